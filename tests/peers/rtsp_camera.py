@@ -6,14 +6,17 @@ tunnel. Each client starts at the clip's first frame. With --shared all clients 
 of them cost little, and each one joins wherever the loop is.
 
 Standard output gets "port N" once the camera listens, then one line a request, such as "DESCRIBE /live?channel=1".
-With --burst-ms the camera's connections pass a relay that holds what the camera sends and lets it through at once every so
-often, as a Wi-Fi link does; media over UDP does not pass it.
+With --burst-ms, --sound-late-ms, --reports-jump-ms or --timestamps-jump-ms the camera's connections pass a relay (Relay): one
+that holds what the camera sends and lets it through at once every so often, as a Wi-Fi link does, that sends the sound late, or
+that moves the sender reports or the RTP times; media over UDP does not pass it.
 """
 
 import argparse
+import heapq
 import itertools
 import math
-import select
+import os
+import re
 import signal
 import socket
 import struct
@@ -92,6 +95,13 @@ def parse_options():
     add("--audio-clock-ppm", type=int, default=0, metavar="PPM",
         help="the sound's clock runs that much fast: its blocks leave that much more often, with the RTP times of their samples")
     add("--burst-ms", type=int, metavar="MS", help="hold what the camera sends over TCP, and let it through every MS ms at once")
+    add("--sound-late-ms", type=int, metavar="MS", help="send each packet of the sound over TCP that much after it was taken")
+    add("--reports-jump-ms", type=int, metavar="MS",
+        help="the sender reports over TCP say their instants that much later from --jump-at on, as a wall clock set once")
+    add("--timestamps-jump-ms", type=int, metavar="MS",
+        help="the RTP times over TCP, of the packets and of the sender reports, are that much later from --jump-at on, as a media"
+             " clock set once")
+    add("--jump-at", type=float, default=20, metavar="SECONDS", help="how long into each connection the reports or times jump")
     add("--sound-every", type=int, metavar="SECONDS", help="send sound only in the first second of each period of that many seconds")
     add("--clip", help="play this file (coded as --video says) instead of a test pattern")
     add("--save-clip", help="write the frames of one loop to this file, as an elementary stream")
@@ -359,46 +369,179 @@ def log_requests(_server, client):
         client.connect(f"{method}-request", log, method.upper().replace("-", "_"))
 
 
-def relay_in_bursts(listener, camera_port, burst_ms):
-    """Forwards each connection to the camera. What the client sends goes on at once; what the camera sends waits for the next
-    multiple of `burst_ms` on the monotonic clock, and then goes at once."""
-    period = burst_ms / 1000
+class Relay:
+    """Forwards each connection to the camera, as a network between them would. What the client sends goes on at once. What the
+    camera sends is cut into its RTSP and HTTP replies and its interleaved frames, each of which leaves when it is due: at once,
+    or with `sound_late_ms` for a packet of the sound, so that the sound is sent that much after it was taken while the sender
+    reports stay true; with `burst_ms`, everything due waits for the next multiple of it on the monotonic clock and then goes at
+    once. With `reports_jump_ms`, every sender report from `reports_jump_at` seconds into a connection on says its instant that
+    much later, as a camera whose wall clock was set once; with `timestamps_jump_ms`, every RTP time from then on, of the packets
+    and of the reports, is that much later by the clock rate that the SDP gives its track, as a camera whose media clock was set
+    once. Bytes that are neither a reply nor a frame end the camera, loudly."""
 
-    def copy(source, target):
-        while data := source.recv(65536):
-            target.sendall(data)
-        target.shutdown(socket.SHUT_WR)
+    def __init__(self, listener, camera_port, options):
+        self.listener, self.camera_port = listener, camera_port
+        self.period = options.burst_ms / 1000 if options.burst_ms else None
+        self.sound_late = (options.sound_late_ms or 0) / 1000
+        self.jump = round((options.reports_jump_ms or 0) / 1000 * 2**32)
+        self.timestamps_jump = (options.timestamps_jump_ms or 0) / 1000
+        self.jump_at = options.jump_at
+        self.sound_type = sound_payload_type(options) if options.sound_late_ms else None
+        threading.Thread(target=self.accept, daemon=True).start()
 
-    def hold(source, target):
-        held = bytearray()
+    def accept(self):
         while True:
-            due = (time.monotonic() // period + 1) * period
-            while (left := due - time.monotonic()) > 0:
-                if select.select([source], [], [], left)[0]:
-                    data = source.recv(65536)
-                    if not data:
-                        target.sendall(held)
-                        target.shutdown(socket.SHUT_WR)
-                        return
-                    held += data
-            target.sendall(held)
-            held.clear()
+            client, _ = self.listener.accept()
+            threading.Thread(target=guarded, args=(self.serve, client), daemon=True).start()
 
-    def serve(client):
-        with client, socket.create_connection(("127.0.0.1", camera_port)) as camera:
+    def serve(self, client):
+        with client, socket.create_connection(("127.0.0.1", self.camera_port)) as camera:
+            due = Due()
             threads = [threading.Thread(target=guarded, args=(copy, client, camera), daemon=True),
-                       threading.Thread(target=guarded, args=(hold, camera, client), daemon=True)]
+                       threading.Thread(target=guarded, args=(self.cut, camera, due), daemon=True),
+                       threading.Thread(target=guarded, args=(self.send, due, client), daemon=True)]
             for thread in threads:
                 thread.start()
             for thread in threads:
                 thread.join()
 
-    def accept():
-        while True:
-            client, _ = listener.accept()
-            threading.Thread(target=guarded, args=(serve, client), daemon=True).start()
+    def cut(self, camera, due):
+        """Reads the camera's units and gives each its time to leave."""
+        opened = time.monotonic()
+        stream = camera.makefile("rb")
+        rates = dict(STATIC_RATES)  # by payload type, as the SDP gives them
+        ticks = {}  # by SSRC: how far the RTP times jump, once they do
+        try:
+            while first := stream.read(1):
+                now = time.monotonic()
+                if first != b"$":
+                    reply = read_reply(first, stream)
+                    rates.update((int(type), int(rate)) for type, rate in re.findall(rb"a=rtpmap: *(\d+) +[^/\s]+/(\d+)", reply))
+                    due.put(now, reply)
+                    continue
+                head = stream.read(3)
+                packet = stream.read(int.from_bytes(head[1:], "big"))
+                if len(head) < 3 or len(packet) < int.from_bytes(head[1:], "big"):
+                    break
+                jumped = now - opened >= self.jump_at
+                if is_rtcp(packet):
+                    if jumped and (self.jump or self.timestamps_jump):
+                        packet = jump_sender_reports(packet, self.jump, ticks)
+                    due.put(now, first + head + packet)
+                    continue
+                if self.timestamps_jump and jumped and len(packet) >= 12:
+                    ssrc = int.from_bytes(packet[8:12], "big")
+                    if ssrc not in ticks:
+                        if (rate := rates.get(packet[1] & 0x7F)) is None:
+                            fail(f"no clock rate for the RTP times of payload type {packet[1] & 0x7F}")
+                        ticks[ssrc] = round(self.timestamps_jump * rate)
+                    moved = (int.from_bytes(packet[4:8], "big") + ticks[ssrc]) % 2**32
+                    packet = packet[:4] + moved.to_bytes(4, "big") + packet[8:]
+                if self.sound_type is not None and packet[1] & 0x7F == self.sound_type:
+                    now += self.sound_late
+                due.put(now, first + head + packet)
+        finally:
+            due.close()
 
-    threading.Thread(target=accept, daemon=True).start()
+    def send(self, due, client):
+        try:
+            while (units := due.take(self.period)) is not None:
+                client.sendall(b"".join(units))
+        finally:
+            client.shutdown(socket.SHUT_WR)
+
+
+class Due:
+    """The units that wait to leave, by the instant when each may."""
+
+    def __init__(self):
+        self.waiting, self.count, self.closed = [], itertools.count(), False
+        self.changed = threading.Condition()
+
+    def put(self, at, unit):
+        with self.changed:
+            heapq.heappush(self.waiting, (at, next(self.count), unit))
+            self.changed.notify()
+
+    def close(self):
+        with self.changed:
+            self.closed = True
+            self.changed.notify()
+
+    def take(self, period):
+        """All that is due at the first instant when something is (with `period`, the next multiple of it from there); None
+        once the camera has closed and all has left."""
+        with self.changed:
+            while True:
+                if not self.waiting:
+                    if self.closed:
+                        return None
+                    self.changed.wait()
+                    continue
+                at = self.waiting[0][0]
+                if period:
+                    at = (at // period + 1) * period
+                if self.closed:
+                    at = time.monotonic()
+                if (left := at - time.monotonic()) > 0:
+                    self.changed.wait(left)
+                    continue
+                units = []
+                while self.waiting and self.waiting[0][0] <= at:
+                    units.append(heapq.heappop(self.waiting)[2])
+                return units
+
+
+def read_reply(first, stream):
+    """An RTSP reply with its body, or an HTTP reply's header, which opens a tunnel and has no end."""
+    reply = first
+    while not reply.endswith(b"\r\n\r\n"):
+        line = stream.readline()
+        if not line:
+            return reply
+        reply += line
+    if not reply.startswith((b"RTSP/1.0 ", b"HTTP/1.")):
+        fail(f"the camera sent what is neither a reply nor a frame: {reply[:40]!r}")
+    if reply.startswith(b"RTSP/") and (length := re.search(rb"\r\nContent-Length: *(\d+)", reply, re.I)):
+        reply += stream.read(int(length[1]))
+    return reply
+
+
+def is_rtcp(packet):
+    return len(packet) > 1 and 200 <= packet[1] <= 204
+
+
+STATIC_RATES = {0: 8000, 8: 8000, 26: 90_000}
+
+
+def jump_sender_reports(compound, jump, ticks):
+    """The compound packet with the NTP time of each sender report in it moved by `jump`, in units of 2^-32 s, and its RTP time
+    by what `ticks` gives its SSRC, if anything."""
+    packet, at = bytearray(compound), 0
+    while at + 20 <= len(packet):
+        if packet[at + 1] == 200:
+            ntp = (int.from_bytes(packet[at + 8:at + 16], "big") + jump) % 2**64
+            packet[at + 8:at + 16] = ntp.to_bytes(8, "big")
+            moved = ticks.get(int.from_bytes(packet[at + 4:at + 8], "big"), 0)
+            packet[at + 16:at + 20] = ((int.from_bytes(packet[at + 16:at + 20], "big") + moved) % 2**32).to_bytes(4, "big")
+        at += 4 * (1 + int.from_bytes(packet[at + 2:at + 4], "big"))
+    return bytes(packet)
+
+
+def sound_payload_type(options):
+    """The payload type of the sound, which must differ from the pictures' for its packets to be known apart."""
+    named = re.search(r"\bpt=(\d+)", AUDIO.get(options.audio or "", ""))
+    sound = int(named[1]) if named else {"pcmu": 0, "pcma": 8}.get(options.audio)
+    pictures = 26 if options.video == "jpeg" else 96
+    if sound is None or sound == pictures:
+        raise SystemExit(f"--sound-late-ms needs a sound whose payload type differs from the pictures', not {options.audio}")
+    return sound
+
+
+def copy(source, target):
+    while data := source.recv(65536):
+        target.sendall(data)
+    target.shutdown(socket.SHUT_WR)
 
 
 def guarded(function, *arguments):
@@ -407,6 +550,11 @@ def guarded(function, *arguments):
         function(*arguments)
     except OSError:
         pass
+
+
+def fail(message):
+    print(message, file=sys.stderr, flush=True)
+    os._exit(1)
 
 
 def main():
@@ -420,7 +568,7 @@ def main():
     server = GstRtspServer.RTSPOnvifServer() if options.talk_back else GstRtspServer.RTSPServer()
     server.set_address("127.0.0.1")
     relay = None
-    if options.burst_ms:
+    if options.burst_ms or options.sound_late_ms or options.reports_jump_ms or options.timestamps_jump_ms:
         relay = socket.create_server(("127.0.0.1", options.port), backlog=1024)
         server.set_service("0")
     else:
@@ -445,7 +593,7 @@ def main():
     GLib.timeout_add_seconds(5, lambda: server.get_session_pool().cleanup() >= 0)
     signal.signal(signal.SIGINT, signal.SIG_DFL)
     if relay:
-        relay_in_bursts(relay, server.get_bound_port(), options.burst_ms)
+        Relay(relay, server.get_bound_port(), options)
     print("port", relay.getsockname()[1] if relay else server.get_bound_port(), flush=True)
     GLib.MainLoop().run()
 

@@ -62,7 +62,9 @@ bool SipAudio::RelayRTP()
     }
     AddSilence();
     const bool sent = SendPending();
-    return Receive() || sent;
+    const bool received = Receive();
+    m_receiver.FlushIfSilent(platform::Tick32());
+    return received || sent;
 }
 
 // Each packet is due 20 ms after the last one was, not after it left, so that lateness does not add up.

@@ -200,7 +200,8 @@ RtspMedia::Progress RtspMedia::Exchange(uint32_t nowMs)
         m_readAgain.Found(again.received);
         progress.lost |= again.lost;
     }
-    m_video.receiver.FlushIfSilent(nowMs);
+    for (Route* route : {&m_video, &m_audio})
+        route->receiver.FlushIfSilent(nowMs);
     return progress;
 }
 

@@ -33,6 +33,9 @@ constexpr int64_t kReportDriftShare = 1000;
 constexpr int64_t kUnmeasuredDriftShare = 50;
 constexpr int64_t kReportRateSpan = kSecond;      // before the reports' rate is used
 constexpr int64_t kReportRateSaid = 10 * kSecond; // before it is said
+// A report whose RTP time lies this much from the last frame's tells of a clock that the frames have not shown yet, as when the
+// sender's clock steps and its report comes before its next frame: it is left, and the frames are waited for.
+constexpr int64_t kReportAhead = 5 * kSecond;
 // The short windows of a run's first seconds: their least delays lie on a line within kEarlyNoise, and a line that leaves the
 // slew by more than twice that shows a rate that the slew cannot follow, if a clock can run at it.
 constexpr int64_t kEarlyWindow = kSecond / 2;
@@ -141,6 +144,9 @@ void MediaClock::AddReport(Track track, uint64_t ntpTime, uint32_t rtpTimestamp)
 {
     TTrack& clock = Get(track);
     if (!clock.IsThere())
+        return;
+    const int64_t ahead = static_cast<int32_t>(rtpTimestamp - clock.lastTimestamp) * kSecond / clock.clockRate;
+    if (clock.own.set && std::abs(ahead) > kReportAhead)
         return;
     if (!m_firstNtpTime)
         m_firstNtpTime = ntpTime;

@@ -92,6 +92,7 @@ void CQVRTPDecoderGeneric::Init(uint16_t firstSequenceNumber)
     CQVRTPDecoder::Init(firstSequenceNumber);
     m_assembly.Clear();
     m_heardOne = false;
+    m_endedByPause = false;
     m_lastStep = 0;
 }
 
@@ -101,6 +102,7 @@ bool CQVRTPDecoderGeneric::PushPacket(const CQVRTPPacket& packet)
 {
     const uint32_t step = packet.timestamp - m_lastTimestamp;
     const bool paused = m_heardOne && m_lastStep > 0 && step > 2 * m_lastStep;
+    m_endedByPause = paused && !m_assembly.IsEmpty();
     if (paused)
         HandOver(m_timestamp);
     else if (m_heardOne && step > 0 && step < kMaxStep)
@@ -110,7 +112,9 @@ bool CQVRTPDecoderGeneric::PushPacket(const CQVRTPPacket& packet)
     if (m_assembly.IsEmpty())
         m_timestamp = packet.timestamp;
     m_assembly.Append(packet.GetPayload());
-    if (m_assembly.GetSize() >= kGenericBlockSize)
+    // The slot holds one block, which the pause may just have filled: a packet that makes a block on its own right after a
+    // pause waits for the next packet, or for the stall.
+    if (m_assembly.GetSize() >= kGenericBlockSize && !paused)
         HandOver(m_timestamp);
     return CQVRTPDecoder::PushPacket(packet);
 }

@@ -18,6 +18,8 @@ class CQVRTPDecoder : public CQVObject
 {
 public:
     static constexpr size_t kMaxFrameSize = 10 << 20;
+    static constexpr uint32_t kPictureStallMs = 1000;
+    static constexpr uint32_t kSoundStallMs = 200;
 
     std::string_view GetClassName() const override { return "CQVRTPDecoder"; }
 
@@ -30,6 +32,9 @@ public:
 
     // The stream has ended or stalls: hands over what was only waiting for a further packet.
     virtual void Flush() {}
+    // How long nothing may come before what waits is flushed. A picture that waits for the next one's first packet may well
+    // wait a frame period; a block of sound waits only for more samples, which come every few tens of milliseconds.
+    virtual uint32_t GetStallMs() const { return kPictureStallMs; }
     // Whether a frame is handed over as the next one's first packet comes, rather than with its own last.
     virtual bool EndsFramesAhead() const { return false; }
 
@@ -75,7 +80,8 @@ private:
 };
 
 // Audio, or anything else: payloads joined into blocks of at least 2000 bytes, stamped like their first packet. A pause of the
-// sender, which its timestamps show, ends a block early.
+// sender, which its timestamps show, ends a block early, and so does a stall of its packets, so that the last block before a
+// pause leaves with its own samples rather than with the first packet after it.
 class CQVRTPDecoderGeneric : public CQVRTPDecoder
 {
 public:
@@ -83,11 +89,16 @@ public:
 
     void Init(uint16_t firstSequenceNumber) override;
     bool PushPacket(const CQVRTPPacket& packet) override;
+    void Flush() override { HandOver(m_timestamp); }
+    uint32_t GetStallMs() const override { return kSoundStallMs; }
+    // A block that a pause ended was ended by the first packet after it, which is none of its own.
+    bool EndsFramesAhead() const override { return m_endedByPause; }
 
 private:
     static constexpr uint32_t kMaxStep = 1u << 20; // of the timestamps from one packet to the next: more is no packet's length
 
     uint32_t m_timestamp = 0;
+    bool m_endedByPause = false; // by the last packet pushed
     bool m_heardOne = false;
     uint32_t m_lastTimestamp = 0;
     uint32_t m_lastStep = 0; // from the packet before to the last, when that was no pause

@@ -1,6 +1,7 @@
 #include "Network/Protocols/RTP/Packets/RtpReceiver.h"
 
 #include "System/Log.h"
+#include "System/Thread/QVThread.h"
 
 #include <algorithm>
 #include <utility>
@@ -17,18 +18,27 @@ void RtpReceiver::Start(std::unique_ptr<CQVRTPDecoder> decoder, int clockRate, W
     m_configLead = m_decoder && m_decoder->LeadsWithConfig() && m_config ? m_config->GetSize() : 0;
 }
 
+// One flush a silence is enough: it hands over all that waits, and only a further packet can make more wait.
 void RtpReceiver::FlushIfSilent(uint32_t nowMs)
 {
     if (std::exchange(m_heard, false))
     {
         m_heardMs = nowMs;
+        m_flushDue = true;
     }
-    else if (m_decoder && nowMs - m_heardMs >= kSilenceMs)
+    if (!m_decoder || !m_flushDue)
+        return;
+    const uint32_t stall = m_decoder->GetStallMs();
+    if (const uint32_t silent = nowMs - m_heardMs; silent < stall)
     {
-        ReleaseAllHeld();
-        m_decoder->Flush();
-        CollectFrame(m_lastPacket);
+        if (CQVThread* thread = CQVThread::Current())
+            thread->WakeWithinClock(stall - silent);
+        return;
     }
+    m_flushDue = false;
+    ReleaseAllHeld();
+    m_decoder->Flush();
+    CollectFrame(m_lastPacket);
 }
 
 void RtpReceiver::Stop()
@@ -51,6 +61,7 @@ void RtpReceiver::Reset()
     m_config.reset();
     m_configLead = 0;
     m_lastPacket = {};
+    m_heard = m_flushDue = false;
 }
 
 void RtpReceiver::ReleaseHeld()

@@ -63,8 +63,9 @@ public:
         if (!m_reorder.IsIdle())
             ReleaseHeld();
     }
-    // To be called regularly with the platform's 32-bit tick, so that a sender that stalls does not keep its last whole frame
-    // back: what waited for a further packet leaves once nothing has come for a second.
+    // To be called at every step of the owner with the platform's 32-bit tick, so that a sender that stalls does not keep its
+    // last whole frame back: what waited for a further packet leaves once nothing has come for the depacketiser's stall time
+    // (a second for pictures, 200 ms for sound). Until then the calling thread is asked to wake when it is due.
     void FlushIfSilent(uint32_t nowMs);
     void Stop();  // the frames that have come can still be taken, with their configuration
     void Reset(); // forgets those too
@@ -81,7 +82,6 @@ public:
 
 private:
     static constexpr size_t kFirstSlots = 8;
-    static constexpr uint32_t kSilenceMs = 1000;
 
     struct Frame
     {
@@ -108,7 +108,8 @@ private:
 
     RtpReorder m_reorder;
     std::unique_ptr<CQVRTPDecoder> m_decoder;
-    bool m_heard = false; // a packet has come since FlushIfSilent last looked
+    bool m_heard = false;    // a packet has come since FlushIfSilent last looked
+    bool m_flushDue = false; // and nothing has been flushed since
     TLastPacket m_lastPacket;
     uint32_t m_heardMs = 0;
     const size_t m_maxFrames;

@@ -350,6 +350,12 @@ TEST(MediaClock, KeepsSoundAndPicturesInStepWhateverTheirArrival)
          .delay = jitter,
          .timestampJumpAt = 100 * kSecond,
          .said = "rtsp://camera:554: the clock of its video track stepped ahead by 99"},
+        // Its first report after the step, of the pictures, comes before the first picture after it.
+        {.name = "the camera's clock steps 10 s ahead, true reports",
+         .delay = jitter,
+         .reports = true,
+         .timestampJumpAt = 98 * kSecond,
+         .said = "rtsp://camera:554: the clock of its video track stepped ahead by 99"},
     };
     for (const Pattern& pattern : patterns)
     {

@@ -11,6 +11,7 @@
 #include "support/LogCapture.h"
 
 #include <random>
+#include <tuple>
 
 using testing::HasSubstr;
 using testing::IsEmpty;
@@ -440,29 +441,73 @@ TEST(RtpDecoder, ALossIsAGapAfterTheFirstPacketThatCame)
     }
 }
 
-// A sender that pauses its sound: the block that was being joined ends before the pause, and the next begins after it.
+// A sender that pauses its sound: the block that was being joined ends before the pause, and the next begins after it, also when
+// the first packet after the pause makes a block on its own; a flush, as after a stall, hands over what waits.
 TEST(RtpDecoderGeneric, EndsABlockAtAPause)
 {
     CQVRTPDecoderGeneric decoder;
     decoder.Init(1);
-    std::vector<uint32_t> starts;
+    std::vector<std::pair<uint32_t, size_t>> blocks;
     uint16_t number = 1;
+    const auto take = [&] {
+        CQVBuffer frame;
+        if (uint32_t start = 0; decoder.GetFrame(frame, start))
+            blocks.emplace_back(start, frame.GetSize());
+    };
+    const auto push = [&](uint32_t timestamp, size_t size = 160) {
+        CQVRTPPacket packet;
+        packet.sequenceNumber = number++;
+        packet.timestamp = timestamp;
+        packet.payload.AppendString(std::string(size, '\x7F'));
+        decoder.PushPacket(packet);
+        take();
+    };
+    for (uint32_t block = 0; block < 16; ++block)
+        push(1000 + 160 * block);
+    for (uint32_t block = 0; block < 14; ++block)
+        push(1000 + 16'000 + 160 * block);
+    push(1000 + 32'000, 2400);
+    decoder.Flush();
+    take();
+    // 13 packets make a block; the 3 after it end at the pause, and the 13 after the pause make the next. The one left ends at
+    // the second pause, and the large packet after it leaves with the flush.
+    EXPECT_EQ(blocks, (std::vector<std::pair<uint32_t, size_t>>{{1000, 2080},
+                                                                {1000 + 13 * 160, 480},
+                                                                {1000 + 16'000, 2080},
+                                                                {1000 + 16'000 + 13 * 160, 160},
+                                                                {1000 + 32'000, 2400}}));
+}
+
+// A block of sound is timed by its own last packet, also where the first packet after a pause or a step of the sender's clock
+// is what ends it: that packet belongs to the clock that follows.
+TEST(RtpReceiver, TimesABlockThatAPauseEndsByItsOwnLastPacket)
+{
+    RtpReceiver receiver(10);
+    receiver.Start(std::make_unique<CQVRTPDecoderGeneric>(), 8000);
+    uint16_t number = 1;
+    int64_t arrival = 0;
     const auto push = [&](uint32_t timestamp) {
         CQVRTPPacket packet;
         packet.sequenceNumber = number++;
         packet.timestamp = timestamp;
         packet.payload.AppendString(std::string(160, '\x7F'));
-        decoder.PushPacket(packet);
-        CQVBuffer frame;
-        if (uint32_t start = 0; decoder.GetFrame(frame, start))
-            starts.push_back(start);
+        receiver.Push(packet, arrival += 200'000);
     };
-    for (uint32_t block = 0; block < 16; ++block)
-        push(1000 + 160 * block);
-    for (uint32_t block = 0; block < 13; ++block)
-        push(1000 + 16'000 + 160 * block);
-    // 13 blocks make a frame; the 3 after it end at the pause, and the 13 after the pause make the next.
-    EXPECT_EQ(starts, (std::vector<uint32_t>{1000, 1000 + 13 * 160, 1000 + 16'000}));
+    for (uint32_t packet = 0; packet < 16; ++packet)
+        push(1000 + 160 * packet);
+    for (uint32_t packet = 0; packet < 13; ++packet)
+        push(1000 + 80'000 + 160 * packet);
+
+    std::vector<std::tuple<uint32_t, uint32_t, int64_t>> blocks; // first timestamp, and the last packet's
+    CQVBuffer frame;
+    uint64_t time = 0;
+    uint32_t timestamp = 0;
+    for (RtpReceiver::TLastPacket last; receiver.GetFrame(frame, time, nullptr, &timestamp, &last);)
+        blocks.emplace_back(timestamp, last.timestamp, last.arrival);
+    // 13 packets make a block, the 3 after it end at the step, and the 13 after it make the next.
+    EXPECT_EQ(blocks, (std::vector<std::tuple<uint32_t, uint32_t, int64_t>>{{1000, 1000 + 12 * 160, 13 * 200'000},
+                                                                            {1000 + 13 * 160, 1000 + 15 * 160, 16 * 200'000},
+                                                                            {81'000, 81'000 + 12 * 160, 29 * 200'000}}));
 }
 
 TEST(RtpDecoderJpeg, RebuildsTheHeaders)

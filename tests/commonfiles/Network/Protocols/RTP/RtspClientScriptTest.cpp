@@ -533,6 +533,56 @@ TEST_P(RtspClientScript, PutsTheSoundOnThePicturesClockByTheSenderReports)
     EXPECT_EQ(arrivalShift, (210ms - opening).count() * 10);
 }
 
+// The last block of sound before a pause leaves once its packets have stopped for 200 ms, with its own samples, and not with the
+// first packet after the pause; the block after it begins with that packet.
+TEST_P(RtspClientScript, HandsOverTheLastSoundBeforeAPauseOnTime)
+{
+    platform::TestClock clock(platform::TestClock::Mode::Frozen);
+    Describe(kVideoSdp + "m=audio 0 RTP/AVP 0\r\na=control:track2\r\n");
+    Answer(kOk + "Session: 1\r\nTransport: RTP/AVP/TCP;interleaved=0-1\r\n\r\n");
+    Answer(kOk + "Session: 1\r\nTransport: RTP/AVP/TCP;interleaved=2-3\r\n\r\n");
+    Play();
+    const auto sound = [](uint16_t number, char sample) {
+        CQVRTPPacket packet;
+        packet.payloadType = 0;
+        packet.sequenceNumber = number;
+        packet.timestamp = 160u * number;
+        packet.payload.AppendString(std::string(160, sample));
+        CQVBuffer bytes;
+        packet.Write(bytes);
+        return Framed(std::string(bytes.GetText()), 2);
+    };
+    CQVFlowStat flow;
+    const auto send = [&](const std::string& bytes) {
+        client.TransferFlowStat(flow);
+        flow.Reset();
+        camera->SendText(bytes);
+        ASSERT_TRUE(StepUntil([&] { return client.TransferFlowStat(flow), flow.GetCounts().received == bytes.size(); }));
+        client.Step(); // a socket's own thread may have read them before the client took them
+    };
+    send(sound(1, 'a') + sound(2, 'b') + sound(3, 'c'));
+
+    CQVBuffer block;
+    uint64_t time = 0;
+    const auto taken = [&] {
+        client.Step();
+        return client.GetAudioFrame(block, time);
+    };
+    clock.Advance(199ms);
+    EXPECT_FALSE(taken());
+    clock.Advance(1ms);
+    ASSERT_TRUE(taken());
+    EXPECT_EQ(block.GetText(), std::string(160, 'a') + std::string(160, 'b') + std::string(160, 'c'));
+    EXPECT_EQ(time, RtpTicksToTime(160, 8000));
+
+    clock.Advance(3s);
+    send(sound(53, 'x'));
+    clock.Advance(200ms);
+    ASSERT_TRUE(taken());
+    EXPECT_EQ(block.GetText(), std::string(160, 'x'));
+    EXPECT_EQ(time, RtpTicksToTime(160 * 53, 8000));
+}
+
 TEST_P(RtspClientScript, KeepsMediaThatComesBeforeTheReplyToPlay)
 {
     Describe();

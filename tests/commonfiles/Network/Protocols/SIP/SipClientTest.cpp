@@ -2,6 +2,7 @@
 #include "Network/Protocols/RTP/RtspText.h"
 #include "Network/Protocols/SIP/QVSIPClient.h"
 #include "Network/QVPortManager.h"
+#include "System/QVFlowStat.h"
 #include "System/Text/Format.h"
 #include "System/Text/Text.h"
 #include "platform/Clock.h"
@@ -267,6 +268,38 @@ TEST_F(SipClientScript, SendsWholePacketsThenSilenceInRealTime)
         samples += packet.payload.GetText();
     }
     EXPECT_EQ(samples, std::string(400, 'a') + std::string(160 * kSilentPackets, '\xD5') + std::string(80, 'z'));
+}
+
+// The door's last words before it falls silent are heard as soon as its packets stop, not only when it speaks again.
+TEST_F(SipClientScript, HandsOverTheLastSoundBeforeASilenceOnTime)
+{
+    Accept();
+    CQVFlowStat flow;
+    client.TransferFlowStat(flow);
+    flow.Reset();
+    const platform::Endpoint device{caller.address, ParseUInt16(ValueAfter(invite, "m=audio "))};
+    for (const uint16_t number : {1, 2})
+    {
+        CQVRTPPacket packet;
+        packet.payloadType = rtp_payload::kPcma;
+        packet.sequenceNumber = number;
+        packet.timestamp = 160u * number;
+        packet.payload.AppendString(std::string(160, static_cast<char>('a' + number)));
+        CQVBuffer bytes;
+        packet.Write(bytes);
+        rtp.SendTo(std::array{ByteSpan(bytes)}, device);
+    }
+    ASSERT_TRUE(StepUntil([&] { return client.TransferFlowStat(flow), flow.GetCounts().received >= 2 * 172; }));
+
+    CQVBuffer heard;
+    uint64_t time = 0;
+    clock.Advance(199ms);
+    client.Step();
+    EXPECT_FALSE(client.GetAudio(heard, time));
+    clock.Advance(1ms);
+    client.Step();
+    ASSERT_TRUE(client.GetAudio(heard, time));
+    EXPECT_EQ(heard.GetText(), std::string(160, 'b') + std::string(160, 'c'));
 }
 
 namespace
