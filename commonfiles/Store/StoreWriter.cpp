@@ -63,6 +63,7 @@ void StoreWriter::Close()
     const std::lock_guard lock(m_writerMutex);
     CloseCurrentFile();
     ReportLostHeld();
+    ReportUndecodable();
     m_held.clear();
     m_stalled = false;
 }
@@ -129,13 +130,39 @@ void StoreWriter::ReportLostBubbles(std::span<const CQVBubble> bubbles, const ch
 {
     if (bubbles.empty())
         return;
+    m_groupLost = true;
+    ReportLoss({bubbles.front().GetTime(), bubbles.back().GetTime(), bubbles.size()}, why);
+}
+
+void StoreWriter::ReportLoss(const TLoss& loss, const char* why)
+{
     m_store.m_dataLost = true;
-    const uint64_t first = bubbles.front().GetTime();
-    const uint64_t last = bubbles.back().GetTime();
-    const double seconds = last >= first ? static_cast<double>(last - first) / kFileTimePerSecond : 0;
+    const double seconds = loss.last >= loss.first ? static_cast<double>(loss.last - loss.first) / kFileTimePerSecond : 0;
     QV_WARNING("storage", "store of %s lost data : %.2f s, from %s to %s, %zu bubbles %s", DescribeStream().c_str(), seconds,
-               FormatDateTime(first, kDateSlashedMs, kInLocalTime).c_str(),
-               FormatDateTime(last, kDateSlashedMs, kInLocalTime).c_str(), bubbles.size(), why);
+               FormatDateTime(loss.first, kDateSlashedMs, kInLocalTime).c_str(),
+               FormatDateTime(loss.last, kDateSlashedMs, kInLocalTime).c_str(), loss.count, why);
+}
+
+// A group of pictures may go on in the next file, which a reader finds; but once a batch or a file was lost, the pictures up to
+// the next key frame cannot be decoded at all. A file that one of them would begin begins at that key frame instead, and what
+// went before it is said once, as the file begins.
+bool StoreWriter::DropsAsFirst(const CQVBubble& bubble)
+{
+    if (CanBeginFile(bubble))
+        m_groupLost = false;
+    if (!m_groupLost || m_current || !IsCodedVideoType(bubble.GetType()))
+        return false;
+    if (m_undecodable.count++ == 0)
+        m_undecodable.first = bubble.GetTime();
+    m_undecodable.last = bubble.GetTime();
+    return true;
+}
+
+void StoreWriter::ReportUndecodable()
+{
+    if (m_undecodable.count != 0)
+        ReportLoss(std::exchange(m_undecodable, {}),
+                   "that cannot be decoded without the frames before them, up to the key frame that begins a file");
 }
 
 void StoreWriter::WriteBatch()
@@ -163,6 +190,8 @@ void StoreWriter::PlaceOrHold(const CQVBubble& bubble)
 // False when the bubble must wait: the batch of a file that ends must reach the disk first, and a new file must be made.
 bool StoreWriter::Place(const CQVBubble& bubble)
 {
+    if (DropsAsFirst(bubble))
+        return true;
     const StoreTimeline::TPlacement placement = m_timeline.Judge(bubble, m_current != nullptr, CanBeginFile(bubble));
     if (m_current && MustCloseBefore(bubble, placement))
     {
@@ -320,6 +349,7 @@ void StoreWriter::CheckCurrentFileLinked()
              m_current->GetNumber(), DescribeStream().c_str(), place.indexFolder.c_str());
     m_fileLost = true;
     const StoreFilePtr lost = std::exchange(m_current, nullptr);
+    m_groupLost = true;
     m_openFileStart = 0;
     m_openFileSize = 0;
     // What never reached the lost file, and what waited for the disk, begin the new one.
@@ -387,6 +417,7 @@ bool StoreWriter::CreateFiles(const CQVBubble& first)
     QV_INFO("storage", "create file for write with id '%u' : '%s'", file->GetNumber(), file->GetFileGUID().ToString().c_str());
     m_current = std::move(file);
     m_openFileStart = m_current->GetRecord().firstTime;
+    ReportUndecodable();
     m_endWanted = false;                              // the request was for a file that has ended since
     if (m_producerWrites && !GetThread().IsCurrent()) // the store's thread must learn when the producer's file falls idle
         GetThread().Wake();

@@ -285,12 +285,13 @@ TYPED_TEST(StoreTest, AFailedWriteLosesOnlyItsBatch)
         const LogCapture log(LogLevel::Warning);
         const FileSizeLimit limit(400'000);
         this->Record(this->bubbles);
-        EXPECT_EQ(log.Count("lost data : 0.00 s, from "), 1U) << log.Text(); // one bubble
+        // The batch of bubble 3; a file of pictures then begins at the key frame 5, as 4 cannot be decoded without 3.
+        EXPECT_EQ(log.Count("lost data : 0.00 s, from "), this->kOfData ? 2U : 1U) << log.Text();
         EXPECT_TRUE(this->store->TakeDataLost());
     }
     EXPECT_EQ(this->store->TakeWriteError(), EFBIG);
     EXPECT_EQ(this->store->TakeWriteError(), std::nullopt);
-    this->bubbles.erase(this->bubbles.begin() + 3);
+    this->bubbles.erase(this->bubbles.begin() + 3, this->bubbles.begin() + (this->kOfData ? 5 : 4));
     EXPECT_TRUE(BytesOf(ReadStore(*this->store)) == BytesOf(this->bubbles));
     this->Open(true);
     EXPECT_TRUE(BytesOf(ReadStore(*this->store)) == BytesOf(this->bubbles));
@@ -562,6 +563,38 @@ TEST_F(DataStoreTest, FilesEndOnlyAtTheirAgeOrAStepBackAndBeginAtKeyFrames)
         EXPECT_EQ(log.Count("s forward, from"), test.jumps) << log.Text();
         EXPECT_EQ(log.Count("held up for "), test.pauseBefore ? 1U : 0U) << log.Text();
     }
+}
+
+// A folder deleted under the store with the batch that followed the key frame: the file that the rest of the batch would begin
+// could not be decoded up to the next key frame, and begins there.
+TEST_F(DataStoreTest, AFileAfterALostOneBeginsAtAKeyFrame)
+{
+    platform::TestClock clock(platform::TestClock::Mode::Frozen);
+    const std::string away = folder.Path() + ".away";
+    Open();
+    const LogCapture log(LogLevel::Warning);
+    for (size_t i = 0; i < bubbles.size(); ++i)
+    {
+        if (i == 12)
+        {
+            fs::rename(folder.Path(), away);
+            fs::create_directory(folder.Path());
+            clock.Advance(1s);
+        }
+        if (i == 11 || i == 12) // the batch that ends with the key frame 10 is written, and 11 waits in the next one
+        {
+            clock.Advance(300ms); // the age at which a batch is written
+            store->Maintain();
+        }
+        store->Write(bubbles[i]);
+        store->Maintain();
+    }
+    store->CloseAndSealCurrentFile();
+    fs::remove_all(away);
+    EXPECT_TRUE(store->TakeFileLost());
+    EXPECT_EQ(BytesOf(ReadStore(*store)), BytesOf(std::span(bubbles).subspan(15)));
+    EXPECT_EQ(log.Count("lost data : 3.00 s, from "), 1U) << log.Text();
+    EXPECT_EQ(log.Count("4 bubbles that cannot be decoded without the frames before them"), 1U) << log.Text();
 }
 
 TYPED_TEST(StoreTest, DamagedFilesNeverCrashAReader)
