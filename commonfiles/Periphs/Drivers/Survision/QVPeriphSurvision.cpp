@@ -45,6 +45,7 @@ bool CQVVideoSurvision::Open()
     }
     m_connected = true;
     m_clock.Start(GetLabel());
+    AwaitKeyFrame(); // the camera sends a new connection its stream from where it is
     SetConnected(true);
     return true;
 }

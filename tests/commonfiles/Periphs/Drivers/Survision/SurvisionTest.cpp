@@ -93,6 +93,20 @@ TEST_F(SurvisionStream, TimesItsFramesByTheCamerasClockThroughABurst)
     }
 }
 
+// The camera sends a new connection its stream from where it is: what comes before the first key frame refers to pictures that
+// the stream never had, and the stream begins at that key frame.
+TEST_F(SurvisionStream, ItsVideoBeginsAtAKeyFrame)
+{
+    BubbleCollector frames(Start());
+    ASSERT_TRUE(m_peer.IsOpen());
+    const std::string predicted("\x00\x00\x01\xb6\x50p", 6);
+    const std::string intra("\x00\x00\x01\xb6\x10i", 6);
+    ASSERT_TRUE(m_peer.Send(Video("MPEG", 10, predicted) + Video("MPEG", 50, intra) + Video("MPEG", 90, predicted)));
+    ASSERT_TRUE(frames.WaitFor(2));
+    EXPECT_EQ(frames.GetPayloads(), (std::vector<std::string>{intra, predicted}));
+    EXPECT_TRUE(frames.Get()[0].IsKeyFrame());
+}
+
 TEST_F(SurvisionStream, RefusesALengthThatNoConnectionHoldsAndConnectsAgain)
 {
     BubbleCollector frames(Start());
