@@ -323,7 +323,7 @@ void CQVBubbleFilterSwitch::LetGoBeforeGap(uint64_t time)
 
 void CQVBubbleFilterSwitch::ReleaseOld(const CQVBubbleDistributor& input)
 {
-    for (size_t releasable = CountReleasable(0); releasable > 0; --releasable)
+    for (size_t releasable = CountReleasable(); releasable > 0; --releasable)
         ReleaseHead();
     while (Overflows())
     {
@@ -370,12 +370,12 @@ void CQVBubbleFilterSwitch::ReleaseHead()
 }
 
 // The queue keeps the newest key frame that a trigger's pre-window cannot reach beyond, and everything after it.
-size_t CQVBubbleFilterSwitch::CountReleasable(uint64_t silenceMs) const
+size_t CQVBubbleFilterSwitch::CountReleasable() const
 {
     const uint64_t reach = MillisecondsToFileTime(m_preWindowMs + kDetectionDelayMs);
     for (size_t index = m_fifo.size(); index-- > 0;)
     {
-        if (m_fifo[index].bubble.GetTime() + reach < m_fifo.back().bubble.GetTime() + MillisecondsToFileTime(silenceMs))
+        if (m_fifo[index].bubble.GetTime() + reach < m_fifo.back().bubble.GetTime())
             return FindKeyFrameAtOrBefore(index).value_or(0);
     }
     return 0;

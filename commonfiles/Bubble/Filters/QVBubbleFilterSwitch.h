@@ -102,7 +102,7 @@ private:
     void SendIfMarked(TElement& held);
     void Send(const CQVBubble& bubble, uint64_t sequence);
     void ReleaseHead();
-    size_t CountReleasable(uint64_t silenceMs) const;
+    size_t CountReleasable() const;
     bool Overflows() const;
     std::optional<size_t> FindFirstFrom(uint64_t time) const;
     std::optional<size_t> FindKeyFrameAtOrBefore(size_t index) const;
