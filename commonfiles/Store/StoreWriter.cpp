@@ -20,10 +20,11 @@ namespace
 constexpr size_t kFlushAtSize = 102400;
 
 constexpr uint32_t kInactivityMs = 300'000;
-constexpr uint32_t kRetryMs = 200;       // while writes fail: a few syscalls a second, while the input holds what comes
-constexpr uint32_t kLinkCheckMs = 1000;  // two stats a part
-constexpr uint32_t kEndIdleMs = 1000;    // a file that is to end and gets nothing that long ends without its next key frame
-constexpr uint32_t kAfterPauseMs = 2000; // what an input kept while the server's threads were held up comes in that time
+constexpr uint32_t kRetryMs = 200;         // while writes fail: a few syscalls a second, while the input holds what comes
+constexpr uint32_t kLinkCheckMs = 1000;    // two stats a part
+constexpr uint32_t kEndIdleMs = 1000;      // a file that is to end and gets nothing that long ends without its next key frame,
+constexpr uint32_t kEndIdleMaxMs = 30'000; // or twice its stream's spacing, where that is longer, up to this
+constexpr uint32_t kAfterPauseMs = 2000;   // what an input kept while the server's threads were held up comes in that time
 
 } // namespace
 
@@ -94,8 +95,8 @@ void StoreWriter::CheckLinkWhenDue()
         CheckCurrentFileLinked();
 }
 
-// The batch that waits to be written, the write that is to be tried again, the check of the file's path and the file that gets
-// nothing any more are the only work that no input brings.
+// The batch that waits to be written, the write that is to be tried again, the check of the file's path, and the file that gets
+// nothing any more or that is to end without its key frame, are the only work that no input brings.
 void StoreWriter::WakeForTimeouts()
 {
     const std::lock_guard lock(m_writerMutex);
@@ -110,6 +111,8 @@ void StoreWriter::WakeForTimeouts()
         m_producerWrites ? m_inactivity.GetRemaining() : std::min(m_inactivity.GetRemaining(), m_linkCheck.GetRemaining());
     if (m_current->GetPendingSize() > 0)
         milliseconds = std::min(milliseconds, m_flushTimeout.GetRemaining());
+    if (m_endWanted)
+        milliseconds = std::min(milliseconds, GetEndIdleMs() - std::min(m_inactivity.GetElapsed(), GetEndIdleMs()));
     GetThread().WakeWithinClock(std::max(milliseconds, 1U));
 }
 
@@ -209,6 +212,8 @@ bool StoreWriter::Place(const CQVBubble& bubble)
     }
     if (m_current->GetPendingSize() == 0)
         m_flushTimeout.Start(kFlushAfterMs);
+    const uint64_t previous = m_current->GetLastAppended().time;
+    m_spacing = previous != 0 && kept.GetTime() > previous ? kept.GetTime() - previous : 0;
     m_current->Append(kept);
     if (!changed)
         m_unflushed.push_back(bubble);
@@ -246,6 +251,13 @@ bool StoreWriter::IsIdle(uint32_t milliseconds)
     return false;
 }
 
+// A file that is to end waits for its next key frame for as long as its stream goes on, however slowly, so that the next file
+// begins with one: a camera that sends a frame every few seconds is no stream that stopped.
+uint32_t StoreWriter::GetEndIdleMs() const
+{
+    return static_cast<uint32_t>(std::clamp<uint64_t>(2 * FileTimeToMilliseconds(m_spacing), kEndIdleMs, kEndIdleMaxMs));
+}
+
 bool StoreWriter::IsFileDue() const
 {
     const uint64_t spanMs = FileTimeToMilliseconds(m_current->GetLastAppended().time - m_current->GetRecord().firstTime);
@@ -265,7 +277,7 @@ void StoreWriter::Maintain()
         CheckCurrentFileLinked();
     if (m_current && m_endWanted && m_stalled)
         EndStalledFile();
-    else if (m_current && m_endWanted && IsIdle(kEndIdleMs))
+    else if (m_current && m_endWanted && IsIdle(GetEndIdleMs()))
         CloseCurrentFile();
     if (!m_current || m_stalled)
         return;

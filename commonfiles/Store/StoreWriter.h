@@ -104,6 +104,7 @@ private:
     void EndStalledFile();
     bool MustCloseBefore(const CQVBubble& bubble, const StoreTimeline::TPlacement& placement) const;
     bool IsIdle(uint32_t milliseconds);
+    uint32_t GetEndIdleMs() const;
     void TakeBackUnflushed(); // into m_held, ahead of what it holds
     bool IsFileDue() const;
     bool CreateFiles(const CQVBubble& first);
@@ -147,6 +148,7 @@ private:
     bool m_groupLost = false;                 // since the last key frame, a batch or a file was lost
     TLoss m_undecodable;                      // pictures dropped since, while no file was open
     StoreTimeline m_timeline;                 // saved at each write
+    uint64_t m_spacing = 0;                   // between the last two bubbles of the current file, by their times
     std::atomic<bool> m_stalled{false};       // set and cleared under m_writerMutex
     std::atomic<uint64_t> m_openFileStart{0}; // written under m_writerMutex, read by any thread
     std::atomic<uint64_t> m_openFileSize{0};  // likewise
