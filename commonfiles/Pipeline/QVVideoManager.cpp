@@ -195,7 +195,8 @@ void CQVVideoManager::CQVAudioConfig::Start()
     m_decoder.Prepare();
     m_switch->Reset();
     m_cursor.Reset();
-    m_thread.SetIdleTimeout(platform::kWaitForever); // the step names the switch's one deadline
+    m_thread.SetIdleTimeout(platform::kWaitForever); // its blocks and the switch's triggers wake it
+    m_switch->SetStepper(&m_thread);
     m_thread.WakeOn(m_decoderInput->GetWakeSource());
     m_thread.Start();
 }
@@ -217,8 +218,6 @@ bool CQVVideoManager::CQVAudioConfig::Step()
 
     // The switch goes first: it ignores a trigger for a block that it does not hold yet.
     const bool switched = m_records && m_switch->ThreadStep();
-    if (const std::optional<uint32_t> due = m_records ? m_switch->GetAgeingDueMs() : std::nullopt)
-        m_thread.WakeWithinClock(*due);
     if (CQVBubble samples; received && m_decoder.Decode(block, samples))
         m_decoder.Publish(samples);
     return received || switched;

@@ -20,10 +20,11 @@ namespace
 constexpr size_t kFlushAtSize = 102400;
 
 constexpr uint32_t kInactivityMs = 300'000;
-constexpr uint32_t kRetryMs = 200;       // while writes fail: a few syscalls a second, while the input holds what comes
-constexpr uint32_t kLinkCheckMs = 1000;  // two stats a part
-constexpr uint32_t kEndIdleMs = 1000;    // a file that is to end and gets nothing that long ends without its next key frame
-constexpr uint32_t kAfterPauseMs = 2000; // what an input kept while the server's threads were held up comes in that time
+constexpr uint32_t kRetryMs = 200;         // while writes fail: a few syscalls a second, while the input holds what comes
+constexpr uint32_t kLinkCheckMs = 1000;    // two stats a part
+constexpr uint32_t kEndIdleMs = 1000;      // a file that is to end and gets nothing that long ends without its next key frame,
+constexpr uint32_t kEndIdleMaxMs = 30'000; // or twice its stream's spacing, where that is longer, up to this
+constexpr uint32_t kAfterPauseMs = 2000;   // what an input kept while the server's threads were held up comes in that time
 
 } // namespace
 
@@ -63,6 +64,7 @@ void StoreWriter::Close()
     const std::lock_guard lock(m_writerMutex);
     CloseCurrentFile();
     ReportLostHeld();
+    ReportUndecodable();
     m_held.clear();
     m_stalled = false;
 }
@@ -93,8 +95,8 @@ void StoreWriter::CheckLinkWhenDue()
         CheckCurrentFileLinked();
 }
 
-// The batch that waits to be written, the write that is to be tried again, the check of the file's path and the file that gets
-// nothing any more are the only work that no input brings.
+// The batch that waits to be written, the write that is to be tried again, the check of the file's path, and the file that gets
+// nothing any more or that is to end without its key frame, are the only work that no input brings.
 void StoreWriter::WakeForTimeouts()
 {
     const std::lock_guard lock(m_writerMutex);
@@ -109,6 +111,8 @@ void StoreWriter::WakeForTimeouts()
         m_producerWrites ? m_inactivity.GetRemaining() : std::min(m_inactivity.GetRemaining(), m_linkCheck.GetRemaining());
     if (m_current->GetPendingSize() > 0)
         milliseconds = std::min(milliseconds, m_flushTimeout.GetRemaining());
+    if (m_endWanted)
+        milliseconds = std::min(milliseconds, GetEndIdleMs() - std::min(m_inactivity.GetElapsed(), GetEndIdleMs()));
     GetThread().WakeWithinClock(std::max(milliseconds, 1U));
 }
 
@@ -129,13 +133,39 @@ void StoreWriter::ReportLostBubbles(std::span<const CQVBubble> bubbles, const ch
 {
     if (bubbles.empty())
         return;
+    m_groupLost = true;
+    ReportLoss({bubbles.front().GetTime(), bubbles.back().GetTime(), bubbles.size()}, why);
+}
+
+void StoreWriter::ReportLoss(const TLoss& loss, const char* why)
+{
     m_store.m_dataLost = true;
-    const uint64_t first = bubbles.front().GetTime();
-    const uint64_t last = bubbles.back().GetTime();
-    const double seconds = last >= first ? static_cast<double>(last - first) / kFileTimePerSecond : 0;
+    const double seconds = loss.last >= loss.first ? static_cast<double>(loss.last - loss.first) / kFileTimePerSecond : 0;
     QV_WARNING("storage", "store of %s lost data : %.2f s, from %s to %s, %zu bubbles %s", DescribeStream().c_str(), seconds,
-               FormatDateTime(first, kDateSlashedMs, kInLocalTime).c_str(),
-               FormatDateTime(last, kDateSlashedMs, kInLocalTime).c_str(), bubbles.size(), why);
+               FormatDateTime(loss.first, kDateSlashedMs, kInLocalTime).c_str(),
+               FormatDateTime(loss.last, kDateSlashedMs, kInLocalTime).c_str(), loss.count, why);
+}
+
+// A group of pictures may go on in the next file, which a reader finds; but once a batch or a file was lost, the pictures up to
+// the next key frame cannot be decoded at all. A file that one of them would begin begins at that key frame instead, and what
+// went before it is said once, as the file begins.
+bool StoreWriter::DropsAsFirst(const CQVBubble& bubble)
+{
+    if (CanBeginFile(bubble))
+        m_groupLost = false;
+    if (!m_groupLost || m_current || !IsCodedVideoType(bubble.GetType()))
+        return false;
+    if (m_undecodable.count++ == 0)
+        m_undecodable.first = bubble.GetTime();
+    m_undecodable.last = bubble.GetTime();
+    return true;
+}
+
+void StoreWriter::ReportUndecodable()
+{
+    if (m_undecodable.count != 0)
+        ReportLoss(std::exchange(m_undecodable, {}),
+                   "that cannot be decoded without the frames before them, up to the key frame that begins a file");
 }
 
 void StoreWriter::WriteBatch()
@@ -163,6 +193,8 @@ void StoreWriter::PlaceOrHold(const CQVBubble& bubble)
 // False when the bubble must wait: the batch of a file that ends must reach the disk first, and a new file must be made.
 bool StoreWriter::Place(const CQVBubble& bubble)
 {
+    if (DropsAsFirst(bubble))
+        return true;
     const StoreTimeline::TPlacement placement = m_timeline.Judge(bubble, m_current != nullptr, CanBeginFile(bubble));
     if (m_current && MustCloseBefore(bubble, placement))
     {
@@ -180,6 +212,8 @@ bool StoreWriter::Place(const CQVBubble& bubble)
     }
     if (m_current->GetPendingSize() == 0)
         m_flushTimeout.Start(kFlushAfterMs);
+    const uint64_t previous = m_current->GetLastAppended().time;
+    m_spacing = previous != 0 && kept.GetTime() > previous ? kept.GetTime() - previous : 0;
     m_current->Append(kept);
     if (!changed)
         m_unflushed.push_back(bubble);
@@ -217,6 +251,13 @@ bool StoreWriter::IsIdle(uint32_t milliseconds)
     return false;
 }
 
+// A file that is to end waits for its next key frame for as long as its stream goes on, however slowly, so that the next file
+// begins with one: a camera that sends a frame every few seconds is no stream that stopped.
+uint32_t StoreWriter::GetEndIdleMs() const
+{
+    return static_cast<uint32_t>(std::clamp<uint64_t>(2 * FileTimeToMilliseconds(m_spacing), kEndIdleMs, kEndIdleMaxMs));
+}
+
 bool StoreWriter::IsFileDue() const
 {
     const uint64_t spanMs = FileTimeToMilliseconds(m_current->GetLastAppended().time - m_current->GetRecord().firstTime);
@@ -236,7 +277,7 @@ void StoreWriter::Maintain()
         CheckCurrentFileLinked();
     if (m_current && m_endWanted && m_stalled)
         EndStalledFile();
-    else if (m_current && m_endWanted && IsIdle(kEndIdleMs))
+    else if (m_current && m_endWanted && IsIdle(GetEndIdleMs()))
         CloseCurrentFile();
     if (!m_current || m_stalled)
         return;
@@ -320,6 +361,7 @@ void StoreWriter::CheckCurrentFileLinked()
              m_current->GetNumber(), DescribeStream().c_str(), place.indexFolder.c_str());
     m_fileLost = true;
     const StoreFilePtr lost = std::exchange(m_current, nullptr);
+    m_groupLost = true;
     m_openFileStart = 0;
     m_openFileSize = 0;
     // What never reached the lost file, and what waited for the disk, begin the new one.
@@ -387,6 +429,7 @@ bool StoreWriter::CreateFiles(const CQVBubble& first)
     QV_INFO("storage", "create file for write with id '%u' : '%s'", file->GetNumber(), file->GetFileGUID().ToString().c_str());
     m_current = std::move(file);
     m_openFileStart = m_current->GetRecord().firstTime;
+    ReportUndecodable();
     m_endWanted = false;                              // the request was for a file that has ended since
     if (m_producerWrites && !GetThread().IsCurrent()) // the store's thread must learn when the producer's file falls idle
         GetThread().Wake();

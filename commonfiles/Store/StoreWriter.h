@@ -77,6 +77,13 @@ public:
 private:
     using TPlace = TStorePlace;
 
+    struct TLoss
+    {
+        uint64_t first = 0; // times
+        uint64_t last = 0;
+        size_t count = 0;
+    };
+
     CQVThread& GetThread() const;
     TPlace GetPlace() const;
     std::string DescribeStream() const;
@@ -86,6 +93,9 @@ private:
     void ReportLostBatch(); // the bubbles of m_unflushed, which a file that ends gives up
     void ReportLostHeld();  // those of m_held, which a store that lets go of its files gives up
     void ReportLostBubbles(std::span<const CQVBubble> bubbles, const char* why);
+    void ReportLoss(const TLoss& loss, const char* why);
+    bool DropsAsFirst(const CQVBubble& bubble); // a picture that cannot be decoded, and would begin a file
+    void ReportUndecodable();
     void WriteBatch();
     void CheckLinkWhenDue();
     void PlaceOrHold(const CQVBubble& bubble);
@@ -94,6 +104,7 @@ private:
     void EndStalledFile();
     bool MustCloseBefore(const CQVBubble& bubble, const StoreTimeline::TPlacement& placement) const;
     bool IsIdle(uint32_t milliseconds);
+    uint32_t GetEndIdleMs() const;
     void TakeBackUnflushed(); // into m_held, ahead of what it holds
     bool IsFileDue() const;
     bool CreateFiles(const CQVBubble& first);
@@ -134,7 +145,10 @@ private:
     std::vector<std::shared_ptr<StoreFile>> m_unsealed;
     std::vector<CQVBubble> m_held;            // oldest first: what waits for the disk, before anything that the input holds
     std::vector<CQVBubble> m_unflushed;       // appended to the current file since its last write, as they were kept
+    bool m_groupLost = false;                 // since the last key frame, a batch or a file was lost
+    TLoss m_undecodable;                      // pictures dropped since, while no file was open
     StoreTimeline m_timeline;                 // saved at each write
+    uint64_t m_spacing = 0;                   // between the last two bubbles of the current file, by their times
     std::atomic<bool> m_stalled{false};       // set and cleared under m_writerMutex
     std::atomic<uint64_t> m_openFileStart{0}; // written under m_writerMutex, read by any thread
     std::atomic<uint64_t> m_openFileSize{0};  // likewise

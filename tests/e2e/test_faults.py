@@ -503,13 +503,14 @@ def test_a_burst_after_a_hold_up_is_recorded_whole(server, cameras, camera):
         assert recorded == sent[first : first + len(recorded)]
     server.stop()
 
-    # The backlog, however its frames were stamped, goes on in the same file, with times that rise; the pause is said once.
+    # The backlog goes on in the same file, timed by the camera's clock as the frames before it were: their times rose by
+    # themselves, and the store kept none just after the one before. The pause is said once.
     for stream in streams:
         files = list((server.storage / "video" / stream / "data").glob("DAT_*"))
         assert len(files) == 1, files
         times = [bubble.time for bubble in server.recorded(stream)]
         assert server.recorded(stream)[0].is_key and all(later > earlier for earlier, later in zip(times, times[1:]))
-        assert len(re.findall(rf"\({stream}\) : a bubble at [^<]* comes ", server.log())) <= 1
+        assert not re.findall(rf"store of [^<]*\({stream}\) : [^<]*", server.log())
     held_up = re.findall(r"the server's threads were held up for ([0-9.]+) s", server.log())
     assert len(held_up) == 1 and float(held_up[0]) >= 1, held_up
 

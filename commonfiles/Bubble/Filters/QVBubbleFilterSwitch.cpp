@@ -17,7 +17,6 @@ constexpr uint32_t kOutputMegabytes = 10;
 constexpr uint32_t kMaxPreWindowMs = 10'000;
 constexpr uint32_t kDetectionDelayMs = 500; // what a detector may take to report an event
 constexpr uint32_t kMaxSpanMs = 12'000;
-constexpr uint32_t kSilenceMs = 2000; // by then the detectors have seen the last bubble
 
 // Times out of order give a huge span.
 uint64_t SpanMs(uint64_t earlier, uint64_t later)
@@ -31,7 +30,7 @@ CQVBubbleFilterSwitch::CQVBubbleFilterSwitch() : m_output(AddOutput(0, kOutputAg
 {
     AddInput();
     m_cursor.SetKeepsAll(true);
-    // Its input wakes it, and each step names its one deadline, the ageing of a silent queue; a silent camera leaves it asleep.
+    // Its input and the triggers wake it, and nothing else: a silent camera leaves it asleep.
     GetThread().SetIdleTimeout(platform::kWaitForever);
     ChooseGatherTime();
 }
@@ -165,7 +164,7 @@ void CQVBubbleFilterSwitch::Trigger(uint64_t eventTime, bool useWindows, uint32_
         earliest = std::min(earliest, MarkWindows(index, eventTime, marked));
     marked |= Mark(FindKeyFrameAtOrBefore(earliest).value_or(0), index + heldAfter);
     if (ChooseGatherTime() || marked)
-        GetThread().Wake();
+        GetStepper().Wake();
 }
 
 // Gives the index of the earliest bubble of the pre-window.
@@ -194,7 +193,7 @@ void CQVBubbleFilterSwitch::MarkKeyFrameBefore(uint64_t time)
     const std::optional<size_t> index = FindFirstFrom(time);
     const std::optional<size_t> key = index ? FindKeyFrameAtOrBefore(*index) : std::nullopt;
     if (key && Mark(*key, *key))
-        GetThread().Wake();
+        GetStepper().Wake();
 }
 
 void CQVBubbleFilterSwitch::Flush()
@@ -241,48 +240,15 @@ bool CQVBubbleFilterSwitch::ThreadStep()
     {
         const std::scoped_lock lock(m_mutex);
         worked = TakeInput();
-        if (!worked)
-            AgeInSilence();
         SendMarked();
         ChooseGatherTime();
         reader = Publish();
-        if (const std::optional<uint32_t> due = AgeingDueMs(); due && GetThread().IsCurrent())
-            GetThread().WakeWithinClock(*due);
         gathered = GetThread().GetGatherTime() != 0 && GetThread().IsCurrent();
     }
     LetRead(reader);
     // A step of its own thread that gathered took all that waited, and the thread dozes at once until the next batch: a step
     // straight after it would find at most a frame that came during the write, and cost the thread a pass for it.
     return worked && !gathered;
-}
-
-std::optional<uint32_t> CQVBubbleFilterSwitch::GetAgeingDueMs() const
-{
-    const std::scoped_lock lock(m_mutex);
-    return AgeingDueMs();
-}
-
-// A silent queue first waits for the detectors to see its last bubble, then lets go of each key frame's group once the
-// pre-window can no longer reach it, and of everything at the longest span. Nothing else changes without an input or a trigger,
-// which wake the thread.
-std::optional<uint32_t> CQVBubbleFilterSwitch::AgeingDueMs() const
-{
-    if (m_fifo.empty()) // as always in continuous mode, but for what event mode left there
-        return std::nullopt;
-    int64_t dueMs = kMaxSpanMs + 1;
-    const auto nextKey =
-        std::ranges::find_if(m_fifo.begin() + 1, m_fifo.end(), [](const TElement& held) { return held.bubble.IsKeyFrame(); });
-    if (nextKey != m_fifo.end())
-    {
-        // CountReleasable reaches that key frame once the silence passes the time from it to the newest bubble, less the reach.
-        const auto reachMs = static_cast<int64_t>(m_preWindowMs + kDetectionDelayMs);
-        const auto sinceKeyMs =
-            static_cast<int64_t>(FileTimeToMilliseconds(m_fifo.back().bubble.GetTime() - nextKey->bubble.GetTime()));
-        dueMs = std::min(dueMs, reachMs - sinceKeyMs + 1);
-    }
-    dueMs = std::max<int64_t>(dueMs, kSilenceMs);
-    const int64_t silenceMs = platform::TickMs() - m_lastInputTickMs;
-    return static_cast<uint32_t>(std::max<int64_t>(dueMs - silenceMs, 1));
 }
 
 bool CQVBubbleFilterSwitch::TakeInput()
@@ -294,12 +260,13 @@ bool CQVBubbleFilterSwitch::TakeInput()
         NoteLoss(*input);
     for (CQVBubble& bubble : m_incoming)
     {
+        if (m_mode == SwitchMode::Event)
+            LetGoBeforeGap(bubble.GetTime());
         Admit(std::move(bubble));
         if (m_mode == SwitchMode::Event)
             ReleaseOld(*input);
     }
     m_incoming.clear();
-    m_lastInputTickMs = platform::TickMs();
     return true;
 }
 
@@ -327,40 +294,42 @@ void CQVBubbleFilterSwitch::NoteLoss(const CQVBubbleDistributor& input)
 
 void CQVBubbleFilterSwitch::Admit(CQVBubble&& bubble)
 {
+    const uint64_t sequence = ++m_lastRead;
     m_newestTime = bubble.GetTime();
     m_synchronised = m_enabled && (m_synchronised || bubble.IsKeyFrame());
     if (!m_synchronised)
         return;
     if (m_mode == SwitchMode::Continuous)
     {
-        m_outgoing.push_back(std::move(bubble));
+        Send(bubble, sequence);
         return;
     }
     const bool pass = m_passCount != 0 || bubble.GetTime() < m_passUntil;
-    m_fifo.push_back({std::move(bubble), pass});
+    m_fifo.push_back({std::move(bubble), sequence, pass});
     if (m_passCount != 0)
         --m_passCount;
 }
 
+// Nothing held before a gap longer than the queue's span can be reached by a trigger after it, and it would only overflow: a
+// stream that really paused lets go of it at once. A silence alone lets go of nothing, since what comes after it may be a backlog
+// of frames that follow on from the last one, such as those of a stalled connection or of a server whose threads were held up.
+void CQVBubbleFilterSwitch::LetGoBeforeGap(uint64_t time)
+{
+    if (m_fifo.empty() || time <= m_fifo.back().bubble.GetTime() || SpanMs(m_fifo.back().bubble.GetTime(), time) <= kMaxSpanMs)
+        return;
+    while (!m_fifo.empty())
+        ReleaseHead();
+}
+
 void CQVBubbleFilterSwitch::ReleaseOld(const CQVBubbleDistributor& input)
 {
-    for (size_t releasable = CountReleasable(0); releasable > 0; --releasable)
+    for (size_t releasable = CountReleasable(); releasable > 0; --releasable)
         ReleaseHead();
     while (Overflows())
     {
         QV_WARNING("storage", "fifo overflow stream '%s'", input.GetStreamGUID().ToString().c_str());
         ReleaseHead();
     }
-}
-
-// The last seconds of a camera that is torn down matter most, and no later bubble will come to push them out.
-void CQVBubbleFilterSwitch::AgeInSilence()
-{
-    const int64_t silenceMs = platform::TickMs() - m_lastInputTickMs;
-    if (silenceMs < kSilenceMs)
-        return;
-    for (size_t releasable = silenceMs > kMaxSpanMs ? m_fifo.size() : CountReleasable(silenceMs); releasable > 0; --releasable)
-        ReleaseHead();
 }
 
 // Everything up to the newest marked bubble is settled. The bubbles stay queued, because a later trigger looks for its key frame
@@ -379,7 +348,19 @@ void CQVBubbleFilterSwitch::SendMarked()
 void CQVBubbleFilterSwitch::SendIfMarked(TElement& held)
 {
     if (held.pass && !std::exchange(held.settled, true))
-        m_outgoing.push_back(held.bubble);
+        Send(held.bubble, held.sequence);
+}
+
+// What goes out can be decoded from its first bubble on: after a bubble that did not go out (the start, an event's first, a
+// change of mode) it begins at a key frame, and what is marked before the key frame is dropped. A trigger's window reaches
+// back to the key frame before it, so this costs only what follows a queue that held none, such as after a long pause.
+void CQVBubbleFilterSwitch::Send(const CQVBubble& bubble, uint64_t sequence)
+{
+    const bool follows = m_lastSent != 0 && sequence == m_lastSent + 1;
+    if (!follows && !bubble.IsKeyFrame())
+        return;
+    m_lastSent = sequence;
+    m_outgoing.push_back(bubble);
 }
 
 void CQVBubbleFilterSwitch::ReleaseHead()
@@ -389,12 +370,12 @@ void CQVBubbleFilterSwitch::ReleaseHead()
 }
 
 // The queue keeps the newest key frame that a trigger's pre-window cannot reach beyond, and everything after it.
-size_t CQVBubbleFilterSwitch::CountReleasable(uint64_t silenceMs) const
+size_t CQVBubbleFilterSwitch::CountReleasable() const
 {
     const uint64_t reach = MillisecondsToFileTime(m_preWindowMs + kDetectionDelayMs);
     for (size_t index = m_fifo.size(); index-- > 0;)
     {
-        if (m_fifo[index].bubble.GetTime() + reach < m_fifo.back().bubble.GetTime() + MillisecondsToFileTime(silenceMs))
+        if (m_fifo[index].bubble.GetTime() + reach < m_fifo.back().bubble.GetTime())
             return FindKeyFrameAtOrBefore(index).value_or(0);
     }
     return 0;

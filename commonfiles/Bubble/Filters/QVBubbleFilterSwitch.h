@@ -1,7 +1,9 @@
 // Decides which bubbles of a stream are recorded. In continuous mode all pass. In event mode they wait in a queue, where a
 // detector marks those around an event; marked ones go on to the output at once, beginning with a key frame, so that a crash
 // loses nothing of an event that has begun. Unmarked ones before them can then never go, since the output must not go back in
-// time. The rest are dropped as they age out, which they also do while the stream is silent.
+// time. The rest are dropped as they age out by the stream's own times, or at once before a gap longer than the queue's span: a
+// silence alone drops nothing, since what comes after it may be a backlog that follows on. The output begins at a key frame
+// wherever it does not follow on from the last bubble that went out.
 //
 // The switch holds back its input's age limit, so that its thread may be starved for a while and still see every bubble. What
 // it loses past the input's count or size limit is logged, and its output's readers see it as their own loss.
@@ -19,6 +21,7 @@
 
 #include "Bubble/QVBubbleFilter.h"
 
+#include <atomic>
 #include <deque>
 #include <optional>
 
@@ -52,6 +55,9 @@ public:
     // its next step takes hold again.
     void LetGoOfInput();
 
+    // The thread that steps it, when it is not its own (a microphone's decoder's): a trigger that marks something wakes it.
+    void SetStepper(CQVThread* stepper) { m_stepper = stepper; }
+
     // Run after every step and flush that let bubbles out, on the thread that made it; null for none.
     void SetReader(std::weak_ptr<CQVPublishedReader> reader);
     // What its reader loses of all that the input holds, for a stop that gives up on a disk that stalls; empty when nothing.
@@ -68,18 +74,20 @@ public:
     // A step of the shared thread that takes its batches: nothing in event mode, which its own thread steps.
     void StepBatch();
 
-    // How long until a step has work without an input or a trigger: a silent queue that ages out, which only event mode fills.
-    // None while nothing is held. The thread that steps the switch sleeps that long at most; the switch's own names it itself.
-    std::optional<uint32_t> GetAgeingDueMs() const;
-
 private:
     struct TElement
     {
         CQVBubble bubble;
+        uint64_t sequence = 0; // of the bubbles read, which tells whether it follows the last one that went out
         bool pass = false;
         bool settled = false; // sent, or passed over for good
     };
 
+    CQVThread& GetStepper()
+    {
+        CQVThread* const stepper = m_stepper;
+        return stepper ? *stepper : GetThread();
+    }
     void ResetGate();
     bool ChooseGatherTime();
     void ChooseStepper();
@@ -89,12 +97,12 @@ private:
     void NoteLoss(const CQVBubbleDistributor& input);
     void Admit(CQVBubble&& bubble);
     void ReleaseOld(const CQVBubbleDistributor& input);
-    void AgeInSilence();
-    std::optional<uint32_t> AgeingDueMs() const;
+    void LetGoBeforeGap(uint64_t time);
     void SendMarked();
     void SendIfMarked(TElement& held);
+    void Send(const CQVBubble& bubble, uint64_t sequence);
     void ReleaseHead();
-    size_t CountReleasable(uint64_t silenceMs) const;
+    size_t CountReleasable() const;
     bool Overflows() const;
     std::optional<size_t> FindFirstFrom(uint64_t time) const;
     std::optional<size_t> FindKeyFrameAtOrBefore(size_t index) const;
@@ -110,7 +118,8 @@ private:
     uint32_t m_passCount = 0;  // how many more bubbles are marked as they enter
     uint64_t m_passUntil = 0;  // and so are those earlier than this
     uint64_t m_newestTime = 0; // of the last bubble admitted
-    int64_t m_lastInputTickMs = 0;
+    uint64_t m_lastRead = 0;   // the sequence of the last bubble read
+    uint64_t m_lastSent = 0;   // and of the last that went out; 0 for none
     bool m_enabled = true;
     bool m_synchronised = true;        // a key frame has come since the switch was last disabled
     std::deque<TElement> m_fifo;       // oldest first
@@ -119,4 +128,5 @@ private:
     std::weak_ptr<CQVPublishedReader> m_reader;
     DistributorPtr m_sharedInput; // while the shared batches hold it
     bool m_ownThreadWakesOnInput = true;
+    std::atomic<CQVThread*> m_stepper{nullptr}; // set by the owner, read by the triggers
 };

@@ -87,6 +87,9 @@ public:
 
     // A masked stream publishes nothing, and resumes at a key frame. Any thread.
     void SetMasked(bool masked) { m_masked = masked; }
+    // What a camera sends a new session before its next key frame refers to pictures that the stream never had: it publishes
+    // from that key frame on. On the stream's thread.
+    void AwaitKeyFrame() { m_awaitsKeyFrame = true; }
 
     void Exchange(SettingsArchive& archive) override;
 

@@ -148,6 +148,7 @@ void CQVVideoRTSP::EndSession()
 void CQVVideoRTSP::BeginPlaying(uint32_t now)
 {
     SetPhase(Phase::Streaming);
+    AwaitKeyFrame(); // a camera that others share sends its stream from where it is
     m_udpBuffer.drops = 0;
     m_udpBuffer.dropsLogged = false;
     m_audioRate = {};

@@ -96,6 +96,23 @@ protected:
 
     size_t CountFiles() const { return FindBelow(folder.Path(), kBubbleFile).size(); }
 
+    // Of the closed files, by their summaries.
+    std::set<CQVGUID> FindFirstBubbles() const
+    {
+        std::set<CQVGUID> firsts;
+        for (const std::string& path : FindBelow(folder.Path(), kBubbleFile))
+        {
+            const std::string head = ReadFile(path);
+            EXPECT_GE(head.size(), 88U);
+            uint64_t high = 0;
+            uint64_t low = 0;
+            std::memcpy(&high, head.data() + 72, 8);
+            std::memcpy(&low, head.data() + 80, 8);
+            firsts.insert({high, low});
+        }
+        return firsts;
+    }
+
     // A data store in `place` that the recording switch writes into on its own thread, batch by batch.
     std::shared_ptr<CQVBubbleFilterStoreData> WrittenBy(CQVBubbleFilterSwitch& recordSwitch, const std::string& place,
                                                         bool continuous = true)
@@ -285,12 +302,13 @@ TYPED_TEST(StoreTest, AFailedWriteLosesOnlyItsBatch)
         const LogCapture log(LogLevel::Warning);
         const FileSizeLimit limit(400'000);
         this->Record(this->bubbles);
-        EXPECT_EQ(log.Count("lost data : 0.00 s, from "), 1U) << log.Text(); // one bubble
+        // The batch of bubble 3; a file of pictures then begins at the key frame 5, as 4 cannot be decoded without 3.
+        EXPECT_EQ(log.Count("lost data : 0.00 s, from "), this->kOfData ? 2U : 1U) << log.Text();
         EXPECT_TRUE(this->store->TakeDataLost());
     }
     EXPECT_EQ(this->store->TakeWriteError(), EFBIG);
     EXPECT_EQ(this->store->TakeWriteError(), std::nullopt);
-    this->bubbles.erase(this->bubbles.begin() + 3);
+    this->bubbles.erase(this->bubbles.begin() + 3, this->bubbles.begin() + (this->kOfData ? 5 : 4));
     EXPECT_TRUE(BytesOf(ReadStore(*this->store)) == BytesOf(this->bubbles));
     this->Open(true);
     EXPECT_TRUE(BytesOf(ReadStore(*this->store)) == BytesOf(this->bubbles));
@@ -582,17 +600,7 @@ TEST_F(DataStoreTest, FilesEndOnlyAtTheirAgeOrAStepBackAndBeginAtKeyFrames)
         }
         store->CloseAndSealCurrentFile();
 
-        std::set<CQVGUID> firsts;
-        for (const std::string& path : FindBelow(folder.Path(), kBubbleFile))
-        {
-            const std::string head = ReadFile(path);
-            ASSERT_GE(head.size(), 88U);
-            uint64_t high = 0;
-            uint64_t low = 0;
-            std::memcpy(&high, head.data() + 72, 8);
-            std::memcpy(&low, head.data() + 80, 8);
-            firsts.insert({high, low});
-        }
+        const std::set<CQVGUID> firsts = FindFirstBubbles();
         EXPECT_EQ(firsts.size(), test.files);
 
         CQVBubble bubble;
@@ -621,6 +629,76 @@ TEST_F(DataStoreTest, FilesEndOnlyAtTheirAgeOrAStepBackAndBeginAtKeyFrames)
         EXPECT_EQ(log.Count("s forward, from"), test.jumps) << log.Text();
         EXPECT_EQ(log.Count("held up for "), test.pauseBefore ? 1U : 0U) << log.Text();
     }
+}
+
+// Regulation wants the file ended: it ends at the next key frame as long as the stream goes on, at a frame every 2 s too, and
+// without one only once the stream has stopped for twice its spacing.
+TEST_F(DataStoreTest, AFileThatIsToEndWaitsForTheKeyFrameOfASlowStream)
+{
+    platform::TestClock clock(platform::TestClock::Mode::Frozen);
+    const std::vector<CQVBubble> series = MakeSeries({.count = 12, .interval = 2 * kFileTimePerSecond});
+    const auto write = [&](size_t count) {
+        fs::remove_all(folder.Path());
+        Open();
+        store->SetFilePeriod(0);
+        for (size_t i = 0; i < count; ++i)
+        {
+            store->Write(series[i]);
+            if (i == 6)
+                store->EndOpenFile();
+            for (int second = 0; second < 2; ++second)
+            {
+                clock.Advance(1s);
+                store->Maintain();
+            }
+        }
+    };
+
+    write(series.size());
+    store->CloseAndSealCurrentFile();
+    EXPECT_EQ(FindFirstBubbles(), (std::set{series[0].GetBubbleGUID(), series[10].GetBubbleGUID()}));
+    EXPECT_EQ(BytesOf(ReadStore(*store)), BytesOf(series));
+
+    write(7); // the stream stops 2 s after the request
+    clock.Advance(1s);
+    store->Maintain();
+    EXPECT_TRUE(store->GetOpenFileStart().has_value());
+    clock.Advance(1s);
+    store->Maintain();
+    EXPECT_FALSE(store->GetOpenFileStart().has_value());
+    EXPECT_EQ(CountFiles(), 1U);
+}
+
+// A folder deleted under the store with the batch that followed the key frame: the file that the rest of the batch would begin
+// could not be decoded up to the next key frame, and begins there.
+TEST_F(DataStoreTest, AFileAfterALostOneBeginsAtAKeyFrame)
+{
+    platform::TestClock clock(platform::TestClock::Mode::Frozen);
+    const std::string away = folder.Path() + ".away";
+    Open();
+    const LogCapture log(LogLevel::Warning);
+    for (size_t i = 0; i < bubbles.size(); ++i)
+    {
+        if (i == 12)
+        {
+            fs::rename(folder.Path(), away);
+            fs::create_directory(folder.Path());
+            clock.Advance(1s);
+        }
+        if (i == 11 || i == 12) // the batch that ends with the key frame 10 is written, and 11 waits in the next one
+        {
+            clock.Advance(300ms); // the age at which a batch is written
+            store->Maintain();
+        }
+        store->Write(bubbles[i]);
+        store->Maintain();
+    }
+    store->CloseAndSealCurrentFile();
+    fs::remove_all(away);
+    EXPECT_TRUE(store->TakeFileLost());
+    EXPECT_EQ(BytesOf(ReadStore(*store)), BytesOf(std::span(bubbles).subspan(15)));
+    EXPECT_EQ(log.Count("lost data : 3.00 s, from "), 1U) << log.Text();
+    EXPECT_EQ(log.Count("4 bubbles that cannot be decoded without the frames before them"), 1U) << log.Text();
 }
 
 TYPED_TEST(StoreTest, DamagedFilesNeverCrashAReader)

@@ -322,6 +322,7 @@ def test_the_re_streamed_beep_keeps_its_place_by_its_white_frame(server, cameras
     assert len(stored) >= 20 and max(map(abs, stored)) <= 0.020, stored
     assert "by its samples" not in server.log()  # more than 10 s of sound at its own rate
     assert not re.search("stepped|jump by|not at the", server.log())
+    assert_recorded_in_one_file_each(server, folder)
 
 
 def test_a_camera_that_pauses_its_sound_is_re_streamed_from_its_next_block_and_raises_no_rate_warning(server, cameras):
@@ -518,8 +519,21 @@ def test_the_sound_keeps_its_place_by_its_pictures_whatever_moves_its_arrival(se
     if said:
         assert len(re.findall(said, log)) == 1, warnings
     assert not re.search("stepped|jump by|by its samples|runs at|put the clock", re.sub(said or "\0", "", log)), warnings
+    assert_recorded_in_one_file_each(server, folder)
     if known:
         pytest.xfail("; ".join(known))
+
+
+def assert_recorded_in_one_file_each(server, folder):
+    """The camera's pictures and its sound each lie in one file, the pictures from a key frame on, with times that rose by
+    themselves: the store lost nothing, and never had to keep a bubble just after the one before, nor to end a file for a step."""
+    for kind, stream in (("video", server.guids()[0]), ("audio-in", folder)):
+        files = list((server.storage / kind / stream / "data").glob("DAT_*"))
+        assert len(files) == 1, (kind, files)
+        times = [bubble.time for bubble in server.recorded(stream, kind)]
+        assert all(later > earlier for earlier, later in zip(times, times[1:])), kind
+    assert server.recorded(server.guids()[0])[0].is_key
+    assert not re.findall(r"store of [^<]*", server.log())
 
 
 def test_the_tracks_of_a_connection_share_one_session(server, cameras):

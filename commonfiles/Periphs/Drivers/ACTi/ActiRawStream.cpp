@@ -125,6 +125,7 @@ bool CQVVideoACTiMPEG4HTTP::LogIn()
         return false;
     }
     m_reader.Reset();
+    AwaitKeyFrame(); // the camera sends a new connection its stream from where it is
     m_state = State::Streaming;
     SetConnected(true);
     if (CQVAudioBasic* audio = GetPeriph()->GetAudioList().GetHead())

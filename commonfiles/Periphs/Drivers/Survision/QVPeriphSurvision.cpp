@@ -44,6 +44,8 @@ bool CQVVideoSurvision::Open()
         return false;
     }
     m_connected = true;
+    m_clock.Start(GetLabel());
+    AwaitKeyFrame(); // the camera sends a new connection its stream from where it is
     SetConnected(true);
     return true;
 }
@@ -82,10 +84,12 @@ void CQVVideoSurvision::Publish()
     const uint32_t milliseconds = time[0] | time[1] << 8 | time[2] << 16 | static_cast<uint32_t>(time[3]) << 24;
     const int64_t timestamp = int64_t{milliseconds} * kTicksPerMs;
     const ByteSpan frame = m_payload.GetSpan(kFrameOffset);
+    SetStampShift(m_clock.ShiftOf(milliseconds));
     if (m_head.GetTag() == "JPEG")
         PushJpeg(frame, timestamp);
     else
         PushMpeg4({}, frame, timestamp);
+    SetStampShift(0);
 }
 
 CQVVideoBasic* CQVPeriphSurvision::CreateVideo(std::string_view /*codec*/, int listIndex)

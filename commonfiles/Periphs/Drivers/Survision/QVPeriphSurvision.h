@@ -1,10 +1,12 @@
 // The SURVISION plate-reading cameras, and their video: the camera pushes length-prefixed messages on a TCP port of its own, and
 // the stream hands on the JPEG pictures and MPEG-4 frames among them. Nothing is sent to the camera, so it keeps its own
-// settings. QVPeriphBasic.h has the owner and the threads; the stream's members belong to its thread.
+// settings. Each frame carries the camera's time in milliseconds, which times it (SourceClock). QVPeriphBasic.h has the owner and
+// the threads; the stream's members belong to its thread.
 #pragma once
 
 #include "Network/FramedMessage.h"
 #include "Periphs/Drivers/VendorModelLists.h"
+#include "Periphs/Videos/SourceClock.h"
 
 class CQVVideoSurvision : public CQVVideoBasic
 {
@@ -28,6 +30,7 @@ private:
     CQVSocket m_socket;
     TFramedHead m_head;
     CQVBuffer m_payload;
+    SourceClock m_clock{1000};
 };
 
 class CQVPeriphSurvision : public CQVPeriphVendorModel

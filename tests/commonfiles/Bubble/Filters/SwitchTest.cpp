@@ -40,7 +40,7 @@ protected:
         for (; m_next <= last; ++m_next)
         {
             CQVBubble bubble = test::NumberedBubble(m_next, m_next % m_keyInterval == 0);
-            bubble.SetTimes(TimeOf(m_next), 0);
+            bubble.SetTimes(TimeOf(m_next) + m_pause, 0);
             bubbles.push_back(std::move(bubble));
         }
         m_input->Add(std::move(bubbles));
@@ -74,6 +74,7 @@ protected:
     ObservedSwitch m_switch;
     int m_keyInterval = 20;
     int m_next = 0;
+    uint64_t m_pause = 0; // added to the times of the frames to come
 };
 
 TEST_F(Switch, TheGateClosesAtOnceAndOpensOnAKeyFrame)
@@ -308,36 +309,49 @@ TEST_F(Switch, ConfiguringItAgainKeepsWhatAlreadyWentOut)
     EXPECT_EQ(Recorded(), "20-45");
 }
 
-// A silent queue waits for the detectors' delay, then lets go of each key frame's group that the pre-window can no longer
-// reach, and of everything after the longest span; a step before that finds nothing to do.
-TEST_F(Switch, ASilentQueueNamesWhenItAgesOutAndNothingSooner)
+// A silence drops nothing that the frames after it may need: a backlog that follows on keeps its whole pre-window. Only a
+// stream that really paused for longer than the queue's span lets go of what came before, and says nothing of it; what an event
+// after it marks before the stream's next key frame could not be decoded, and the recording begins at that key frame.
+TEST_F(Switch, ASilenceKeepsTheFramesThatABacklogReachesAndARecordingAfterALongPauseBeginsAtAKeyFrame)
 {
     using namespace std::chrono_literals;
-    FeedUpTo(9);
-    EXPECT_EQ(m_switch.GetAgeingDueMs(), std::nullopt) << "continuous";
-
-    m_switch.Configure(SwitchMode::Event, 0, 0);
+    const test::LogCapture log;
+    m_switch.Configure(SwitchMode::Event, 1000, 0);
     FeedUpTo(47);
-    EXPECT_EQ(m_switch.GetAgeingDueMs(), 2000U);
-    m_clock.Advance(1500ms);
-    EXPECT_EQ(m_switch.GetAgeingDueMs(), 500U);
-    m_clock.Advance(500ms);
-    EXPECT_FALSE(m_switch.ThreadStep()); // lets go of what came before the key frame 40, which no trigger may reach any more
-    EXPECT_EQ(m_switch.GetAgeingDueMs(), 10'001U);
-    m_clock.Advance(10'000ms);
+    m_clock.Advance(20s);
     EXPECT_FALSE(m_switch.ThreadStep());
-    EXPECT_EQ(m_switch.GetAgeingDueMs(), 1U);
-    m_clock.Advance(1ms);
-    EXPECT_FALSE(m_switch.ThreadStep());
-    EXPECT_EQ(m_switch.GetAgeingDueMs(), std::nullopt);
+    FeedUpTo(55); // such as a stalled connection's, or what the camera sent while the server was held up
+    m_switch.Trigger(TimeOf(50), true, 0, 0);
+    m_switch.ThreadStep();
+    EXPECT_EQ(Recorded(), "40-54");
 
-    m_switch.Trigger(TimeOf(45), true, 0, 0);
-    EXPECT_FALSE(m_switch.ThreadStep());
-    EXPECT_EQ(Recorded(), "") << "the queue was let go, where it would have found 40-45";
+    m_pause = MillisecondsToFileTime(13'000);
+    FeedUpTo(75);
+    m_switch.Trigger(TimeOf(58) + m_pause, true, 0, 0); // marks 56-62
+    m_switch.ThreadStep();
+    EXPECT_EQ(Recorded(), "40-54 60-62");
+    EXPECT_FALSE(log.Contains("fifo overflow"));
 }
 
-// The switch of a camera that is down costs nothing: it wakes for a frame, a trigger or the clock that ages its queue.
-TEST_F(Switch, ItsThreadSleepsUntilAFrameOrItsQueueIsDueToAgeOut)
+// Whatever did not go out last, a change of mode and a reset begin the recording at a key frame too.
+TEST_F(Switch, TheRecordingBeginsAtAKeyFrameWhereverItDoesNotFollowOn)
+{
+    m_switch.Configure(SwitchMode::Event, 500, 500);
+    FeedUpTo(25);
+    m_switch.Configure(SwitchMode::Continuous, 0, 0);
+    FeedUpTo(45);
+    EXPECT_EQ(Recorded(), "40-45");
+
+    m_switch.Configure(SwitchMode::Event, 500, 500);
+    FeedUpTo(50);
+    m_switch.Reset();
+    m_switch.Configure(SwitchMode::Continuous, 0, 0);
+    FeedUpTo(65);
+    EXPECT_EQ(Recorded(), "60-65");
+}
+
+// The switch of a camera that is down costs nothing: it wakes for a frame or a trigger, and its clock moves nothing.
+TEST_F(Switch, ItsThreadSleepsUntilAFrameOrATrigger)
 {
     using namespace std::chrono_literals;
     const auto sleeps = [] { return test::CountSleeps("CQVBubbleFilter"); };
@@ -350,15 +364,12 @@ TEST_F(Switch, ItsThreadSleepsUntilAFrameOrItsQueueIsDueToAgeOut)
 
     m_switch.Configure(SwitchMode::Event, 0, 0);
     AddUpTo(47);
-    // The queue is held once the thread took the frames, all in one step: one taken after the move would start the silence
-    // again. The clock moves once the thread sleeps, which the move must wake.
-    ASSERT_TRUE(test::WaitUntil([&] { return m_switch.GetAgeingDueMs().has_value(); }));
-    std::ignore = test::SettledSleeps(sleeps);
+    const uint64_t afterQueue = test::SettledSleeps(sleeps);
     m_clock.Advance(13s);
-    ASSERT_TRUE(test::WaitUntil([&] { return !m_switch.GetAgeingDueMs(); })) << "the queue aged out on the thread";
-    const uint64_t afterAgeing = test::SettledSleeps(sleeps);
     test::WaitAsLongAsAPoller(4);
-    EXPECT_EQ(sleeps(), afterAgeing) << "nothing held any more";
+    EXPECT_EQ(sleeps(), afterQueue) << "a silent queue waits for frames or a trigger";
+    m_switch.Trigger(TimeOf(45), false, 0, 0);
+    ASSERT_TRUE(test::WaitUntil([&] { return Recorded() == "40-45"; })) << "and still holds what a trigger reaches";
     m_switch.Stop();
 }
 

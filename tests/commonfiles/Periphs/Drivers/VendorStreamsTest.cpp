@@ -1,3 +1,4 @@
+#include "../Endpoints/EndpointTest.h"
 #include "Periphs/Drivers/AXIS/QVPeriphAXIS.h"
 #include "Periphs/Drivers/Canon/QVPeriphCanon.h"
 #include "VendorTest.h"
@@ -47,6 +48,38 @@ protected:
     CQVListPeriphBasic devices{GetDeviceFactory()};
     CQVPeriphBasic* device = nullptr;
 };
+
+// A camera that its clients share sends a new one its stream from wherever its group of pictures is. What comes before the next
+// key frame refers to pictures that the new session never had, so each session's stream begins at a key frame.
+TEST(VendorStreamSessions, ASessionThatJoinsACameraBetweenKeyFramesBeginsAtAKeyFrame)
+{
+    const test::RtspCamera shared{{"--video", "h264", "--shared", "--gop", "125", "--frames", "250"}}; // a key frame every 5 s
+    test::HttpCamera settings([](const std::string&, const std::string&) { return test::HttpCamera::Reply("OK\r\n"); });
+    CQVListPeriphBasic devices{GetDeviceFactory()};
+    std::vector<std::unique_ptr<BubbleCollector>> collectors;
+    const auto stream = [&] {
+        CQVPeriphBasic* device = devices.Add(test::Create(0x0101003a));
+        device->SetAddress("127.0.0.1");
+        device->SetPort(settings.Port());
+        device->CreateObjects(true);
+        device->SetStreamCodec(0, kCodecH264);
+        device->ApplySettings();
+        CQVVideoBasic& video = *device->GetVideoList(0)->GetHead();
+        video.SetPort(shared.Port());
+        collectors.push_back(std::make_unique<BubbleCollector>(video));
+        video.Start();
+        return &video;
+    };
+    CQVVideoBasic* first = stream();
+    ASSERT_TRUE(collectors[0]->WaitFor(40)); // well into the first group
+    CQVVideoBasic* second = stream();
+    ASSERT_TRUE(collectors[1]->WaitFor(1));
+    for (const auto& collector : collectors)
+        EXPECT_TRUE(collector->Get().front().IsKeyFrame());
+    EXPECT_GE(collectors[0]->Get().size(), 125U) << "the second began at the first's second key frame";
+    second->Stop();
+    first->Stop();
+}
 
 TEST_F(VendorStreams, AnAxisCameraStreamsH264ThroughTheHttpTunnel)
 {

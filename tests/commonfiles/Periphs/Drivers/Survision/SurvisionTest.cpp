@@ -2,6 +2,7 @@
 // pictures and MPEG-4 frames.
 #include "../VendorFixtures.h"
 #include "Periphs/Drivers/Survision/QVPeriphSurvision.h"
+#include "System/QVTime.h"
 #include "support/TcpPeer.h"
 #include "support/VendorCamera.h"
 
@@ -63,6 +64,47 @@ TEST_F(SurvisionStream, PushesTheFramesOfItsVideoMessagesWithTheCamerasTime)
         ASSERT_TRUE(m_peer.Send(std::string_view(&byte, 1)));
     ASSERT_TRUE(frames.WaitFor(3));
     EXPECT_EQ(frames.GetPayloads().back(), "split");
+}
+
+// The camera's clock times the frames: those that a stalled connection delivers at once keep the spacing with which the camera
+// took them, where their arrival would put them all at one instant.
+TEST_F(SurvisionStream, TimesItsFramesByTheCamerasClockThroughABurst)
+{
+    using namespace std::chrono_literals;
+    BubbleCollector frames(Start());
+    ASSERT_TRUE(m_peer.IsOpen());
+    uint32_t milliseconds = 4'294'000'000U; // the count wraps within the burst
+    for (int frame = 0; frame < 25; ++frame, milliseconds += 40)
+    {
+        ASSERT_TRUE(m_peer.Send(Video("JPEG", milliseconds, "steady")));
+        std::this_thread::sleep_for(40ms); // the camera's pace
+    }
+    std::string burst;
+    for (int frame = 0; frame < 10; ++frame, milliseconds += 40)
+        burst += Video("JPEG", milliseconds, "burst");
+    std::this_thread::sleep_for(400ms);
+    ASSERT_TRUE(m_peer.Send(burst));
+    ASSERT_TRUE(frames.WaitFor(35));
+    const std::vector<CQVBubble> got = frames.Get();
+    for (size_t index = 25; index < 35; ++index)
+    {
+        EXPECT_NEAR(static_cast<double>(got[index].GetTime() - got[index - 1].GetTime()) / kFileTimePerMillisecond, 40.0, 0.5)
+            << "frame " << index;
+    }
+}
+
+// The camera sends a new connection its stream from where it is: what comes before the first key frame refers to pictures that
+// the stream never had, and the stream begins at that key frame.
+TEST_F(SurvisionStream, ItsVideoBeginsAtAKeyFrame)
+{
+    BubbleCollector frames(Start());
+    ASSERT_TRUE(m_peer.IsOpen());
+    const std::string predicted("\x00\x00\x01\xb6\x50p", 6);
+    const std::string intra("\x00\x00\x01\xb6\x10i", 6);
+    ASSERT_TRUE(m_peer.Send(Video("MPEG", 10, predicted) + Video("MPEG", 50, intra) + Video("MPEG", 90, predicted)));
+    ASSERT_TRUE(frames.WaitFor(2));
+    EXPECT_EQ(frames.GetPayloads(), (std::vector<std::string>{intra, predicted}));
+    EXPECT_TRUE(frames.Get()[0].IsKeyFrame());
 }
 
 TEST_F(SurvisionStream, RefusesALengthThatNoConnectionHoldsAndConnectsAgain)
