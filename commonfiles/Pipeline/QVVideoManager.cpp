@@ -6,6 +6,7 @@
 #include "Store/StoreWiring.h"
 #include "System/Config/QVTVX.h"
 #include "System/Config/SettingsArchive.h"
+#include "platform/Signals.h"
 
 namespace
 {
@@ -293,11 +294,13 @@ void CQVVideoManager::AddAnalysisStores(const StoreWiring& stores, const CQVList
     }
 }
 
+// A stop of the process ends the spacing: the pipelines that are left start at once, to be stopped at once, so that a stop asked
+// while a site of many cameras starts does not wait for their pauses.
 void CQVVideoManager::StartAll()
 {
     const auto start = [](const auto& config) {
         config->Start();
-        CQVThread::Sleep(kStartSpacingMs);
+        CQVThread::WaitReadable(platform::GetStopDescriptor(), kStartSpacingMs);
     };
     std::ranges::for_each(m_videos, start);
     std::ranges::for_each(m_audios, start);

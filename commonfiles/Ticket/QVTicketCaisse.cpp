@@ -79,16 +79,30 @@ std::unique_ptr<TillLink> CQVTicketCaisse::OpenLink()
     return nullptr;
 }
 
-bool CQVTicketCaisse::Start()
+bool CQVTicketCaisse::ClaimPort()
 {
-    if (m_link)
+    if (m_mode != TillMode::TCP || m_tcpPort == 0 || m_link)
         return true;
     m_link = OpenLink();
+    return !m_link || m_link->Claim();
+}
+
+bool CQVTicketCaisse::Start()
+{
+    if (IsStarted())
+        return true;
+    if (!m_link)
+        m_link = OpenLink();
     if (!m_link)
         return false;
     ForEachInput([](CQVIOTicketCaisse& input) { input.SetRawValue(0); });
     m_link->Start();
     return true;
+}
+
+bool CQVTicketCaisse::IsStarted() const
+{
+    return m_link && m_link->IsStarted();
 }
 
 void CQVTicketCaisse::Stop()

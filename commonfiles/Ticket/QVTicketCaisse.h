@@ -35,10 +35,14 @@ public:
     void SetGUID(CQVGUID guid) override;
     void SetName(std::string_view name) override;
 
+    // A TCP till takes its port ahead of its start, as the server's listeners do, and Start keeps it; Stop lets it go. False,
+    // with the reason in errno, when the port cannot be had: the start then tries it again. True for a till with no port to
+    // take.
+    [[nodiscard]] bool ClaimPort();
     // True, too, when it is already started, and while its port is tried again; false for settings that cannot work.
     bool Start();
     void Stop();
-    bool IsStarted() const { return m_link != nullptr; }
+    bool IsStarted() const;
 
     TillMode GetMode() const { return m_mode; }
     void SetMode(TillMode mode) { m_mode = mode; }

@@ -252,6 +252,8 @@ public:
     }
 
 private:
+    bool ClaimPort() override { return m_listener.Claim(m_port); }
+
     bool OpenPort(std::string& reason) override
     {
         if (!m_listener.Create(m_port))
@@ -413,6 +415,14 @@ private:
 };
 
 } // namespace
+
+bool TillLink::Claim()
+{
+    if (ClaimPort())
+        return true;
+    m_failing = true;
+    return false;
+}
 
 void TillLink::Start()
 {

@@ -32,8 +32,13 @@ public:
 
     ~TillLink() override = default;
 
+    // A listening port taken ahead of Start, which keeps it, so that nothing can take it in between. False, with the reason in
+    // errno, when it cannot be had: the caller says why, and Start tries again as for a port that has gone, without saying it
+    // twice. A serial line is only opened by Start.
+    [[nodiscard]] bool Claim();
     // Opens the port, or begins to try, and starts the thread.
     void Start();
+    bool IsStarted() const { return m_thread.IsStarted(); }
     bool IsPortOpen() const { return m_isOpen; }
 
 protected:
@@ -42,6 +47,7 @@ protected:
     {
     }
 
+    virtual bool ClaimPort() { return true; }
     // One attempt, which gives why it failed. On the thread, but for the first.
     virtual bool OpenPort(std::string& reason) = 0;
     virtual bool ReadPort() = 0;              // true when it read something

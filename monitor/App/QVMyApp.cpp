@@ -1,5 +1,7 @@
 #include "monitor/App/QVMyApp.h"
 
+#include "platform/PortHolders.h"
+
 namespace Monitor
 {
 namespace
@@ -11,6 +13,15 @@ TAdmissionLimits ConnectionLimits(const CQVParams& params)
     const auto orDefault = [](int32_t value, size_t fallback) { return value > 0 ? static_cast<size_t>(value) : fallback; };
     return {.connections = orDefault(params.maxConnections, TAdmissionLimits::kDefaultConnections),
             .perAddress = orDefault(params.maxConnectionsPerAddress, TAdmissionLimits::kDefaultPerAddress)};
+}
+
+// Who keeps the web port from the service, for the trace: whoever looks into it needs the program to stop or to move.
+std::string DescribePortHolders(uint16_t port)
+{
+    std::string holders;
+    for (const platform::PortHolder& holder : platform::FindTcpPortHolders(port))
+        holders += (holders.empty() ? " by " : ", ") + holder.name.Bytes() + " (pid " + std::to_string(holder.process) + ")";
+    return holders;
 }
 
 } // namespace
@@ -39,7 +50,10 @@ bool CQVMyApp::OnStart(const std::string&)
     m_httpServer.SetAllowedOrigins(m_params.allowedOrigins);
     m_httpServer.SetLimits(ConnectionLimits(m_params));
     if (!m_httpServer.Start(m_params.port))
+    {
         m_journal.Add(CQVDateLog::kMonitor, "impossible to start http server on port " + std::to_string(m_params.port));
+        LogWarning("http.server", "tcp port %d is in use%s", m_params.port, DescribePortHolders(m_params.port).c_str());
+    }
     m_observer.Start();
     return true;
 }

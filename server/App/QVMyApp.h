@@ -177,6 +177,7 @@ private:
     };
 
     TServerStart ClaimPorts();
+    void ClaimTillPorts();
     void ReleaseClaimedPorts();
     std::optional<std::vector<TUnwritableFolder>> CheckStorage() const; // nothing when a folder is not set or is no folder
     void ReportUnwritableStorage(const std::vector<TUnwritableFolder>& unwritable);

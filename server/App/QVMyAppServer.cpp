@@ -40,16 +40,29 @@ private:
     int m_stagesDone = 0;
 };
 
-TServerStart RefusedPort(uint16_t port, ServerError error)
+// Why a listener could not claim its port, from the claim's errno: the right that the port needs, or who holds it, where the
+// system shows that.
+struct TPortRefusal
+{
+    bool lacksPrivilege = false;
+    std::string holders;
+    std::string text; // for the log
+};
+
+TPortRefusal ExplainRefusedPort(uint16_t port)
 {
     if (errno == EACCES)
-    {
-        QV_ERROR("socket", "tcp port %d needs CAP_NET_BIND_SERVICE", port);
-        return {.error = error, .lacksPrivilege = true, .port = port};
-    }
-    const std::string holders = CQVPortManager::DescribeTCPPortHolders(port);
-    QV_ERROR("socket", "tcp port %d is in use%s%s", port, holders.empty() ? "" : " by ", holders.c_str());
-    return {.error = error, .port = port, .holders = holders};
+        return {.lacksPrivilege = true, .text = Format("tcp port %d needs CAP_NET_BIND_SERVICE", port)};
+    std::string holders = CQVPortManager::DescribeTCPPortHolders(port);
+    std::string text = Format("tcp port %d is in use%s%s", port, holders.empty() ? "" : " by ", holders.c_str());
+    return {.holders = std::move(holders), .text = std::move(text)};
+}
+
+TServerStart RefusedPort(uint16_t port, ServerError error)
+{
+    TPortRefusal refusal = ExplainRefusedPort(port);
+    QV_ERROR("socket", "%s", refusal.text.c_str());
+    return {.error = error, .lacksPrivilege = refusal.lacksPrivilege, .port = port, .holders = std::move(refusal.holders)};
 }
 
 } // namespace
@@ -103,7 +116,23 @@ TServerStart CQVMyApp::ClaimPorts()
             return refused;
         }
     }
+    ClaimTillPorts();
     return {};
+}
+
+// A till's port does not stop the start: one that cannot be had stops only its till, which listens once it can, as it does when
+// its port goes while the server runs.
+void CQVMyApp::ClaimTillPorts()
+{
+    for (const auto& till : m_modules->tills)
+    {
+        if (!till->ClaimPort())
+        {
+            const TPortRefusal refusal = ExplainRefusedPort(till->GetTCPPort());
+            QV_WARNING("ticket", "till '%s' : %s : the server starts, and the till listens once the port is free",
+                       till->GetName().c_str(), refusal.text.c_str());
+        }
+    }
 }
 
 void CQVMyApp::ReleaseClaimedPorts()
@@ -113,6 +142,7 @@ void CQVMyApp::ReleaseClaimedPorts()
              &modules.webServer, &modules.mobileServer, &modules.realTimeServer, &modules.visionServer, &modules.rtspServer})
         listener->Close();
     modules.notifyServer.Stop();
+    modules.tills.StopAll();
 }
 
 // The defaults that a configuration which could not be used leaves have no storage folder, so the start must say where the

@@ -14,6 +14,7 @@ import http.server
 import itertools
 import os
 import re
+import select
 import shutil
 import socket
 import struct
@@ -261,15 +262,31 @@ class Server:
 
     def start(self, *arguments, wrapper=()):
         """The wrapper is a command that replaces itself with the one that follows it."""
-        self.process = subprocess.Popen([*wrapper, self.program, "start", *arguments], env=self.environment, stdin=subprocess.DEVNULL)
+        self.launch(*arguments, wrapper=wrapper)
         self.wait_until_serving()
         return self
 
-    def wait_until_serving(self):
+    def launch(self, *arguments, wrapper=()):
+        """Runs "start" and returns at once."""
+        self.process = subprocess.Popen([*wrapper, self.program, "start", *arguments], env=self.environment, stdin=subprocess.DEVNULL)
+        return self
+
+    def wait_until_holding_ports(self):
+        """The start takes every listener's port before its first stage; what connects then waits to be served."""
         for port in (self.http_port, self.native_port, self.rtsp_port, *[self.mobile_port] * bool(self.mobile_port),
                      *[self.vision_port] * bool(self.vision_port), *[self.notify_port] * bool(self.notify_port)):
-            wait_until(lambda: is_listening(port) or (self.process and self.process.poll() is not None), f"port {port}")
-        assert not self.process or self.process.poll() is None
+            wait_until(lambda: is_listening(port) or self.has_ended(), f"port {port}")
+
+    def wait_until_serving(self):
+        """Until the start is through: the web front starts last."""
+        self.wait_until_holding_ports()
+        with socket.create_connection(("127.0.0.1", self.http_port), timeout=PATIENCE) as probe:
+            probe.sendall(b"GET / HTTP/1.0\r\n\r\n")
+            wait_until(lambda: select.select([probe], [], [], 0.1)[0] or self.has_ended(), "the web front's answer")
+        assert not self.has_ended()
+
+    def has_ended(self):
+        return bool(self.process and self.process.poll() is not None)
 
     def stop(self):
         process, self.process = self.process, None

@@ -5,6 +5,7 @@ import re
 import shutil
 import signal
 import subprocess
+import time
 from pathlib import Path
 
 import pytest
@@ -34,18 +35,27 @@ def test_a_stop_saves_everything_and_the_next_start_goes_on_recording(server, ca
 
 
 def test_every_stop_ends_while_its_cameras_refuse_connections(server):
-    """Stops asked as soon as the server listens land while each camera's thread starts, tries and goes to sleep."""
-    server.configure(*[f"rtsp://127.0.0.1:{free_port()}/live" for _ in range(200)])
+    """Stops asked as soon as the server holds its ports, before its first stage. The start then goes through without the
+    pauses between its two hundred pipelines, and the stop lands while each camera's thread starts, tries and goes to sleep. On
+    average a stop takes less time than those pauses alone."""
+    cameras = 200
+    server.configure(*[f"rtsp://127.0.0.1:{free_port()}/live" for _ in range(cameras)])
+    stops = []
     for _ in range(20):
-        process = server.start().process
-        server.process = None
+        server.launch().wait_until_holding_ports()
+        process, server.process = server.process, None
+        asked = time.monotonic()
         process.terminate()
         try:
             assert process.wait(30) == 0
         finally:
             process.kill()
             process.wait()
+        stops.append(time.monotonic() - asked)
     assert "forced" not in server.log()
+    # A stop that waited out the pauses would take them whole, and the work besides; a sanitizer or a busy machine slows only the
+    # work.
+    assert sum(stops) / len(stops) < cameras * 0.05, [round(stop, 2) for stop in stops]
 
 
 def test_a_second_instance_leaves_the_first_alone(server, cameras):

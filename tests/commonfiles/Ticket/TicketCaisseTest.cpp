@@ -394,6 +394,26 @@ TEST_F(Till, ListensOnceABusyPortIsFree)
     EXPECT_EQ(NextTicket(), "back");
 }
 
+// A port taken ahead of the start is held against anybody else, and what a till sent meanwhile is a ticket once it starts.
+TEST_F(Till, AClaimedPortIsHeldAndWhatCameBeforeTheStartIsATicket)
+{
+    m_till.SetTCPPort(test::FreePort());
+    ASSERT_TRUE(m_till.ClaimPort());
+    EXPECT_FALSE(m_till.IsStarted());
+    EXPECT_EQ(test::TcpListener::OnPort(m_till.GetTCPPort()).Port(), 0);
+    Connect(m_peer);
+    m_peer.SendText("early");
+    m_peer.Close();
+
+    ASSERT_TRUE(m_till.Start());
+    EXPECT_EQ(NextTicket(), "early");
+    m_till.Stop();
+    EXPECT_NE(test::TcpListener::OnPort(m_till.GetTCPPort()).Port(), 0);
+
+    m_till.SetTCPPort(0);
+    EXPECT_TRUE(m_till.ClaimPort()) << "nothing to take";
+}
+
 TEST_F(Till, StratorDocumentSentByteByByte)
 {
     StartOnTcp(TillProtocol::Strator);

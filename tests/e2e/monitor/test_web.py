@@ -221,9 +221,13 @@ def test_big_answers_go_out_as_they_are_read(idle_monitor):
 
 
 def test_service_runs_on_without_its_port(idle_monitor):
+    """The trace says who holds the port: here the test itself."""
     with socket.create_server(("", idle_monitor.port)):
         monitor = idle_monitor.start()
     assert monitor.journal() == ["tovumonitor 5.5.3.0 service start", f"impossible to start http server on port {monitor.port}"]
+    monitor.stop()
+    trace = next((monitor.data_dir / "debug").glob("debug tovumonitor V5.5.3.0 * n0.htm")).read_text()
+    assert re.search(rf"tcp port {monitor.port} is in use by [^<]*\(pid {os.getpid()}\)", trace), trace
 
 
 def test_a_slow_header_and_a_flood_from_one_address_are_let_go(monitor):

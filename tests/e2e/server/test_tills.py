@@ -2,6 +2,8 @@
 slowly or not at all, a port that is taken at start. The tills are written here from the formats that they speak."""
 
 import html
+import os
+import re
 import resource
 import socket
 import time
@@ -89,11 +91,13 @@ def test_what_gives_no_ticket_is_said_and_costs_the_next_document_nothing(server
 
 
 def test_a_till_port_taken_at_start_is_listened_to_once_it_is_free(server):
+    """The server starts, and says who holds the port: here the test itself."""
     port = free_port()
     server.configure(tills=[f"0:{port}"])
+    said = re.compile(rf"till 'till 1' : tcp port {port} is in use by [^:<]*\(pid {os.getpid()}\) : the server starts")
     with socket.create_server(("", port)):
         server.start()
-        wait_until(lambda: f"till 'till 1' : port '{port}' cannot be opened" in html.unescape(server.log()), "the failure")
+        wait_until(lambda: said.search(html.unescape(server.log())), "the warning")
     wait_until(lambda: "open again" in html.unescape(server.log()), "the port open again")
     with socket.create_connection(("127.0.0.1", port), timeout=60) as till:
         till.sendall(b"back again")

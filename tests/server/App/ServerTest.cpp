@@ -9,6 +9,7 @@
 #include "Site/QVContact.h"
 #include "Store/QVBubbleStoreManager.h"
 #include "System/Text/Format.h"
+#include "Ticket/QVTicketCaisse.h"
 #include "support/Child.h"
 #include "support/LogCapture.h"
 #include "support/MailServer.h"
@@ -50,6 +51,15 @@ protected:
         TLiveImage image;
         image.camera = camera;
         return m_app->Request(kGetLiveJpeg, &image);
+    }
+
+    CQVTicketCaisse& AddTill(const std::string& name, uint16_t port) const
+    {
+        CQVTicketCaisse& till = *m_app->GetTicketCaisseList().AddNew();
+        till.SetName(name);
+        till.SetMode(TillMode::TCP);
+        till.SetTCPPort(port);
+        return till;
     }
 
     // Every one of the camera's next frames must reach its store.
@@ -171,8 +181,10 @@ TEST_F(Server, TheListenersHoldTheirPortsFromBeforeTheFirstStage)
     settings.rtsp.active = true;
     settings.notificationActive = true;
     m_app->GetTCPNotifyServer().SetPort(test::FreePort());
+    const CQVTicketCaisse& till = AddTill("Caisse", test::FreePort());
     const std::vector<uint16_t> ports{settings.http.port,     settings.mobile.port,   m_app->GetTCPNotifyServer().GetPort(),
-                                      settings.realTime.port, settings.visionV3.port, settings.rtsp.port};
+                                      settings.realTime.port, settings.visionV3.port, settings.rtsp.port,
+                                      till.GetTCPPort()};
     std::vector<test::TcpListener> outsiders;
     TServerProgress progress;
     progress.onStatus = [&](const std::string&) {
@@ -196,6 +208,29 @@ TEST_F(Server, TheListenersHoldTheirPortsFromBeforeTheFirstStage)
         EXPECT_EQ(outsiders[index].Port(), 0) << ports[index];
         EXPECT_TRUE(test::TcpPeer::ConnectTo(ports[index]).IsOpen()) << ports[index];
     }
+}
+
+// A till's port that another program holds stops neither the start nor the other tills: it is said once, with who holds it, and
+// the till listens once the port is free.
+TEST_F(Server, ABusyTillPortIsSaidWithItsHolderAndTheTillListensOnceItIsFree)
+{
+    std::optional<test::TcpListener> holder(std::in_place);
+    const CQVTicketCaisse& busy = AddTill("Caisse 1", holder->Port());
+    const CQVTicketCaisse& free = AddTill("Caisse 2", test::FreePort());
+    const test::LogCapture log(LogLevel::Warning);
+    ASSERT_TRUE(m_app->StartServer().Succeeded());
+    EXPECT_TRUE(test::TcpPeer::ConnectTo(free.GetTCPPort()).IsOpen());
+    EXPECT_TRUE(test::TcpPeer::ConnectTo(m_app->GetSettings().http.port).IsOpen());
+    const std::string said = Format("till 'Caisse 1' : tcp port %d is in use by ", busy.GetTCPPort());
+    EXPECT_THAT(log.Text(), HasSubstr(said + Format("%s (pid %d)", program_invocation_short_name, getpid()))) << log.Text();
+
+    holder.reset();
+    ASSERT_TRUE(test::WaitUntil([&] {
+        return log.Contains(Format("till 'Caisse 1' : port '%d' open again", busy.GetTCPPort()));
+    })) << log.Text();
+    EXPECT_TRUE(test::TcpPeer::ConnectTo(busy.GetTCPPort()).IsOpen());
+    EXPECT_EQ(log.Count("till 'Caisse 1' : "), 2U) << log.Text();
+    EXPECT_EQ(log.Count("till 'Caisse 2' : "), 0U) << log.Text();
 }
 
 // Two of the server's own listeners on one port, as an imported configuration may have them: the later one takes the next port
