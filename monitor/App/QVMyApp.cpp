@@ -1,5 +1,6 @@
 #include "monitor/App/QVMyApp.h"
 
+#include "monitor/commonfiles/System/QVLog.h"
 #include "platform/PortHolders.h"
 
 namespace Monitor
