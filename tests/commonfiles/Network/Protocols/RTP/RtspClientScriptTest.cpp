@@ -560,20 +560,25 @@ TEST_P(RtspClientScript, HandsOverTheLastSoundBeforeAPauseOnTime)
         ASSERT_TRUE(StepUntil([&] { return client.TransferFlowStat(flow), flow.GetCounts().received == bytes.size(); }));
         client.Step(); // a socket's own thread may have read them before the client took them
     };
-    send(sound(1, 'a') + sound(2, 'b') + sound(3, 'c'));
-
     CQVBuffer block;
     uint64_t time = 0;
     const auto taken = [&] {
         client.Step();
         return client.GetAudioFrame(block, time);
     };
+    // The session's first frames wait for their places through its opening, a pause long enough to hand the first block over.
+    send(sound(1, 'a'));
+    clock.Advance(std::chrono::microseconds(MediaClock::kOpening / 10));
+    ASSERT_TRUE(taken());
+    EXPECT_EQ(block.GetText(), std::string(160, 'a'));
+
+    send(sound(2, 'b') + sound(3, 'c') + sound(4, 'd'));
     clock.Advance(199ms);
     EXPECT_FALSE(taken());
     clock.Advance(1ms);
     ASSERT_TRUE(taken());
-    EXPECT_EQ(block.GetText(), std::string(160, 'a') + std::string(160, 'b') + std::string(160, 'c'));
-    EXPECT_EQ(time, RtpTicksToTime(160, 8000));
+    EXPECT_EQ(block.GetText(), std::string(160, 'b') + std::string(160, 'c') + std::string(160, 'd'));
+    EXPECT_EQ(time, RtpTicksToTime(320, 8000));
 
     clock.Advance(3s);
     send(sound(53, 'x'));
