@@ -20,6 +20,7 @@ constexpr uint32_t kFirstFrameBudgetMs = 5000; // for all the media of a stream 
 constexpr uint64_t kTimeUnitsPerSecond = 10'000'000;
 constexpr int64_t kSoundResync = 10 * 10'000;    // 10 ms
 constexpr int64_t kPictureResync = 250 * 10'000; // beyond what B frames reorder
+constexpr uint64_t kStartBacklog = 250 * 10'000; // the longest that a client's first key frame lies behind the newest frame
 
 std::string GetUrlValue(std::string_view url, std::string_view key)
 {
@@ -130,11 +131,9 @@ public:
     {
         for (CQVBubble input; ReadSource(input) && !CQVThread::IsCurrentStopRequested();)
         {
-            if (std::exchange(m_startsWithFresh, false) && IsStale(input))
-            {
-                m_startsWithFresh = true;
+            if (m_startsWithFresh && !IsFreshStart(input))
                 continue;
-            }
+            m_startsWithFresh = false;
             if (!m_transcoder.Transcode(input, m_current))
                 continue;
             frame = ExtractFrame(m_current, m_swappedSamples);
@@ -153,10 +152,29 @@ public:
         return m_images ? &m_images->GetWakeSource() : nullptr;
     }
 
+    // Sound whose last block has had no follower in time; pictures are taken to go on.
+    bool IsPaused() const
+    {
+        CQVBubble newest;
+        return m_bubbles && m_bubbles->ReadLast(newest) && IsStale(newest);
+    }
+
     const TMediaDescription& GetDescription() const { return m_description; }
     uint64_t GetSharedTime() const { return m_sharedTime; } // of the last frame read
 
 private:
+    // The frames of a track leave at one delay after their times (RtpPacer), that of its first: a client that came in
+    // long after the last key frame would have the pictures late by that much all along, and waits for the next one instead.
+    bool IsFreshStart(const CQVBubble& bubble) const
+    {
+        if (IsAudioType(bubble.GetType()))
+            return !IsStale(bubble);
+        if (!m_bubbles || bubble.GetTime() == 0)
+            return true;
+        CQVBubble newest;
+        return bubble.IsKeyFrame() && (!m_bubbles->ReadLast(newest) || newest.GetTime() <= bubble.GetTime() + kStartBacklog);
+    }
+
     bool ReadSource(CQVBubble& bubble)
     {
         if (m_bubbles)
@@ -165,8 +183,8 @@ private:
                                              : m_images->GetLastJpeg(bubble, m_lastImage);
     }
 
-    // The next frame is a key frame, and a block of sound that the next one should have followed already is passed over: a
-    // client that comes in a gap of the sound begins it with the next block that comes.
+    // The next frame is a recent key frame, and a block of sound that the next one should have followed already is passed over:
+    // a client that comes in a gap of the sound begins it with the next block that comes.
     void Rewind()
     {
         m_startsWithFresh = true;
@@ -287,6 +305,12 @@ std::optional<uint64_t> CQVRTSPBubbleWrapper::GetFrameClock(uint32_t id)
     const SessionPtr session = FindSession(id);
     const uint64_t time = session ? session->GetSharedTime() : 0;
     return time ? std::optional(time) : std::nullopt;
+}
+
+bool CQVRTSPBubbleWrapper::IsPaused(uint32_t id)
+{
+    const SessionPtr session = FindSession(id);
+    return session && session->IsPaused();
 }
 
 const WakeSource* CQVRTSPBubbleWrapper::GetWakeSource(uint32_t id)
