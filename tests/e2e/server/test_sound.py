@@ -214,10 +214,12 @@ def flash_times(recording):
 
 
 def beep_times(recording):
-    """When the sound of a recording begins, and when its beeps do, as it stamps them, sample by sample."""
+    """When the sound of a recording begins, and when its beeps do, as it stamps them, sample by sample, with the pauses that its
+    stamps leave filled with silence."""
     probe = ["ffprobe", "-v", "error", "-select_streams", "a", "-show_entries", "stream=start_time", "-of", "csv=p=0", recording]
     start = float(subprocess.run(probe, capture_output=True, check=True, text=True, timeout=PATIENCE).stdout)
-    samples = [value for (value,) in struct.iter_unpack("<h", ffmpeg("-i", recording, "-map", "0:a", "-f", "s16le", "-ar", "8000", "-ac", "1", "-"))]
+    samples = [value for (value,) in struct.iter_unpack("<h", ffmpeg("-i", recording, "-map", "0:a", "-af", "aresample=async=1", "-f", "s16le",
+                                                                       "-ar", "8000", "-ac", "1", "-"))]
     times, last = [], None
     for index, value in enumerate(samples):
         if abs(value) > TONE_LOUD:
@@ -267,12 +269,19 @@ def beep_offsets(beeps, flashes):
 
 
 def rtspsrc_beeps_and_flashes(url, transport, seconds):
-    """When GStreamer's RTSP client plays the beeps and the white frames, over that many seconds of pictures."""
+    """When GStreamer's RTSP client plays the beeps, the white frames and its first sound, over that many seconds of pictures."""
     player = subprocess.run([PEERS_DIR / "gst_player.py", url, "--protocols", transport, "--seconds", str(seconds)],
                             capture_output=True, timeout=3 * PATIENCE, text=True)
     assert player.returncode == 0, player.stderr
     played = json.loads(player.stdout)
-    return played["beeps"], played["flashes"]
+    return played["beeps"], played["flashes"], played["sound"]
+
+
+def heard_flashes(flashes, sound, beeps):
+    """The white frames that come once the player has its sound and before its last beep: a picture shown before any sound has
+    nothing to be in step with, and a beep cut by the start of the sound is heard late. A player that has a picture before its
+    first sound may show it as that sound begins, and so does ffmpeg."""
+    return [flash for flash in flashes if sound is not None and flash > sound + 0.010 and beeps and flash < beeps[-1] + 0.5]
 
 
 # The camera's packets may be long, and the camera may send sender reports or none.
@@ -293,17 +302,16 @@ def test_the_re_streamed_beep_keeps_its_place_by_its_white_frame(server, cameras
     offsets = {}
     for session in range(6):
         if session % 2:
-            # GStreamer lines the tracks up by the arrivals of their first packets at first, and by the sender reports once it
-            # has had a second one of each track, 5 s on.
-            beeps, flashes = rtspsrc_beeps_and_flashes(url, transport, 9)
-            start = 6
+            # GStreamer times each track from the least delay of its packets, and the first of them over TCP by the arrival of the
+            # connection's first packet: in step from the first second only if the tracks begin together and each keeps its delay.
+            beeps, flashes, start = rtspsrc_beeps_and_flashes(url, transport, 6)
         else:
             recording = tmp_path / f"session{session}.mkv"
             ffmpeg("-rtsp_transport", transport, "-i", url, "-t", "4", "-c", "copy", recording)
             start, beeps = beep_times(recording)
             flashes = flash_times(recording)
-        flashes = [flash for flash in flashes if flash > start + 0.2 and beeps and flash < beeps[-1] + 0.5]
-        assert len(flashes) >= 2, (session, flashes, beeps)
+        flashes = heard_flashes(flashes, start, beeps)
+        assert len(flashes) >= 2 and flashes[0] < start + 1.5, (session, start, flashes, beeps)
         player = "rtspsrc" if session % 2 else "ffmpeg"
         offsets.setdefault(player, []).extend(min((beep - flash for beep in beeps), key=abs) for flash in flashes)
     assert all(max(map(abs, each)) <= 0.020 for each in offsets.values()), offsets
@@ -344,7 +352,8 @@ def test_a_rate_that_the_sound_does_not_keep_is_said_once(server, cameras):
 # Wi-Fi; its sound sent only in the first second of every 3; a clock of its sound that runs 0.5 % fast, which is said once.
 # Until the camera's first sender reports, a few seconds on, each track is timed by its own least delay, which bursts can leave a
 # picture's spacing apart; from the reports on, the tracks are in step as the camera took them. A fast clock drifts by 5 ms a
-# second until two reports of its track have measured it, which may take the camera more than 10 s.
+# second until two reports of its track have measured it, which may take the camera more than 10 s. The re-stream has them in
+# step for a player from its first second, whatever came in bursts or paused.
 @pytest.mark.parametrize("camera_options, settled, said", [
     (["--burst-ms", "200"], 6, None),
     (["--sound-every", "3"], 0, None),
@@ -369,15 +378,21 @@ def test_the_sound_keeps_its_place_by_its_pictures_whatever_moves_its_arrival(se
 
     url = server.rtsp_url(server.guids()[0])
     played = {}
+    pauses = "--sound-every" in camera_options
     if said is None:
         # ffmpeg's sound is read back sample by sample, which a fast clock's samples outrun by their nature.
         recording = tmp_path / "re-stream.mkv"
-        ffmpeg("-rtsp_transport", "tcp", "-i", url, "-t", "4", "-c", "copy", recording)
-        played["ffmpeg"] = beep_offsets(beep_times(recording)[1], flash_times(recording))
-    if "--sound-every" not in camera_options:
-        # GStreamer's player lines the tracks up by its first packets until its second report of each, 5 s on.
-        gst_beeps, gst_flashes = rtspsrc_beeps_and_flashes(url, "tcp", 12)
-        played["rtspsrc"] = beep_offsets([beep for beep in gst_beeps if beep > 6], gst_flashes)
+        ffmpeg("-rtsp_transport", "tcp", "-i", url, "-t", "7" if pauses else "4", "-c", "copy", recording)
+        start, beeps = beep_times(recording)
+        played["ffmpeg"] = beep_offsets(beeps, heard_flashes(flash_times(recording), start, beeps))
+    # A player that comes in a pause of the sound gets the pictures at once and the sound when it comes. GStreamer's over TCP
+    # times the first packet of every track by the arrival of the connection's first one, which a track that begins later
+    # cannot keep; over UDP it has the sound in step from its first beep.
+    for transport in ("udp",) if pauses else ("tcp", "udp"):
+        gst_beeps, gst_flashes, sound = rtspsrc_beeps_and_flashes(url, transport, 8)
+        flashes = heard_flashes(gst_flashes, sound, gst_beeps)
+        assert flashes and flashes[0] < sound + (3.5 if pauses else 1.5), (transport, sound, gst_flashes)
+        played[f"rtspsrc over {transport}"] = beep_offsets(gst_beeps, flashes)
     assert all(each and max(map(abs, each)) <= 0.020 for each in played.values()), played
 
     log = server.log()

@@ -191,18 +191,23 @@ bool CQVRTPStream::TakeNextFrame()
     return true;
 }
 
+// Sound that comes more than the bound after its time is passed over: a player would take it for a step of the clock, after
+// which it would play the sound late. Pictures are all sent, since those after them are coded from them.
 bool CQVRTPStream::HoldNextPacket()
 {
-    if (!m_frame)
-        return false;
-    if (!m_encoder->GetPacket(m_held))
+    while (m_frame && m_encoder->GetPacket(m_held))
     {
-        m_frame.reset();
-        return false;
+        m_heldDue = m_frame->ready;
+        if (m_clockRate <= 0)
+            return true;
+        const auto mediaTime = static_cast<int64_t>(m_mediaTimeline.ToTime(m_held.timestamp, m_clockRate));
+        m_heldDue = m_pacer.GetDue(mediaTime, m_frame->ready);
+        if (!m_isSound || m_frame->ready - mediaTime - m_pacer.GetDelay().value_or(0) <= kPacingBound)
+            return true;
     }
-    const auto mediaTime = static_cast<int64_t>(m_mediaTimeline.ToTime(m_held.timestamp, m_clockRate));
-    m_heldDue = m_clockRate > 0 ? m_pacer.GetDue(mediaTime, m_frame->ready) : m_frame->ready;
-    return true;
+    m_frame.reset();
+    m_heldDue.reset();
+    return false;
 }
 
 // Over UDP each packet leaves at once; over TCP those of a step leave together, before the next frame takes the place of the
