@@ -20,7 +20,6 @@ constexpr uint32_t kFirstFrameBudgetMs = 5000; // for all the media of a stream 
 constexpr uint64_t kTimeUnitsPerSecond = 10'000'000;
 constexpr int64_t kSoundResync = 10 * 10'000;    // 10 ms
 constexpr int64_t kPictureResync = 250 * 10'000; // beyond what B frames reorder
-constexpr uint64_t kStartBacklog = 250 * 10'000; // the longest that a client's first key frame lies behind the newest frame
 
 std::string GetUrlValue(std::string_view url, std::string_view key)
 {
@@ -163,16 +162,18 @@ public:
     uint64_t GetSharedTime() const { return m_sharedTime; } // of the last frame read
 
 private:
-    // The frames of a track leave at one delay after their times (RtpPacer), that of its first: a client that came in
-    // long after the last key frame would have the pictures late by that much all along, and waits for the next one instead.
-    bool IsFreshStart(const CQVBubble& bubble) const
+    // The frames of a track leave at one delay after their times (RtpPacer), that of its first: a client that began with a key
+    // frame that others have followed already would have the pictures late by that much all along. It begins with the newest
+    // frame if that is a key frame, or else with the next key frame that comes.
+    bool IsFreshStart(const CQVBubble& bubble)
     {
         if (IsAudioType(bubble.GetType()))
             return !IsStale(bubble);
         if (!m_bubbles || bubble.GetTime() == 0)
             return true;
-        CQVBubble newest;
-        return bubble.IsKeyFrame() && (!m_bubbles->ReadLast(newest) || newest.GetTime() <= bubble.GetTime() + kStartBacklog);
+        if (CQVBubble newest; !m_newestAtStart)
+            m_newestAtStart = m_bubbles->ReadLast(newest) ? newest.GetTime() : 0;
+        return bubble.IsKeyFrame() && bubble.GetTime() >= *m_newestAtStart;
     }
 
     bool ReadSource(CQVBubble& bubble)
@@ -183,17 +184,19 @@ private:
                                              : m_images->GetLastJpeg(bubble, m_lastImage);
     }
 
-    // The next frame is a recent key frame, and a block of sound that the next one should have followed already is passed over:
-    // a client that comes in a gap of the sound begins it with the next block that comes.
+    // The next frame is a key frame that no other has followed yet, and a block of sound that the next one should have followed
+    // already is passed over: a client that comes in a gap of the sound begins it with the next block that comes.
     void Rewind()
     {
         m_startsWithFresh = true;
+        m_newestAtStart.reset();
         m_cursor.Reset();
         m_lastImage = 0;
         m_transcoder.Configure(m_mode, m_mode == TranscodeMode::H264 ? CQVBubbleFilterNetworkTranscoder::kMaxWidth : 0);
     }
 
     bool m_startsWithFresh = false;
+    std::optional<uint64_t> m_newestAtStart; // the time of the newest picture when the client began to read
     // It reads one of the two.
     DistributorPtr m_bubbles;
     CQVRingCursor m_cursor;
