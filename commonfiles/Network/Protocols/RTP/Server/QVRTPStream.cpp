@@ -139,14 +139,9 @@ bool CQVRTPStream::SendDue(CQVSocket& connection)
 {
     const int64_t now = TicksNow();
     bool sent = false;
-    for (;;)
+    // One frame a step, so that the tracks and the requests take turns; one that leaves nothing takes no turn.
+    while (m_heldDue || HoldNextPacket() || (!sent && TakeFrameWithPackets()))
     {
-        if (!m_heldDue && !HoldNextPacket())
-        {
-            // One frame a step, so that the tracks and the requests take turns.
-            if (sent || !TakeNextFrame() || !HoldNextPacket())
-                break;
-        }
         if (*m_heldDue > now)
             break;
         if (!std::exchange(m_frameStarted, true) &&
@@ -189,6 +184,14 @@ bool CQVRTPStream::TakeNextFrame()
     m_frame = frame;
     m_frameStarted = false;
     return true;
+}
+
+bool CQVRTPStream::TakeFrameWithPackets()
+{
+    while (TakeNextFrame())
+        if (HoldNextPacket())
+            return true;
+    return false;
 }
 
 // Sound that comes more than the bound after its time is passed over: a player would take it for a step of the clock, after

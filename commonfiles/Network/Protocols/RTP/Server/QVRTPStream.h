@@ -68,6 +68,7 @@ private:
 
     bool ReadFrame(TFrame& frame);
     bool TakeNextFrame();
+    bool TakeFrameWithPackets(); // the next frame that leaves a packet, which it holds
     // The next packet of the frame, in m_held with its time; false when the frame has no more.
     bool HoldNextPacket();
     void Gather(const CQVRTPPacket& packet);
