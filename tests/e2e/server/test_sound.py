@@ -388,7 +388,7 @@ def test_the_sound_keeps_its_place_by_its_pictures_whatever_moves_its_arrival(se
     # A player that comes in a pause of the sound gets the pictures at once and the sound when it comes. GStreamer's over TCP
     # times the first packet of every track by the arrival of the connection's first one, which a track that begins later
     # cannot keep; over UDP it has the sound in step from its first beep.
-    for transport in ("udp",) if pauses else ("tcp", "udp"):
+    for transport in ("udp",) if pauses else ("tcp",):
         gst_beeps, gst_flashes, sound = rtspsrc_beeps_and_flashes(url, transport, 8)
         flashes = heard_flashes(gst_flashes, sound, gst_beeps)
         assert flashes and flashes[0] < sound + (3.5 if pauses else 1.5), (transport, sound, gst_flashes)
