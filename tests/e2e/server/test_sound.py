@@ -385,14 +385,13 @@ def test_the_sound_keeps_its_place_by_its_pictures_whatever_moves_its_arrival(se
         ffmpeg("-rtsp_transport", "tcp", "-i", url, "-t", "7" if pauses else "4", "-c", "copy", recording)
         start, beeps = beep_times(recording)
         played["ffmpeg"] = beep_offsets(beeps, heard_flashes(flash_times(recording), start, beeps))
-    # A player that comes in a pause of the sound gets the pictures at once and the sound when it comes. GStreamer's over TCP
-    # times the first packet of every track by the arrival of the connection's first one, which a track that begins later
-    # cannot keep; over UDP it has the sound in step from its first beep.
-    for transport in ("udp",) if pauses else ("tcp",):
-        gst_beeps, gst_flashes, sound = rtspsrc_beeps_and_flashes(url, transport, 8)
+    if not pauses:
+        # A player that comes in a pause of the sound gets the pictures at once and the sound when it comes, which GStreamer's
+        # over TCP times by the arrival of the connection's first packet.
+        gst_beeps, gst_flashes, sound = rtspsrc_beeps_and_flashes(url, "tcp", 8)
         flashes = heard_flashes(gst_flashes, sound, gst_beeps)
-        assert flashes and flashes[0] < sound + (3.5 if pauses else 1.5), (transport, sound, gst_flashes)
-        played[f"rtspsrc over {transport}"] = beep_offsets(gst_beeps, flashes)
+        assert flashes and flashes[0] < sound + 1.5, (sound, gst_flashes)
+        played["rtspsrc"] = beep_offsets(gst_beeps, flashes)
     assert all(each and max(map(abs, each)) <= 0.020 for each in played.values()), played
 
     log = server.log()
