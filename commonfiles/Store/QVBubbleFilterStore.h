@@ -60,8 +60,9 @@ public:
 
     std::string_view GetClassName() const override { return "CQVBubbleFilterStore"; }
 
-    // While the store is stopped. Makes the folders and forgets every file; without a catalogue the next build reads them all.
-    virtual void SetPaths(CQVGUID streamGUID, std::string_view indexFolder, std::string_view dataFolder, bool deleteCatalogue);
+    // While the store is stopped. Makes the folders and forgets every file; without a catalogue, or with `readEveryFile` (after a
+    // crash, or a rebuild asked for), the next build reads them all, and the catalogue then gives only the clock's shift of each.
+    virtual void SetPaths(CQVGUID streamGUID, std::string_view indexFolder, std::string_view dataFolder, bool readEveryFile);
 
     bool StartStore(bool buildOnly); // a build-only store lists its files and records nothing
     bool IsBuilt() const;

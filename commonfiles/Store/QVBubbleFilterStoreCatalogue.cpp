@@ -25,9 +25,9 @@ bool CQVBubbleFilterStore::BuildCatalogueStep()
 }
 
 void CQVBubbleFilterStore::SetPaths(CQVGUID streamGUID, std::string_view indexFolder, std::string_view dataFolder,
-                                    bool deleteCatalogue)
+                                    bool readEveryFile)
 {
-    m_upkeep->SetPaths(streamGUID, indexFolder, dataFolder, deleteCatalogue);
+    m_upkeep->SetPaths(streamGUID, indexFolder, dataFolder, readEveryFile);
 }
 
 void CQVBubbleFilterStore::ForgetFiles()

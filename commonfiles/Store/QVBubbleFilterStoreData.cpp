@@ -294,10 +294,10 @@ CQVBubbleFilterStoreData::~CQVBubbleFilterStoreData()
 }
 
 void CQVBubbleFilterStoreData::SetPaths(CQVGUID streamGUID, std::string_view indexRoot, std::string_view dataRoot,
-                                        bool deleteCatalogue)
+                                        bool readEveryFile)
 {
     CQVBubbleFilterStore::SetPaths(streamGUID, JoinPath(NormalizeDirectoryPath(indexRoot), "index"),
-                                   JoinPath(NormalizeDirectoryPath(dataRoot), "data"), deleteCatalogue);
+                                   JoinPath(NormalizeDirectoryPath(dataRoot), "data"), readEveryFile);
 }
 
 std::unique_ptr<StoreFile> CQVBubbleFilterStoreData::MakeFileEntry(uint32_t number, const std::string& indexFolder,

@@ -13,7 +13,7 @@ public:
     std::string_view GetClassName() const override { return "CQVBubbleFilterStoreData"; }
 
     // The files go to "index" and "data" below the two roots.
-    void SetPaths(CQVGUID streamGUID, std::string_view indexRoot, std::string_view dataRoot, bool deleteCatalogue) override;
+    void SetPaths(CQVGUID streamGUID, std::string_view indexRoot, std::string_view dataRoot, bool readEveryFile) override;
 
 private:
     std::unique_ptr<StoreFile> MakeFileEntry(uint32_t number, const std::string& indexFolder,

@@ -66,9 +66,9 @@ CQVBubbleFilterStoreIndex::~CQVBubbleFilterStoreIndex()
     CloseAndSealCurrentFile();
 }
 
-void CQVBubbleFilterStoreIndex::SetPaths(CQVGUID streamGUID, std::string_view folder, std::string_view, bool deleteCatalogue)
+void CQVBubbleFilterStoreIndex::SetPaths(CQVGUID streamGUID, std::string_view folder, std::string_view, bool readEveryFile)
 {
-    CQVBubbleFilterStore::SetPaths(streamGUID, folder, {}, deleteCatalogue);
+    CQVBubbleFilterStore::SetPaths(streamGUID, folder, {}, readEveryFile);
 }
 
 std::unique_ptr<StoreFile> CQVBubbleFilterStoreIndex::MakeFileEntry(uint32_t number, const std::string& indexFolder,

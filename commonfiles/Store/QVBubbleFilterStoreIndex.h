@@ -13,7 +13,7 @@ public:
     std::string_view GetClassName() const override { return "CQVBubbleFilterStoreIndex"; }
 
     // The second folder is ignored.
-    void SetPaths(CQVGUID streamGUID, std::string_view folder, std::string_view, bool deleteCatalogue) override;
+    void SetPaths(CQVGUID streamGUID, std::string_view folder, std::string_view, bool readEveryFile) override;
 
 private:
     std::unique_ptr<StoreFile> MakeFileEntry(uint32_t number, const std::string& indexFolder,

@@ -289,13 +289,13 @@ void CQVBubbleStoreManager::UnlockStorage()
     m_lockFile.Close();
 }
 
-void CQVBubbleStoreManager::ApplyStorePaths(TStore& entry, bool deleteCatalogue)
+void CQVBubbleStoreManager::ApplyStorePaths(TStore& entry, bool readEveryFile)
 {
     std::unique_lock lock(m_mutex);
     const std::string& base = entry.info.basePath.empty() ? m_storagePath : entry.info.basePath;
     const std::string folder = JoinPath(JoinPath(base, entry.info.kind), entry.info.streamGUID.ToString());
     lock.unlock();
-    entry.store->SetPaths(entry.info.streamGUID, folder, folder, deleteCatalogue);
+    entry.store->SetPaths(entry.info.streamGUID, folder, folder, readEveryFile);
 }
 
 bool CQVBubbleStoreManager::Start()

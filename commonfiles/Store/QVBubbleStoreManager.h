@@ -116,7 +116,7 @@ private:
     bool ArePathsUsable() const;
     bool LockStorage();
     void UnlockStorage();
-    void ApplyStorePaths(TStore& entry, bool deleteCatalogue);
+    void ApplyStorePaths(TStore& entry, bool readEveryFile);
     static void StopStores(const Entries& entries);
     bool RebuildStep();
     void RemoveOrphanFolders();

@@ -1,13 +1,16 @@
 // How a store learns of the files of its earlier runs.
 #include "Store/StoreBuilder.h"
 
+#include "BDD/QVDataFile.h"
 #include "Store/QVBubbleFilterStore.h"
 #include "Store/StoreCatalogue.h"
 #include "Store/StoreFileTable.h"
+#include "Store/StoreUpkeep.h"
 #include "System/App/QVApp.h"
 #include "System/App/QVDico.h"
 #include "System/Log.h"
 #include "System/NativeText.h"
+#include "System/QVTime.h"
 #include "System/Text/Format.h"
 #include "System/Text/PathText.h"
 #include "platform/FileSystem.h"
@@ -79,7 +82,7 @@ bool StoreBuilder::BuildCatalogueStep()
     std::vector<uint32_t>& unread = m_build->unread;
     const size_t count = std::min(unread.size(), kFilesAStep);
     const std::span<const uint32_t> batch(unread.end() - static_cast<ptrdiff_t>(count), unread.end());
-    m_store.m_table->AddEarlierFiles(ScanFiles(batch, place, m_build->listedGUIDs));
+    m_store.m_table->AddEarlierFiles(ScanFiles(batch, place, *m_build));
     unread.resize(unread.size() - count);
     if (!unread.empty() || (m_builder.IsStopRequested() && m_builder.IsCurrent()))
         return false;
@@ -90,7 +93,9 @@ bool StoreBuilder::BuildCatalogueStep()
 
 // The folder has the last word: the catalogue only spares the reading of the files that it lists. So no file stays unplayed and
 // undeleted because a catalogue was out of date. Each record is checked against the head of its files, and a file that says
-// otherwise, or whose index cannot be read, is read again as an unlisted one.
+// otherwise, or whose index cannot be read, is read again as an unlisted one. What the files cannot tell is the clock's shift
+// since each was written: a file read again keeps the one that the catalogue gives it, else the one of the note beside it, so
+// that a file written while the clock was wrong keeps its real age through a crash, a rebuild or a lost catalogue.
 StoreBuilder::TBuild StoreBuilder::BeginBuild(const TStorePlace& place)
 {
     const auto catalogue = ReadCatalogue(place.indexFolder);
@@ -102,11 +107,21 @@ StoreBuilder::TBuild StoreBuilder::BeginBuild(const TStorePlace& place)
     std::vector<StoreFilePtr> files;
     std::vector<uint32_t> disagreeing;
     TBuild build;
+    const ClockShifts noted = ReadClockShifts(place.indexFolder);
+    build.shifts = noted;
+    bool noteAgrees = true; // the note of an earlier version of the store may be missing
+    std::unordered_map<uint32_t, uint64_t> listedEnds;
     for (const TFileRecord& record : catalogue.value_or(std::vector<TFileRecord>()))
     {
+        const auto note = noted.find(record.fileGUID);
+        noteAgrees &= (note != noted.end() ? note->second : 0) == record.clockShift;
+        build.shifts[record.fileGUID] = record.clockShift;
+        listedEnds[record.number] = record.GetShiftedEnd();
         if (numbers && !unlisted.contains(record.number))
             continue;
-        if (const StoreFilePtr file = m_store.NewFileEntry(record.number, place); file->Confirm(record))
+        if (m_readsEveryFile)
+            unlisted.insert(record.number);
+        else if (const StoreFilePtr file = m_store.NewFileEntry(record.number, place); file->Confirm(record))
         {
             files.push_back(file);
             unlisted.erase(record.number);
@@ -121,8 +136,13 @@ StoreBuilder::TBuild StoreBuilder::BeginBuild(const TStorePlace& place)
     if (!disagreeing.empty())
         QV_WARNING("storage", "catalogue at '%s' disagrees with %zu of its files (the first is %u) : they are read again",
                    place.indexFolder.c_str(), disagreeing.size(), disagreeing.front());
+    if (!noteAgrees)
+        m_store.m_upkeep->MarkCatalogueDirty();
+    if (!catalogue && !noted.empty())
+        QV_INFO("storage", "catalogue at '%s' is missing : the files keep the clock's shifts of its note, %zu of them",
+                place.indexFolder.c_str(), noted.size());
 
-    build.upToDate = catalogue && files.size() == catalogue->size() && unlisted.empty();
+    build.upToDate = !m_readsEveryFile && catalogue && files.size() == catalogue->size() && unlisted.empty();
     m_store.m_table->AddEarlierFiles(std::move(files));
     if (!build.upToDate)
     {
@@ -130,7 +150,7 @@ StoreBuilder::TBuild StoreBuilder::BeginBuild(const TStorePlace& place)
             QV_INFO("storage", "building database at '%s' and '%s'", place.indexFolder.c_str(), place.dataFolder.c_str());
         else
             QV_INFO("storage", "building database at '%s'", place.indexFolder.c_str());
-        build.unread = SortNewestFirst({unlisted.begin(), unlisted.end()}, place);
+        build.unread = SortNewestFirst({unlisted.begin(), unlisted.end()}, place, listedEnds, build.shifts);
     }
     return build;
 }
@@ -142,6 +162,7 @@ void StoreBuilder::FinishBuild(bool upToDate)
         m_store.SaveCatalogue(true);
     m_built = true;
     m_build.reset();
+    m_readsEveryFile = false;
 }
 
 std::optional<std::vector<uint32_t>> StoreBuilder::ListEarlierFiles(const TStorePlace& place) const
@@ -166,18 +187,32 @@ std::optional<std::vector<uint32_t>> StoreBuilder::ListEarlierFiles(const TStore
     return numbers;
 }
 
-// By the time of the last write, which is cheap to learn and nearly always the order of the files' GUIDs.
-std::vector<uint32_t> StoreBuilder::SortNewestFirst(const std::vector<uint32_t>& numbers, const TStorePlace& place) const
+// By the real time since each was written, since regulation takes from the files read so far: where the catalogue lists a file,
+// its end with the clock's shift; else the time of its last write, which is cheap to learn and nearly always the order of the
+// files' GUIDs, but is dated by the clock of its run, right or wrong, and so moved by the shift that the note gives its GUID.
+std::vector<uint32_t> StoreBuilder::SortNewestFirst(const std::vector<uint32_t>& numbers, const TStorePlace& place,
+                                                    const std::unordered_map<uint32_t, uint64_t>& listedEnds,
+                                                    const std::unordered_map<CQVGUID, int64_t>& shifts) const
 {
     const bool ofData = m_store.m_kind == CQVBubbleFilterStore::Kind::Data;
     const std::string& folder = ofData ? place.dataFolder : place.indexFolder;
-    std::vector<std::pair<int64_t, uint32_t>> files;
+    std::vector<std::pair<uint64_t, uint32_t>> files;
     for (const uint32_t number : numbers)
     {
-        const std::string path =
-            JoinPath(folder, std::string(ofData ? kDataFilePrefix : kIndexFilePrefix) + FormatUInt32(number));
-        const auto info = platform::GetFileInfo(ToNative(path));
-        files.emplace_back(info ? info->modifiedMs : 0, number);
+        if (const auto listed = listedEnds.find(number); listed != listedEnds.end())
+        {
+            files.emplace_back(listed->second, number);
+            continue;
+        }
+        const std::string name = std::string(ofData ? kDataFilePrefix : kIndexFilePrefix) + FormatUInt32(number);
+        const auto info = platform::GetFileInfo(ToNative(JoinPath(folder, name)));
+        TFileRecord written{.lastTime = info && info->modifiedMs > 0 ? UnixMsToFileTime(info->modifiedMs) : 0};
+        if (CQVDataFile head; !shifts.empty() && head.Open(folder, name, CQVFile::kRead | CQVFile::kQuiet))
+        {
+            const auto shift = shifts.find(head.GetFileGUID());
+            written.clockShift = shift != shifts.end() ? shift->second : 0;
+        }
+        files.emplace_back(written.GetShiftedEnd(), number);
     }
     std::ranges::sort(files, std::greater());
     std::vector<uint32_t> sorted;
@@ -195,16 +230,20 @@ void StoreBuilder::DeleteCorrupted(StoreFile& file) const
 }
 
 std::vector<StoreFilePtr> StoreBuilder::ScanFiles(std::span<const uint32_t> numbers, const TStorePlace& place,
-                                                  const std::unordered_map<uint32_t, CQVGUID>& listedGUIDs) const
+                                                  const TBuild& build) const
 {
     std::vector<StoreFilePtr> files;
     for (const uint32_t number : numbers)
     {
         const StoreFilePtr file = m_store.NewFileEntry(number, place);
-        const auto listed = listedGUIDs.find(number);
-        const StoreFile::Health health = file->Inspect(listed != listedGUIDs.end() ? listed->second : CQVGUID());
+        const auto listed = build.listedGUIDs.find(number);
+        const StoreFile::Health health = file->Inspect(listed != build.listedGUIDs.end() ? listed->second : CQVGUID());
         if (health == StoreFile::Health::Good)
+        {
+            if (const auto shift = build.shifts.find(file->GetFileGUID()); shift != build.shifts.end())
+                file->SetClockShift(shift->second);
             files.push_back(file);
+        }
         else if (health == StoreFile::Health::Corrupted)
             DeleteCorrupted(*file);
     }

@@ -36,6 +36,9 @@ public:
 
     void NoteOwnFile(uint32_t number); // made by the writer; a build that has not ended must leave it alone
     void Forget();                     // while no step runs: the next step builds anew
+    // While no step runs: whether the builds until one has ended read every file, and take from the catalogue only their clock's
+    // shift.
+    void SetReadsEveryFile(bool every) { m_readsEveryFile = every; }
 
 private:
     // What the builder still has to read, oldest last.
@@ -43,20 +46,24 @@ private:
     {
         std::vector<uint32_t> unread;
         std::unordered_map<uint32_t, CQVGUID> listedGUIDs; // of the files that disagree with the catalogue
+        std::unordered_map<CQVGUID, int64_t> shifts;       // by file GUID, from the catalogue and its note
         bool upToDate = false;
     };
 
     TBuild BeginBuild(const TStorePlace& place);
     void FinishBuild(bool upToDate);
     std::optional<std::vector<uint32_t>> ListEarlierFiles(const TStorePlace& place) const;
-    std::vector<uint32_t> SortNewestFirst(const std::vector<uint32_t>& numbers, const TStorePlace& place) const;
+    std::vector<uint32_t> SortNewestFirst(const std::vector<uint32_t>& numbers, const TStorePlace& place,
+                                          const std::unordered_map<uint32_t, uint64_t>& listedEnds,
+                                          const std::unordered_map<CQVGUID, int64_t>& shifts) const;
     void DeleteCorrupted(StoreFile& file) const;
     std::vector<std::shared_ptr<StoreFile>> ScanFiles(std::span<const uint32_t> numbers, const TStorePlace& place,
-                                                      const std::unordered_map<uint32_t, CQVGUID>& listedGUIDs) const;
+                                                      const TBuild& build) const;
 
     CQVBubbleFilterStore& m_store;
     std::atomic<bool> m_built{false}; // written by whoever runs the steps, and by Forget; read by any thread
     std::optional<TBuild> m_build;    // belongs to whoever runs the steps
+    bool m_readsEveryFile = false;    // likewise, and to the store's owner while it is stopped
 
     mutable std::mutex m_ownMutex;             // a leaf
     std::unordered_set<uint32_t> m_ownNumbers; // written by the writer, read by the steps

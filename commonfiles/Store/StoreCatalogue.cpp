@@ -5,24 +5,41 @@
 #include "System/Log.h"
 #include "System/QVTime.h"
 #include "System/Text/DateText.h"
+#include "System/Text/Format.h"
+#include "System/Text/Text.h"
 #include "platform/File.h"
 #include "platform/FileSystem.h"
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 
 namespace
 {
 
 constexpr std::string_view kName = ".db";
 constexpr std::string_view kDraftName = ".db.tmp";
-constexpr size_t kSpareRecords = 64; // files that a store may close before its catalogue is written again
+constexpr std::string_view kShiftName = ".shift";
+constexpr size_t kShiftMaxSize = size_t{64} << 20; // a line of some 40 bytes a file
+constexpr size_t kSpareRecords = 64;               // files that a store may close before its catalogue is written again
 constexpr CQVDataFile::TFormat kFormat{.mode = CQVDataFile::Mode::Fixed, .recordSize = 88, .userValue = 2, .userAreaSize = 4};
 
 constexpr int64_t kFileTimePerSecond = 10'000'000;
 
 using RecordBytes = std::array<uint8_t, kFormat.recordSize>;
 using MarkBytes = std::array<uint8_t, kFormat.userAreaSize>;
+
+// What the system said of the last failure, which a failure that set nothing still counts as.
+int LastErrorOrIO()
+{
+    return platform::LastError() != 0 ? platform::LastError() : EIO;
+}
+
+// Whole seconds, as the catalogue keeps them.
+int64_t ToShiftSeconds(int64_t shift)
+{
+    return std::clamp<int64_t>(shift / kFileTimePerSecond, INT32_MIN, INT32_MAX);
+}
 
 TFileRecord Decode(const RecordBytes& bytes)
 {
@@ -39,7 +56,7 @@ RecordBytes Encode(const TFileRecord& record, bool ofDataStore)
 {
     RecordBytes bytes;
     ByteWriter writer(bytes);
-    const int64_t shiftSeconds = std::clamp<int64_t>(record.clockShift / kFileTimePerSecond, INT32_MIN, INT32_MAX);
+    const int64_t shiftSeconds = ToShiftSeconds(record.clockShift);
     writer.U32(record.number)
         .U32(static_cast<uint32_t>(shiftSeconds))
         .GUID(record.fileGUID)
@@ -80,25 +97,25 @@ int64_t MeasureCatalogue(size_t records)
 // The draft of the next catalogue waits empty, with its blocks allocated ahead, so that a disk that has no free block left
 // still takes it whole. What a file system cannot allocate ahead, a file that could not be reserved, or one left by a crash
 // are written as a new file.
-// Anything but a file in the draft's place (a directory, a link, a pipe) would refuse every catalogue to come. What it is cannot
-// be known, so it is renamed, not deleted, and said once: it is gone from the way afterwards.
-void MoveAsideFromDraft(const std::string& draft)
+// Anything but a file in the place of the draft or of the note (a directory, a link, a pipe) would refuse every catalogue to
+// come. What it is cannot be known, so it is renamed, not deleted, and said once: it is gone from the way afterwards.
+void MoveAsideFromWay(const std::string& path)
 {
-    const auto info = platform::GetFileInfo(ToNative(draft), platform::Links::DoNotFollow);
+    const auto info = platform::GetFileInfo(ToNative(path), platform::Links::DoNotFollow);
     if (!info || info->kind == platform::FileKind::Regular)
         return;
-    const std::string aside = draft + ".rejected-" + FormatDateTime(GetCurrentFileTime(), kDateDigitsMs, kInUtc);
-    if (MoveFileTo(draft, aside))
-        QV_WARNING("storage", "'%s' is in the way of the catalogue : kept as '%s'", draft.c_str(), aside.c_str());
+    const std::string aside = path + ".rejected-" + FormatDateTime(GetCurrentFileTime(), kDateDigitsMs, kInUtc);
+    if (MoveFileTo(path, aside))
+        QV_WARNING("storage", "'%s' is in the way of the catalogue : kept as '%s'", path.c_str(), aside.c_str());
     else
-        QV_ERROR("storage", "'%s' is in the way of the catalogue and cannot be set aside : %d", draft.c_str(),
+        QV_ERROR("storage", "'%s' is in the way of the catalogue and cannot be set aside : %d", path.c_str(),
                  platform::LastError());
 }
 
 bool CreateDraft(CQVDataFile& file, const std::string& folder)
 {
     const std::string draft = JoinPath(folder, kDraftName);
-    MoveAsideFromDraft(draft);
+    MoveAsideFromWay(draft);
     if (const auto info = platform::GetFileInfo(ToNative(draft)); info && info->size == 0)
     {
         if (file.CreateOverEmpty(folder, kDraftName, kFormat))
@@ -140,6 +157,23 @@ void RemoveIfPresent(const std::string& path)
         RemoveFile(path);
 }
 
+// A line "<file GUID>=<signed seconds>", written as the note writes it.
+std::optional<std::pair<CQVGUID, int64_t>> ParseShiftLine(std::string_view line)
+{
+    const size_t equal = line.find('=');
+    if (equal == std::string_view::npos)
+        return std::nullopt;
+    const std::string_view guidText = line.substr(0, equal);
+    const std::string_view secondsText = line.substr(equal + 1);
+    const CQVGUID guid = CQVGUID::Parse(guidText);
+    int64_t seconds = 0;
+    const auto [end, error] = std::from_chars(secondsText.data(), secondsText.data() + secondsText.size(), seconds);
+    if (guid.IsNull() || guid.ToString() != guidText || error != std::errc() || end != secondsText.data() + secondsText.size() ||
+        seconds == 0 || seconds < INT32_MIN || seconds > INT32_MAX)
+        return std::nullopt;
+    return std::pair(guid, seconds * kFileTimePerSecond);
+}
+
 } // namespace
 
 std::optional<std::vector<TFileRecord>> ReadCatalogue(const std::string& folder)
@@ -162,7 +196,7 @@ int WriteCatalogue(const std::string& folder, std::span<const TFileRecord> recor
     if (error == 0)
         error = WriteDraft(folder, records, ofDataStore);
     if (error == 0 && !ReplaceFile(draft, JoinPath(folder, kName)))
-        error = platform::LastError() != 0 ? platform::LastError() : EIO;
+        error = LastErrorOrIO();
     if (error != 0)
         RemoveIfPresent(draft);
     else
@@ -176,7 +210,53 @@ bool HasCatalogue(const std::string& folder)
     return FileExists(JoinPath(folder, kName));
 }
 
-void DeleteCatalogue(const std::string& folder)
+// A line that does not read costs the shift of its file alone, which is then taken as 0.
+ClockShifts ReadClockShifts(const std::string& folder)
 {
-    RemoveIfPresent(JoinPath(folder, kName));
+    const std::string path = JoinPath(folder, kShiftName);
+    MoveAsideFromWay(path);
+    const auto text = platform::ReadWholeFile(ToNative(path), kShiftMaxSize);
+    if (!text)
+    {
+        if (const int error = platform::LastError(); error != ENOENT)
+            QV_WARNING("storage", "'%s' cannot be read (%d) : the clock's shifts of the files that the catalogue lacks are lost",
+                       path.c_str(), error);
+        return {};
+    }
+    ClockShifts shifts;
+    size_t unread = 0;
+    for (const std::string& line : SplitString(*text, "\r\n"))
+    {
+        if (const auto shift = ParseShiftLine(line))
+            shifts.insert(*shift);
+        else
+            ++unread;
+    }
+    if (unread != 0)
+        QV_WARNING("storage", "'%s' is damaged : %zu of its lines do not read, and the clock's shifts of their files are lost",
+                   path.c_str(), unread);
+    return shifts;
+}
+
+std::string FormatClockShifts(std::span<const TFileRecord> records)
+{
+    std::string text;
+    for (const TFileRecord& record : records)
+    {
+        if (const int64_t seconds = ToShiftSeconds(record.clockShift); seconds != 0)
+            text += record.fileGUID.ToString() + "=" + std::to_string(seconds) + "\n";
+    }
+    return text;
+}
+
+int WriteClockShifts(const std::string& folder, const std::string& text)
+{
+    const std::string path = JoinPath(folder, kShiftName);
+    MoveAsideFromWay(path);
+    if (text.empty())
+    {
+        const bool removed = !platform::GetFileInfo(ToNative(path), platform::Links::DoNotFollow) || RemoveFile(path);
+        return removed ? 0 : LastErrorOrIO();
+    }
+    return platform::WriteFileAtomically(ToNative(path), text) ? 0 : LastErrorOrIO();
 }

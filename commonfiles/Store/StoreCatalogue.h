@@ -1,8 +1,11 @@
-// The file ".db" of a store's index folder, which spares a start the reading of every file (docs/formats/store.md).
-// One thread at a time uses the catalogue of a folder.
+// The file ".db" of a store's index folder, which spares a start the reading of every file, and its note ".shift", which keeps
+// the clock's shift of the files beside it, so that the loss of either leaves the real age of every file known
+// (docs/formats/store.md). One thread at a time uses the catalogue of a folder.
 #pragma once
 
 #include "Store/StoreFile.h"
+
+#include <unordered_map>
 
 // Nothing when it is missing, incomplete or foreign.
 std::optional<std::vector<TFileRecord>> ReadCatalogue(const std::string& folder);
@@ -13,4 +16,14 @@ std::optional<std::vector<TFileRecord>> ReadCatalogue(const std::string& folder)
 
 bool HasCatalogue(const std::string& folder);
 
-void DeleteCatalogue(const std::string& folder);
+// By file GUID, in FILETIME units, of the closed files whose shift is not 0.
+using ClockShifts = std::unordered_map<CQVGUID, int64_t>;
+
+// What the note says; empty when there is none. One that cannot be read is said, and set aside when it is no file.
+ClockShifts ReadClockShifts(const std::string& folder);
+
+// The note's text for these files; empty when none of them has a shift.
+std::string FormatClockShifts(std::span<const TFileRecord> records);
+
+// An empty text removes the note. Answers 0, or the errno of the failure, which leaves the note before it whole.
+[[nodiscard]] int WriteClockShifts(const std::string& folder, const std::string& text);

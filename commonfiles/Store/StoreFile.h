@@ -89,6 +89,8 @@ public:
     // Restores a catalogue's record only when the files agree with it: their GUID, summary, size and a readable index. False
     // leaves the file to Inspect.
     [[nodiscard]] bool Confirm(const TFileRecord& listed);
+    // What the catalogue or its note kept of a file that was read again: the one thing of its record that its files cannot tell.
+    void SetClockShift(int64_t shift) { m_record.clockShift = shift; }
 
     // Writing. A failed Flush keeps what it could not write for the next one; FreeBatches gives it up. A quiet Create leaves
     // its failure to the caller to log.

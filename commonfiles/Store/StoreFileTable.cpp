@@ -52,7 +52,7 @@ void StoreFileTable::Clear()
     m_removed.clear();
     m_marked.clear();
     m_earlierComplete = false;
-    m_earlierShift = 0;
+    m_earlierSteps.clear();
 }
 
 void StoreFileTable::Insert(const StoreFilePtr& file, TFileRank rank, bool current)
@@ -78,9 +78,17 @@ void StoreFileTable::AddEarlierFiles(std::vector<StoreFilePtr> files)
         if (m_byGUID.contains(file->GetFileGUID()))
             continue;
         Insert(file, {TFileRank::kEarlierRun, file->GetFileGUID()}, false);
-        m_entries[file->rank].record.clockShift += m_earlierShift;
+        TFileRecord& record = m_entries[file->rank].record;
+        for (const TEarlierStep& step : m_earlierSteps)
+            record.clockShift += !step.beganBefore || record.firstTime < *step.beganBefore ? step.shift : 0;
         Count(file->GetRecord());
     }
+}
+
+bool StoreFileTable::HasShiftForUnreadFiles() const
+{
+    const std::lock_guard lock(m_mutex);
+    return !m_earlierSteps.empty() && !m_earlierComplete;
 }
 
 void StoreFileTable::UpdateCurrent(const StoreFilePtr& file)
@@ -389,7 +397,7 @@ void StoreFileTable::ShiftClock(int64_t shift, std::optional<int64_t> toOffsetMs
             entry.record.clockShift += shift;
     }
     if (!m_earlierComplete)
-        m_earlierShift += shift;
+        m_earlierSteps.push_back({shift, beganBefore});
     if (toOffsetMs)
         ++m_epoch;
 }

@@ -42,6 +42,7 @@ public:
 
     void AddEarlierFiles(std::vector<StoreFilePtr> files); // in any order, at any time; they go before all others
     void SetEarlierFilesComplete() { m_earlierComplete = true; }
+    bool HasShiftForUnreadFiles() const; // a step of the clock that files of earlier runs still to come take on
 
     // For the writer. The current file enters the table with its first records.
     void UpdateCurrent(const StoreFilePtr& file);
@@ -122,6 +123,12 @@ private:
     std::vector<StoreFilePtr> m_removed;
     std::vector<TRemovedFile> m_marked; // until the store manager takes them
     std::atomic<bool> m_earlierComplete{false};
-    int64_t m_earlierShift = 0; // what the earlier files still to come take on
-    uint32_t m_epoch = 0;       // the steps of this run found so far
+    // The steps that the earlier files still to come take on, each for those that began before its time if it has one.
+    struct TEarlierStep
+    {
+        int64_t shift = 0;
+        std::optional<uint64_t> beganBefore;
+    };
+    std::vector<TEarlierStep> m_earlierSteps;
+    uint32_t m_epoch = 0; // the steps of this run found so far
 };

@@ -12,18 +12,17 @@
 
 StoreUpkeep::StoreUpkeep(CQVBubbleFilterStore& store) : m_store(store), m_table(store.m_table.get()) {}
 
-void StoreUpkeep::SetPaths(CQVGUID streamGUID, std::string_view indexFolder, std::string_view dataFolder, bool deleteCatalogue)
+// The catalogue of a store that reads every file stays until the build replaces it: it still tells the clock's shift of each.
+void StoreUpkeep::SetPaths(CQVGUID streamGUID, std::string_view indexFolder, std::string_view dataFolder, bool readEveryFile)
 {
     const std::lock_guard upkeep(m_upkeep);
     ForgetFiles();
     m_store.m_writer->ClearWriteError();
+    m_store.m_builder->SetReadsEveryFile(readEveryFile);
 
     const TStorePlace place{streamGUID, NormalizeDirectoryPath(indexFolder), NormalizeDirectoryPath(dataFolder)};
     MakeDirectoryPath(place.indexFolder);
     MakeDirectoryPath(place.dataFolder);
-    if (deleteCatalogue)
-        DeleteCatalogue(place.indexFolder);
-
     m_store.SetPlace(place);
 }
 
@@ -33,6 +32,7 @@ void StoreUpkeep::ForgetFiles()
     m_store.CloseAndSealCurrentFile();
     m_store.m_builder->Forget();
     m_catalogueDirty = false;
+    m_shiftsWritten.reset();
     m_table->Clear();
 }
 
@@ -56,10 +56,20 @@ void StoreUpkeep::SealClosedFiles()
 void StoreUpkeep::SaveCatalogue(bool force)
 {
     const std::lock_guard upkeep(m_upkeep);
+    // A stopped store that has not read all its files yet writes no catalogue, and a step of the clock that those files took on
+    // would be lost with it, since the mark of the clocks already has it: the build ends first, and saves.
+    if (!m_store.IsStarted() && !m_store.IsBuilt() && m_table->HasShiftForUnreadFiles())
+    {
+        QV_INFO("storage", "%s reads the rest of its files before it stops, so that they keep the clock's step",
+                m_store.DescribeStream().c_str());
+        m_store.BuildCatalogue();
+    }
     const bool due = (force || m_store.IsBuilt()) && (m_catalogueDirty.exchange(false) || force);
 
-    // Listed before they are sealed, so that the catalogue names no file that a power cut could still tear.
+    // Listed before they are sealed, so that the catalogue names no file that a power cut could still tear. The note of the
+    // clock's shifts names those too: a file left out of the catalogue still keeps its real age.
     std::vector<TFileRecord> records = due ? m_table->GetClosedRecords() : std::vector<TFileRecord>();
+    const std::string shifts = FormatClockShifts(records);
     SealClosedFiles();
     std::erase_if(records, [this](const TFileRecord& record) { return m_store.m_writer->IsUnsealed(record.number); });
     // A disk that refuses the recordings would mostly refuse the catalogue too, so a running store writes it once the writes
@@ -73,16 +83,30 @@ void StoreUpkeep::SaveCatalogue(bool force)
         return;
     }
     const std::string folder = m_store.GetPlace().indexFolder;
-    const int error = WriteCatalogue(folder, records, m_store.m_kind == CQVBubbleFilterStore::Kind::Data);
+    int error = WriteCatalogue(folder, records, m_store.m_kind == CQVBubbleFilterStore::Kind::Data);
+    const bool ofCatalogue = error != 0;
+    // Written when it changes, which is at a step of the clock and as the files that took one go; never newer than the catalogue.
+    if (error == 0 && shifts != m_shiftsWritten)
+    {
+        error = WriteClockShifts(folder, shifts);
+        if (error == 0)
+            m_shiftsWritten = shifts;
+    }
     const bool failedBefore = m_catalogueFailing.exchange(error != 0);
     if (error == 0)
         return;
     m_catalogueDirty = true;
     // Once until a catalogue is written again, and at a stop, which is the last word.
-    if (!failedBefore || !m_store.IsStarted())
+    if (failedBefore && m_store.IsStarted())
+        return;
+    if (ofCatalogue)
         QV_ERROR("storage", "%s could not write its catalogue at '%s' : error %d, %s", m_store.DescribeStream().c_str(),
                  folder.c_str(), error,
                  HasCatalogue(folder) ? "the previous one stays" : "there is none, and the next start reads the files");
+    else
+        QV_ERROR("storage",
+                 "%s could not write the clock's shifts beside its catalogue at '%s' : error %d, the catalogue has them",
+                 m_store.DescribeStream().c_str(), folder.c_str(), error);
 }
 
 bool StoreUpkeep::RemoveToSize(uint64_t bytes)

@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -23,7 +24,7 @@ class StoreUpkeep
 public:
     explicit StoreUpkeep(CQVBubbleFilterStore& store);
 
-    void SetPaths(CQVGUID streamGUID, std::string_view indexFolder, std::string_view dataFolder, bool deleteCatalogue);
+    void SetPaths(CQVGUID streamGUID, std::string_view indexFolder, std::string_view dataFolder, bool readEveryFile);
     void ForgetFiles();
 
     void SetRetention(uint32_t minutes) { m_retentionMinutes = minutes; }
@@ -55,4 +56,5 @@ private:
     std::atomic<bool> m_catalogueFailing{false}; // since the last catalogue that could not be written; under m_upkeep
     std::atomic<uint32_t> m_retentionMinutes{0}; // set by the owner, read by the store manager's thread
     std::atomic<uint32_t> m_sizeLimitMegabytes{0}; // likewise
+    std::optional<std::string> m_shiftsWritten;    // the note of the clock's shifts on the disk, once written; under m_upkeep
 };

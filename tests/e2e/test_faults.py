@@ -432,6 +432,39 @@ def test_a_lost_or_false_clock_mark_keeps_the_recordings_of_the_runs_before(serv
     assert not [comment for comment in server.journal("STORAGE") if "deleted" in comment]
 
 
+@pytest.mark.parametrize("loss", ["a crash", "the catalogue deleted"])
+def test_the_recordings_of_a_run_a_year_behind_keep_their_age_through_a_crash_or_a_lost_catalogue(server, camera, tmp_path, loss):
+    """Recorded with the clock a year behind, then started with the right clock, which moves those recordings by the step; then
+    killed, or stopped and the stream's catalogue deleted. The next start reads the files again, and with the default retention
+    of 30 days no regulation pass takes the first run's frames."""
+    year = 365 * 86400
+    server.configure(camera, continuous=True)
+    set_offset = fake_wall_clock(server, tmp_path)
+    set_offset(-year)
+    (stream,) = server.start().guids()
+    before = server.wait_for_recording(stream, 2 * FPS)
+    server.stop()
+    set_offset(0)
+    server.start()
+    index = server.storage / "video" / stream / "index"
+    wait_until((index / ".shift").is_file, "the clock's shifts noted beside the catalogue")
+    if loss == "a crash":
+        server.kill()
+    else:
+        server.stop()
+        (index / ".db").unlink()
+    passes = lambda: server.log().count("free disk space regulation check")  # noqa: E731
+    seen = passes()
+    server.start()
+    wait_until(lambda: passes() > seen, "a regulation pass")
+    wait_until(lambda: len(server.recorded(stream)) >= len(before) + FPS, "frames of the later run")
+    kept = {bubble.time for bubble in server.recorded(stream)}
+    assert all(bubble.time in kept for bubble in before)
+    server.stop()
+    assert server.log().count("the clock went forward 365 days while the server was stopped") == 1
+    assert "recordings from" not in server.log()
+
+
 def test_the_journal_names_the_stream_and_the_whole_span_of_deleted_recordings(server, camera):
     """A stream that the configuration no longer has loses its recordings at the next start, and the journal's record names it
     and the whole span that it held, within the first 80 bytes that every reader of the journal shows."""

@@ -614,6 +614,111 @@ TEST_F(StoreManagerTest, ALostOrFalseMarkOfTheClocksLeavesTheTimeSinceTheLastRun
     }
 }
 
+// A run whose clock was a year behind, or ahead, leaves files dated a year wrong, which the start with the right clock moves by
+// the step. The files cannot tell that shift: the catalogue keeps it, and so does its note beside it. A crash, a rebuild, a
+// catalogue deleted, damaged or at odds with its files, or the note lost, costs none of it: the files of the last hour by the
+// real time stay, and go once the real time has aged them.
+TEST_F(StoreManagerTest, TheClocksShiftOfTheFilesOutlivesTheLossOfEitherNote)
+{
+    const std::string index = storage + "/video/" + kCamera.ToString() + "/index";
+    const auto firstData = [&] { return FindBelow(storage, "DAT_").at(0); };
+    struct TLoss
+    {
+        const char* name;
+        std::function<void()> lose;
+    };
+    const std::vector<TLoss> losses{
+        {"a crash", [&] { WriteFile(storage + "/.lock", ""); }},
+        {"a rebuild",
+         [&] {
+             ASSERT_TRUE(manager.Rebuild(false));
+             ASSERT_TRUE(WaitUntil([&] { return manager.GetBuildProgress() == 100; }));
+             manager.StopRebuild();
+         }},
+        {"the catalogue deleted", [&] { fs::remove(index + "/.db"); }},
+        {"the catalogue damaged", [&] { WriteFile(index + "/.db", std::string(300, '\x5a')); }},
+        {"the catalogue at odds with its files", [&] { WriteFile(firstData(), ReadFile(firstData()) + "torn"); }},
+        {"the note deleted, and a crash",
+         [&] {
+             fs::remove(index + "/.shift");
+             WriteFile(storage + "/.lock", "");
+         }},
+        {"the catalogue deleted, and junk in the note",
+         [&] {
+             fs::remove(index + "/.db");
+             WriteFile(index + "/.shift", ReadFile(index + "/.shift") + "7-1=x\n\x01\x02\n");
+         }},
+        {"a directory in the place of the note",
+         [&] {
+             fs::remove(index + "/.shift");
+             fs::create_directory(index + "/.shift");
+         }},
+    };
+    for (const TLoss& loss : losses)
+    {
+        for (const int64_t wrongMs : {-kYearMs, kYearMs})
+        {
+            SCOPED_TRACE(std::string(loss.name) + (wrongMs < 0 ? ", the clock a year behind" : ", the clock a year ahead"));
+            const StorePtr store = AddCamera();
+            store->SetRetention(60);
+            const LogCapture log;
+            clock.SetWallTimeMs(platform::WallTimeMs() + wrongMs);
+            Start();
+            Fill(*store, 3, 100); // ending 50, 30 and 10 minutes ago
+            manager.Stop();
+            clock.SetWallTimeMs(platform::WallTimeMs() - wrongMs);
+            Start();
+            RunPasses(log, 1);
+            manager.Stop();
+            ASSERT_EQ(log.Count("while the server was stopped"), 1U);
+            ASSERT_TRUE(fs::exists(index + "/.shift"));
+
+            loss.lose();
+            Start();
+            Fill(*store, 1, 100);
+            RunPasses(log, 2);
+            EXPECT_EQ(CountFiles(*store), 4U);
+            EXPECT_TRUE(fs::is_regular_file(index + "/.shift"));
+            clock.Advance(90min);
+            Fill(*store, 1, 100); // the others now end more than an hour before it, by the real time
+            EXPECT_TRUE(Eventually([&] { return CountFiles(*store) == 1; }));
+            manager.Stop();
+            EXPECT_FALSE(fs::exists(index + "/.shift")) << "no file is left that took a step";
+
+            manager.RemoveAllStores();
+            fs::remove_all(storage);
+            fs::create_directories(storage);
+        }
+    }
+}
+
+// A start after a crash reads every file again, and finds the clock a year ahead of the run before it, which had it wrong. A stop
+// before the build has read them all still leaves every file that step: the mark of the clocks already has it.
+TEST_F(StoreManagerTest, AStopBeforeTheFilesAreAllReadKeepsTheStepThatTheyTookOn)
+{
+    const StorePtr store = AddCamera();
+    clock.SetWallTimeMs(platform::WallTimeMs() - kYearMs);
+    Start();
+    Fill(*store, 600, 100); // the last two hundred hours, by the wrong clock
+    manager.Stop();
+    clock.SetWallTimeMs(platform::WallTimeMs() + kYearMs);
+    WriteFile(storage + "/.lock", "");
+    const LogCapture log;
+    ASSERT_TRUE(manager.Start());
+    ASSERT_FALSE(store->IsBuilt()) << "too few files to read for this test";
+    manager.Stop();
+    ASSERT_EQ(log.Count("the clock went forward 365 days while the server was stopped"), 1U);
+
+    store->SetRetention(60);
+    Start();
+    Fill(*store, 1, 100);
+    // The files that end within the hour before it stay, by the real time since; those before them go, but not for a year.
+    ASSERT_TRUE(Eventually([&] { return CountFiles(*store) <= 5; }));
+    RunPasses(log, 2);
+    EXPECT_EQ(CountFiles(*store), 5U);
+    manager.Stop();
+}
+
 // Something in the way of the mark's draft: said once, however many passes fail, and once more when it is written again.
 TEST_F(StoreManagerTest, AMarkOfTheClocksThatCannotBeWrittenIsSaidOnce)
 {

@@ -52,12 +52,12 @@ protected:
     static constexpr std::string_view kBubbleFile = kOfData ? "DAT_" : "IDX_";
 
     // As after a restart, without a thread. With the default series a file holds ten bubbles.
-    void Open(bool deleteCatalogue = false)
+    void Open(bool readEveryFile = false)
     {
         store.reset();
         store = std::make_unique<Store>();
         store->SetFilePeriod(8500);
-        store->SetPaths({1, 1}, folder.Path(), folder.Path(), deleteCatalogue);
+        store->SetPaths({1, 1}, folder.Path(), folder.Path(), readEveryFile);
         ASSERT_TRUE(store->BuildCatalogue());
     }
 
@@ -402,6 +402,65 @@ TYPED_TEST(StoreTest, RegulationDuringABuildTakesOnlyTheOldestFilesReadSoFar)
     this->Open();
     EXPECT_FALSE(log.Contains("building database"));
     EXPECT_TRUE(BytesOf(ReadStore(*this->store)) == kept);
+}
+
+// After a crash every file is read again, and so is every file of a store that lost its catalogue; regulation meanwhile takes
+// from those read so far. The first twenty files were written while the clock was far behind, and are the newest by the real
+// time since, though their dates and their last writes say otherwise: the catalogue's shift, or its note's, puts them last.
+TYPED_TEST(StoreTest, ABuildReadsTheFilesOldestFirstByTheRealTimeSince)
+{
+    constexpr int kEarlier = 40;
+    constexpr int kBehind = 20;
+    constexpr int kReadInAStep = 32;
+    const auto series = MakeSeries({.count = 2 * kEarlier, .keyInterval = 2});
+    const auto files = [&](int first, int count) { return std::span(series).subspan(2 * first, 2 * count); };
+    for (const bool catalogueLost : {false, true})
+    {
+        SCOPED_TRACE(catalogueLost ? "the catalogue lost" : "after a crash");
+        this->Open();
+        for (int file = 0; file < kEarlier; ++file)
+            this->Record(files(file, 1));
+        this->Open();
+        this->store->ShiftClock(MinutesToFileTime(1000 * 60), std::nullopt, At(2 * kBehind));
+        this->store->SaveCatalogue(true);
+        if (catalogueLost)
+            fs::remove(fs::path(this->folder.Path()) / (this->kOfData ? "index/.db" : ".db"));
+
+        this->store = std::make_unique<TypeParam>();
+        this->store->SetPaths({1, 1}, this->folder.Path(), this->folder.Path(), !catalogueLost);
+        EXPECT_FALSE(this->store->BuildCatalogueStep());
+        EXPECT_TRUE(this->store->RemoveToSize(0));
+        this->store->DeleteRemovedFiles();
+        EXPECT_TRUE(this->store->BuildCatalogueStep());
+        const int unread = kEarlier - kReadInAStep;
+        EXPECT_TRUE(BytesOf(ReadStore(*this->store)) == BytesOf(files(kBehind - unread, unread)));
+        this->store.reset();
+        fs::remove_all(this->folder.Path());
+        fs::create_directories(this->folder.Path());
+    }
+}
+
+// A clock found ahead after a restart of the machine that came to count concerns the files that began before the start that
+// found it: also those that the builder has not read yet when it counts.
+TYPED_TEST(StoreTest, AStepForTheFilesThatBeganBeforeATimeSparesTheUnreadFilesThatBeganAfter)
+{
+    constexpr int kEarlier = 40;
+    constexpr int kBefore = 36;
+    const auto series = MakeSeries({.count = 2 * kEarlier, .keyInterval = 2});
+    this->Open();
+    for (int file = 0; file < kEarlier; ++file)
+        this->Record(std::span(series).subspan(2 * file, 2));
+
+    this->store = std::make_unique<TypeParam>();
+    this->store->SetPaths({1, 1}, this->folder.Path(), this->folder.Path(), true);
+    EXPECT_FALSE(this->store->BuildCatalogueStep()); // the oldest 32
+    const int64_t back = -MinutesToFileTime(60);
+    this->store->ShiftClock(back, std::nullopt, At(2 * kBefore));
+    EXPECT_TRUE(this->store->BuildCatalogueStep());
+    EXPECT_EQ(this->store->GetNewestEndUpTo(UINT64_MAX), At(2 * kEarlier - 1));
+    EXPECT_TRUE(this->store->RemoveEndedBefore(At(2 * kBefore)));
+    this->store->DeleteRemovedFiles();
+    EXPECT_EQ(this->CountFiles(), size_t{kEarlier - kBefore});
 }
 
 // An hour back at bubble 28, which is no key frame: in a data store it and the three after it go on just after bubble 27, and the
