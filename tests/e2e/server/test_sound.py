@@ -385,13 +385,15 @@ def test_the_sound_keeps_its_place_by_its_pictures_whatever_moves_its_arrival(se
         ffmpeg("-rtsp_transport", "tcp", "-i", url, "-t", "7" if pauses else "4", "-c", "copy", recording)
         start, beeps = beep_times(recording)
         played["ffmpeg"] = beep_offsets(beeps, heard_flashes(flash_times(recording), start, beeps))
-    if not pauses:
-        # A player that comes in a pause of the sound gets the pictures at once and the sound when it comes, which GStreamer's
-        # over TCP times by the arrival of the connection's first packet.
-        gst_beeps, gst_flashes, sound = rtspsrc_beeps_and_flashes(url, "tcp", 8)
+    # A player that comes in a pause of the sound gets the pictures at once and the sound when it comes. GStreamer's over TCP
+    # dates the first packet of every track by the arrival of the connection's first one; when the sound's next packets then
+    # come more than a second off that date, it re-dates them by their arrival, and its reports' offset, reckoned from the first,
+    # leaves them about 200 ms late. So the pausing sound is played over UDP only.
+    for transport in ("udp",) if pauses else ("tcp", "udp"):
+        gst_beeps, gst_flashes, sound = rtspsrc_beeps_and_flashes(url, transport, 8)
         flashes = heard_flashes(gst_flashes, sound, gst_beeps)
-        assert flashes and flashes[0] < sound + 1.5, (sound, gst_flashes)
-        played["rtspsrc"] = beep_offsets(gst_beeps, flashes)
+        assert flashes and flashes[0] < sound + 1.5, (transport, sound, gst_flashes)
+        played[f"rtspsrc over {transport}"] = beep_offsets(gst_beeps, flashes)
     assert all(each and max(map(abs, each)) <= 0.020 for each in played.values()), played
 
     log = server.log()
