@@ -350,14 +350,15 @@ def test_a_rate_that_the_sound_does_not_keep_is_said_once(server, cameras):
 
 # What moves the arrival of a camera's frames moves none of their times: its packets held 200 ms and then sent at once, as over
 # Wi-Fi; its sound sent only in the first second of every 3; a clock of its sound that runs 0.5 % fast, which is said once.
-# Until the camera's first sender reports, a few seconds on, each track is timed by its own least delay, which bursts can leave a
-# picture's spacing apart; from the reports on, the tracks are in step as the camera took them. A fast clock drifts by 5 ms a
-# second until two reports of its track have measured it, which may take the camera more than 10 s. The re-stream has them in
-# step for a player from its first second, whatever came in bursts or paused.
+# The camera gives its tracks' RTP times at one instant in its answer to PLAY, so they share one anchor from their first frames,
+# before its first sender reports, whatever the bursts do to each track's least delay; from the reports on, they are in step as
+# the camera took them. A fast clock is taken up within its first 4 s, and made exact by its reports. The first picture of a
+# session is stamped before any later frame can show a smaller delay, so the first beep, at the very start, is left out.
+# The re-stream has them in step for a player from its first second, whatever came in bursts or paused.
 @pytest.mark.parametrize("camera_options, settled, said", [
-    (["--burst-ms", "200"], 6, None),
-    (["--sound-every", "3"], 0, None),
-    (["--audio-clock-ppm", "5000"], 20, "the sender reports put the clock of its audio track at 8040 Hz, not at the 8000 Hz of its sdp"),
+    (["--burst-ms", "200"], 1, None),
+    (["--sound-every", "3"], 1, None),
+    (["--audio-clock-ppm", "5000"], 1, "the sender reports put the clock of its audio track at 8040 Hz, not at the 8000 Hz of its sdp"),
 ])
 def test_the_sound_keeps_its_place_by_its_pictures_whatever_moves_its_arrival(server, cameras, tmp_path, camera_options, settled,
                                                                                said):

@@ -92,11 +92,11 @@ def test_base_commands_login_and_lists(server, cameras):
 
 
 def test_a_pulse_input_takes_any_value_but_0_as_1(server, cameras):
-    server.configure(cameras.mjpeg(), vision=True, pulse=True)
+    server.configure(cameras.mjpeg(), vision=True, pulse=True, switch=True)
     server.start()
     with connect(server) as client:
         points = {point.name: point for point in client.points(USER, PASSWORD)}
-        bell, chime = points["bell"].id, points["chime"].id
+        bell, chime, switch, lamp = (points[name].id for name in ("bell", "chime", "switch", "lamp"))
         assert (points["bell"].type[0], points["bell"].type[2]) == (0, 0)  # a virtual input, and a pulse
         seen = set()
 
@@ -113,9 +113,18 @@ def test_a_pulse_input_takes_any_value_but_0_as_1(server, cameras):
             listed = states()
             return listed[chime] == chimed and listed[bell] == 0
 
+        def next_cycle():
+            """A whole cycle has begun since: the toggle has seen the bell at rest, so the next pulse is a rise of its own and
+            not the same press held on, which a loaded machine's late cycle would otherwise make of it. A write turns the
+            switch over, and the lamp follows it in the next cycle."""
+            former = states()[lamp]
+            client.set_point(USER, PASSWORD, switch, 1)
+            wait_until(lambda: states()[lamp] != former, "the lamp to follow the switch")
+
         for written, chimed in ((-1, 1), (5, 0)):  # every rise of the bell toggles the chime
             assert client.set_point(USER, PASSWORD, bell, written)[0] == 1
             wait_until(lambda: settled(chimed), f"the chime after {written}, and the bell at rest")
+            next_cycle()
         assert seen <= {0, 1}, seen
     writes = lambda: [line for line in server.audit_lines() if "write i/o 'vinput.\"bell\"'" in line]  # noqa: E731
     assert all("to '1'" in line for line in wait_until(lambda: len(writes()) == 3 and writes()[1:], "the audit lines")), writes()

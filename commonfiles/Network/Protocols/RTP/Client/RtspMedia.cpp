@@ -120,6 +120,9 @@ void RtspMedia::Start(RtspTransport transport, const RtspTracks& tracks, std::st
 
     const CQVRTSPFlux& audio = tracks.audio;
     m_clock.Start(source, tracks.video.setUp ? tracks.video.clockRate : 0, audio.setUp ? audio.clockRate : 0);
+    for (const auto& [track, kind] : {std::pair{&tracks.video, MediaClock::Track::Video}, {&audio, MediaClock::Track::Audio}})
+        if (track->setUp && track->rtpTime)
+            m_clock.SetOrigin(kind, *track->rtpTime);
     m_audioBitsPerSecond = audio.setUp ? int64_t{std::max(audio.clockRate, 0)} * audio.GetBitsPerSample() * audio.channels : 0;
     m_soundBudget = {};
 

@@ -1,10 +1,13 @@
 #include "Network/Protocols/RTP/Client/RtspTracks.h"
 
+#include "Network/Protocols/RTP/RtspReply.h"
 #include "Network/Protocols/RTP/RtspText.h"
 #include "System/Buffer/ByteIO.h"
 #include "System/Encoding.h"
 #include "System/Text/Format.h"
 #include "System/Text/Text.h"
+
+#include <charconv>
 
 namespace
 {
@@ -145,6 +148,39 @@ void RtspTracks::ReadPlayReply(std::string_view reply)
         track->firstSequenceNumber = track->present ? findSequenceNumber(reply.find(track->control)) : 0;
     if (video.firstSequenceNumber == 0 && audio.firstSequenceNumber == 0)
         video.firstSequenceNumber = audio.firstSequenceNumber = findSequenceNumber(0);
+    ReadRtpTimes(RtspReply(reply).GetField("RTP-Info"));
+}
+
+// Each entry names its track by its URL, which ends with the track's control (or is it), and may give its RTP time. A time
+// counts only where every track that was set up has one, since they tell of one instant together.
+void RtspTracks::ReadRtpTimes(std::string_view info)
+{
+    const auto names = [](std::string_view url, std::string_view control) {
+        if (control.empty() || !url.ends_with(control))
+            return false;
+        const size_t before = url.size() - control.size();
+        return before == 0 || std::string_view("/&?;").find(url[before - 1]) != std::string_view::npos ||
+               std::string_view("/&?;").find(control.front()) != std::string_view::npos;
+    };
+    for (CQVRTSPFlux* track : {&video, &audio})
+        track->rtpTime.reset();
+    for (size_t start = 0; start < info.size();)
+    {
+        const size_t end = std::min(info.find(',', start), info.size());
+        const std::string_view entry = Trim(info.substr(start, end - start));
+        start = end + 1;
+        const std::string_view url = ValueAfter(entry, "url=", ";");
+        const std::string_view time = ValueAfter(entry, "rtptime=", ";");
+        uint32_t value = 0;
+        const auto [stop, error] = std::from_chars(time.data(), time.data() + time.size(), value);
+        if (time.empty() || error != std::errc{} || stop != time.data() + time.size())
+            continue;
+        for (CQVRTSPFlux* track : {&video, &audio})
+            if (track->present && names(url, track->control))
+                track->rtpTime = value;
+    }
+    if ((video.setUp && !video.rtpTime) || (audio.setUp && !audio.rtpTime))
+        video.rtpTime.reset(), audio.rtpTime.reset();
 }
 
 void CQVRTSPFlux::ReadSetupReply(std::string_view reply)

@@ -52,6 +52,7 @@ struct CQVRTSPFlux
     std::optional<uint16_t> serverPort;
     std::optional<uint32_t> ssrc;
     uint16_t firstSequenceNumber = 0;
+    std::optional<uint32_t> rtpTime; // of the instant of the PLAY, at which the other tracks' are theirs (RTP-Info)
 };
 
 struct RtspTracks
@@ -59,9 +60,13 @@ struct RtspTracks
     // Of several sections of one kind the last counts, as does the last of several formats on an "m=" line; a video section
     // whose codec the client does not know counts only when there is no other.
     static RtspTracks ParseSDP(std::string_view sdp);
+    // The first sequence numbers, and the RTP times of one instant where the RTP-Info gives them for every track.
     void ReadPlayReply(std::string_view reply);
 
     CQVRTSPFlux video;
     CQVRTSPFlux audio;
     CQVRTSPFlux backChannel; // ONVIF's talk-back: the audio section that says "a=sendonly"
+
+private:
+    void ReadRtpTimes(std::string_view info);
 };

@@ -24,7 +24,7 @@ constexpr int64_t kJumpLimit = 250 * kMillisecond;
 // least delays' own unsteadiness.
 constexpr int64_t kRateSpan = 8 * kSecond;
 constexpr int64_t kDelayNoise = 10 * kMillisecond;
-constexpr int64_t kRefineSpan = 30 * kSecond;
+constexpr int64_t kRateSaidSpan = 90 * kSecond;
 constexpr size_t kMaxPoints = 64;
 constexpr size_t kLateWindows = 5;
 // How far two reports of one track may disagree with its RTP clock: a sender reads its two clocks at nearly the same instant.
@@ -33,6 +33,14 @@ constexpr int64_t kReportDriftShare = 1000;
 constexpr int64_t kUnmeasuredDriftShare = 50;
 constexpr int64_t kReportRateSpan = kSecond;      // before the reports' rate is used
 constexpr int64_t kReportRateSaid = 10 * kSecond; // before it is said
+// The short windows of a run's first seconds: their least delays lie on a line within kEarlyNoise, and a line that leaves the
+// slew by more than twice that shows a rate that the slew cannot follow, if a clock can run at it.
+constexpr int64_t kEarlyWindow = kSecond / 2;
+constexpr size_t kEarlyPoints = 5;
+constexpr int64_t kEarlyNoise = 4 * kMillisecond;
+constexpr double kMaxEarlyDrift = 0.02;
+// A sender may send one track this much later than another; origins that put their arrivals further apart are false.
+constexpr int64_t kOriginTolerance = kSecond;
 
 long long ToMilliseconds(int64_t time)
 {
@@ -71,7 +79,8 @@ std::optional<int64_t> MediaClock::TTrack::GetWallTime(uint32_t rtpTimestamp) co
 {
     if (!report)
         return std::nullopt;
-    const double rate = reportedRate > 0 ? reportedRate : clockRate;
+    // Until its reports measure it, the rate that its arrivals showed, if any, is nearer than its SDP's.
+    const double rate = reportedRate > 0 ? reportedRate : clockRate / own.ratio;
     const int64_t ticks = static_cast<int32_t>(rtpTimestamp - report->rtpTimestamp);
     return report->wallTime + std::llround(static_cast<double>(ticks) * kSecond / rate);
 }
@@ -82,6 +91,31 @@ void MediaClock::Start(std::string_view source, int videoClockRate, int audioClo
     m_source = source;
     Get(Track::Video).clockRate = std::max(videoClockRate, 0);
     Get(Track::Audio).clockRate = std::max(audioClockRate, 0);
+}
+
+void MediaClock::SetOrigin(Track track, uint32_t rtpTimestamp)
+{
+    if (TTrack& clock = Get(track); clock.IsThere())
+        clock.origin = rtpTimestamp;
+}
+
+bool MediaClock::IsShared() const
+{
+    return m_sharedBasis != Basis::Own && m_sharedBasis == GetBasis();
+}
+
+auto MediaClock::GetBasis() const -> Basis
+{
+    if (IsInStep())
+        return Basis::Reports;
+    const bool origins = std::ranges::all_of(m_tracks, [](const TTrack& track) { return !track.IsThere() || track.originMedia; });
+    return origins && !m_originsFalse && (Get(Track::Video).IsThere() || Get(Track::Audio).IsThere()) ? Basis::Origins
+                                                                                                      : Basis::Own;
+}
+
+int64_t MediaClock::ToShared(const TTrack& track, Basis basis, int64_t media, uint32_t rtpTimestamp) const
+{
+    return basis == Basis::Reports ? *track.GetWallTime(rtpTimestamp) : Scale(media - *track.originMedia, track.own.ratio);
 }
 
 bool MediaClock::IsInStep() const
@@ -148,6 +182,13 @@ void MediaClock::Observe(Track track, int64_t mediaTime, uint32_t rtpTimestamp, 
     TTrack& clock = Get(track);
     if (!clock.IsThere())
         return;
+    if (!m_firstTrack)
+        m_firstTrack = track;
+    if (clock.origin && !clock.originMedia)
+    {
+        const int64_t since = static_cast<int32_t>(rtpTimestamp - *clock.origin);
+        clock.originMedia = mediaTime - since * kSecond / clock.clockRate;
+    }
     if (Feed(clock.own, clock, mediaTime, arrival, true) == Judgement::Early)
     {
         SayJump(clock, clock.own.base - clock.own.DelayOf(mediaTime, arrival));
@@ -157,39 +198,87 @@ void MediaClock::Observe(Track track, int64_t mediaTime, uint32_t rtpTimestamp, 
         clock.stretchStart.reset();
         clock.reportedRate = 0;
     }
-    if (!IsInStep())
+    // Its origin tells of the clock that it had before it stepped, and nothing can tell it again. One that runs at another rate
+    // than it says would drift from the origins by whatever that rate lacks: only its arrival keeps it in step then.
+    m_originsFalse |= std::exchange(clock.stepped, false) || clock.own.ratio != 1;
+    clock.lastTimestamp = rtpTimestamp;
+    if (clock.originMedia)
+    {
+        const int64_t delay = arrival - ToShared(clock, Basis::Origins, mediaTime, rtpTimestamp);
+        clock.leastOriginDelay = std::min(clock.leastOriginDelay.value_or(delay), delay);
+    }
+
+    const Basis basis = GetBasis();
+    if (basis == Basis::Own)
+    {
+        m_sharedBasis = Basis::Own;
         return;
-    const int64_t wallTime = *clock.GetWallTime(rtpTimestamp);
-    if (!m_shared.set)
-        EnterStep(clock, mediaTime, rtpTimestamp);
-    if (Feed(m_shared, clock, wallTime, arrival, false) == Judgement::Early)
+    }
+    const int64_t shared = ToShared(clock, basis, mediaTime, rtpTimestamp);
+    if (basis == Basis::Origins && DisprovesOrigins())
+    {
+        m_sharedBasis = Basis::Own;
+        return;
+    }
+    if (m_sharedBasis != basis)
+        EnterStep(basis, clock, mediaTime, rtpTimestamp);
+    // On the origins each track's own anchor finds its rate and its steps; the shared one only follows the least delay.
+    const bool measures = basis == Basis::Reports;
+    if (Feed(m_shared, clock, shared, arrival, false, measures) == Judgement::Early)
     {
         // The track's own clock has stepped since its last report, and its anchor has said so.
         clock.report.reset();
         clock.stretchStart.reset();
+        m_originsFalse |= basis == Basis::Origins;
     }
 }
 
-// The shared anchor takes over the first track's own, on the wall clock, and settles again: another track may come earlier.
-void MediaClock::EnterStep(TTrack& seed, int64_t ownMedia, uint32_t rtpTimestamp)
+// The shared anchor begins where the anchor that placed the frames so far puts them: the shared one that it follows, or the own
+// one of the track that came first, so that the frames placed already and the next ones are in step. It then settles again, and
+// goes to a track that comes earlier.
+void MediaClock::EnterStep(Basis basis, const TTrack& current, int64_t media, uint32_t rtpTimestamp)
 {
-    const int64_t shift = *seed.GetWallTime(rtpTimestamp) - ownMedia;
-    m_shared = seed.own;
-    m_shared.baseMedia += shift;
-    m_shared.lastMedia += shift;
-    m_shared.runStart = m_shared.lastMedia;
-    m_shared.window.media += shift;
-    m_shared.points.clear();
+    const int64_t now = ToShared(current, basis, media, rtpTimestamp);
+    const bool follows = m_sharedBasis == Basis::Origins || (m_sharedBasis == Basis::Reports && current.report);
+    const TTrack& first = m_firstTrack ? Get(*m_firstTrack) : current;
+    const TTrack& seed = first.own.set ? first : current;
+    const int64_t base = follows && m_shared.set ? m_shared.Line(ToShared(current, m_sharedBasis, media, rtpTimestamp))
+                                                 : seed.own.Line(seed.own.lastMedia) +
+                                                       (now - ToShared(seed, basis, seed.own.lastMedia, seed.lastTimestamp));
+    m_shared = TAnchor{};
+    NewRun(m_shared, now, base);
+    m_sharedBasis = basis;
+}
+
+// Origins are true within what a sender may lag one track behind another; those that put the least delays of the tracks further
+// apart are false, and each track keeps an anchor of its own until its reports come.
+bool MediaClock::DisprovesOrigins()
+{
+    std::optional<int64_t> least, most;
+    for (const TTrack& each : m_tracks)
+        if (each.leastOriginDelay)
+        {
+            least = std::min(least.value_or(*each.leastOriginDelay), *each.leastOriginDelay);
+            most = std::max(most.value_or(*each.leastOriginDelay), *each.leastOriginDelay);
+        }
+    if (!least || *most - *least <= kOriginTolerance)
+        return false;
+    m_originsFalse = true;
+    QV_WARNING(kRtspLog,
+               "%s: the rtp-info of its play answer puts its tracks %.1f s apart from their arrival; each track follows its own "
+               "clock",
+               m_source.c_str(), static_cast<double>(*most - *least) / kSecond);
+    return true;
 }
 
 std::optional<int64_t> MediaClock::Place(Track track, int64_t mediaTime, uint32_t rtpTimestamp, int64_t within)
 {
     TTrack& clock = Get(track);
-    const bool shared = m_shared.set && IsInStep();
+    const bool shared = m_shared.set && IsShared();
     const TAnchor& anchor = shared ? m_shared : clock.own;
     if (!anchor.set)
         return std::nullopt;
-    const int64_t media = shared ? *clock.GetWallTime(rtpTimestamp) : mediaTime;
+    const int64_t media = shared ? ToShared(clock, m_sharedBasis, mediaTime, rtpTimestamp) : mediaTime;
     int64_t time = anchor.Line(media) + Scale(within, anchor.ratio);
     if (clock.lastPlaced && time <= *clock.lastPlaced)
         time = *clock.lastPlaced + 1;
@@ -197,7 +286,7 @@ std::optional<int64_t> MediaClock::Place(Track track, int64_t mediaTime, uint32_
     return time;
 }
 
-auto MediaClock::Feed(TAnchor& anchor, TTrack& track, int64_t media, int64_t arrival, bool own) -> Judgement
+auto MediaClock::Feed(TAnchor& anchor, TTrack& track, int64_t media, int64_t arrival, bool own, bool measures) -> Judgement
 {
     if (!anchor.set)
     {
@@ -213,11 +302,14 @@ auto MediaClock::Feed(TAnchor& anchor, TTrack& track, int64_t media, int64_t arr
         else if (anchor.base - delay > kJumpLimit)
             return Judgement::Early;
     }
+    if (own && settling)
+        TakeEarlyRate(anchor, media, delay);
 
     if (arrival - anchor.windowStart >= kWindow || arrival < anchor.windowStart)
     {
         const bool paused = arrival - anchor.windowEnd >= kWindow;
-        if (CloseWindow(anchor, track, own))
+        anchor.earlier = anchor.window.delay;
+        if (measures && CloseWindow(anchor, track, own))
         {
             NewRun(anchor, media, arrival);
             return Judgement::Fits;
@@ -251,7 +343,6 @@ auto MediaClock::Feed(TAnchor& anchor, TTrack& track, int64_t media, int64_t arr
 // off the line, it stepped. Either begins a new run, at the frame that opens the next window.
 bool MediaClock::CloseWindow(TAnchor& anchor, TTrack& track, bool own)
 {
-    anchor.earlier = anchor.window.delay;
     // A window that a pause cut short may hold only a frame or two, whose delay says little.
     if (anchor.window.media - anchor.runStart < kSettle || anchor.windowEnd - anchor.windowStart < kWindow / 2)
         return false;
@@ -291,11 +382,14 @@ bool MediaClock::CloseWindow(TAnchor& anchor, TTrack& track, bool own)
     for (const TPoint& point : points)
         worst = std::max(worst, std::abs(line.OffBy(point)));
 
-    // A rate that was found from a few seconds is made exact as the run goes on, and said once it is.
-    if (anchor.ratio != 1 && span >= kRefineSpan && worst <= static_cast<double>(kDelayNoise))
+    // A rate that was found from a few seconds is made exact as the run goes on, over all its windows, and said once they span
+    // enough for its figure.
+    if (anchor.ratio != 1 && span >= kRateSpan && worst <= static_cast<double>(kDelayNoise))
     {
         Rebase(anchor, points.back().media, anchor.ratio + line.slope);
-        SayRate(anchor, track, own);
+        // A rate taken up early may turn out to be within the slew after all, which is no other rate.
+        if (span >= kRateSaidSpan && IsOffRate(anchor.ratio))
+            SayRate(anchor, track, own);
         return false;
     }
     if (std::abs(drift) <= static_cast<int64_t>(static_cast<double>(span) * kMaxSlewPpm / kMillion) + 2 * kDelayNoise)
@@ -317,6 +411,51 @@ bool MediaClock::CloseWindow(TAnchor& anchor, TTrack& track, bool own)
     }
     SayJump(track, step);
     return true;
+}
+
+// In a run's first seconds, before the windows can measure a rate, the least delays of short windows that lie on a line far
+// steeper than the slew can follow, at two windows in a row, show a clock at another rate: it is taken up at once, from where
+// that line puts the frames, so that the track does not drift away meanwhile; each later short window of those seconds makes it
+// more exact, and the run's windows make it exact and say it.
+void MediaClock::TakeEarlyRate(TAnchor& anchor, int64_t media, int64_t delay) const
+{
+    const int64_t index = (media - anchor.runStart) / kEarlyWindow;
+    if (index == anchor.earlyIndex)
+    {
+        if (delay < anchor.earlyWindow.delay)
+            anchor.earlyWindow = {media, delay};
+        return;
+    }
+    if (anchor.earlyIndex >= 0)
+        anchor.early.push_back(anchor.earlyWindow);
+    anchor.earlyIndex = index;
+    anchor.earlyWindow = {media, delay};
+    if (anchor.early.size() < kEarlyPoints)
+        return;
+
+    const TLine line = FitLine(anchor.early.begin(), anchor.early.end());
+    const auto span = static_cast<double>(anchor.early.back().media - anchor.early.front().media);
+    double worst = 0;
+    for (const TPoint& point : anchor.early)
+        worst = std::max(worst, std::abs(line.OffBy(point)));
+    const double drift = std::abs(line.slope) * span;
+    if (anchor.earlyRateTaken)
+    {
+        Rebase(anchor, media, anchor.ratio + line.slope);
+        return;
+    }
+    // A line that two windows in a row find, the same way, is no chance of the delays.
+    const bool beyond = worst <= static_cast<double>(kEarlyNoise) && std::abs(line.slope) <= kMaxEarlyDrift &&
+                        drift > span * kMaxSlewPpm / kMillion + 2 * static_cast<double>(kEarlyNoise);
+    const int side = !beyond ? 0 : line.slope > 0 ? 1 : -1;
+    if (std::exchange(anchor.earlySide, side) != side || side == 0)
+        return;
+    const auto fitted = static_cast<int64_t>(static_cast<double>(line.origin.delay) + line.intercept +
+                                             line.slope * static_cast<double>(media - line.origin.media));
+    const int64_t least = anchor.base;
+    Rebase(anchor, media, anchor.ratio + line.slope);
+    anchor.base += fitted - least;
+    anchor.earlyRateTaken = true;
 }
 
 // Least squares, from the first point.
@@ -342,7 +481,7 @@ double MediaClock::TLine::OffBy(const TPoint& point) const
            (intercept + slope * static_cast<double>(point.media - origin.media));
 }
 
-// The line keeps its place at `media` and takes the new ratio from there; the delays are those against it.
+// The line keeps its place at `media` and takes the new ratio from there; the delays are those against it, the run's too.
 void MediaClock::Rebase(TAnchor& anchor, int64_t media, double ratio) const
 {
     const TAnchor old = anchor;
@@ -354,7 +493,10 @@ void MediaClock::Rebase(TAnchor& anchor, int64_t media, double ratio) const
     anchor.ratio = ratio;
     anchor.window.delay = moved(old.window.delay, old.window.media);
     anchor.earlier = moved(old.earlier, old.window.media);
-    anchor.points.clear();
+    anchor.earlyWindow.delay = moved(old.earlyWindow.delay, old.earlyWindow.media);
+    for (std::vector<TPoint>* points : {&anchor.points, &anchor.early})
+        for (TPoint& point : *points)
+            point.delay = moved(point.delay, point.media);
 }
 
 void MediaClock::NewRun(TAnchor& anchor, int64_t media, int64_t arrival) const
@@ -369,6 +511,10 @@ void MediaClock::NewRun(TAnchor& anchor, int64_t media, int64_t arrival) const
     anchor.earlier = arrival;
     anchor.points.clear();
     anchor.lateWindows = 0;
+    anchor.early.clear();
+    anchor.earlyIndex = -1;
+    anchor.earlySide = 0;
+    anchor.earlyRateTaken = false;
 }
 
 // While the tracks are in step, the reports tell of a track's rate; its own anchor then only follows it.
@@ -388,8 +534,9 @@ void MediaClock::SayRate(const TAnchor& anchor, TTrack& track, bool own)
 }
 
 // A camera's clocks step together, so it is said once a session.
-void MediaClock::SayJump(const TTrack& track, int64_t step)
+void MediaClock::SayJump(TTrack& track, int64_t step)
 {
+    track.stepped = true;
     if (!std::exchange(m_saidJump, true))
         QV_WARNING(kRtspLog, "%s: the clock of its %s track stepped %s by %lld ms; its times follow it from there",
                    m_source.c_str(), track.name, step < 0 ? "back" : "ahead", std::abs(ToMilliseconds(step)));

@@ -10,9 +10,13 @@
 // slew, or left out. A pause in a track moves nothing: the track takes up its place by its RTP time.
 //
 // While every track has had a sender report, the tracks share one anchor, on the source's wall clock that the reports give
-// (RFC 3550 6.4.1), so that they are in step as the source took them, whatever the delays of each. Until then, and for a source
-// that sends none, each track has an anchor of its own. A track's reports that jump, or that put its clock at another rate than
-// its SDP, are said once; a jump is taken up, so that the track's times keep their course.
+// (RFC 3550 6.4.1), so that they are in step as the source took them, whatever the delays of each. Before that, where the source
+// gave each track's RTP time at one instant (the PLAY answer's RTP-Info, RFC 2326 12.33), they share one anchor on those origins
+// from their first frames, and for good if no report comes; origins that put the tracks' arrivals further apart than a sender can
+// lag are false, said once and left, as they are once a track's clock steps or its own anchor finds it at another rate than it
+// says (early, where that is surely beyond the slew). Otherwise each track has an anchor of its own. A track's reports that jump,
+// or that put its clock at another rate than its SDP, are said once; a jump is taken up, so that the track's times keep their
+// course.
 //
 // Every track's times rise strictly. Times in units of 100 ns; arrivals and results on the platform's ticks.
 // A value, used on the thread of its owner alone.
@@ -39,6 +43,9 @@ public:
     // For each session. A track whose clock rate is not positive is not there. `source` names the session in the log.
     void Start(std::string_view source, int videoClockRate, int audioClockRate);
 
+    // The track's RTP time at the instant at which the other tracks' are theirs, as the PLAY answer's RTP-Info gives it.
+    void SetOrigin(Track track, uint32_t rtpTimestamp);
+
     // `ntpTime` as the report gives it, in NTP format.
     void AddReport(Track track, uint64_t ntpTime, uint32_t rtpTimestamp);
 
@@ -52,6 +59,8 @@ public:
 
     // Whether the tracks share the anchor of the source's reports.
     bool IsInStep() const;
+    // Whether the tracks share an anchor, by the source's reports or by its origins.
+    bool IsShared() const;
     // What the source's clock runs at, against the server's: its media time per the server's, 1 until a rate was found.
     double GetRate(Track track) const;
 
@@ -92,6 +101,12 @@ private:
         int64_t earlier = 0;
         std::vector<TPoint> points; // of the windows of this run, the oldest first
         size_t lateWindows = 0;     // the newest, above the line of those before
+        // The least delays of the short windows of a run's first seconds, by which a rate far from the slew is found early.
+        std::vector<TPoint> early;
+        TPoint earlyWindow;
+        int64_t earlyIndex = -1;
+        int earlySide = 0; // of the last line beyond the slew: 1 slower, -1 faster, 0 none
+        bool earlyRateTaken = false;
     };
 
     struct TReport
@@ -113,7 +128,20 @@ private:
         double reportedRate = 0;             // ticks a second, as the reports have it
         int64_t correction = 0;              // the jumps of its reports, taken up
         std::optional<int64_t> lastPlaced;
-        bool saidRate = false; // by its reports or by its arrivals
+        bool saidRate = false;                   // by its reports or by its arrivals
+        std::optional<uint32_t> origin;          // its RTP time at the instant of the others' origins
+        std::optional<int64_t> originMedia;      // that instant in its media time, once a frame came
+        std::optional<int64_t> leastOriginDelay; // of its frames, against the origins
+        uint32_t lastTimestamp = 0;              // of the frame that it observed last, at own.lastMedia
+        bool stepped = false;                    // its own clock, since it was last observed
+    };
+
+    // What the shared anchor's media time is: none, the source's wall clock of its reports, or the tracks' origins.
+    enum class Basis
+    {
+        Own,
+        Origins,
+        Reports
     };
 
     enum class Judgement
@@ -124,17 +152,25 @@ private:
 
     TTrack& Get(Track track) { return m_tracks[static_cast<size_t>(track)]; }
     const TTrack& Get(Track track) const { return m_tracks[static_cast<size_t>(track)]; }
-    void EnterStep(TTrack& seed, int64_t ownMedia, uint32_t rtpTimestamp);
-    Judgement Feed(TAnchor& anchor, TTrack& track, int64_t media, int64_t arrival, bool own);
+    Basis GetBasis() const;
+    // A track's media time on the basis' clock, in the server's units for the origins, at the rate that its own anchor found.
+    int64_t ToShared(const TTrack& track, Basis basis, int64_t media, uint32_t rtpTimestamp) const;
+    void EnterStep(Basis basis, const TTrack& current, int64_t media, uint32_t rtpTimestamp);
+    bool DisprovesOrigins();
+    Judgement Feed(TAnchor& anchor, TTrack& track, int64_t media, int64_t arrival, bool own, bool measures = true);
+    void TakeEarlyRate(TAnchor& anchor, int64_t media, int64_t delay) const;
     bool CloseWindow(TAnchor& anchor, TTrack& track, bool own); // true when a new run begins
     static TLine FitLine(std::vector<TPoint>::const_iterator begin, std::vector<TPoint>::const_iterator end);
     void NewRun(TAnchor& anchor, int64_t media, int64_t arrival) const;
     void Rebase(TAnchor& anchor, int64_t media, double ratio) const;
     void SayRate(const TAnchor& anchor, TTrack& track, bool own);
-    void SayJump(const TTrack& track, int64_t step);
+    void SayJump(TTrack& track, int64_t step);
 
     std::array<TTrack, 2> m_tracks{TTrack{.name = "video"}, TTrack{.name = "audio"}};
-    TAnchor m_shared; // on the source's wall clock
+    TAnchor m_shared; // on the clock of its basis
+    Basis m_sharedBasis = Basis::Own;
+    std::optional<Track> m_firstTrack; // that was observed first
+    bool m_originsFalse = false;       // or left, for a step or another rate of a track's clock
     std::optional<uint64_t> m_firstNtpTime;
     std::string m_source;
     bool m_saidJump = false;

@@ -35,6 +35,13 @@ struct Frame
     int64_t arrival;
 };
 
+enum class Origins
+{
+    None,
+    True,     // of the instant at which both tracks began
+    FalseBy5s // the sound's 5 s after the pictures'
+};
+
 struct Pattern
 {
     const char* name;
@@ -52,6 +59,8 @@ struct Pattern
     int64_t inStep = kInStep;
     const char* said = ""; // the one warning that is to be given, once
     uint32_t videoStart = 0x1234'5678;
+    Origins origins = Origins::None;
+    bool everySecond = false; // in step at every second from the first, not only at the instants
 };
 
 uint32_t Ticks(double time, int rate)
@@ -105,6 +114,12 @@ Played Play(const Pattern& pattern)
 
     MediaClock clock;
     clock.Start(kSource, kVideoRate, kAudioRate);
+    if (pattern.origins != Origins::None)
+    {
+        clock.SetOrigin(Track::Video, TimestampOf(pattern, Track::Video, 0));
+        const uint32_t lie = pattern.origins == Origins::FalseBy5s ? 5 * kAudioRate : 0;
+        clock.SetOrigin(Track::Audio, TimestampOf(pattern, Track::Audio, 0) + lie);
+    }
     RtpTimeline videoTimeline;
     RtpTimeline audioTimeline;
     Played played;
@@ -174,10 +189,11 @@ int64_t Jitter(int64_t taken)
     return (taken / kMs * 7919) % 61 * kMs; // 0 to 60 ms, with no pattern of its own
 }
 
-int64_t Burst(int64_t sent)
+// What is sent is held and let through every 200 ms; `phase` moves the instants of release against the frames.
+int64_t Burst(int64_t sent, int64_t phase = 0)
 {
     constexpr int64_t kHeld = 200 * kMs;
-    return kHeld - 1 - (sent + kArrivalStart + kBaseDelay) % kHeld;
+    return kHeld - 1 - (sent + phase + kArrivalStart + kBaseDelay) % kHeld;
 }
 
 // The server's threads stand still for 3 s in every 37, then read what waited.
@@ -272,6 +288,51 @@ TEST(MediaClock, KeepsSoundAndPicturesInStepWhateverTheirArrival)
          .reportJumpAt = 60 * kSecond,
          .said = "rtsp://camera:554: the sender reports of its video track jump by +3000 ms against its rtp clock"},
         {.name = "timestamps that wrap", .delay = jitter, .videoStart = 0xFFFF'0000u},
+        // Where the camera gives its tracks' RTP times at one instant, they are in step from their first frames, whatever the
+        // bursts do to each track's least delay.
+        {.name = "bursts out of phase with the frames, true origins, no reports",
+         .length = 620 * kSecond,
+         .delay = [](Track, int64_t sent) { return Burst(sent, 15 * kMs); },
+         .origins = Origins::True,
+         .everySecond = true},
+        {.name = "bursts, the sound 300 ms late, true origins and reports",
+         .delay = [](Track, int64_t sent) { return Burst(sent, 25 * kMs); },
+         .audioLag = 300 * kMs,
+         .reports = true,
+         .origins = Origins::True,
+         .everySecond = true},
+        {.name = "the sound pauses 40 s in every minute, true origins, no reports",
+         .length = 620 * kSecond,
+         .delay = jitter,
+         .sends = SoundPauses,
+         .origins = Origins::True,
+         .everySecond = true},
+        {.name = "a sound clock 0.5 % fast from the first second, true origins",
+         .length = 620 * kSecond,
+         .delay = jitter,
+         .audioSpeed = 1.005,
+         .said = "rtsp://camera:554: the clock of its audio track runs at 8040 Hz against the server's, not at the 8000 Hz of "
+                 "its sdp",
+         .origins = Origins::True,
+         .everySecond = true},
+        {.name = "a sound clock 0.5 % slow from the first second, no origins",
+         .length = 620 * kSecond,
+         .delay = jitter,
+         .audioSpeed = 0.995,
+         .said = "rtsp://camera:554: the clock of its audio track runs at 7960 Hz against the server's, not at the 8000 Hz of "
+                 "its sdp",
+         .everySecond = true},
+        {.name = "false origins, no reports",
+         .delay = jitter,
+         .said = "rtsp://camera:554: the rtp-info of its play answer puts its tracks 5.0 s apart from their arrival",
+         .origins = Origins::FalseBy5s,
+         .everySecond = true},
+        {.name = "false origins, true reports",
+         .delay = bursts,
+         .reports = true,
+         .said = "rtsp://camera:554: the rtp-info of its play answer puts its tracks 5.0 s apart from their arrival",
+         .origins = Origins::FalseBy5s,
+         .everySecond = true},
         {.name = "the camera's clock steps 10 s ahead",
          .delay = jitter,
          .timestampJumpAt = 100 * kSecond,
@@ -282,6 +343,14 @@ TEST(MediaClock, KeepsSoundAndPicturesInStepWhateverTheirArrival)
         SCOPED_TRACE(pattern.name);
         const test::LogCapture log(LogLevel::Warning);
         const Played played = Play(pattern);
+        for (int64_t from = 0; pattern.everySecond && from < pattern.length; from += kSecond)
+        {
+            if (!pattern.sends(Track::Audio, from) || (pattern.reports && pattern.origins != Origins::True && from < 3 * kSecond))
+                continue;
+            const std::optional<int64_t> offset = OffsetAt(played, from);
+            ASSERT_TRUE(offset) << from / kSecond << " s";
+            EXPECT_LE(std::abs(*offset), pattern.inStep) << from / kSecond << " s: " << *offset / kMs << " ms";
+        }
         for (const int64_t instant : {int64_t{0}, 60 * kSecond, 180 * kSecond, 600 * kSecond})
         {
             if (instant >= pattern.length)

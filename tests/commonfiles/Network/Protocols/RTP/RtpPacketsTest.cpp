@@ -1090,3 +1090,36 @@ TEST(RtspTracks, ReadsAudioAndTalkBackSections)
         EXPECT_EQ(tracks.backChannel.codec, RtspCodec::G711ALaw);
     }
 }
+
+// The RTP times of RTP-Info tell of one instant only together: a track that has none leaves the others' unused.
+TEST(RtspTracks, TakesTheRtpTimesOfOneInstantFromRtpInfo)
+{
+    struct Case
+    {
+        const char* name;
+        std::string info;
+        std::optional<uint32_t> video;
+        std::optional<uint32_t> audio;
+    };
+    const std::vector<Case> cases{
+        {"both, in any order, as GStreamer writes them",
+         "url=rtsp://h/cam/stream=1;seq=5;rtptime=4000000000, url=rtsp://h/cam/stream=0;seq=9;rtptime=12", 12, 4'000'000'000u},
+        {"absolute controls", "url=rtsp://h/a&trackID=1;seq=1;rtptime=0,url=rtsp://h/a&trackID=2;seq=1;rtptime=0", 0, 0},
+        {"one without a time", "url=rtsp://h/cam/stream=0;seq=9;rtptime=12,url=rtsp://h/cam/stream=1;seq=5", {}, {}},
+        {"a time that is no number", "url=stream=0;rtptime=12,url=stream=1;rtptime=-3", {}, {}},
+        {"a control that only ends another's name", "url=rtsp://h/xstream=0;rtptime=1,url=rtsp://h/stream=1;rtptime=2", {}, {}},
+        {"none", "", {}, {}},
+    };
+    for (const Case& test : cases)
+    {
+        SCOPED_TRACE(test.name);
+        RtspTracks tracks = RtspTracks::ParseSDP(
+            "v=0\r\nm=video 0 RTP/AVP 96\r\na=control:stream=0\r\nm=audio 0 RTP/AVP 0\r\na=control:stream=1\r\n");
+        if (test.info.find("trackID") != std::string::npos)
+            tracks.video.control = "rtsp://h/a&trackID=1", tracks.audio.control = "rtsp://h/a&trackID=2";
+        tracks.video.setUp = tracks.audio.setUp = true;
+        tracks.ReadPlayReply("RTSP/1.0 200 OK\r\nCSeq: 5\r\nRTP-Info: " + test.info + "\r\n\r\n");
+        EXPECT_EQ(tracks.video.rtpTime, test.video);
+        EXPECT_EQ(tracks.audio.rtpTime, test.audio);
+    }
+}
