@@ -387,9 +387,9 @@ def test_the_sound_keeps_its_place_by_its_pictures_whatever_moves_its_arrival(se
         start, beeps = beep_times(recording)
         played["ffmpeg"] = beep_offsets(beeps, heard_flashes(flash_times(recording), start, beeps))
     # A player that comes in a pause of the sound gets the pictures at once and the sound when it comes. GStreamer's over TCP
-    # dates the first packet of every track by the arrival of the connection's first one; when the sound's next packets then
-    # come more than a second off that date, it re-dates them by their arrival, and its reports' offset, reckoned from the first,
-    # leaves them about 200 ms late. So the pausing sound is played over UDP only.
+    # dates the first packet of every track by the arrival of the connection's first one and the later ones by their own: a
+    # sound that begins after the pictures drifts late by about 2 ms a second, and one that begins more than a second after
+    # them is re-dated by its arrival and played some 200 ms late. So the pausing sound is played over UDP only.
     for transport in ("udp",) if pauses else ("tcp", "udp"):
         gst_beeps, gst_flashes, sound = rtspsrc_beeps_and_flashes(url, transport, 8)
         flashes = heard_flashes(gst_flashes, sound, gst_beeps)
