@@ -1,5 +1,6 @@
-"""A mail server (aiosmtpd) on loopback, for the user "alerts" with the password "s3cret word". It refuses "nobody@...", and with
---busy N it puts off the first N receivers with a temporary refusal, and with --hold it takes each mail and answers only when told.
+"""A mail server (aiosmtpd) on loopback, for the user "alerts" with the password "s3cret word". It refuses "nobody@..." (or the
+receivers that begin with the text of --refuse), with --busy N it puts off the first N receivers with a temporary refusal, and
+with --hold it takes each mail and answers only when told.
 
 Each mail, as Python's own parser reads it, becomes the folder N (1, 2, ...) of the root: "envelope", "subject", "text", one file
 for each attachment, and "peer", the port of the connection that brought it.
@@ -18,6 +19,7 @@ parser.add_argument("root", type=pathlib.Path)
 parser.add_argument("--starttls", nargs=2, metavar=("CERTIFICATE", "KEY"))
 parser.add_argument("--tls", nargs=2, metavar=("CERTIFICATE", "KEY"))
 parser.add_argument("--auth", choices=["LOGIN", "PLAIN"], help="demand a login, by this mechanism only")
+parser.add_argument("--refuse", default="nobody@", metavar="TEXT", help="answer 550 to the receivers that begin with TEXT")
 parser.add_argument("--busy", type=int, default=0, metavar="N", help="answer 451 to the first N receivers")
 parser.add_argument("--hold", action="store_true", help="keep the reply to the end of each mail until the root holds 'release'")
 options = parser.parse_args()
@@ -40,7 +42,7 @@ class Mailbox:
     busy = options.busy
 
     async def handle_RCPT(self, server, session, envelope, address, rcpt_options):
-        if address.startswith("nobody@"):
+        if address.startswith(options.refuse):
             return "550 no such user"
         if Mailbox.busy > 0:
             Mailbox.busy -= 1

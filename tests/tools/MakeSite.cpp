@@ -1,5 +1,6 @@
 // Writes a configuration through the product's own classes, for tests, benchmarks and the demo, where the tovuserver beside this
 // program will look for it. No part of the installed product.
+#include "Alarm/QVAlarm.h"
 #include "Alarm/QVFTPAlert.h"
 #include "Analyse/QVBubbleFilterAnalyseThreshold.h"
 #include "Analyse/QVListBubbleFilterAnalyse.h"
@@ -40,7 +41,8 @@ constexpr const char* kUsage =
     "                 [--mobile-port N] [--vision-port N] [--notify-port N] [--limited-user NAME:PASSWORD:RIGHT,...]\n"
     "                 [--monitor] [--continuous] [--no-decode] [--switch] [--pulse] [--ptz-selection] [--io-follower]\n"
     "                 [--own-parameters 0|1] [--audio-in] [--tcp-notify PORT] [--http-notify PORT] [--mail-alert PORT]\n"
-    "                 [--ftp-alert PORT] [--till PROTOCOL:PORT|PROTOCOL:SERIAL-DEVICE] [--picture-folder DIR]\n"
+    "                 [--ftp-alert PORT] [--mail-centre PORT] [--till PROTOCOL:PORT|PROTOCOL:SERIAL-DEVICE]\n"
+    "                 [--picture-folder DIR]\n"
     "                 --camera URL [--second-stream URL] | "
     "--device "
     "0xTYPE[/CODEC]=[USER:PASSWORD@]HOST:PORT[,STREAM-PORT] [...]\n"
@@ -56,6 +58,8 @@ constexpr const char* kUsage =
     "rises: the TCP notification \"siren\" sends ALARM, the HTTP notification \"relay\" asks GET /relay?on=1, and the mail\n"
     "alert \"intrusion\" mails \"Intrusion\" from server@site.test to guard@site.test, and the FTP alert uploads the first\n"
     "camera's picture as alarm_1.jpg to the destination \"archive\", as the user camera with the password \"p@ss word\".\n"
+    "The receiving centre \"centre\", which takes its events by mail (IMMIX, S number 77) through the mail server of\n"
+    "--mail-centre, gets the event BA of zone 1 when the switch rises and BR when it falls.\n"
     "A till (0 raw text, 1 Strator, 2 Magic, 3 Tactic4$h, 4 Pharmagest) listens on the TCP port or reads the serial\n"
     "device; the first is named \"till 1\", the next \"till 2\", and their tickets are recorded.\n"
     "The TCP notification server listens on the notification port, and its input \"door\" rises at DOOR.\n";
@@ -67,9 +71,9 @@ struct TSite
     std::map<std::string, bool> flags{{"--monitor", false},     {"--continuous", false},    {"--no-decode", false},
                                       {"--switch", false},      {"--ptz-selection", false}, {"--audio-in", false},
                                       {"--io-follower", false}, {"--pulse", false}};
-    std::map<std::string, std::string> optional{{"--mobile-port", ""}, {"--vision-port", ""},   {"--notify-port", ""},
-                                                {"--tcp-notify", ""},  {"--http-notify", ""},   {"--mail-alert", ""},
-                                                {"--ftp-alert", ""},   {"--picture-folder", ""}};
+    std::map<std::string, std::string> optional{{"--mobile-port", ""}, {"--vision-port", ""}, {"--notify-port", ""},
+                                                {"--tcp-notify", ""},  {"--http-notify", ""}, {"--mail-alert", ""},
+                                                {"--ftp-alert", ""},   {"--mail-centre", ""}, {"--picture-folder", ""}};
     std::vector<std::string> cameras;
     std::map<size_t, std::string> secondStreams; // by the camera's index
     std::vector<std::string> limitedUsers;
@@ -174,6 +178,24 @@ void AddAlerts(CQVMyApp& app, CQVIOBasic& trigger, TSite& site)
         gate.SetMessage("Door open");
         gate.GetContactList() = {{guard.GetGUID(), true, false}};
         app.RefreshAll(); // the automaton links only the points that it lists
+        app.GetAutomate().SetGateInputLink(gate, 0, &trigger);
+    }
+    if (const std::string& port = site.optional["--mail-centre"]; !port.empty())
+    {
+        CQVAlarm& centre = *app.GetAlarmList().AddNew();
+        centre.SetName("centre");
+        centre.SetType(AlarmType::IMMIX);
+        centre.SetAddress(kHost);
+        centre.SetPort(ParseUInt16(port));
+        centre.SetSNumber("77");
+        auto& gate = static_cast<CQVPorteTELEALERT&>(*app.GetAutomate().AddGate(std::make_unique<CQVPorteTELEALERT>()));
+        gate.SetName("remote");
+        gate.SetTime(0);
+        gate.SetAlarm(centre.GetGUID());
+        gate.GetAlarmEvent().SetZone("1");
+        gate.GetAlarmEvent().SetSetCode("BA");
+        gate.GetAlarmEvent().SetResetCode("BR");
+        app.RefreshAll();
         app.GetAutomate().SetGateInputLink(gate, 0, &trigger);
     }
     app.RefreshAll(); // which lists the cameras

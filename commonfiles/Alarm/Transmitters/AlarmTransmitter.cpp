@@ -52,7 +52,11 @@ bool AlarmTransmitter::IsRetryDue() const
 bool AlarmTransmitter::Conclude(Result result)
 {
     using enum CQVDeliveryRetry::Outcome;
-    const auto outcome = result == Result::Acknowledged ? Delivered : result == Result::Refused ? Refused : Unreachable;
+    return Settle(result == Result::Acknowledged ? Delivered : result == Result::Refused ? Refused : Unreachable);
+}
+
+bool AlarmTransmitter::Settle(CQVDeliveryRetry::Outcome outcome)
+{
     if (m_retry.KeepsAfter(outcome, m_event->GetAlertName(), GetTarget()))
         return false;
     m_event.reset();

@@ -4,7 +4,8 @@
 // The event in hand waits ahead of the queue, so that the centre gets the events in the order in which they came. A centre that
 // speaks XML or SIA must acknowledge each one: one that cannot be reached, or stays silent, keeps it for as long as the other
 // alert channels keep theirs, and one that refuses it keeps it until it has refused the link's maximum of attempts
-// (CQVDeliveryRetry).
+// (CQVDeliveryRetry). A centre that takes its events by mail keeps them the same way while its mail server cannot be reached
+// or puts them off, and as the mail sender does when the server took the whole mail and did not answer.
 #pragma once
 
 #include "Alarm/AlarmSettings.h"
@@ -47,6 +48,7 @@ protected:
     // After an attempt: true when the event in hand is settled, delivered or given up with one warning and one record in the
     // event journal that name it, the centre and why.
     bool Conclude(Result result);
+    bool Settle(CQVDeliveryRetry::Outcome outcome); // the same, for a protocol whose outcomes are those of the mail sender
     void DropEvent(std::string_view journalReason, std::string_view logReason); // the first translated, the second English
 
     bool OpenConnection(uint16_t port);

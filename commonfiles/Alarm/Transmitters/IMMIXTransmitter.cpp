@@ -22,15 +22,12 @@ bool IMMIXTransmitter::Step()
             Probe();
         return false;
     }
-    if (!m_mailPause.IsExpired())
+    if (!IsRetryDue())
         return false;
 
-    const bool sent = MailEvent();
-    if (sent)
-        m_event.reset();
-    else
-        m_mailPause.Start(kRetryPauseMs);
-    QV_INFO(m_category, "%s", sent ? "sended" : "send failed");
+    const CQVDeliveryRetry::Outcome outcome = MailEvent();
+    QV_INFO(m_category, "%s", outcome == CQVDeliveryRetry::Outcome::Delivered ? "sended" : "send failed");
+    Settle(outcome);
     return true;
 }
 
@@ -44,17 +41,18 @@ void IMMIXTransmitter::Probe()
     QV_INFO(m_category, "keepalive to %s:%d", m_settings.address.c_str(), m_settings.keepAlivePort);
     m_probeFailed = !OpenConnection(m_settings.keepAlivePort);
     m_socket->Close();
-    m_keepAliveTimer.Start(m_probeFailed ? kRetryPauseMs : static_cast<uint32_t>(m_settings.keepAliveMs));
+    m_keepAliveTimer.Start(m_probeFailed ? kProbeRetryPauseMs : static_cast<uint32_t>(m_settings.keepAliveMs));
     QV_INFO(m_category, "%s", m_probeFailed ? "keepalive failed" : "keepalive ok");
 }
 
-bool IMMIXTransmitter::MailEvent()
+// Without a domain the mail has nowhere to go yet: the event waits for the operator as it would for a server that is away.
+CQVDeliveryRetry::Outcome IMMIXTransmitter::MailEvent()
 {
     const std::string domain = GetSetupValue("IMMIX", "MailDomain");
     if (domain.empty())
     {
         QV_INFO(m_category, "no mail domain in Setup.ini");
-        return false;
+        return CQVDeliveryRetry::Outcome::Unreachable;
     }
 
     QV_INFO(m_category, "connection to %s:%d", m_settings.address.c_str(), m_settings.port);
@@ -65,7 +63,7 @@ bool IMMIXTransmitter::MailEvent()
         message.AddAttachment("image", m_event->GetImage());
     QV_INFO(m_category, "send event request");
     QV_DEBUG(m_category, "%s", message.GetText().c_str());
-    return m_mail.SendNow(message);
+    return m_mail.TryNow(message);
 }
 
 std::string IMMIXTransmitter::BuildBody() const

@@ -1,5 +1,5 @@
-// One mail for each event, sent again until the centre's server takes it, and a sign of life that only opens a connection.
-// Used on its link's thread alone (AlarmTransmitter.h).
+// One mail for each event, kept and sent again as AlarmTransmitter.h says while the centre's mail server cannot take it, and a
+// sign of life that only opens a connection. Used on its link's thread alone (AlarmTransmitter.h).
 #pragma once
 
 #include "Alarm/Transmitters/AlarmTransmitter.h"
@@ -8,7 +8,7 @@
 class IMMIXTransmitter : public AlarmTransmitter
 {
 public:
-    static constexpr uint32_t kRetryPauseMs = 1000;
+    static constexpr uint32_t kProbeRetryPauseMs = 1000;
 
     IMMIXTransmitter(const AlarmSettings& settings, Queue& queue);
 
@@ -17,11 +17,10 @@ public:
 private:
     bool IsProbeDue() const;
     void Probe();
-    bool MailEvent();
+    CQVDeliveryRetry::Outcome MailEvent();
     std::string BuildBody() const;
 
     CQVMail m_mail;
     CQVTimeout m_keepAliveTimer;
-    CQVTimeout m_mailPause;
     bool m_probeFailed = false;
 };

@@ -68,6 +68,25 @@ protected:
         return elapsed;
     }
 
+    // Once the link has begun its pause before the next attempt, lets that much time fly, and tells how much: none while it has
+    // not. An exchange with a real peer keeps its own time, so that no answer of the peer comes too late for the link.
+    std::chrono::milliseconds PassPause()
+    {
+        constexpr std::string_view kPause = "tried again in ";
+        if (CountLogged(kPause) == pausesPassed)
+            return {};
+        ++pausesPassed;
+        const std::string all = log.Text();
+        const std::chrono::milliseconds pause(std::stoul(all.substr(all.rfind(kPause) + kPause.size())));
+        clock.Advance(pause);
+        return pause;
+    }
+
+    void PassPausesUntilLogged(std::string_view text)
+    {
+        ASSERT_TRUE(test::WaitUntil([&] { return log.Contains(text) || (PassPause(), false); })) << text << "\n" << log.Text();
+    }
+
     // Lets time fly, a second at a time, until the centre has a connection waiting, and accepts it.
     test::TcpPeer AcceptAdvancing()
     {
@@ -93,6 +112,7 @@ protected:
     test::TestApp app;
     test::LogCapture log;
     platform::TestClock clock{platform::TestClock::Mode::Frozen};
+    size_t pausesPassed = 0;
     std::optional<test::TcpListener> centre{std::in_place};
     std::optional<CQVAlarm> owned{std::in_place};
     CQVAlarm& link = *owned;
@@ -431,7 +451,7 @@ TEST_F(AlarmLink, IMMIXMailsOnceTheServerIsBackThoughTheKeepAlivePortIsDown)
     AwaitLogged("send failed");
     const test::MailServer server({}, port);
     EXPECT_EQ(CountLogged("send failed"), 1u);
-    clock.Advance(1s);
+    PassPausesUntilLogged("sended");
     ASSERT_TRUE(server.WaitForMail(1));
     EXPECT_EQ(server.Read(1, "envelope"), "<> S77.A5@centre.test");
     EXPECT_EQ(server.Read(1, "image"), "picture");
@@ -439,6 +459,96 @@ TEST_F(AlarmLink, IMMIXMailsOnceTheServerIsBackThoughTheKeepAlivePortIsDown)
         server.Read(1, "text"),
         MatchesRegex("<Alarm>  <VersionInfo>1</VersionInfo>  <Input1>5</Input1>  <EventType>A&amp;B</EventType>  <ExtraText>"
                      "</ExtraText>  <DateTime>../../.... ..:..</DateTime>  <Location></Location>  <URL></URL></Alarm>\r\n"));
+}
+
+// Its alarms wait, in order, while the centre's mail server is away for three minutes, or takes connections and never greets,
+// and each is mailed once it is back.
+class IMMIXServerAway : public AlarmLink, public testing::WithParamInterface<bool>
+{
+};
+
+TEST_P(IMMIXServerAway, KeepsItsAlarmsInOrderUntilItIsBack)
+{
+    constexpr int kAlarms = 3;
+    const bool silent = GetParam();
+    app.WriteSetup("[IMMIX]\nMailDomain=centre.test\n");
+    const uint16_t port = centre->Port();
+    if (!silent)
+        centre.reset();
+    link.SetSNumber("77");
+    Start(AlarmType::IMMIX, port);
+    for (int alarm = 1; alarm <= kAlarms; ++alarm)
+        link.SendEvent(MakeEvent("BA", std::to_string(alarm)));
+
+    // Time moves only while the link waits, so that it makes every attempt that falls within the three minutes.
+    std::chrono::milliseconds away{0};
+    std::vector<test::TcpPeer> silentOnes;
+    size_t attempts = 0;
+    while (away < 3min)
+    {
+        // Through the wait for the greeting a second at a time, no faster than the link looks at the clock, so that the time
+        // that it takes stays close to what the link needs.
+        auto nextSecond = std::chrono::steady_clock::now();
+        const auto isTriedAgain = [&] {
+            if (CountLogged("tried again in ") > attempts)
+                return true;
+            if (silent && std::chrono::steady_clock::now() >= nextSecond)
+            {
+                clock.Advance(1s);
+                away += 1s;
+                nextSecond = std::chrono::steady_clock::now() + 100ms;
+            }
+            return false;
+        };
+        if (silent)
+            silentOnes.push_back(centre->Accept());
+        ASSERT_TRUE(test::WaitUntil(isTriedAgain)) << log.Text();
+        ++attempts;
+        away += PassPause();
+    }
+    EXPECT_GT(attempts, 5u);
+    silentOnes.clear();
+    centre.reset();
+
+    const test::MailServer server({}, port);
+    PassPausesUntilLogged("sended");
+    for (int alarm = 1; alarm <= kAlarms; ++alarm)
+    {
+        ASSERT_TRUE(server.WaitForMail(alarm)) << log.Text();
+        EXPECT_EQ(server.Read(alarm, "envelope"), "<> S77.A" + std::to_string(alarm) + "@centre.test");
+    }
+    ASSERT_TRUE(test::WaitUntil([&] { return CountLogged("sended") == kAlarms; })) << log.Text();
+    link.Stop();
+    EXPECT_FALSE(server.HasMail(kAlarms + 1));
+    EXPECT_FALSE(log.Contains("dropped"));
+    EXPECT_TRUE(app.GetJournal().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(AwayOrSilent, IMMIXServerAway, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) { return info.param ? "Silent" : "Away"; });
+
+// A mail that the server refuses for good is given up after the link's attempts, with one record, and the next alarm goes.
+TEST_F(AlarmLink, IMMIXGivesUpARefusedMailAndSendsTheNext)
+{
+    app.WriteSetup("[IMMIX]\nMailDomain=centre.test\n");
+    const test::MailServer server({"--refuse", "S77.A9@"});
+    link.SetSNumber("77");
+    link.SetMaxAttempts(2);
+    Start(AlarmType::IMMIX, server.Port());
+    link.SendEvent(MakeEvent("BA", "9"));
+    link.SendEvent(MakeEvent("BA", "5"));
+
+    PassPausesUntilLogged("sended");
+    ASSERT_TRUE(server.WaitForMail(1)) << log.Text();
+    EXPECT_EQ(server.Read(1, "envelope"), "<> S77.A5@centre.test");
+    EXPECT_EQ(CountLogged("send failed"), 2u);
+    link.Stop();
+    EXPECT_FALSE(server.HasMail(2));
+    const std::string target = "127.0.0.1:" + std::to_string(server.Port());
+    const auto journal = app.GetJournal();
+    ASSERT_EQ(journal.size(), 1u);
+    EXPECT_EQ(std::tuple(journal[0].subCategory, journal[0].qualifier, journal[0].comment),
+              std::tuple("alarm", "LOST", "Alerte non transmise (alarm) : BA 9 -> " + target + " : refusée (2 essais)"));
 }
 
 TEST(AlarmList, ComesBackFromTheTree)

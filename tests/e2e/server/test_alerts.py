@@ -1,4 +1,5 @@
-"""Alerts of the real server against real peers that are down when the alert fires: mail, FTP, HTTP and TCP notifications."""
+"""Alerts of the real server against real peers that are down when the alert fires: mail, FTP, HTTP and TCP notifications,
+and a receiving centre that takes its events by mail."""
 
 import http.server
 import re
@@ -187,6 +188,35 @@ def test_alerts_reach_peers_that_were_down_when_they_fired(server, peers, tmp_pa
     assert web.targets == ["/relay?on=1", "/relay?on=1"]
     assert mail.subjects() == ["Intrusion", "Intrusion"]
     server.stop()
+    assert [record for record in read_journal(server.data_dir / "system.log") if record[0] == "ALERT"] == []
+
+
+@pytest.mark.parametrize("absence", ["away", "silent"])
+def test_a_mail_centre_gets_each_event_once_and_in_order_when_its_server_is_back(server, peers, tmp_path, absence):
+    """The centre's mail server is away, or takes connections and never greets, while the switch rises and falls."""
+    port = free_port()
+    silent = socket.create_server(("127.0.0.1", port)) if absence == "silent" else None
+    server.configure(switch=True, alerts={"mail-centre": port})
+    server.write_setup(more="[IMMIX]\nMailDomain=centre.test\n")
+    server.start()
+    client = Client(server.native_port, USER, PASSWORD)
+    switch = next(record.guid for record in client.rights() if "switch" in record.name)
+    pulse(client, switch)
+    client.call(14, switch, struct.pack("<2iq", 0, 1, 0))
+    wait_until(lambda: len(re.findall("'BA 1' tried again", server.log().replace("&#39;", "'"))) >= 3, "three attempts")
+
+    if silent:
+        silent.close()
+    mails = tmp_path / "mails"
+    mails.mkdir()
+    peers.append(MailReceiver(port, mails))
+    folders = lambda: sorted((folder for folder in mails.iterdir() if folder.name.isdigit()), key=lambda folder: int(folder.name))
+    wait_until(lambda: len(folders()) == 2, "both events")
+    wait_until(lambda: len(re.findall(r">immix</td><td><code>sended<", server.log())) == 2, "the end of the second mail")
+    server.stop()
+    assert [(folder / "envelope").read_text() for folder in folders()] == ["<> S77.A1@centre.test"] * 2
+    assert [re.search("<EventType>(.*?)</EventType>", (folder / "text").read_text())[1] for folder in folders()] == ["BA", "BR"]
+    assert not logged(server, "dropped")
     assert [record for record in read_journal(server.data_dir / "system.log") if record[0] == "ALERT"] == []
 
 

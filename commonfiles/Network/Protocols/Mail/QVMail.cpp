@@ -92,12 +92,23 @@ void CQVMail::QueueMessage(const CQVMessage& message)
 
 bool CQVMail::SendNow(const CQVMessage& message, uint32_t finalReplyTimeoutMs)
 {
+    return TryNow(message, finalReplyTimeoutMs) == CQVDeliveryRetry::Outcome::Delivered;
+}
+
+CQVDeliveryRetry::Outcome CQVMail::TryNow(const CQVMessage& message, uint32_t finalReplyTimeoutMs)
+{
     SmtpSession session(m_settings.Get(), finalReplyTimeoutMs);
     const MailError error = session.Connect();
-    if (!Conclude(error == MailError::None ? session.SendOne(message) : error, message))
-        return false;
-    session.Quit();
-    return true;
+    const bool sent = Conclude(error == MailError::None ? session.SendOne(message) : error, message);
+    if (sent)
+        session.Quit();
+    return OutcomeOf(sent, session);
+}
+
+CQVDeliveryRetry::Outcome CQVMail::OutcomeOf(bool sent, const SmtpSession& session)
+{
+    using enum CQVDeliveryRetry::Outcome;
+    return sent ? Delivered : session.IsUnanswered() ? Unanswered : session.IsTemporaryFailure() ? Unreachable : Refused;
 }
 
 bool CQVMail::ThreadStep()
@@ -141,11 +152,8 @@ void CQVMail::SendWaiting(const MailSettings& settings)
             break;
         const MailError error = connectError == MailError::None ? session.SendOne(*m_inHand) : connectError;
         const bool sent = Conclude(error, *m_inHand);
-        const auto outcome = sent                           ? CQVDeliveryRetry::Outcome::Delivered
-                             : session.IsUnanswered()       ? CQVDeliveryRetry::Outcome::Unanswered
-                             : session.IsTemporaryFailure() ? CQVDeliveryRetry::Outcome::Unreachable
-                                                            : CQVDeliveryRetry::Outcome::Refused;
-        if (!m_retry.KeepsAfter(outcome, m_inHand->GetSubject(), settings.server + ":" + std::to_string(settings.port)))
+        if (!m_retry.KeepsAfter(OutcomeOf(sent, session), m_inHand->GetSubject(),
+                                settings.server + ":" + std::to_string(settings.port)))
             m_inHand.reset();
         if (!sent)
             return;

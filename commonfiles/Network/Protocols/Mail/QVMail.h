@@ -2,7 +2,7 @@
 // sends all that wait over one connection, oldest first. A message that fails because the server could not be reached or answered
 // 4xx stays in hand, ahead of the queue, and is tried again as CQVDeliveryRetry says; one that is refused is dropped, and one
 // that went out whole without a reply to its end is sent once more at most. Other instances are never started and only use
-// SendNow, which tries once.
+// SendNow or TryNow, which try once.
 //
 // Any thread may call anything but Start and Stop. A dialogue works on a copy of the settings, so no call waits for the network
 // except SendNow, which a stop of the calling CQVThread cuts short. The thread calls none of its virtual functions and is its
@@ -19,6 +19,8 @@
 #include "System/QVQueueOverflow.h"
 #include "System/QVTimeout.h"
 #include "System/Thread/QVThread.h"
+
+class SmtpSession;
 
 class CQVMail : public CQVObject, public SettingsForms<CQVMail>
 {
@@ -56,6 +58,10 @@ public:
     size_t GetQueuedCount() const { return m_queue.GetSize(); } // without the one in hand
     // The reply to the mail's final "." may take minutes; whoever waits in person may prefer to wait less.
     [[nodiscard]] bool SendNow(const CQVMessage& message, uint32_t finalReplyTimeoutMs = kFinalReplyTimeoutMs);
+    // The same, telling a server that could not be reached, or put the message off, from one that refused it, for an owner
+    // that keeps the message in hand by its own CQVDeliveryRetry.
+    [[nodiscard]] CQVDeliveryRetry::Outcome TryNow(const CQVMessage& message,
+                                                   uint32_t finalReplyTimeoutMs = kFinalReplyTimeoutMs);
 
     // The cursor stands on the parent of the sender's branch or element.
     void Exchange(SettingsArchive& archive);
@@ -64,6 +70,7 @@ private:
     bool ThreadStep();
     void SendWaiting(const MailSettings& settings);
     bool Conclude(MailError error, const CQVMessage& message);
+    static CQVDeliveryRetry::Outcome OutcomeOf(bool sent, const SmtpSession& session);
 
     CQVAtomic<MailSettings> m_settings;
     CQVFifo<CQVMessage> m_queue{kQueueCapacity};
