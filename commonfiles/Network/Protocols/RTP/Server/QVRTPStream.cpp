@@ -24,6 +24,10 @@ constexpr uint16_t kSenderReportWords = 6; // the length field: the size in 32-b
 // The longest that a packet waits for its time: more than a block of sound of the slowest codec lasts, plus a burst of the
 // camera's link.
 constexpr int64_t kPacingBound = kUnitsPerSecond;
+// The RTP time of the start of the range, in the middle of the 32-bit range: a frame taken just before the start, as a camera's
+// late frame may be, then has an RTP time a little below it instead of one that wraps to the top of the range, which a client
+// would take for the other side of a wrap (GStreamer's then drops the report that went ahead of that frame).
+constexpr uint32_t kRtpTimeAtStart = 0x8000'0000;
 
 uint64_t ToNtp(uint64_t fileTime)
 {
@@ -124,7 +128,7 @@ std::optional<uint64_t> CQVRTPStream::ReadAhead()
 std::string CQVRTPStream::StartAt(uint64_t instant)
 {
     m_start = instant;
-    return Format("seq=%d;rtptime=0", m_encoder->GetNextSequenceNumber());
+    return Format("seq=%d;rtptime=%u", m_encoder->GetNextSequenceNumber(), kRtpTimeAtStart);
 }
 
 bool CQVRTPStream::ReadFrame(TFrame& frame)
@@ -171,13 +175,13 @@ bool CQVRTPStream::TakeNextFrame()
         frame = *std::exchange(m_readAhead, std::nullopt);
     else if (!ReadFrame(frame))
         return false;
-    // The first frame sets the origin: its RTP time is its distance from the start. One that came just before it is a little
-    // behind 0, as RTP times may be.
+    // The first frame sets the origin: its RTP time is that of the start plus its distance from the start. One that came just
+    // before it is a little behind, as RTP times may be.
     if (!m_encoder->HasTimestampOrigin())
     {
         const int64_t since = static_cast<int64_t>(frame.clock - m_start);
         const int64_t ticks = static_cast<int64_t>(static_cast<__int128>(since) * m_clockRate / int64_t{kUnitsPerSecond});
-        m_encoder->SetTimestampOrigin(frame.timestamp - static_cast<uint32_t>(ticks));
+        m_encoder->SetTimestampOrigin(frame.timestamp - static_cast<uint32_t>(ticks) - kRtpTimeAtStart);
     }
     m_encoder->Packetise(frame.bytes, frame.timestamp);
     frame.ready = TicksNow(); // a frame read ahead waits for the others to begin

@@ -3,9 +3,9 @@
 // the port or the channel after the RTP one: it gives the track's RTP time on the clock that the source's tracks share, against
 // which the client lines them up, and names the tracks of one client with one CNAME. Receiver reports are not read.
 //
-// Every track of a client has RTP time 0 at one instant of that clock, the start of the range that PLAY answers (RFC 2326
-// 12.33), so that a client lines the tracks up from their first packets, before any report: a track's first frame leaves at the
-// RTP time of its distance from that instant.
+// Every track of a client has one RTP time, 2^31, at one instant of that clock, the start of the range that PLAY answers (RFC
+// 2326 12.33), so that a client lines the tracks up from their first packets, before any report: a track's first frame leaves
+// at that RTP time plus its distance from that instant, which a frame from just before it leaves a little below.
 //
 // Each packet leaves at one delay after its RTP time, as a camera sends it (RtpPacer): a frame that came in a burst, or a
 // block of sound that came whole, waits until its time, so that the client's clock, which it takes from the least delay of the
@@ -40,7 +40,8 @@ public:
     // Reads the first frame, when the source has one, to be sent first; answers when it happened on the shared clock. Until
     // the first frame leaves, a track of sound takes each newer block in its place.
     std::optional<uint64_t> ReadAhead();
-    // The instant of RTP time 0, on the shared clock (in 100 ns units since 1601); answers the parameters for RTP-Info.
+    // The instant of the start of the range, on the shared clock (in 100 ns units since 1601); answers the parameters for
+    // RTP-Info.
     std::string StartAt(uint64_t instant);
     void Pause() { m_playing = false; }
     void TearDown() { m_playing = m_setUp = false; }

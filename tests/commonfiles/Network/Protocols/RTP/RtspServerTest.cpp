@@ -385,8 +385,11 @@ TEST_F(RtspServer, AnswersASessionFromDescribeToTeardown)
         EXPECT_THAT(client.Ask(request), testing::MatchesRegex(pattern));
     };
     const std::string track = "m=audio 0 RTP/AVP 0\r\na=rtpmap:0 PCMU/8000\r\na=control:rtsp://host/stream.a&trackID=";
-    // Each entry names its track's own URL, and every track's RTP time is 0 at one instant, the start of the range.
-    const auto info = [](int track) { return Format("url=rtsp://host/stream.a&trackID=%d;seq=[0-9]+;rtptime=0", track); };
+    // Each entry names its track's own URL, and every track has one RTP time at one instant, the start of the range: the middle
+    // of the range of RTP times, so that a frame from just before the start wraps to no RTP time at the top of it.
+    const auto info = [](int track) {
+        return Format("url=rtsp://host/stream.a&trackID=%d;seq=[0-9]+;rtptime=2147483648", track);
+    };
     const std::string session = kLogin + "Session: 1;timeout=5\r\n";
 
     EXPECT_EQ(client.Ask("OPTIONS * RTSP/2.0\r\n\r\n$\x01\x00\x04\r\n\r\nOPTIONS * RTSP/1.0\n\n"s),
@@ -417,7 +420,8 @@ TEST_F(RtspServer, AnswersASessionFromDescribeToTeardown)
         ASSERT_TRUE(packet.Read(frame->packet));
         // The first frame leaves at its distance from that instant: the source had none at PLAY, and its ticks come every 20 ms.
         EXPECT_EQ(std::tie(frame->channel, packet.marker), std::tuple(6, true));
-        EXPECT_LE(packet.timestamp, 8000u);
+        EXPECT_GE(packet.timestamp, 2'147'483'648u);
+        EXPECT_LE(packet.timestamp, 2'147'483'648u + 8000u);
 
         // A sender report goes ahead of the first frame, on the channel after the track's: the frame's RTP time at the time of
         // the source's clock (the wall clock here), nothing sent before it, and the CNAME of the client's tracks.
