@@ -4,6 +4,7 @@
 #include "System/QVExceptionHandler.h"
 #include "System/Text/Format.h"
 #include "System/Thread/Deadlock.h"
+#include "System/Thread/IdleDeadline.h"
 #include "System/Thread/Sleeper.h"
 #include "System/Thread/ThreadPauses.h"
 #include "platform/Clock.h"
@@ -20,6 +21,7 @@ namespace
 
 constexpr uint32_t kIdleWithoutInputMs = 10;
 constexpr uint32_t kIdleWithInputMs = 250;
+constexpr uint32_t kShortestWatchedMs = 100; // a shorter idle sleep keeps its own timer, which is exact
 
 thread_local CQVThread* t_current = nullptr;
 
@@ -93,6 +95,8 @@ struct CQVThread::State
     std::function<bool()> onStep;
     std::function<void()> onStop;
     Sleeper sleeper;
+    IdleDeadline idleDeadline{sleeper}; // the worker's
+    bool inputEndedSleep = false;       // the worker's: what it waits on ended its last idle sleep, not the time-out
 
     std::mutex lifecycle; // held through Start and Stop, and never taken by the worker
     std::thread worker;
@@ -304,10 +308,23 @@ void CQVThread::Idle(uint32_t wakesSeen, uint32_t rousesSeen)
 
     const uint32_t milliseconds = std::min(idleMs, state.nextSleepMs);
     const auto due = ThreadPauses::Clock::now() + std::chrono::milliseconds(milliseconds);
+    // A thread whose descriptor woke it before its time-out is likely to see it come again first: the watcher keeps its deadline,
+    // and it sleeps with no timer of its own. One that the time-out, or a wake, ended sleeps on an exact one.
+    const bool watched = state.inputEndedSleep && milliseconds != platform::kWaitForever && milliseconds >= kShortestWatchedMs &&
+                         state.idleDeadline.Arm(due);
+    if (!watched)
+        state.idleDeadline.Disarm();
+    const uint32_t sleepMs = watched ? platform::kWaitForever : milliseconds;
+    platform::WaitResult polled = platform::WaitResult::Failed;
+    if (!state.polled.empty())
+        polled = state.sleeper.Poll(wakesSeen, state.polled, sleepMs);
     // A poll that fails (the process is out of memory, say) sleeps all the same, rather than spin.
-    if (state.polled.empty() || state.sleeper.Poll(wakesSeen, state.polled, milliseconds) == platform::WaitResult::Failed)
-        state.sleeper.Sleep(wakesSeen, milliseconds);
-    if (milliseconds != platform::kWaitForever)
+    if (polled == platform::WaitResult::Failed)
+        state.sleeper.Sleep(wakesSeen, sleepMs);
+    state.inputEndedSleep = polled == platform::WaitResult::Ready;
+    // The watcher tells a hold-up of the process by its own sleeps, so a watched sleep that input ended needs no look at the
+    // clock.
+    if (milliseconds != platform::kWaitForever && !(watched && state.inputEndedSleep))
         ThreadPauses::NoteWake(due, ThreadPauses::Clock::now());
 }
 

@@ -14,6 +14,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -135,6 +136,59 @@ TEST(Thread, AStepThatRenamesItsInputsStillSleeps)
     thread.Start();
     ASSERT_TRUE(test::WaitUntil([&] { return !thread.IsRunning(); }));
     EXPECT_GE(steps[3] - steps[2], std::chrono::milliseconds(20));
+}
+
+// A thread that its descriptor keeps waking sleeps with no timer of its own; once the descriptor falls silent, the idle time-out
+// still ends every sleep, none much before its time, however many threads sleep so.
+TEST(Thread, AnIdleTimeOutStillEndsTheSleepOnceTheDescriptorFallsSilent)
+{
+    constexpr auto kIdle = std::chrono::milliseconds(150);
+    constexpr auto kEarliest = kIdle - std::chrono::milliseconds(10);
+    struct Reader
+    {
+        platform::Waker input;
+        std::mutex mutex;
+        std::vector<std::chrono::steady_clock::time_point> steps;
+        CQVThread thread{"reader", [this] {
+                             input.Clear();
+                             const std::lock_guard lock(mutex);
+                             steps.push_back(std::chrono::steady_clock::now());
+                             return false;
+                         }};
+        size_t Count()
+        {
+            const std::lock_guard lock(mutex);
+            return steps.size();
+        }
+    };
+    std::vector<std::unique_ptr<Reader>> readers;
+    for (int index = 0; index < 4; ++index)
+    {
+        readers.push_back(std::make_unique<Reader>());
+        readers.back()->thread.SetIdleTimeout(kIdle.count());
+        readers.back()->thread.WakeOnReadable(readers.back()->input.GetDescriptor());
+        readers.back()->thread.Start();
+    }
+    for (int round = 0; round < 20; ++round)
+        for (const auto& reader : readers)
+        {
+            const size_t before = reader->Count();
+            reader->input.Wake();
+            ASSERT_TRUE(test::WaitUntil([&] { return reader->Count() > before; }));
+        }
+
+    std::vector<size_t> fed;
+    for (const auto& reader : readers)
+        fed.push_back(reader->Count());
+    for (const auto& reader : readers)
+        ASSERT_TRUE(test::WaitUntil([&] { return reader->Count() >= fed[&reader - readers.data()] + 4; }));
+    for (const auto& reader : readers)
+    {
+        reader->thread.Stop();
+        const auto& steps = reader->steps;
+        for (size_t step = fed[&reader - readers.data()]; step < steps.size(); ++step)
+            EXPECT_GE(steps[step] - steps[step - 1], kEarliest) << "step " << step;
+    }
 }
 
 // An hour on a frozen clock: only the test's moves bring it, and a stop ends the sleep at once.

@@ -188,11 +188,14 @@ RtspMedia::Progress RtspMedia::Exchange(uint32_t nowMs)
     }
 
     Progress progress = ReceiveMedia();
-    // A camera that sends a frame's first unit apart (its access unit delimiter) has the rest on the way, mostly there already:
-    // one more read at once costs less than the poll, and the step, that would find it. One that finds nothing lets the thread
-    // wait on its sockets as before.
-    if (progress.received && !progress.lost && m_videoFrameOpen && m_transport != RtspTransport::Udp)
-        progress.lost |= ReceiveMedia().lost;
+    // The rest of a frame whose first part came alone may be there already (ReadAgain); a read that finds nothing lets the
+    // thread wait on its sockets as before.
+    if (progress.received && !progress.lost && m_videoFrameOpen && m_transport != RtspTransport::Udp && m_readAgain.ShouldTry())
+    {
+        const Progress again = ReceiveMedia();
+        m_readAgain.Found(again.received);
+        progress.lost |= again.lost;
+    }
     m_video.receiver.FlushIfSilent(nowMs);
     return progress;
 }

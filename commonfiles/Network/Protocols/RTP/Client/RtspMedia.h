@@ -4,6 +4,7 @@
 // QueueTalkBack is for any thread.
 #pragma once
 
+#include "Network/Protocols/RTP/Client/ReadAgain.h"
 #include "Network/Protocols/RTP/Client/RtspLink.h"
 #include "Network/Protocols/RTP/Client/RtspTracks.h"
 #include "Network/Protocols/RTP/Packets/MediaClock.h"
@@ -126,6 +127,7 @@ private:
     RtspTransport m_transport = RtspTransport::Interleaved;
     bool m_mayHoldMore = true;                 // what the last reading of the sockets answered
     bool m_videoFrameOpen = false;             // the last video packet did not end its frame
+    ReadAgain m_readAgain;                     // whether to read at once for the rest of an open frame
     std::atomic<bool> m_talkBackQueued{false}; // set after packets went into the encoder's queue
     RtspInput m_replies;
     CQVRTPPacket m_packet;
