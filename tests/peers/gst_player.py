@@ -1,9 +1,9 @@
 #!/usr/bin/python3
 """GStreamer's RTSP client playing a stream of H.264 pictures and G.711 µ-law sound, as a player would time them.
 
-Standard output gets one JSON object: "flashes", the times of the pictures whose mean grey level is above half, and "beeps", the
-times at which the sound grows loud after half a second of quiet, both in seconds of the running times that the client gives
-its sinks, over the given number of seconds of pictures. The player links each track to its branch itself as the client adds
+Standard output gets one JSON object: "flashes", the times of the pictures whose mean grey level is above half, "beeps", the
+times at which the sound grows loud after half a second of quiet, and "sound", the time of the first sound (null without any),
+all in seconds of the running times that the client gives its sinks, over the given number of seconds of pictures. The player links each track to its branch itself as the client adds
 it, and reads the bus: an error of the pipeline ends it at once, with exit code 1 and GStreamer's words on standard error, and
 so does a stream that ends, or gives no picture within the time-out.
 """
@@ -31,7 +31,7 @@ BRANCHES = {
 
 class Timing:
     def __init__(self):
-        self.flashes, self.beeps, self.last_loud, self.last_picture = [], [], None, None
+        self.flashes, self.beeps, self.last_loud, self.last_picture, self.sound = [], [], None, None, None
 
     def take(self, name, buffer):
         at = buffer.pts / Gst.SECOND
@@ -41,6 +41,7 @@ class Timing:
             if sum(data[::97]) / len(data[::97]) > 128:
                 self.flashes.append(at)
             return
+        self.sound = at if self.sound is None else self.sound
         for index, (value,) in enumerate(struct.iter_unpack("<h", data)):
             if abs(value) > LOUD:
                 if self.last_loud is None or at + index / 8000 - self.last_loud > QUIET:
@@ -81,7 +82,7 @@ def main():
     except PipelineFailed as failure:
         print(f"the player failed: {failure}", file=sys.stderr)
         return 1
-    json.dump({"flashes": timing.flashes, "beeps": timing.beeps}, sys.stdout)
+    json.dump({"flashes": timing.flashes, "beeps": timing.beeps, "sound": timing.sound}, sys.stdout)
     return 0
 
 

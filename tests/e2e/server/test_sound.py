@@ -219,10 +219,12 @@ def flash_times(recording):
 
 
 def beep_times(recording):
-    """When the sound of a recording begins, and when its beeps do, as it stamps them, sample by sample."""
+    """When the sound of a recording begins, and when its beeps do, as it stamps them, sample by sample, with the pauses that its
+    stamps leave filled with silence."""
     probe = ["ffprobe", "-v", "error", "-select_streams", "a", "-show_entries", "stream=start_time", "-of", "csv=p=0", recording]
     start = float(subprocess.run(probe, capture_output=True, check=True, text=True, timeout=PATIENCE).stdout)
-    samples = [value for (value,) in struct.iter_unpack("<h", ffmpeg("-i", recording, "-map", "0:a", "-f", "s16le", "-ar", "8000", "-ac", "1", "-"))]
+    samples = [value for (value,) in struct.iter_unpack("<h", ffmpeg("-i", recording, "-map", "0:a", "-af", "aresample=async=1", "-f", "s16le",
+                                                                       "-ar", "8000", "-ac", "1", "-"))]
     times, last = [], None
     for index, value in enumerate(samples):
         if abs(value) > TONE_LOUD:
@@ -278,12 +280,19 @@ def beep_offsets(beeps, flashes):
 
 
 def rtspsrc_beeps_and_flashes(url, transport, seconds):
-    """When GStreamer's RTSP client plays the beeps and the white frames, over that many seconds of pictures."""
+    """When GStreamer's RTSP client plays the beeps, the white frames and its first sound, over that many seconds of pictures."""
     player = subprocess.run([PEERS_DIR / "gst_player.py", url, "--protocols", transport, "--seconds", str(seconds)],
                             capture_output=True, timeout=3 * PATIENCE, text=True)
     assert player.returncode == 0, player.stderr
     played = json.loads(player.stdout)
-    return played["beeps"], played["flashes"]
+    return played["beeps"], played["flashes"], played["sound"]
+
+
+def heard_flashes(flashes, sound, beeps):
+    """The white frames that come once the player has its sound and before its last beep: a picture shown before any sound has
+    nothing to be in step with, and a beep cut by the start of the sound is heard late. A player that has a picture before its
+    first sound may show it as that sound begins, and so does ffmpeg."""
+    return [flash for flash in flashes if sound is not None and flash > sound + 0.010 and beeps and flash < beeps[-1] + 0.5]
 
 
 # The camera's packets may be long, and the camera may send sender reports or none.
@@ -304,17 +313,16 @@ def test_the_re_streamed_beep_keeps_its_place_by_its_white_frame(server, cameras
     offsets = {}
     for session in range(6):
         if session % 2:
-            # GStreamer lines the tracks up by the arrivals of their first packets at first, and by the sender reports once it
-            # has had a second one of each track, 5 s on.
-            beeps, flashes = rtspsrc_beeps_and_flashes(url, transport, 9)
-            start = 6
+            # GStreamer times each track from the least delay of its packets, and the first of them over TCP by the arrival of the
+            # connection's first packet: in step from the first second only if the tracks begin together and each keeps its delay.
+            beeps, flashes, start = rtspsrc_beeps_and_flashes(url, transport, 6)
         else:
             recording = tmp_path / f"session{session}.mkv"
             ffmpeg("-rtsp_transport", transport, "-i", url, "-t", "4", "-c", "copy", recording)
             start, beeps = beep_times(recording)
             flashes = flash_times(recording)
-        flashes = [flash for flash in flashes if flash > start + 0.2 and beeps and flash < beeps[-1] + 0.5]
-        assert len(flashes) >= 2, (session, flashes, beeps)
+        flashes = heard_flashes(flashes, start, beeps)
+        assert len(flashes) >= 2 and flashes[0] < start + 1.5, (session, start, flashes, beeps)
         player = "rtspsrc" if session % 2 else "ffmpeg"
         offsets.setdefault(player, []).extend(min((beep - flash for beep in beeps), key=abs) for flash in flashes)
     assert all(max(map(abs, each)) <= 0.020 for each in offsets.values()), offsets
@@ -384,18 +392,19 @@ def stored_near(server, stream, kind, at):
                key=lambda record: struct.unpack_from("<Q", record, 48)[0])[8:24]
 
 
-def re_streamed(server, tmp_path, name, ffmpeg_too, gstreamer_too):
+def re_streamed(server, tmp_path, name, ffmpeg_too, gstreamer_over):
     """The offsets of each player's beeps from their white frames in one session of each: ffmpeg's over 7 s, after its first beep
-    and at it, GStreamer's after its first 6 s and within them."""
+    and at it, and GStreamer's over each transport given, from its first sound on."""
     url = server.rtsp_url(server.guids()[0])
     recording = tmp_path / f"{name}.mkv"
     reader = subprocess.Popen(["ffmpeg", "-v", "error", "-y", "-rtsp_transport", "tcp", "-i", url, "-t", "7", "-c", "copy", recording],
                               stdin=subprocess.DEVNULL) if ffmpeg_too else None
     offsets = {}
-    if gstreamer_too:
-        gst_beeps, gst_flashes = rtspsrc_beeps_and_flashes(url, "tcp", 12)
-        offsets["rtspsrc"] = beep_offsets([beep for beep in gst_beeps if beep > 6], gst_flashes)
-        offsets["rtspsrc first seconds"] = beep_offsets([beep for beep in gst_beeps if beep <= 6], gst_flashes)
+    for transport in gstreamer_over:
+        gst_beeps, gst_flashes, sound = rtspsrc_beeps_and_flashes(url, transport, 8)
+        flashes = heard_flashes(gst_flashes, sound, gst_beeps)
+        assert flashes and flashes[0] < sound + 1.5, (transport, sound, gst_flashes)
+        offsets[f"rtspsrc over {transport}"] = beep_offsets(gst_beeps, flashes)
     if reader:
         assert reader.wait(timeout=3 * PATIENCE) == 0
         each = beep_offsets(beep_times(recording)[1], flash_times(recording))
@@ -416,7 +425,6 @@ FIRST_BEEP_S = 0.5  # up to the beep after the very first one
 EARLY_RATE = ("a fast clock is taken up in its first seconds where two windows in a row find it the same way, which the jitter of a"
               " loaded machine can keep them from; its sender reports then take it up within 20 s")
 PLAYERS_START = {
-    "rtspsrc first seconds": "GStreamer's player lines the tracks up by their first packets until its second report of each",
     "ffmpeg first beep": "ffmpeg lines the tracks up by their first packets, and the re-stream's first picture, a key frame that"
                          " came before the session, can be older than its first sound",
 }
@@ -432,7 +440,7 @@ PLAYERS_START = {
 # reports, whatever the bursts or a late sound do to each track's least delay; from the reports on, they are in step as the camera
 # took them. A fast clock is taken up within its first 4 s, and made exact by its reports; its first 20 s are judged apart
 # (EARLY_RATE). A session's first frames wait for their places until the least-delayed of them is known, so the very first beep is
-# in step too.
+# in step too. The re-stream has them in step for a player from its first second, whatever came in bursts or paused.
 @pytest.mark.parametrize("camera_options, said, unsettled_s", [
     pytest.param([], None, 0, id="gstreamer camera"),
     pytest.param(["--burst-ms", "200"], None, 0, id="bursts"),
@@ -476,13 +484,16 @@ def test_the_sound_keeps_its_place_by_its_pictures_whatever_moves_its_arrival(se
     near = lambda at: (stored_near(server, server.guids()[0], "video", at), stored_near(server, folder, "audio-in", at))  # noqa: E731
     judge_first("the first beeps played", *beeps_and_flashes(*played(client, camera, sound, *near(begin), 8)))
     judge_first("the first beeps exported", *beeps_and_flashes(*exported(server, client, camera, sound, begin, begin + 100_000_000)))
-    # ffmpeg's sound is read back sample by sample, which a fast clock's samples outrun by their nature; GStreamer's player keeps
-    # the pictures of a sound that pauses waiting for it.
+    # ffmpeg's sound is read back sample by sample, which a fast clock's samples outrun by their nature. A player that comes in a
+    # pause of the sound gets the pictures at once and the sound when it comes. GStreamer's over TCP dates the first packet of
+    # every track by the arrival of the connection's first one and the later ones by their own: a sound that begins after the
+    # pictures drifts late by about 2 ms a second, and one that begins more than a second after them is re-dated by its arrival
+    # and played some 200 ms late. So the pausing sound is played over UDP only.
     # The re-stream begins a session with its key frame and the next picture at one instant, which ffmpeg's muxer refuses now
     # and then after a step of the camera's clock; GStreamer's player takes them.
     ffmpeg_too = not {"--audio-clock-ppm", "--timestamps-jump-ms"} & set(camera_options)
-    gstreamer_too = "--sound-every" not in camera_options
-    for name, offsets in re_streamed(server, tmp_path, "first", ffmpeg_too, gstreamer_too).items():
+    gstreamer_over = ("udp",) if "--sound-every" in camera_options else ("tcp", "udp")
+    for name, offsets in re_streamed(server, tmp_path, "first", ffmpeg_too, gstreamer_over).items():
         judge(f"re-streamed to {name} at the start", offsets, PLAYERS_START.get(name))
 
     # A minute on.
@@ -499,7 +510,7 @@ def test_the_sound_keeps_its_place_by_its_pictures_whatever_moves_its_arrival(se
     judge("the beeps played a minute on", beep_offsets(*beeps_and_flashes(*played(client, camera, sound, *near(late), 4))))
     judge("the beeps exported a minute on",
           beep_offsets(*beeps_and_flashes(*exported(server, client, camera, sound, late, late + 50_000_000))))
-    for name, offsets in re_streamed(server, tmp_path, "minute", ffmpeg_too, gstreamer_too).items():
+    for name, offsets in re_streamed(server, tmp_path, "minute", ffmpeg_too, gstreamer_over).items():
         judge(f"re-streamed to {name} a minute on", offsets, PLAYERS_START.get(name))
 
     # Times rise strictly, no block of sound begins more than 50 ms before the one before it ended, and each file begins at a key

@@ -130,11 +130,9 @@ public:
     {
         for (CQVBubble input; ReadSource(input) && !CQVThread::IsCurrentStopRequested();)
         {
-            if (std::exchange(m_startsWithFresh, false) && IsStale(input))
-            {
-                m_startsWithFresh = true;
+            if (m_startsWithFresh && !IsFreshStart(input))
                 continue;
-            }
+            m_startsWithFresh = false;
             if (!m_transcoder.Transcode(input, m_current))
                 continue;
             frame = ExtractFrame(m_current, m_swappedSamples);
@@ -153,10 +151,31 @@ public:
         return m_images ? &m_images->GetWakeSource() : nullptr;
     }
 
+    // Sound whose last block has had no follower in time; pictures are taken to go on.
+    bool IsPaused() const
+    {
+        CQVBubble newest;
+        return m_bubbles && m_bubbles->ReadLast(newest) && IsStale(newest);
+    }
+
     const TMediaDescription& GetDescription() const { return m_description; }
     uint64_t GetSharedTime() const { return m_sharedTime; } // of the last frame read
 
 private:
+    // The frames of a track leave at one delay after their times (RtpPacer), that of its first: a client that began with a key
+    // frame that others have followed already would have the pictures late by that much all along. It begins with the newest
+    // frame if that is a key frame, or else with the next key frame that comes.
+    bool IsFreshStart(const CQVBubble& bubble)
+    {
+        if (IsAudioType(bubble.GetType()))
+            return !IsStale(bubble);
+        if (!m_bubbles || bubble.GetTime() == 0)
+            return true;
+        if (CQVBubble newest; !m_newestAtStart)
+            m_newestAtStart = m_bubbles->ReadLast(newest) ? newest.GetTime() : 0;
+        return bubble.IsKeyFrame() && bubble.GetTime() >= *m_newestAtStart;
+    }
+
     bool ReadSource(CQVBubble& bubble)
     {
         if (m_bubbles)
@@ -165,17 +184,19 @@ private:
                                              : m_images->GetLastJpeg(bubble, m_lastImage);
     }
 
-    // The next frame is a key frame, and a block of sound that the next one should have followed already is passed over: a
-    // client that comes in a gap of the sound begins it with the next block that comes.
+    // The next frame is a key frame that no other has followed yet, and a block of sound that the next one should have followed
+    // already is passed over: a client that comes in a gap of the sound begins it with the next block that comes.
     void Rewind()
     {
         m_startsWithFresh = true;
+        m_newestAtStart.reset();
         m_cursor.Reset();
         m_lastImage = 0;
         m_transcoder.Configure(m_mode, m_mode == TranscodeMode::H264 ? CQVBubbleFilterNetworkTranscoder::kMaxWidth : 0);
     }
 
     bool m_startsWithFresh = false;
+    std::optional<uint64_t> m_newestAtStart; // the time of the newest picture when the client began to read
     // It reads one of the two.
     DistributorPtr m_bubbles;
     CQVRingCursor m_cursor;
@@ -287,6 +308,12 @@ std::optional<uint64_t> CQVRTSPBubbleWrapper::GetFrameClock(uint32_t id)
     const SessionPtr session = FindSession(id);
     const uint64_t time = session ? session->GetSharedTime() : 0;
     return time ? std::optional(time) : std::nullopt;
+}
+
+bool CQVRTSPBubbleWrapper::IsPaused(uint32_t id)
+{
+    const SessionPtr session = FindSession(id);
+    return session && session->IsPaused();
 }
 
 const WakeSource* CQVRTSPBubbleWrapper::GetWakeSource(uint32_t id)

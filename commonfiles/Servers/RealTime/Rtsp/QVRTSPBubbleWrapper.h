@@ -29,6 +29,7 @@ public:
     void CloseSession(uint32_t id) override;
     bool ReadFrame(uint32_t id, ByteSpan& frame, uint32_t& timestamp) override;
     std::optional<uint64_t> GetFrameClock(uint32_t id) override;
+    bool IsPaused(uint32_t id) override;
     const WakeSource* GetWakeSource(uint32_t id) override;
     uint8_t GetPayloadType(uint32_t id) override;
     std::string GetSessionText(uint32_t id) override;

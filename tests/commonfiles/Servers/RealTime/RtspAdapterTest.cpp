@@ -119,13 +119,16 @@ TEST(RtspAdapter, AnMxPEGReStreamBeginsWithAWholePicture)
     const CQVGUID guid{2, 2};
     RT_VIDEO_COLLECTOR_ACCESS camera;
     camera.Attach(nullptr, std::make_shared<CQVBubbleDistributor>(0, 0), nullptr);
-    for (const std::string& frame : {whole, partial, partial, partial})
-    {
-        CQVBubbleMXPEG bubble;
-        bubble.Stamp(guid);
-        bubble.SetFrame(AsBytes(frame));
-        camera.GetDistributor()->Add(bubble);
-    }
+    const auto addPictures = [&] {
+        for (const std::string& frame : {whole, partial, partial, partial})
+        {
+            CQVBubbleMXPEG bubble;
+            bubble.Stamp(guid);
+            bubble.SetFrame(AsBytes(frame));
+            camera.GetDistributor()->Add(bubble);
+        }
+    };
+    addPictures();
     CQVListUserRights users;
     AddViewer(users, guid);
     CQVRTSPBubbleWrapper adapter;
@@ -136,7 +139,11 @@ TEST(RtspAdapter, AnMxPEGReStreamBeginsWithAWholePicture)
     ASSERT_EQ(ids.size(), 1U);
     std::vector<std::string> frames;
     ByteSpan frame;
-    for (uint32_t timestamp = 0; adapter.ReadFrame(ids[0], frame, timestamp);)
+    uint32_t timestamp = 0;
+    // A whole picture that others have followed already would leave the client behind by them all along: it waits for the next.
+    EXPECT_FALSE(adapter.ReadFrame(ids[0], frame, timestamp));
+    addPictures();
+    while (adapter.ReadFrame(ids[0], frame, timestamp))
         frames.emplace_back(AsText(frame));
     ASSERT_EQ(frames.size(), 4U);
     EXPECT_TRUE(test::PackedPixels(test::DecodeJpeg(frames[0])) == test::PackedPixels(test::DecodeJpeg(whole)));

@@ -5,6 +5,7 @@
 #include "System/Text/Format.h"
 #include "platform/Clock.h"
 
+#include <algorithm>
 #include <charconv>
 
 namespace
@@ -20,6 +21,13 @@ constexpr uint8_t kSenderReport = 200;
 constexpr uint8_t kSourceDescription = 202;
 constexpr uint8_t kCname = 1;
 constexpr uint16_t kSenderReportWords = 6; // the length field: the size in 32-bit words, less one
+// The longest that a packet waits for its time: more than a block of sound of the slowest codec lasts, plus a burst of the
+// camera's link.
+constexpr int64_t kPacingBound = kUnitsPerSecond;
+// The RTP time of the start of the range, in the middle of the 32-bit range: a frame taken just before the start, as a camera's
+// late frame may be, then has an RTP time a little below it instead of one that wraps to the top of the range, which a client
+// would take for the other side of a wrap (GStreamer's then drops the report that went ahead of that frame).
+constexpr uint32_t kRtpTimeAtStart = 0x8000'0000;
 
 uint64_t ToNtp(uint64_t fileTime)
 {
@@ -32,6 +40,12 @@ uint64_t ToNtp(uint64_t fileTime)
 uint64_t FileTimeNow()
 {
     return kFileTimeOf1970 + static_cast<uint64_t>(platform::WallTimeUs()) * (kUnitsPerSecond / 1'000'000);
+}
+
+// On the platform's ticks, which no setting of the server's clock moves.
+int64_t TicksNow()
+{
+    return platform::TickUs() * static_cast<int64_t>(kUnitsPerSecond / 1'000'000);
 }
 
 // Of the "a=rtpmap:" line of a media section: "a=rtpmap:0 PCMU/8000".
@@ -50,7 +64,8 @@ int ParseClockRate(std::string_view section)
 
 CQVRTPStream::CQVRTPStream(CQVRTSPWrapper& source, uint32_t sessionId)
     : m_source(source), m_sessionId(sessionId), m_encoder(CQVRTPEncoder::Create(source.GetPayloadType(sessionId))),
-      m_clockRate(ParseClockRate(source.GetSessionText(sessionId)))
+      m_isSound(CQVRTPEncoder::GetBitsPerTick(source.GetPayloadType(sessionId)) > 0),
+      m_clockRate(ParseClockRate(source.GetSessionText(sessionId))), m_pacer(kPacingBound)
 {
 }
 
@@ -94,12 +109,18 @@ void CQVRTPStream::Play(std::string_view cname)
     m_lastReportClock.reset();
     m_packetsSent = m_octetsSent = 0;
     m_readAhead.reset();
+    m_frame.reset();
+    m_heldDue.reset();
+    m_mediaTimeline = {};
+    m_pacer.Restart();
     m_start = FileTimeNow();
 }
 
+// A block of sound stands alone, so the newest one is kept and the track begins no later than the others; a picture may need
+// those before it, so the first one is kept.
 std::optional<uint64_t> CQVRTPStream::ReadAhead()
 {
-    if (TFrame frame; !m_readAhead && ReadFrame(frame))
+    for (TFrame frame; (!m_readAhead || m_isSound) && ReadFrame(frame);)
         m_readAhead = frame;
     return m_readAhead ? std::optional(m_readAhead->clock) : std::nullopt;
 }
@@ -107,7 +128,7 @@ std::optional<uint64_t> CQVRTPStream::ReadAhead()
 std::string CQVRTPStream::StartAt(uint64_t instant)
 {
     m_start = instant;
-    return Format("seq=%d;rtptime=0", m_encoder->GetNextSequenceNumber());
+    return Format("seq=%d;rtptime=%u", m_encoder->GetNextSequenceNumber(), kRtpTimeAtStart);
 }
 
 bool CQVRTPStream::ReadFrame(TFrame& frame)
@@ -118,32 +139,127 @@ bool CQVRTPStream::ReadFrame(TFrame& frame)
     return true;
 }
 
-bool CQVRTPStream::SendNextFrame(CQVSocket& connection)
+bool CQVRTPStream::SendDue(CQVSocket& connection)
+{
+    const int64_t now = TicksNow();
+    bool sent = false;
+    // One frame a step, so that the tracks and the requests take turns; one that leaves nothing takes no turn.
+    while (m_heldDue || HoldNextPacket() || (!sent && TakeFrameWithPackets()))
+    {
+        if (*m_heldDue > now)
+            break;
+        if (!std::exchange(m_frameStarted, true) &&
+            MakeSenderReport(m_frame->timestamp - m_encoder->GetTimestampOrigin(), m_frame->clock))
+            GatherReport();
+        Gather(m_held);
+        m_heldDue.reset();
+        sent = true;
+    }
+    SendGathered(connection);
+    return sent;
+}
+
+std::optional<uint32_t> CQVRTPStream::GetMsToNextDue() const
+{
+    constexpr int64_t kUnitsPerMs = kUnitsPerSecond / 1000;
+    if (!m_playing || !m_heldDue)
+        return std::nullopt;
+    const int64_t wait = std::clamp<int64_t>(*m_heldDue - TicksNow(), 0, kPacingBound);
+    return static_cast<uint32_t>((wait + kUnitsPerMs - 1) / kUnitsPerMs);
+}
+
+bool CQVRTPStream::TakeNextFrame()
 {
     TFrame frame;
     if (m_readAhead)
         frame = *std::exchange(m_readAhead, std::nullopt);
     else if (!ReadFrame(frame))
         return false;
-    // The first frame sets the origin: its RTP time is its distance from the start. One that came just before it is a little
-    // behind 0, as RTP times may be.
+    // The first frame sets the origin: its RTP time is that of the start plus its distance from the start. One that came just
+    // before it is a little behind, as RTP times may be.
     if (!m_encoder->HasTimestampOrigin())
     {
         const int64_t since = static_cast<int64_t>(frame.clock - m_start);
         const int64_t ticks = static_cast<int64_t>(static_cast<__int128>(since) * m_clockRate / int64_t{kUnitsPerSecond});
-        m_encoder->SetTimestampOrigin(frame.timestamp - static_cast<uint32_t>(ticks));
+        m_encoder->SetTimestampOrigin(frame.timestamp - static_cast<uint32_t>(ticks) - kRtpTimeAtStart);
     }
     m_encoder->Packetise(frame.bytes, frame.timestamp);
-    const bool reported = MakeSenderReport(frame.timestamp - m_encoder->GetTimestampOrigin(), frame.clock);
+    frame.ready = TicksNow(); // a frame read ahead waits for the others to begin
+    m_frame = frame;
+    m_frameStarted = false;
+    return true;
+}
+
+bool CQVRTPStream::TakeFrameWithPackets()
+{
+    while (TakeNextFrame())
+        if (HoldNextPacket())
+            return true;
+    return false;
+}
+
+// Sound that comes more than the bound after its time is passed over: a player would take it for a step of the clock, after
+// which it would play the sound late. Pictures are all sent, since those after them are coded from them.
+bool CQVRTPStream::HoldNextPacket()
+{
+    while (m_frame && m_encoder->GetPacket(m_held))
+    {
+        m_heldDue = m_frame->ready;
+        if (m_clockRate <= 0)
+            return true;
+        const auto mediaTime = static_cast<int64_t>(m_mediaTimeline.ToTime(m_held.timestamp, m_clockRate));
+        m_heldDue = m_pacer.GetDue(mediaTime, m_frame->ready);
+        if (!m_isSound || m_frame->ready - mediaTime - m_pacer.GetDelay().value_or(0) <= kPacingBound)
+            return true;
+    }
+    m_frame.reset();
+    m_heldDue.reset();
+    return false;
+}
+
+// Over UDP each packet leaves at once; over TCP those of a step leave together, before the next frame takes the place of the
+// bytes that they point into.
+void CQVRTPStream::Gather(const CQVRTPPacket& packet)
+{
+    ++m_packetsSent;
+    m_octetsSent += static_cast<uint32_t>(packet.GetSize() - CQVRTPPacket::kHeaderSize);
+    const size_t start = m_heads.GetSize();
     if (m_udpClient)
     {
-        if (reported)
-            m_rtcp.SendTo(std::array{ByteSpan(m_report)}, {m_udpClient->address, static_cast<uint16_t>(m_udpClient->port + 1)});
-        SendDatagrams();
+        packet.Write(m_heads);
+        m_udp.SendTo(std::array{m_heads.GetSpan(start, m_heads.GetSize() - start), packet.borrowed}, *m_udpClient);
+        m_heads.Clear();
+        return;
     }
-    else
-        SendInterleaved(connection, reported);
-    return true;
+    packet.WriteInterleaved(m_heads, m_channel);
+    m_written.push_back({start, m_heads.GetSize() - start, packet.borrowed});
+}
+
+void CQVRTPStream::GatherReport()
+{
+    if (m_udpClient)
+    {
+        m_rtcp.SendTo(std::array{ByteSpan(m_report)}, {m_udpClient->address, static_cast<uint16_t>(m_udpClient->port + 1)});
+        return;
+    }
+    const size_t start = m_heads.GetSize();
+    ByteWriter(m_heads, std::endian::big)
+        .U8('$')
+        .U8(static_cast<uint8_t>(m_channel + 1))
+        .U16(static_cast<uint16_t>(m_report.GetSize()));
+    m_written.push_back({start, m_heads.GetSize() - start, m_report});
+}
+
+// The heads move while their buffer grows, so they are pointed at only once all are written.
+void CQVRTPStream::SendGathered(CQVSocket& connection)
+{
+    m_pieces.clear();
+    for (const auto& [start, length, body] : m_written)
+        m_pieces.insert(m_pieces.end(), {m_heads.GetSpan(start, length), body});
+    if (!m_pieces.empty())
+        connection.SendGathered(m_pieces);
+    m_heads.Clear();
+    m_written.clear();
 }
 
 // The counts are those sent before this frame, as the report goes ahead of it.
@@ -175,45 +291,4 @@ bool CQVRTPStream::MakeSenderReport(uint32_t rtpTime, uint64_t clock)
     for (size_t zero = chunk - 1; zero < padded; ++zero)
         writer.U8(0);
     return true;
-}
-
-void CQVRTPStream::SendDatagrams()
-{
-    while (m_encoder->GetPacket(m_packet))
-    {
-        m_heads.Clear();
-        m_packet.Write(m_heads);
-        m_udp.SendTo(std::array{ByteSpan(m_heads), m_packet.borrowed}, *m_udpClient);
-        ++m_packetsSent;
-        m_octetsSent += static_cast<uint32_t>(m_packet.GetSize() - CQVRTPPacket::kHeaderSize);
-    }
-}
-
-void CQVRTPStream::SendInterleaved(CQVSocket& connection, bool reported)
-{
-    // The heads move while their buffer grows, so they are pointed at only once all are written.
-    m_heads.Clear();
-    m_written.clear();
-    if (reported)
-    {
-        ByteWriter(m_heads, std::endian::big)
-            .U8('$')
-            .U8(static_cast<uint8_t>(m_channel + 1))
-            .U16(static_cast<uint16_t>(m_report.GetSize()));
-        m_written.push_back({0, m_heads.GetSize(), m_report});
-    }
-    while (m_encoder->GetPacket(m_packet))
-    {
-        const size_t start = m_heads.GetSize();
-        m_packet.WriteInterleaved(m_heads, m_channel);
-        m_written.push_back({start, m_heads.GetSize() - start, m_packet.borrowed});
-        ++m_packetsSent;
-        m_octetsSent += static_cast<uint32_t>(m_packet.GetSize() - CQVRTPPacket::kHeaderSize);
-    }
-
-    m_pieces.clear();
-    for (const auto& [start, length, body] : m_written)
-        m_pieces.insert(m_pieces.end(), {m_heads.GetSpan(start, length), body});
-    if (!m_pieces.empty())
-        connection.SendGathered(m_pieces);
 }

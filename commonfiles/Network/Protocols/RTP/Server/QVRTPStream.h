@@ -3,15 +3,21 @@
 // the port or the channel after the RTP one: it gives the track's RTP time on the clock that the source's tracks share, against
 // which the client lines them up, and names the tracks of one client with one CNAME. Receiver reports are not read.
 //
-// Every track of a client has RTP time 0 at one instant of that clock, the start of the range that PLAY answers (RFC 2326
-// 12.33), so that a client lines the tracks up from their first packets, before any report: a track's first frame leaves at the
-// RTP time of its distance from that instant.
+// Every track of a client has one RTP time, 2^31, at one instant of that clock, the start of the range that PLAY answers (RFC
+// 2326 12.33), so that a client lines the tracks up from their first packets, before any report: a track's first frame leaves
+// at that RTP time plus its distance from that instant, which a frame from just before it leaves a little below.
+//
+// Each packet leaves at one delay after its RTP time, as a camera sends it (RtpPacer): a frame that came in a burst, or a
+// block of sound that came whole, waits until its time, so that the client's clock, which it takes from the least delay of the
+// packets, never moves and the reports keep the tracks in step from the first packet.
 // It belongs to that client's thread.
 #pragma once
 
 #include "Network/Protocols/RTP/LocalPorts.h"
 #include "Network/Protocols/RTP/Packets/QVRTPEncoder.h"
+#include "Network/Protocols/RTP/Packets/RtpTime.h"
 #include "Network/Protocols/RTP/Server/QVRTSPWrapper.h"
+#include "Network/Protocols/RTP/Server/RtpPacer.h"
 #include "Network/QVSocketUDP.h"
 
 class CQVRTPStream
@@ -31,15 +37,19 @@ public:
     // Starts a new RTP stream. `cname` is the same for every track of the client.
     void Play(std::string_view cname = "tovu");
     uint64_t GetPlayInstant() const { return m_start; } // until StartAt
-    // Reads the first frame at once, when the source has one, to be sent first; answers when it happened on the shared clock.
+    // Reads the first frame, when the source has one, to be sent first; answers when it happened on the shared clock. Until
+    // the first frame leaves, a track of sound takes each newer block in its place.
     std::optional<uint64_t> ReadAhead();
-    // The instant of RTP time 0, on the shared clock (in 100 ns units since 1601); answers the parameters for RTP-Info.
+    // The instant of the start of the range, on the shared clock (in 100 ns units since 1601); answers the parameters for
+    // RTP-Info.
     std::string StartAt(uint64_t instant);
     void Pause() { m_playing = false; }
     void TearDown() { m_playing = m_setUp = false; }
 
-    // False when the source has none. The frame is not copied, and interleaved packets leave in a single send.
-    bool SendNextFrame(CQVSocket& connection);
+    // Sends the packets whose time has come, reading the frames that follow as it goes; false when it sent none. The frames are
+    // not copied, and the packets that are due together leave in a single send over TCP.
+    bool SendDue(CQVSocket& connection);
+    std::optional<uint32_t> GetMsToNextDue() const; // of the packet that it holds, rounded up; nothing when it holds none
 
 private:
     struct TWrittenPacket
@@ -49,22 +59,29 @@ private:
         ByteSpan body;
     };
 
-    void SendDatagrams();
-    void SendInterleaved(CQVSocket& connection, bool reported);
     struct TFrame
     {
         ByteSpan bytes;
         uint32_t timestamp = 0;
         uint64_t clock = 0;
+        int64_t ready = 0; // when it was taken to be sent, on the platform's ticks
     };
 
     bool ReadFrame(TFrame& frame);
+    bool TakeNextFrame();
+    bool TakeFrameWithPackets(); // the next frame that leaves a packet, which it holds
+    // The next packet of the frame, in m_held with its time; false when the frame has no more.
+    bool HoldNextPacket();
+    void Gather(const CQVRTPPacket& packet);
+    void GatherReport();
+    void SendGathered(CQVSocket& connection);
     // Into m_report, when one is due before the frame of this RTP time.
     bool MakeSenderReport(uint32_t rtpTime, uint64_t clock);
 
     CQVRTSPWrapper& m_source;
     const uint32_t m_sessionId;
     const std::unique_ptr<CQVRTPEncoder> m_encoder;
+    const bool m_isSound;
     bool m_setUp = false;
     bool m_playing = false;
 
@@ -84,7 +101,14 @@ private:
     uint32_t m_octetsSent = 0; // of payload, RTP headers aside
     CQVBuffer m_report;
 
-    CQVRTPPacket m_packet;
+    // The frame whose packets are leaving, and the next of them.
+    std::optional<TFrame> m_frame;
+    bool m_frameStarted = false; // its first packet has left
+    std::optional<int64_t> m_heldDue;
+    CQVRTPPacket m_held;
+    RtpTimeline m_mediaTimeline;
+    RtpPacer m_pacer;
+
     CQVBuffer m_heads;
     std::vector<TWrittenPacket> m_written;
     std::vector<ByteSpan> m_pieces;

@@ -43,6 +43,9 @@ public:
     // in.
     virtual std::optional<uint64_t> GetFrameClock(uint32_t /*id*/) { return std::nullopt; }
 
+    // Whether the session's medium has paused, as a camera's sound may: then the other tracks of a client begin without it.
+    virtual bool IsPaused(uint32_t /*id*/) { return false; }
+
     // What is notified when the session may have a new frame. With none, ReadFrame is tried every 10 ms.
     virtual const WakeSource* GetWakeSource(uint32_t id) = 0;
 

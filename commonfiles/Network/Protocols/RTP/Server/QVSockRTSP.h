@@ -88,6 +88,7 @@ private:
     bool IsThisSession(std::string_view header) const;
     std::optional<std::string> FindSessionLine(const Request& request); // refuses the request when there is none
     void NameWakeSources();
+    bool BeginTracks();
     bool SendFrames();
 
     const std::shared_ptr<CQVRTSPWrapper> m_source;
@@ -113,6 +114,8 @@ private:
     std::string m_streamsUrl;
     std::string m_streamsUser;
     bool m_pollsSource = false;
+    bool m_begun = false; // the tracks have begun to send, since the last PLAY
+    CQVTimeout m_beginWait;
 
     CQVThread m_thread{"CQVSockRTSP", [this] { return SessionStep(); }};
 };

@@ -9,6 +9,7 @@ namespace
 {
 
 constexpr uint32_t kPollPeriodMs = 10;
+constexpr uint32_t kBeginWaitMs = 5000; // for the first frames of all the tracks of a client
 
 } // namespace
 
@@ -129,6 +130,8 @@ void CQVSockRTSP::HandlePlay(const Request& request)
             info += Format("url=%.*s&trackID=%d;%s, ", QV_TEXT(m_streamsUrl), track, stream->StartAt(*start).c_str());
         ++track;
     }
+    m_begun = false;
+    m_beginWait.Start(kBeginWaitMs);
     SendResponse(Status::Ok,
                  BuildDateLine() + *sessionLine + std::string(TrimRight(info, ", ")) + "\r\n" + HeaderLine("Range", "npt=0-"));
 }
@@ -169,12 +172,40 @@ void CQVSockRTSP::NameWakeSources()
     }
 }
 
+// The tracks begin together, each with its first frame (a recent key frame, the newest block of sound), but for one whose
+// medium has paused. A client that times each track from the arrival of its first packet then has them in step from the start;
+// GStreamer's over TCP even takes the arrival of the connection's first packet for every track.
+bool CQVSockRTSP::BeginTracks()
+{
+    bool ready = true;
+    for (const auto& stream : m_streams)
+        if (stream->IsPlaying())
+            ready &= stream->ReadAhead().has_value() || m_source->IsPaused(stream->GetSessionId());
+    if (!ready && !m_beginWait.IsExpired())
+    {
+        m_thread.WakeWithinClock(m_beginWait.GetRemaining());
+        return false;
+    }
+    m_begun = true;
+    return true;
+}
+
+// A step that sent nothing sleeps until the next frame comes or the next packet that a track holds is due.
 bool CQVSockRTSP::SendFrames()
 {
-    bool sent = false;
-    for (const auto& stream : m_streams)
-        sent |= stream->IsPlaying() && stream->SendNextFrame(GetWriting());
     if (m_pollsSource)
         m_thread.WakeWithin(kPollPeriodMs);
+    if (!m_begun && !BeginTracks())
+        return false;
+    bool sent = false;
+    std::optional<uint32_t> due;
+    for (const auto& stream : m_streams)
+    {
+        sent |= stream->IsPlaying() && stream->SendDue(GetWriting());
+        if (const std::optional<uint32_t> next = stream->GetMsToNextDue())
+            due = std::min(due.value_or(*next), *next);
+    }
+    if (due)
+        m_thread.WakeWithinClock(*due);
     return sent;
 }

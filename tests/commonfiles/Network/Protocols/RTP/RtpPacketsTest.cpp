@@ -3,6 +3,7 @@
 #include "Network/Protocols/RTP/Packets/QVRTPEncoder.h"
 #include "Network/Protocols/RTP/Packets/RtpReceiver.h"
 #include "Network/Protocols/RTP/Packets/RtpReorder.h"
+#include "Network/Protocols/RTP/Server/RtpPacer.h"
 #include "System/Encoding.h"
 #include "System/QVMemory.h"
 #include "System/QVTime.h"
@@ -183,6 +184,36 @@ TEST(RtpSenderTimeline, RunsWithItsOwnTimesInStepWithTheSharedClock)
               kOwn + 4 * kSecond);
     EXPECT_EQ(timeline.Follow(kOwn + 5 * kSecond + 300 * kMs, kShared + 7'205 * kSecond, kRead + 6 * kSecond),
               kOwn + 5 * kSecond);
+}
+
+// Each packet leaves at the delay of the first after its media time: one that comes sooner waits for it, one that comes later
+// leaves at once and takes none of its lateness up, and none waits longer than the bound.
+TEST(RtpPacer, HoldsEveryPacketToTheDelayOfTheFirst)
+{
+    constexpr int64_t kMs = 10'000;
+    const struct
+    {
+        const char* what;
+        int64_t media;
+        int64_t ready;
+        int64_t due;
+    } steps[]{
+        {"the first packet leaves at once", 0, 100, 100},
+        {"the second packet of its block of sound waits for its time", 172, 100, 272},
+        {"a frame held by a burst of the link leaves at once", 200, 500, 500},
+        {"a later one of the burst waits as the first did", 440, 500, 540},
+        {"and so does the one after it", 600, 520, 700},
+        {"a B frame whose media time steps back", 560, 530, 660},
+        {"a clock running fast waits no longer than the bound", 2'000, 600, 1'600},
+        {"from which the delay goes on", 2'100, 1'650, 1'700},
+    };
+    RtpPacer pacer(1'000 * kMs);
+    for (const auto& [what, media, ready, due] : steps)
+        EXPECT_EQ(pacer.GetDue(media * kMs, ready * kMs), due * kMs) << what;
+
+    pacer.Restart();
+    EXPECT_EQ(pacer.GetDue(5'000 * kMs, 3'000 * kMs), 3'000 * kMs) << "a new stream";
+    EXPECT_EQ(pacer.GetDue(5'040 * kMs, 3'000 * kMs), 3'040 * kMs);
 }
 
 TEST(RtpDecoderH264, AssemblesFrames)

@@ -67,6 +67,14 @@ public:
 
     size_t CountSessions() const { return m_sessions.Lock()->size(); }
     bool IsOpening() const { return m_opening; }
+    // Until released, no session has a frame; from then on each frame is dated that long before it is read, as a camera's
+    // late frames are.
+    void HoldFrames(std::chrono::milliseconds late)
+    {
+        m_held = true;
+        m_lateUs = static_cast<int64_t>(std::chrono::microseconds(late).count());
+    }
+    void ReleaseFrames() { m_held = false; }
 
     bool AcceptsURL(std::string_view url) override { return Contains(url, "/stream?"); }
 
@@ -101,13 +109,18 @@ public:
     {
         const auto sessions = m_sessions.Lock();
         Session& session = sessions->at(id);
-        if (const int tick = m_tick; std::exchange(session.lastTick, tick) == tick)
+        if (const int tick = m_tick; m_held || std::exchange(session.lastTick, tick) == tick)
             return false;
         frame = AsBytes(session.track->frames[session.next % session.track->frames.size()]);
         timestamp = session.next++ * session.track->ticksPerFrame;
         return true;
     }
 
+    std::optional<uint64_t> GetFrameClock(uint32_t) override
+    {
+        constexpr uint64_t kFileTimeOf1970 = 116'444'736'000'000'000;
+        return kFileTimeOf1970 + static_cast<uint64_t>(platform::WallTimeUs() - m_lateUs) * 10;
+    }
     const WakeSource* GetWakeSource(uint32_t) override { return &m_news; }
     uint8_t GetPayloadType(uint32_t id) override { return m_sessions.Lock()->at(id).track->payloadType; }
     std::string GetSessionText(uint32_t id) override { return m_sessions.Lock()->at(id).track->sdp; }
@@ -124,6 +137,8 @@ private:
     CQVAtomic<std::map<uint32_t, Session>> m_sessions;
     uint32_t m_lastId = 0;
     std::atomic<bool> m_opening{false};
+    std::atomic<bool> m_held{false};
+    std::atomic<int64_t> m_lateUs{0};
     std::atomic<int> m_tick{0};
     WakeSource m_news;
     CQVThread m_ticker{"ticker", [this] { return ++m_tick, m_news.Notify(), false; }};
@@ -385,8 +400,11 @@ TEST_F(RtspServer, AnswersASessionFromDescribeToTeardown)
         EXPECT_THAT(client.Ask(request), testing::MatchesRegex(pattern));
     };
     const std::string track = "m=audio 0 RTP/AVP 0\r\na=rtpmap:0 PCMU/8000\r\na=control:rtsp://host/stream.a&trackID=";
-    // Each entry names its track's own URL, and every track's RTP time is 0 at one instant, the start of the range.
-    const auto info = [](int track) { return Format("url=rtsp://host/stream.a&trackID=%d;seq=[0-9]+;rtptime=0", track); };
+    // Each entry names its track's own URL, and every track has one RTP time at one instant, the start of the range: the middle
+    // of the range of RTP times, so that a frame from just before the start wraps to no RTP time at the top of it.
+    const auto info = [](int track) {
+        return Format("url=rtsp://host/stream.a&trackID=%d;seq=[0-9]+;rtptime=2147483648", track);
+    };
     const std::string session = kLogin + "Session: 1;timeout=5\r\n";
 
     EXPECT_EQ(client.Ask("OPTIONS * RTSP/2.0\r\n\r\n$\x01\x00\x04\r\n\r\nOPTIONS * RTSP/1.0\n\n"s),
@@ -417,7 +435,8 @@ TEST_F(RtspServer, AnswersASessionFromDescribeToTeardown)
         ASSERT_TRUE(packet.Read(frame->packet));
         // The first frame leaves at its distance from that instant: the source had none at PLAY, and its ticks come every 20 ms.
         EXPECT_EQ(std::tie(frame->channel, packet.marker), std::tuple(6, true));
-        EXPECT_LE(packet.timestamp, 8000u);
+        EXPECT_GE(packet.timestamp, 2'147'483'648u);
+        EXPECT_LE(packet.timestamp, 2'147'483'648u + 8000u);
 
         // A sender report goes ahead of the first frame, on the channel after the track's: the frame's RTP time at the time of
         // the source's clock (the wall clock here), nothing sent before it, and the CNAME of the client's tracks.
@@ -459,6 +478,27 @@ TEST_F(RtspServer, AnswersASessionFromDescribeToTeardown)
     EXPECT_FALSE(GetPortManager().IsReserved(basePort) || GetPortManager().IsReserved(basePort + 1));
     client.Close();
     EXPECT_TRUE(AllClientsLeave());
+}
+
+// A frame taken before the start of the range, which came after PLAY, is a little behind the RTP time of the start: one that
+// wrapped to the top of the range would be taken for the far side of a wrap, and the report ahead of it dropped.
+TEST_F(RtspServer, AFrameTakenBeforeTheStartIsALittleBehindIt)
+{
+    Start({Track{}});
+    source->HoldFrames(2s);
+    Connection client(port);
+    ASSERT_THAT(client.Ask(Describe()), StartsWith("RTSP/1.0 200 OK"));
+    ASSERT_THAT(client.Ask(MakeRequest("SETUP", "a&trackID=1", kLogin + kOverTcp)), StartsWith("RTSP/1.0 200 OK"));
+    EXPECT_THAT(client.Ask(MakeRequest("PLAY", "a", kLogin + "Session: 1\r\n")), HasSubstr(";rtptime=2147483648\r\n"));
+    source->ReleaseFrames();
+
+    std::optional<RtspInput::Frame> frame;
+    ASSERT_TRUE(client.Await([&] { return (frame = client.input.TakeFrame()).has_value() && frame->channel == 6; }));
+    CQVRTPPacket packet;
+    ASSERT_TRUE(packet.Read(frame->packet));
+    // 2 s at 8000 Hz before the start, less the time that the answer to PLAY and the release took.
+    EXPECT_LT(packet.timestamp, 2'147'483'648u);
+    EXPECT_GE(packet.timestamp, 2'147'483'648u - 16'000u);
 }
 
 TEST_F(RtspServer, RefusesAndCloses)
