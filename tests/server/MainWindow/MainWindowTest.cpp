@@ -173,8 +173,10 @@ TEST_F(MainWindow, TheListsSpeakTheWindowsLanguage)
             return states.find(connected) != std::string::npos && states.find("(" + refusal) != std::string::npos;
         })) << language
             << " " << ReadColumn(devices, 6);
+        // The camera's codec shows with its first picture, which can come a little after its state; the camera that was never
+        // reached offers nothing yet.
+        EXPECT_TRUE(RunUntil([&] { return ReadColumn(devices, 5) == "H.264,?"; })) << language << " " << ReadColumn(devices, 5);
         Screenshot(*window, std::string("main-lists-") + language);
-        EXPECT_EQ(ReadColumn(devices, 5), "H.264,?") << language; // the camera that was never reached offers nothing yet
         EXPECT_THAT(FindUntranslatedTexts(*window), ElementsAre()) << language;
         QStringList texts;
         for (const QTreeWidget* list : window->findChildren<QTreeWidget*>())
