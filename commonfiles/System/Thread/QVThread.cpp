@@ -106,6 +106,10 @@ struct CQVThread::State
     std::vector<platform::PollItem> polled; // the worker's own copy of `descriptors`
     bool sleepsOnClock = false;             // the worker's: its step named a time on the platform's clock
     uint32_t clockMovesSeen = 0;            // the worker's: when its step began
+    // The worker's, from its first sleep on the platform's clock to its end. Kept rather than taken and given back at each sleep,
+    // which took the lock of one list that all such threads share twice a sleep; a move of a test's clock then also wakes the
+    // thread while it sleeps on something else, and its step finds nothing new.
+    std::optional<WakeSource::Subscription> clockMoves;
 
     std::mutex mutex; // guards what follows
     std::condition_variable workerChanged;
@@ -298,10 +302,10 @@ void CQVThread::Idle(uint32_t wakesSeen, uint32_t rousesSeen)
     lock.unlock();
 
     // Either the clock has not moved since the step looked at it, or the move will wake the sleep.
-    std::optional<WakeSource::Subscription> clockMoves;
     if (state.sleepsOnClock)
     {
-        clockMoves.emplace(TestClockMoves().source, state.sleeper);
+        if (!state.clockMoves)
+            state.clockMoves.emplace(TestClockMoves().source, state.sleeper);
         if (TestClockMoves().count != state.clockMovesSeen)
             return;
     }
