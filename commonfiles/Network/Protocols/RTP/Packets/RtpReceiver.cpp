@@ -57,7 +57,6 @@ void RtpReceiver::Reset()
     m_decoder.reset();
     m_slots.clear();
     m_first = m_count = 0;
-    m_spare.Reset();
     m_config.reset();
     m_configLead = 0;
     m_lastPacket = {};
@@ -87,11 +86,11 @@ void RtpReceiver::CollectFrame(const TLastPacket& last)
 {
     if (!m_decoder->HasFrame())
         return;
+    // The frame's memory goes straight to its slot, and the slot's to the depacketiser, which assembles the next frame in it.
     uint32_t timestamp = 0;
     bool keyFrame = false;
-    m_decoder->GetFrame(m_spare, timestamp, &keyFrame);
     Frame& frame = AddSlot();
-    frame.bytes.Swap(m_spare);
+    m_decoder->GetFrame(frame.bytes, timestamp, &keyFrame);
     frame.time = m_timeline.ToTime(timestamp, m_clockRate);
     frame.timestamp = timestamp;
     frame.keyFrame = keyFrame;
@@ -127,7 +126,6 @@ bool RtpReceiver::GetFrame(CQVBuffer& frame, uint64_t& time, bool* keyFrame, uin
     if (m_count == 0)
         return false;
     Frame& oldest = m_slots[m_first];
-    m_spare.Swap(frame);
     frame.Swap(oldest.bytes);
     time = oldest.time;
     if (keyFrame)
@@ -136,8 +134,10 @@ bool RtpReceiver::GetFrame(CQVBuffer& frame, uint64_t& time, bool* keyFrame, uin
         *timestamp = oldest.timestamp;
     if (last)
         *last = oldest.last;
-    m_first = (m_first + 1) % m_slots.size();
-    --m_count;
+    // A queue that this empties fills the slot just read first, so that the memory that the owner gave back in it is the one that
+    // the depacketiser gets with the next frame.
+    if (--m_count > 0)
+        m_first = (m_first + 1) % m_slots.size();
     return true;
 }
 

@@ -1,6 +1,8 @@
 // One received medium: the reordering of its packets, its depacketiser, and the whole frames that wait for the owner with their
 // times. The queue lets a reader take every packet that has arrived in one go. Its frames lie in slots that are used again, so
-// that once the queue has grown to what the stream needs, a frame costs it no allocation.
+// that once the queue has grown to what the stream needs, a frame costs it no allocation. A frame's memory moves by exchange,
+// once from the depacketiser to its slot and once from the slot to the owner, whose memory takes its place there and goes back to
+// the depacketiser with the next frame.
 //
 // A frame keeps the arrival of its last packet and that packet's RTP timestamp: a depacketiser that ends a frame when the next
 // one begins hands it over a frame late, and a block of sound began before its last packet did. A watcher hears of each frame as
@@ -120,7 +122,6 @@ private:
     std::vector<Frame> m_slots; // a circle: m_count frames from m_first on
     size_t m_first = 0;
     size_t m_count = 0;
-    CQVBuffer m_spare; // memory that the owner gave back, for the depacketiser to fill again
     std::optional<CQVBuffer> m_config;
     size_t m_configLead = 0;
 };
