@@ -191,28 +191,35 @@ TEST(Thread, AnIdleTimeOutStillEndsTheSleepOnceTheDescriptorFallsSilent)
     }
 }
 
-// An hour on a frozen clock: only the test's moves bring it, and a stop ends the sleep at once.
+// An hour on a frozen clock: only the test's moves bring it, at every sleep, and a stop ends the sleep at once. A thread that
+// also polls a descriptor, as a camera's stream does, sleeps in its poll.
 TEST(Thread, ASleepUntilATimeOnTheClockEndsWhenATestMovesTheClockThere)
 {
-    const test::LogCapture log;
-    platform::TestClock clock{platform::TestClock::Mode::Frozen};
-    CQVTimeout hourly(3'600'000);
-    std::atomic<int> runs = 0;
-    CQVThread thread("hourly", [&] {
-        runs += hourly.IsExpiredRestart();
-        CQVThread::Current()->WakeWithinClock(hourly.GetRemaining());
-        return false;
-    });
-    thread.SetIdleTimeout(platform::kWaitForever);
-    thread.Start();
-    for (int hour = 1; hour <= 3; ++hour)
+    for (const bool polls : {false, true})
     {
-        clock.Advance(std::chrono::minutes(59));
-        clock.Advance(std::chrono::minutes(1));
-        ASSERT_TRUE(test::WaitUntil([&] { return runs == hour; }));
+        const test::LogCapture log;
+        platform::TestClock clock{platform::TestClock::Mode::Frozen};
+        const platform::Waker silent;
+        CQVTimeout hourly(3'600'000);
+        std::atomic<int> runs = 0;
+        CQVThread thread("hourly", [&] {
+            runs += hourly.IsExpiredRestart();
+            CQVThread::Current()->WakeWithinClock(hourly.GetRemaining());
+            return false;
+        });
+        thread.SetIdleTimeout(platform::kWaitForever);
+        if (polls)
+            thread.WakeOnReadable(silent.GetDescriptor());
+        thread.Start();
+        for (int hour = 1; hour <= 3; ++hour)
+        {
+            clock.Advance(std::chrono::minutes(59));
+            clock.Advance(std::chrono::minutes(1));
+            ASSERT_TRUE(test::WaitUntil([&] { return runs == hour; })) << "polls " << polls << ", hour " << hour;
+        }
+        thread.Stop();
+        EXPECT_FALSE(log.Contains("terminate"));
     }
-    thread.Stop();
-    EXPECT_FALSE(log.Contains("terminate"));
 }
 
 TEST(Thread, AStopEndsEveryWait)
