@@ -230,7 +230,6 @@ void MediaClock::Observe(Track track, int64_t mediaTime, uint32_t rtpTimestamp, 
         clock.report.reset();
         clock.stretchStart.reset();
         clock.reportedRate = 0;
-        clock.originRate = 0;
     }
     // Its origin tells of the clock that it had before it stepped, and nothing can tell it again.
     if (std::exchange(clock.stepped, false))

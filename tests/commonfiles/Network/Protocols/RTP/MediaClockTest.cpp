@@ -26,6 +26,8 @@ constexpr int64_t kArrivalStart = 1000 * kSecond;
 constexpr int64_t kBaseDelay = 30 * kMs;
 constexpr int64_t kInStep = 20 * kMs;
 constexpr std::string_view kSource = "rtsp://camera:554";
+constexpr const char* kFastSoundReported =
+    "rtsp://camera:554: the sender reports put the clock of its audio track at 8040 Hz, not at the 8000 Hz of its sdp";
 
 struct Frame
 {
@@ -284,8 +286,7 @@ TEST(MediaClock, KeepsSoundAndPicturesInStepWhateverTheirArrival)
          .delay = bursts,
          .audioSpeed = 1.005,
          .reports = true,
-         .said = "rtsp://camera:554: the sender reports put the clock of its audio track at 8040 Hz, not at the 8000 Hz of its "
-                 "sdp"},
+         .said = kFastSoundReported},
         {.name = "a camera 300 ppm slow, jitter", .length = 620 * kSecond, .delay = jitter, .cameraSpeed = 0.9997},
         {.name = "a camera 300 ppm fast, true reports",
          .length = 620 * kSecond,
@@ -342,8 +343,7 @@ TEST(MediaClock, KeepsSoundAndPicturesInStepWhateverTheirArrival)
          .delay = [](Track, int64_t sent) { return Busy(sent); },
          .audioSpeed = 1.005,
          .reports = true,
-         .said = "rtsp://camera:554: the sender reports put the clock of its audio track at 8040 Hz, not at the 8000 Hz of its "
-                 "sdp",
+         .said = kFastSoundReported,
          .origins = Origins::True,
          .everySecond = true},
         {.name = "a sound clock 0.5 % fast, bursts of 200 ms, true origins and reports",
@@ -351,8 +351,7 @@ TEST(MediaClock, KeepsSoundAndPicturesInStepWhateverTheirArrival)
          .delay = bursts,
          .audioSpeed = 1.005,
          .reports = true,
-         .said = "rtsp://camera:554: the sender reports put the clock of its audio track at 8040 Hz, not at the 8000 Hz of its "
-                 "sdp",
+         .said = kFastSoundReported,
          .origins = Origins::True,
          .everySecond = true},
         {.name = "a sound clock 0.5 % fast, the sound 300 ms late, bursts, true origins and reports",
@@ -361,8 +360,7 @@ TEST(MediaClock, KeepsSoundAndPicturesInStepWhateverTheirArrival)
          .audioLag = 300 * kMs,
          .audioSpeed = 1.005,
          .reports = true,
-         .said = "rtsp://camera:554: the sender reports put the clock of its audio track at 8040 Hz, not at the 8000 Hz of its "
-                 "sdp",
+         .said = kFastSoundReported,
          .origins = Origins::True,
          .everySecond = true},
         // The sound is timed against its pictures: a picture clock that runs fast keeps it in step all the same.
