@@ -511,8 +511,10 @@ def test_a_burst_after_a_hold_up_is_recorded_whole(server, cameras, camera):
         times = [bubble.time for bubble in server.recorded(stream)]
         assert server.recorded(stream)[0].is_key and all(later > earlier for earlier, later in zip(times, times[1:]))
         assert not re.findall(rf"store of [^<]*\({stream}\) : [^<]*", server.log())
-    held_up = re.findall(r"the server's threads were held up for ([0-9.]+) s", server.log())
-    assert len(held_up) == 1 and float(held_up[0]) >= 1, held_up
+    # It names the thread that was held the longest, and all the threads whose sleeps it held were late.
+    held_up = re.findall(r"the server's threads were held up for ([0-9.]+) s, thread '([^']+)' the longest, of (\d+) that woke late",
+                         server.log())
+    assert len(held_up) == 1 and float(held_up[0][0]) >= 1 and int(held_up[0][2]) > 1, held_up
 
 
 class Cable:
