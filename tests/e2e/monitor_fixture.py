@@ -106,9 +106,10 @@ class Monitor:
         return target / script
 
     def spawn(self, command, environment=None, user=USER, groups=(), **options):
-        """Starts a program that can find this monitor."""
+        """Starts a program that can find this monitor. It leads a process group of its own (see Server.launch)."""
         variables = {"PATH": "/usr/bin:/bin", "LANG": "C.UTF-8", "TOVU_RUN_DIR": self.run_dir, **(environment or {})}
         options.setdefault("cwd", self.folder)
+        options.setdefault("process_group", 0)
         process = subprocess.Popen(command, env={k: str(v) for k, v in variables.items()}, **as_user(user, groups), **options)
         self._spawned.append(process)
         return process

@@ -267,8 +267,11 @@ class Server:
         return self
 
     def launch(self, *arguments, wrapper=()):
-        """Runs "start" and returns at once."""
-        self.process = subprocess.Popen([*wrapper, self.program, "start", *arguments], env=self.environment, stdin=subprocess.DEVNULL)
+        """Runs "start" and returns at once. The server leads a process group of its own, whose parent is this test: a test may
+        stop it with SIGSTOP, and a stopped process in the test's own group would get SIGHUP and SIGCONT from the kernel as soon
+        as that group lost its last link to the rest of the session, as when whatever started the tests detached and ended."""
+        command = [*wrapper, self.program, "start", *arguments]
+        self.process = subprocess.Popen(command, env=self.environment, stdin=subprocess.DEVNULL, process_group=0)
         return self
 
     def wait_until_holding_ports(self):

@@ -140,9 +140,9 @@ def test_a_full_disk_costs_no_recording(server, cameras, tmp_path):
 
 
 def test_the_server_starts_on_a_disk_that_recording_filled(server, cameras, tmp_path):
-    """The recording runs into a disk that stays full, and the server is stopped, which keeps the catalogue, and started again on
-    it: it starts, serves live pictures, makes room from its oldest recording and records; the stream list shows the fault while
-    it lasts."""
+    """The recording runs into a disk that stays full, records a little more once there is room, and the server is stopped, which
+    keeps the catalogue, and started again on it once the disk is full: it starts, serves live pictures, makes room from its
+    oldest recording and records; the stream list shows the fault while it lasts."""
     camera = make_camera(cameras, tmp_path, "--pattern", "snow", "--bitrate", "4000")  # through what ext4 set aside for a file
     volume = Volume(tmp_path, server.storage, 48)
     server.configure(camera, continuous=True)
@@ -154,8 +154,14 @@ def test_the_server_starts_on_a_disk_that_recording_filled(server, cameras, tmp_
     # The disk stays full: what the free-space pass frees of the recordings, the ballast takes again.
     ballast = server.storage / "ballast"
     wait_until(lambda: fill(ballast) or faults() == ["The storage folder refuses writes"], "the fault in the stream list")
+    # On a disk that other data keeps full the pass removes the recordings as they come, so that what a stop leaves of them may
+    # be less than one batch of pictures, and then the next start has no room to make. Room that lasts lets the camera record
+    # more than a second, which the stop keeps, so that the disk that the next start finds full is one that recording filled.
+    room_at = FILETIME_OF_1970 + int(time.time() * SECOND)
+    os.truncate(ballast, ballast.stat().st_size - 8 * MEGABYTE)
+    wait_until(lambda: len([bubble for bubble in server.recorded(stream) if bubble.time > room_at]) >= 1.5 * FPS, "a recording with room")
     stop_on(server, volume.point)
-    # A strict reader finds every file listed in the catalogue, which the stop wrote although the disk refused the frames.
+    # A strict reader finds every file listed in the catalogue, which the stop wrote after the disk had refused frames.
     reader = [*volume.wrapper, "/usr/bin/python3", "-B", PEERS_DIR / "store_reader.py", volume.point / "video" / stream]
     assert subprocess.run(list(map(str, reader)), stdout=subprocess.DEVNULL).returncode == 0
     # The stop gave back what ext4 had set aside for the open files, and small files fit in the blocks that a large one cannot use.

@@ -12,9 +12,11 @@
 
 #include <algorithm>
 #include <list>
+#include <mutex>
 #include <optional>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -44,6 +46,68 @@ ClockMoves& TestClockMoves()
     }();
     return *moves;
 }
+
+constexpr int64_t kNoWait = -1;
+
+// The workers that run, for HaveAllSeenClockMoves. Like the moves, they outlive the threads that run while the process ends.
+struct Workers
+{
+    std::mutex mutex;
+    std::vector<const CQVThread*> running;
+};
+
+Workers& RunningWorkers()
+{
+    static Workers* const workers = new Workers;
+    return *workers;
+}
+
+class WorkerListing
+{
+public:
+    explicit WorkerListing(const CQVThread* thread) : m_thread(thread)
+    {
+        const std::lock_guard lock(RunningWorkers().mutex);
+        RunningWorkers().running.push_back(thread);
+    }
+    ~WorkerListing()
+    {
+        const std::lock_guard lock(RunningWorkers().mutex);
+        std::erase(RunningWorkers().running, m_thread);
+    }
+    WorkerListing(const WorkerListing&) = delete;
+    WorkerListing& operator=(const WorkerListing&) = delete;
+
+private:
+    const CQVThread* m_thread;
+};
+
+thread_local std::atomic<int64_t>* t_waitSeen = nullptr; // that of the worker that runs the caller
+
+// A wait within a worker's step, and the moves of the platform's clock that it has seen: those before it began, and for a wait
+// for a time on that clock, which each move ends, those before its last look.
+class WaitMark
+{
+public:
+    WaitMark() : m_seen(t_waitSeen), m_outer(m_seen ? m_seen->load() : kNoWait) { Saw(); }
+    ~WaitMark()
+    {
+        if (m_seen)
+            *m_seen = m_outer;
+    }
+    WaitMark(const WaitMark&) = delete;
+    WaitMark& operator=(const WaitMark&) = delete;
+
+    void Saw()
+    {
+        if (m_seen)
+            *m_seen = TestClockMoves().count;
+    }
+
+private:
+    std::atomic<int64_t>* m_seen;
+    int64_t m_outer;
+};
 
 // The one loop behind every wait. `attempt(wakesSeen, milliseconds)` answers whether the thing waited for is there, and
 // otherwise may sleep that long. It runs at least once, and once more after a stop or the time-out, without time to sleep.
@@ -110,6 +174,24 @@ struct CQVThread::State
     // which took the lock of one list that all such threads share twice a sleep; a move of a test's clock then also wakes the
     // thread while it sleeps on something else, and its step finds nothing new.
     std::optional<WakeSource::Subscription> clockMoves;
+    // Written by the worker, read by HaveAllSeenClockMoves: whether its last step that ended named a time on the platform's
+    // clock and the moves that it had seen when it began, whether it is in a step, and the moves that the wait within the step
+    // has seen (kNoWait outside one).
+    std::atomic<bool> namedClock{false};
+    std::atomic<uint32_t> clockMovesTaken{0};
+    std::atomic<bool> inStep{false};
+    std::atomic<int64_t> waitSeen{kNoWait};
+
+    // Between steps, one that sleeps on the clock has looked at it once a step that began after the move has ended. Within a
+    // step, any worker that works on may be about to look at the clock, and one that waits has looked unless it sleeps on the
+    // clock and the wait began, or a wait for a time on the clock last looked, before the move.
+    bool IsBehindClock(uint32_t moves) const
+    {
+        if (!inStep)
+            return namedClock && clockMovesTaken != moves;
+        const int64_t seen = waitSeen;
+        return seen == kNoWait || (namedClock && seen != moves);
+    }
 
     std::mutex mutex; // guards what follows
     std::condition_variable workerChanged;
@@ -257,7 +339,10 @@ void CQVThread::ThreadMain()
 {
     CQVExceptionHandler::SetThreadHandlers();
     t_current = this;
+    t_waitSeen = &m_state->waitSeen;
     platform::NameCurrentThread(GetName());
+    m_state->namedClock = false; // whatever it was in an earlier run
+    const WorkerListing listing(this);
     QV_INFO("system", "start thread '%s' with id '%d'", GetName().c_str(), GetCurrentId());
     m_state->Announce([this] { m_state->id = GetCurrentId(); });
 
@@ -276,7 +361,12 @@ void CQVThread::RunSteps()
         m_state->nextSleepMs = platform::kWaitForever;
         m_state->sleepsOnClock = false;
         m_state->clockMovesSeen = TestClockMoves().count;
-        if (!m_state->onStep || !m_state->onStep())
+        m_state->inStep = true;
+        const bool more = m_state->onStep && m_state->onStep();
+        m_state->clockMovesTaken = m_state->clockMovesSeen;
+        m_state->namedClock = m_state->sleepsOnClock;
+        m_state->inStep = false;
+        if (!more)
             Idle(wakesSeen, rousesSeen);
     }
 }
@@ -440,6 +530,7 @@ bool CQVThread::Sleep(uint32_t milliseconds)
         std::this_thread::yield();
     Sleeper spare;
     Sleeper& sleeper = CurrentSleeperOr(spare);
+    const WaitMark marked;
     const auto sleep = [&](uint32_t wakesSeen, uint32_t limit) {
         sleeper.Sleep(wakesSeen, limit);
         return false;
@@ -452,6 +543,7 @@ bool CQVThread::SleepOnClock(uint32_t milliseconds)
     Sleeper spare;
     Sleeper& sleeper = CurrentSleeperOr(spare);
     const uint32_t movesSeen = TestClockMoves().count;
+    const WaitMark marked;
     const WakeSource::Subscription moves(TestClockMoves().source, sleeper);
     const auto sleep = [&](uint32_t wakesSeen, uint32_t limit) {
         if (TestClockMoves().count != movesSeen)
@@ -465,12 +557,14 @@ bool CQVThread::SleepOnClock(uint32_t milliseconds)
 CQVThread::WaitResult CQVThread::WaitReadable(int descriptor, uint32_t milliseconds)
 {
     Sleeper spare;
+    const WaitMark marked;
     return AwaitDescriptor(CurrentSleeperOr(spare), {.descriptor = descriptor}, milliseconds);
 }
 
 CQVThread::WaitResult CQVThread::WaitWritable(int descriptor, uint32_t milliseconds)
 {
     Sleeper spare;
+    const WaitMark marked;
     return AwaitDescriptor(CurrentSleeperOr(spare), {.descriptor = descriptor, .wantRead = false, .wantWrite = true},
                            milliseconds);
 }
@@ -478,6 +572,14 @@ CQVThread::WaitResult CQVThread::WaitWritable(int descriptor, uint32_t milliseco
 const WakeSource& CQVThread::GetClockMoves()
 {
     return TestClockMoves().source;
+}
+
+bool CQVThread::HaveAllSeenClockMoves()
+{
+    const uint32_t moves = TestClockMoves().count;
+    const std::lock_guard lock(RunningWorkers().mutex);
+    return std::ranges::none_of(RunningWorkers().running,
+                                [moves](const CQVThread* thread) { return thread->m_state->IsBehindClock(moves); });
 }
 
 CQVThread::WaitResult CQVThread::WaitUntil(const WakeSource& source, const std::function<bool()>& condition,
@@ -495,7 +597,11 @@ CQVThread::WaitResult CQVThread::WaitUntil(std::span<const WakeSource* const> so
     std::list<WakeSource::Subscription> subscriptions;
     for (const WakeSource* source : sources)
         subscriptions.emplace_back(*source, sleeper);
+    const bool onClock = std::ranges::find(sources, &TestClockMoves().source) != sources.end();
+    WaitMark marked;
     return Await(sleeper, milliseconds, [&](uint32_t wakesSeen, uint32_t limit) {
+        if (onClock)
+            marked.Saw();
         if (condition())
             return true;
         sleeper.Sleep(wakesSeen, limit);

@@ -108,6 +108,11 @@ public:
     // at the time again when it wakes.
     static const WakeSource& GetClockMoves();
 
+    // For a test that moves a TestClock a step at a time: whether every worker whose last step named a time on that clock has
+    // ended a step that began after the last move, and every wait above for a time on that clock has looked at it again. A test
+    // that moves the clock only then shows a thread that a busy machine holds up the same times as an idle machine would.
+    static bool HaveAllSeenClockMoves();
+
 private:
     struct State;
 

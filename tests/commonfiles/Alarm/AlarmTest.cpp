@@ -9,6 +9,7 @@
 #include "support/LogCapture.h"
 #include "support/MailServer.h"
 #include "support/TcpPeer.h"
+#include "support/Threads/ClockSteps.h"
 
 using namespace std::chrono_literals;
 using testing::HasSubstr;
@@ -56,16 +57,9 @@ protected:
     // Lets time fly until the line has been logged, and tells how much of it that took.
     std::chrono::seconds RunUntilLogged(std::string_view text)
     {
-        std::chrono::seconds elapsed{0};
-        const auto isLoggedOrAdvance = [&] {
-            if (log.Contains(text))
-                return true;
-            clock.Advance(1s);
-            ++elapsed;
-            return false;
-        };
-        EXPECT_TRUE(test::WaitUntil(isLoggedOrAdvance)) << text;
-        return elapsed;
+        const int64_t startMs = platform::TickMs();
+        EXPECT_TRUE(test::AdvanceUntil(clock, 1s, [&] { return log.Contains(text); })) << text;
+        return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::milliseconds(platform::TickMs() - startMs));
     }
 
     // Once the link has begun its pause before the next attempt, lets that much time fly, and tells how much: none while it has
@@ -90,12 +84,7 @@ protected:
     // Lets time fly, a second at a time, until the centre has a connection waiting, and accepts it.
     test::TcpPeer AcceptAdvancing()
     {
-        EXPECT_TRUE(test::WaitUntil([&] {
-            if (centre->HasWaiting())
-                return true;
-            clock.Advance(1s);
-            return false;
-        }));
+        EXPECT_TRUE(test::AdvanceUntil(clock, 1s, [&] { return centre->HasWaiting(); }));
         return centre->Accept();
     }
 

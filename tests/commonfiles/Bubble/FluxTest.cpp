@@ -6,6 +6,7 @@
 #include "support/App/TestApp.h"
 #include "support/Bubbles/Bubbles.h"
 #include "support/LogCapture.h"
+#include "support/Threads/ClockSteps.h"
 
 #include <gtest/gtest.h>
 
@@ -386,18 +387,14 @@ TEST_F(Flux, LivesThroughAPeerThatRefusesThenSendsThenFallsSilent)
 
     CQVSocket camera;
     ASSERT_TRUE(camera.Create(port) && camera.Listen());
-    ASSERT_TRUE(test::WaitUntil([&] {
-        m_clock.Advance(10ms);
+    ASSERT_TRUE(test::AdvanceUntil(m_clock, 10ms, [&] {
         const auto lock = camera.GetClients().Lock();
         return !camera.GetClients().IsEmpty() && camera.GetClients().GetAt(0)->SendText("frame");
     }));
     ASSERT_TRUE(test::WaitUntil([&] { return m_app.CountAudits(AuditEvent::StreamConnected) == 1; }));
 
     flux.hangs = true;
-    ASSERT_TRUE(test::WaitUntil([&] {
-        m_clock.Advance(1s);
-        return flux.connecting.load();
-    }));
+    ASSERT_TRUE(test::AdvanceUntil(m_clock, 1s, [&] { return flux.connecting.load(); }));
     flux.Stop();
     EXPECT_EQ(flux.GetState(), FluxState::Disconnected);
     EXPECT_EQ(Events(), (std::vector{201, 203, 204, 202}));

@@ -5,6 +5,7 @@
 #include "support/App/TestApp.h"
 #include "support/LogCapture.h"
 #include "support/TcpPeer.h"
+#include "support/Threads/ClockSteps.h"
 
 #include <algorithm>
 #include <array>
@@ -183,10 +184,8 @@ TEST_F(HTTPNotification, SendsARequestThatGotNoAnswerOnceMoreAtMost)
     {
         const test::TcpPeer slow = listener.Accept();
         EXPECT_THAT(slow.ReceiveHeader(), StartsWith("GET / "));
-        ASSERT_TRUE(test::WaitUntil([&] {
-            clock.Advance(1s);
-            return log.Count("timeout read http response") == attempt && log.Count("tried again") == 1;
-        }));
+        ASSERT_TRUE(test::AdvanceUntil(
+            clock, 1s, [&] { return log.Count("timeout read http response") == attempt && log.Count("tried again") == 1; }));
         slow.Send(kOk);
         clock.Advance(2s); // past the pause before the next attempt
     }

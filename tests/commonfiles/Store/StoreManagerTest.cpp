@@ -10,6 +10,7 @@
 #include "support/LogCapture.h"
 #include "support/NetworkNamespace.h"
 #include "support/Stores/Stores.h"
+#include "support/Threads/ClockSteps.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -57,16 +58,8 @@ protected:
         store.CloseAndSealCurrentFile();
     }
 
-    // Lets the manager's timers run out until it is so.
-    bool Eventually(const std::function<bool()>& condition)
-    {
-        return WaitUntil([&] {
-            const bool met = condition();
-            if (!met)
-                clock.Advance(5s);
-            return met;
-        });
-    }
+    // Lets the manager's timers run out until it is so, five seconds at a time.
+    bool Eventually(const std::function<bool()>& condition) { return AdvanceUntil(clock, 5s, condition); }
 
     static size_t CountFiles(const CQVBubbleFilterStore& store) { return store.ListFiles().size() / 2; }
 
@@ -896,13 +889,8 @@ TEST_F(StoreManagerTest, ASqueezeIsSaidOnceAndItsEnd)
             // A disk takes no more than it has room for, and the next frame waits, as the clock goes on, until the pass has made
             // room for it: a writer that ran ahead of the pass would fill more than the disk holds, and leave the pass figures
             // that no disk gives.
-            ASSERT_TRUE(WaitUntil([&] {
-                const bool room = other + recorded() + kFrameSize <= kTotal;
-                if (!room)
-                    clock.Advance(100ms);
-                return room;
-            })) << "second "
-                << second;
+            ASSERT_TRUE(AdvanceUntil(clock, 100ms, [&] { return other + recorded() + kFrameSize <= kTotal; }))
+                << "second " << second;
             const uint64_t time = start + second * kFileTimePerSecond;
             CQVBubble frame = NumberedBubble(second, true, kFrameSize);
             frame.SetTimes(time, time);
@@ -982,8 +970,7 @@ TEST_F(StoreManagerTest, AFullDiskIsRegulatedAtOnceAndTheWaitingBatchIsWritten)
     }
 
     camera->Add(NumberedBubble(99, true, 400'000));
-    ASSERT_TRUE(WaitUntil([&] {
-        clock.Advance(100ms); // the store's next try; the manager's pass needs no timer
+    ASSERT_TRUE(AdvanceUntil(clock, 100ms, [&] { // the store's next try; the manager's pass needs no timer
         const auto now = ReadStore(*store);
         return !now.empty() && now.back().GetTimestamp() == 99;
     }));
@@ -1006,12 +993,12 @@ TEST_F(StoreManagerTest, ADiskFilledByTheFilesBeingWrittenIsMadeRoomOn)
     for (const CQVBubble& bubble : series)
     {
         camera->Add(bubble);
-        ASSERT_TRUE(WaitUntil([&] {
-            clock.Advance(100ms); // the store's flush and tries, and the manager's passes
-            const auto recorded = ReadStore(*store);
-            return !recorded.empty() && recorded.back().GetTimestamp() == bubble.GetTimestamp();
-        })) << "bubble "
-            << bubble.GetTimestamp();
+        ASSERT_TRUE(AdvanceUntil(clock, 100ms,
+                                 [&] { // the store's flush and tries, and the manager's passes
+                                     const auto recorded = ReadStore(*store);
+                                     return !recorded.empty() && recorded.back().GetTimestamp() == bubble.GetTimestamp();
+                                 }))
+            << "bubble " << bubble.GetTimestamp();
     }
     manager.Stop();
     const auto kept = ReadStore(*store);

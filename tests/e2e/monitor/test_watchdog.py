@@ -49,6 +49,7 @@ def test_frozen_then_killed_program_comes_back_as_it_was(idle_monitor):
     os.kill(second, signal.SIGKILL)
     third = monitor.wait_for_restart(second)
     assert monitor.journal(second)[2] == "wait process already terminated"
+    monitor.wait_for_journal("start application", third)  # its registration, which the stop would otherwise see come after it
 
     for pid in (second, third):
         report = report_of(monitor, pid)
@@ -109,9 +110,10 @@ def test_a_failed_start_is_tried_again_until_the_program_runs(monitor, failure):
     why = "could not be started : error 2 : started again in 10 s" if failure == "deleted" else (
         "ended before it registered, and no process registered in its place within 10 s : started again now")
     assert episode.startswith(f"-> '{path} start' {why}, ")
-    waiting = watched_entry(monitor)
-    # One that could not be started waits for its next start; one that ended is started again, and may register.
-    assert (waiting["status"], waiting["failures"], waiting["path"]) == ("wait" if failure == "deleted" else "start", 1, f"{path} start")
+    # One that could not be started waits for its next start; one that ended is started again, and may register. The line is
+    # written as that start begins, which the list shows once it is made.
+    expected = ("wait" if failure == "deleted" else "start", 1, f"{path} start")
+    wait_until(lambda: ((entry := watched_entry(monitor))["status"], entry["failures"], entry["path"]) == expected, "the next start")
 
     if failure == "deleted":
         Path(path).write_bytes(kept)

@@ -6,6 +6,7 @@
 #include "Periphs/QVPeriphBasic.h"
 #include "support/LogCapture.h"
 #include "support/TcpPeer.h"
+#include "support/Threads/ClockSteps.h"
 
 #include <future>
 
@@ -100,10 +101,8 @@ TEST(StuckPeer, EveryWriterGivesUpAfterItsLimit)
 
         const std::string timedOut = "timed out after " + std::to_string(writer.limitMs) + " ms";
         // In small steps, so that the talk-back never falls silent for long enough to close its request.
-        EXPECT_TRUE(test::WaitUntil([&] {
-            clock.Advance(100ms);
-            return ended() && log.Contains(timedOut);
-        })) << log.Text().substr(0, 4000);
+        EXPECT_TRUE(test::AdvanceUntil(clock, 100ms, [&] { return ended() && log.Contains(timedOut); }))
+            << log.Text().substr(0, 4000);
         // The connection is over for the peer too, with only a part of what was to go.
         EXPECT_LT(peer.ReceiveToEnd().size(), kMoreThanBuffersHold);
     }

@@ -8,6 +8,7 @@
 #include "platform/Clock.h"
 #include "platform/Poll.h"
 #include "support/LogCapture.h"
+#include "support/Threads/ClockSteps.h"
 #include "support/Wait.h"
 
 #include <gmock/gmock.h>
@@ -219,6 +220,37 @@ TEST(Thread, ASleepUntilATimeOnTheClockEndsWhenATestMovesTheClockThere)
         }
         thread.Stop();
         EXPECT_FALSE(log.Contains("terminate"));
+    }
+}
+
+// A worker slow to take in a move of the clock, as on a busy machine, has looked at each move before a test that steps the clock
+// moves it again: five steps of a second are five runs of a timer of a second, and no more. It is slow here by its gathering
+// doze after each step, or by work that goes on after its step has read the clock.
+TEST(Thread, ATestThatStepsTheClockWaitsForTheWorkersThatSleepOnIt)
+{
+    for (const bool worksOn : {false, true})
+    {
+        SCOPED_TRACE(worksOn ? "works on" : "dozes");
+        platform::TestClock clock{platform::TestClock::Mode::Frozen};
+        CQVTimeout everySecond(1000);
+        std::atomic<int> steps = 0, runs = 0;
+        CQVThread thread("seconds", [&] {
+            ++steps;
+            runs += everySecond.IsExpiredRestart();
+            if (worksOn)
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            CQVThread::Current()->WakeWithinClock(everySecond.GetRemaining());
+            return false;
+        });
+        thread.SetIdleTimeout(platform::kWaitForever);
+        thread.SetGatherTime(worksOn ? 0 : 50);
+        ASSERT_TRUE(thread.Start());
+        ASSERT_TRUE(test::WaitUntil([&] { return steps > 0; }));
+
+        const int64_t startMs = platform::TickMs();
+        ASSERT_TRUE(test::AdvanceUntil(clock, std::chrono::seconds(1), [&] { return runs == 5; }));
+        EXPECT_EQ(platform::TickMs() - startMs, 5000);
+        thread.Stop();
     }
 }
 
