@@ -434,7 +434,8 @@ PLAYERS_START = {
 # 0.5 % fast, which is said once; its sound sent 300 ms after it was taken, with true sender reports; sender reports of both
 # tracks that jump 3 s ahead once, 20 s on, which is said once; RTP times of both tracks, and of their reports, that jump 10 s
 # ahead once, 20 s on, which is said once too and is no other rate; no sender reports at all; and bursts from a camera that
-# gives neither RTP-Info nor sender reports, whose tracks only the order of their packets on the one connection keeps in step. The camera gives its tracks'
+# gives neither RTP-Info nor sender reports, where each track has only its own anchor, bounded by the order of the packets on
+# the one connection. Otherwise the camera gives its tracks'
 # RTP times at one instant in its answer to PLAY, so they share one anchor from their first frames, before its first sender
 # reports, whatever the bursts or a late sound do to each track's least delay; from the reports on, they are in step as the camera
 # took them. A fast clock is timed against the pictures from the first sender reports on, which the camera sends within about 3 s
