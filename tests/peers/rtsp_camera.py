@@ -6,9 +6,10 @@ tunnel. Each client starts at the clip's first frame. With --shared all clients 
 of them cost little, and each one joins wherever the loop is.
 
 Standard output gets "port N" once the camera listens, then one line a request, such as "DESCRIBE /live?channel=1".
-With --burst-ms, --sound-late-ms, --reports-jump-ms or --timestamps-jump-ms the camera's connections pass a relay (Relay): one
-that holds what the camera sends and lets it through at once every so often, as a Wi-Fi link does, that sends the sound late, or
-that moves the sender reports or the RTP times; media over UDP does not pass it.
+With --burst-ms, --sound-late-ms, --reports-jump-ms, --timestamps-jump-ms or --no-rtp-info the camera's connections pass a relay
+(Relay): one that holds what the camera sends and lets it through at once every so often, as a Wi-Fi link does, that sends the
+sound late, that moves the sender reports or the RTP times, or that leaves RTP-Info out of its answers; media over UDP does not
+pass it.
 """
 
 import argparse
@@ -92,6 +93,8 @@ def parse_options():
     add("--burst-every", type=int, metavar="SECONDS", help="silence but for the tone in the last 100 ms of each period of that many seconds")
     add("--audio-packet-ms", type=int, metavar="MS", help="sound in packets of that many milliseconds (G.711); default: 20")
     add("--no-reports", action="store_true", help="send no RTCP, so no sender reports")
+    add("--no-rtp-info", action="store_true",
+        help="answer PLAY without RTP-Info, so that nothing gives the tracks' RTP times at one instant")
     add("--audio-clock-ppm", type=int, default=0, metavar="PPM",
         help="the sound's clock runs that much fast: its blocks leave that much more often, with the RTP times of their samples")
     add("--burst-ms", type=int, metavar="MS", help="hold what the camera sends over TCP, and let it through every MS ms at once")
@@ -377,7 +380,8 @@ class Relay:
     once. With `reports_jump_ms`, every sender report from `reports_jump_at` seconds into a connection on says its instant that
     much later, as a camera whose wall clock was set once; with `timestamps_jump_ms`, every RTP time from then on, of the packets
     and of the reports, is that much later by the clock rate that the SDP gives its track, as a camera whose media clock was set
-    once. Bytes that are neither a reply nor a frame end the camera, loudly."""
+    once. With `no_rtp_info`, the answers leave out their RTP-Info. Bytes that are neither a reply nor a frame end the camera,
+    loudly."""
 
     def __init__(self, listener, camera_port, options):
         self.listener, self.camera_port = listener, camera_port
@@ -386,6 +390,7 @@ class Relay:
         self.jump = round((options.reports_jump_ms or 0) / 1000 * 2**32)
         self.timestamps_jump = (options.timestamps_jump_ms or 0) / 1000
         self.jump_at = options.jump_at
+        self.no_rtp_info = options.no_rtp_info
         self.sound_type = sound_payload_type(options) if options.sound_late_ms else None
         threading.Thread(target=self.accept, daemon=True).start()
 
@@ -416,6 +421,8 @@ class Relay:
                 now = time.monotonic()
                 if first != b"$":
                     reply = read_reply(first, stream)
+                    if self.no_rtp_info:
+                        reply = re.sub(rb"\r\nRTP-Info:[^\r]*", b"", reply, flags=re.I)
                     rates.update((int(type), int(rate)) for type, rate in re.findall(rb"a=rtpmap: *(\d+) +[^/\s]+/(\d+)", reply))
                     due.put(now, reply)
                     continue
@@ -568,7 +575,7 @@ def main():
     server = GstRtspServer.RTSPOnvifServer() if options.talk_back else GstRtspServer.RTSPServer()
     server.set_address("127.0.0.1")
     relay = None
-    if options.burst_ms or options.sound_late_ms or options.reports_jump_ms or options.timestamps_jump_ms:
+    if options.burst_ms or options.sound_late_ms or options.reports_jump_ms or options.timestamps_jump_ms or options.no_rtp_info:
         relay = socket.create_server(("127.0.0.1", options.port), backlog=1024)
         server.set_service("0")
     else:

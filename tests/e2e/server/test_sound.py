@@ -433,7 +433,9 @@ PLAYERS_START = {
 # 200 ms and then sent at once, as over Wi-Fi; its sound sent only in the first second of every 3; a clock of its sound that runs
 # 0.5 % fast, which is said once; its sound sent 300 ms after it was taken, with true sender reports; sender reports of both
 # tracks that jump 3 s ahead once, 20 s on, which is said once; RTP times of both tracks, and of their reports, that jump 10 s
-# ahead once, 20 s on, which is said once too and is no other rate; and no sender reports at all. The camera gives its tracks'
+# ahead once, 20 s on, which is said once too and is no other rate; no sender reports at all; and bursts from a camera that
+# gives neither RTP-Info nor sender reports, where each track has only its own anchor, bounded by the order of the packets on
+# the one connection. Otherwise the camera gives its tracks'
 # RTP times at one instant in its answer to PLAY, so they share one anchor from their first frames, before its first sender
 # reports, whatever the bursts or a late sound do to each track's least delay; from the reports on, they are in step as the camera
 # took them. A fast clock is timed against the pictures from the first sender reports on, which the camera sends within about 3 s
@@ -449,6 +451,7 @@ PLAYERS_START = {
     pytest.param(["--reports-jump-ms", "3000"], JUMP_SAID, id="reports that jump"),
     pytest.param(["--timestamps-jump-ms", "10000"], STEP_SAID, id="times that jump"),
     pytest.param(["--no-reports"], None, id="no reports"),
+    pytest.param(["--burst-ms", "200", "--no-reports", "--no-rtp-info"], None, id="bursts, nothing to go by"),
 ])
 def test_the_sound_keeps_its_place_by_its_pictures_whatever_moves_its_arrival(server, cameras, tmp_path, camera_options, said):
     start_camera_with_sound(server, cameras, "--audio", "pcmu", "--beep", "--clip", white_flash_clip(tmp_path / "flash.h264"),

@@ -32,7 +32,7 @@ void RtspMedia::ClockFeed::OnFrame(uint64_t time, uint32_t timestamp, const RtpR
 {
     const int64_t ticks = static_cast<int32_t>(last.timestamp - timestamp);
     const int64_t since = clockRate > 0 ? ticks * kTimeUnitsPerSecond / clockRate : 0;
-    clock->Observe(track, static_cast<int64_t>(time) + since, last.timestamp, last.arrival);
+    clock->Observe(track, static_cast<int64_t>(time) + since, last.timestamp, last.arrival, last.position);
 }
 
 bool RtspMedia::Route::Takes(const CQVRTPPacket& packet, Origin packetOrigin) const
@@ -127,6 +127,7 @@ void RtspMedia::Start(RtspTransport transport, const RtspTracks& tracks, std::st
     m_soundBudget = {};
 
     m_transport = transport;
+    m_position = 0;
     m_rtcp.SetSSRC(tracks.video.ssrc.value_or(Random32()));
     if (tracks.backChannel.setUp && transport != RtspTransport::Udp)
         StartTalkBack(tracks.backChannel);
@@ -374,17 +375,19 @@ bool RtspMedia::HandleRtp(ByteSpan packet, Origin origin)
         return true;
 
     const bool empty = m_packet.GetPayload().empty();
+    // One TCP connection carries every track in the order in which the camera sent them; UDP keeps no order between them.
+    const uint64_t position = m_transport == RtspTransport::Udp ? 0 : ++m_position;
     if (m_video.Takes(m_packet, origin) && !empty)
     {
         m_video.ssrc = m_packet.ssrc;
         m_videoFrameOpen = !m_packet.marker;
-        m_video.receiver.Push(m_packet, m_arrival);
+        m_video.receiver.Push(m_packet, m_arrival, position);
     }
     else if (m_audio.Takes(m_packet, origin) && !empty)
     {
         m_audio.ssrc = m_packet.ssrc;
         if (FitsSoundClock(m_packet.GetPayload().size()))
-            m_audio.receiver.Push(m_packet, m_arrival);
+            m_audio.receiver.Push(m_packet, m_arrival, position);
         else
             m_audio.receiver.Skip(m_packet);
     }

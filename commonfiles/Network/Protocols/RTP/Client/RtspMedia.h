@@ -152,7 +152,8 @@ private:
         int64_t credit = 0; // in units of 100 ns of sound
         int64_t lastArrival = 0;
     } m_soundBudget;
-    int64_t m_arrival = 0; // of what the sockets gave last
+    int64_t m_arrival = 0;   // of what the sockets gave last
+    uint64_t m_position = 0; // of the last packet on a connection that carries every track
 
     RtspInput m_separate;
     CQVSocketUDP::TUDPData m_datagram;

@@ -44,6 +44,9 @@ constexpr int64_t kEarlyNoise = 4 * kMillisecond;
 constexpr double kMaxEarlyDrift = 0.02;
 // A sender may send one track this much later than another; origins that put their arrivals further apart are false.
 constexpr int64_t kOriginTolerance = kSecond;
+// The frames of each track that are kept for the order of their connection: a burst's, and those that a depacketiser hands over
+// a frame late.
+constexpr size_t kSentKept = 32;
 
 long long ToMilliseconds(int64_t time)
 {
@@ -207,11 +210,13 @@ void MediaClock::RateByOrigins()
         sound.originRate = rate;
 }
 
-void MediaClock::Observe(Track track, int64_t mediaTime, uint32_t rtpTimestamp, int64_t arrival)
+void MediaClock::Observe(Track track, int64_t mediaTime, uint32_t rtpTimestamp, int64_t arrival, uint64_t position)
 {
     TTrack& clock = Get(track);
     if (!clock.IsThere())
         return;
+    if (clock.own.set && mediaTime > clock.own.lastMedia)
+        clock.spacing = std::min(mediaTime - clock.own.lastMedia, kJumpLimit);
     if (!m_firstTrack)
     {
         m_firstTrack = track;
@@ -251,8 +256,10 @@ void MediaClock::Observe(Track track, int64_t mediaTime, uint32_t rtpTimestamp, 
     if (basis == Basis::Own)
     {
         m_sharedBasis = Basis::Own;
+        KeepOrder(track, mediaTime, position);
         return;
     }
+    KeepOrder(track, mediaTime, 0);
     const int64_t shared = ToShared(clock, basis, mediaTime, rtpTimestamp);
     if (basis == Basis::Origins && DisprovesOrigins())
     {
@@ -271,6 +278,53 @@ void MediaClock::Observe(Track track, int64_t mediaTime, uint32_t rtpTimestamp, 
         clock.originRate = 0;
         m_originsFalse |= basis == Basis::Origins;
     }
+}
+
+// On one connection a packet that came after another was not sent before it. Of the other track, the frame that came just before
+// this one was sent no later, and the one that came just after (observed first, where a depacketiser hands over its frames one
+// late) no earlier: each bounds the anchor of the one that came first by where the other's anchor places the one that came next.
+void MediaClock::KeepOrder(Track track, int64_t media, uint64_t position)
+{
+    TTrack& current = Get(track);
+    if (position == 0)
+    {
+        current.sent.clear();
+        return;
+    }
+    if (current.sent.size() == kSentKept)
+        current.sent.erase(current.sent.begin());
+    current.sent.push_back({position, media});
+    TTrack& other = Get(track == Track::Video ? Track::Audio : Track::Video);
+    if (!other.IsThere() || !other.own.set)
+        return;
+    const TSent* before = nullptr;
+    const TSent* after = nullptr;
+    for (const TSent& each : other.sent)
+    {
+        if (each.position < position && (!before || each.position > before->position))
+            before = &each;
+        if (each.position > position && (!after || each.position < after->position))
+            after = &each;
+    }
+    if (before)
+        SentBy(other, before->media, current.own.Line(media));
+    if (after)
+        SentBy(current, media, other.own.Line(after->media));
+}
+
+// The track's frame at `media` was sent no later than the other track's frame that the other's anchor places at `latest`. What a
+// burst can make a track's least delay lack is at most its own frame spacing: a bound beyond that tells of the other track's
+// clock, which may not have found its rate yet.
+void MediaClock::SentBy(TTrack& track, int64_t media, int64_t latest)
+{
+    TAnchor& anchor = track.own;
+    const int64_t arrived = std::min(anchor.window.delay, anchor.earlier);
+    const int64_t delay = std::max(anchor.DelayOf(media, latest), arrived - track.spacing);
+    if (delay >= anchor.orderWindow.delay)
+        return;
+    anchor.orderWindow = {media, delay};
+    if (anchor.lastMedia - anchor.runStart < kSettle)
+        anchor.base = std::min(anchor.base, delay);
 }
 
 // The shared anchor begins where the anchor that placed the frames so far puts them: the shared one that it follows, or the own
@@ -361,6 +415,7 @@ auto MediaClock::Feed(TAnchor& anchor, TTrack& track, int64_t media, int64_t arr
     {
         const bool paused = arrival - anchor.windowEnd >= kWindow;
         anchor.earlier = anchor.window.delay;
+        anchor.orderEarlier = std::exchange(anchor.orderWindow, {.delay = kNoDelay});
         if (measures && CloseWindow(anchor, track, own))
         {
             NewRun(anchor, media, arrival);
@@ -383,7 +438,8 @@ auto MediaClock::Feed(TAnchor& anchor, TTrack& track, int64_t media, int64_t arr
 
     if (!settling)
     {
-        const int64_t floor = std::min(anchor.window.delay, anchor.earlier);
+        const int64_t floor =
+            std::min({anchor.window.delay, anchor.earlier, anchor.orderWindow.delay, anchor.orderEarlier.delay});
         const auto limit = static_cast<int64_t>(static_cast<double>(std::abs(media - anchor.lastMedia)) * kMaxSlewPpm / kMillion);
         anchor.base += std::clamp(floor - anchor.base, -limit, limit);
     }
@@ -547,6 +603,9 @@ void MediaClock::Rebase(TAnchor& anchor, int64_t media, double ratio) const
     anchor.window.delay = moved(old.window.delay, old.window.media);
     anchor.earlier = moved(old.earlier, old.window.media);
     anchor.earlyWindow.delay = moved(old.earlyWindow.delay, old.earlyWindow.media);
+    for (TPoint* point : {&anchor.orderWindow, &anchor.orderEarlier})
+        if (point->delay != kNoDelay)
+            point->delay = moved(point->delay, point->media);
     for (std::vector<TPoint>* points : {&anchor.points, &anchor.early})
         for (TPoint& point : *points)
             point.delay = moved(point.delay, point.media);
@@ -568,6 +627,7 @@ void MediaClock::NewRun(TAnchor& anchor, int64_t media, int64_t arrival) const
     anchor.earlyIndex = -1;
     anchor.earlySide = 0;
     anchor.earlyRateTaken = false;
+    anchor.orderWindow = anchor.orderEarlier = {.delay = kNoDelay};
 }
 
 // While the tracks are in step, the reports tell of a track's rate; its own anchor then only follows it.

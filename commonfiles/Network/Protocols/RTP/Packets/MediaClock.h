@@ -15,7 +15,12 @@
 // gave each track's RTP time at one instant (the PLAY answer's RTP-Info, RFC 2326 12.33), they share one anchor on those origins
 // from their first frames, and for good if no report comes; origins that put the tracks' arrivals further apart than a sender can
 // lag are false, said once and left, as they are once a track's clock steps or its own anchor finds it at another rate than it
-// says (early, where that is surely beyond the slew). Otherwise each track has an anchor of its own. A track's reports that jump,
+// says (early, where that is surely beyond the slew). Otherwise each track has an anchor of its own, and where one connection
+// carries every track in the order in which they were sent, that order bounds each anchor by the others': a frame that came
+// before another track's frame was sent no later than it, so its anchor places it no later. Bursts leave each track's least
+// delay late by the part of its own frame spacing that fell before each release, and the order takes that back to the spacing
+// between the tracks' frames, which is nothing where their frames are taken at the same instants. Nothing orders the tracks
+// over UDP: there each track keeps its own least delay, within one frame spacing of its own. A track's reports that jump,
 // or that put its clock at another rate than its SDP, are said once; a jump is taken up, so that the track's times keep their
 // course. With origins, the pictures' first report dates their instant on the source's wall clock, so that the sound's first
 // report gives its true rate against them at once, before its reports span enough to measure it.
@@ -58,8 +63,9 @@ public:
 
     // A packet that ended a frame has come: `mediaTime` is its own time on the track's clock (RtpTimeline), `rtpTimestamp` its
     // timestamp, `arrival` when it came. Each frame that has come is observed before the first of them is placed, so that a
-    // burst is judged by its least-delayed frame.
-    void Observe(Track track, int64_t mediaTime, uint32_t rtpTimestamp, int64_t arrival);
+    // burst is judged by its least-delayed frame. `position`: where that packet came among the packets of the one connection
+    // that carries every track in the order sent (RTSP over TCP), counted from 1; 0 where nothing orders the tracks.
+    void Observe(Track track, int64_t mediaTime, uint32_t rtpTimestamp, int64_t arrival, uint64_t position = 0);
     // The server's time of an instant `within` after the start of a frame whose first packet had this media time and timestamp,
     // strictly after the last that the track was given; nothing for a track that has observed no frame (its clock rate unknown).
     std::optional<int64_t> Place(Track track, int64_t mediaTime, uint32_t rtpTimestamp, int64_t within = 0);
@@ -77,6 +83,8 @@ public:
     double GetRate(Track track) const;
 
 private:
+    static constexpr int64_t kNoDelay = INT64_MAX;
+
     // The least delay of one window of arrivals, and at which media time it was.
     struct TPoint
     {
@@ -120,6 +128,17 @@ private:
         int earlySide = 0; // of the last line beyond the slew: 1 slower, -1 faster, 0 none
         bool earlyRateTaken = false;
         bool rateMeasured = false; // by the windows of a run, over kRateSpan at least
+        // The least delays that the order of one connection gives, against the other tracks' anchors, over the window of
+        // arrivals that is open and the one before: a delay of kNoDelay is none.
+        TPoint orderWindow{.delay = kNoDelay};
+        TPoint orderEarlier{.delay = kNoDelay};
+    };
+
+    // A frame whose last packet came at `position` on the connection that orders the tracks.
+    struct TSent
+    {
+        uint64_t position = 0;
+        int64_t media = 0;
     };
 
     struct TReport
@@ -148,6 +167,8 @@ private:
         std::optional<int64_t> leastOriginDelay; // of its frames, against the origins
         uint32_t lastTimestamp = 0;              // of the frame that it observed last, at own.lastMedia
         bool stepped = false;                    // its own clock, since it was last observed
+        int64_t spacing = 0;                     // of its last two frames, up to kJumpLimit
+        std::vector<TSent> sent;                 // its last frames on the connection that orders the tracks, as observed
     };
 
     // What the shared anchor's media time is: none, the source's wall clock of its reports, or the tracks' origins.
@@ -175,6 +196,8 @@ private:
     void ForgetOrigins();
     Judgement Feed(TAnchor& anchor, TTrack& track, int64_t media, int64_t arrival, bool own, bool measures = true);
     void TakeEarlyRate(TAnchor& anchor, int64_t media, int64_t delay) const;
+    void KeepOrder(Track track, int64_t media, uint64_t position);
+    static void SentBy(TTrack& track, int64_t media, int64_t latest);
     bool CloseWindow(TAnchor& anchor, TTrack& track, bool own); // true when a new run begins
     static TLine FitLine(std::vector<TPoint>::const_iterator begin, std::vector<TPoint>::const_iterator end);
     void NewRun(TAnchor& anchor, int64_t media, int64_t arrival) const;

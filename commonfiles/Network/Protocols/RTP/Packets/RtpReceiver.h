@@ -26,6 +26,7 @@ public:
     {
         int64_t arrival = 0;
         uint32_t timestamp = 0;
+        uint64_t position = 0; // as Push was given it
     };
 
     class Watcher
@@ -45,13 +46,15 @@ public:
     void Start(std::unique_ptr<CQVRTPDecoder> decoder, int clockRate, Watcher* watcher = nullptr);
     // Called for every packet, so it stays in line; most packets come in order and end no frame. `arrival`: when it came, in
     // 100 ns units, which the owner reads back from GetFrame and by which a packet ahead of a missing one waits (RtpReorder).
-    void Push(const CQVRTPPacket& packet, int64_t arrival = 0)
+    // `position`: where it came among the packets of a connection that orders them with those of other receivers, or 0; a packet
+    // that waited for a missing one has none.
+    void Push(const CQVRTPPacket& packet, int64_t arrival = 0, uint64_t position = 0)
     {
         if (!m_decoder)
             return;
         m_heard = true;
         if (m_reorder.Admit(packet, arrival, true))
-            Depacketise(packet, arrival);
+            Depacketise(packet, arrival, position);
         if (!m_reorder.IsIdle())
             ReleaseHeld();
     }
@@ -94,10 +97,10 @@ private:
         TLastPacket last;
     };
 
-    void Depacketise(const CQVRTPPacket& packet, int64_t arrival)
+    void Depacketise(const CQVRTPPacket& packet, int64_t arrival, uint64_t position = 0)
     {
         const TLastPacket previous = m_lastPacket;
-        m_lastPacket = {arrival, packet.timestamp};
+        m_lastPacket = {arrival, packet.timestamp, position};
         m_decoder->PushPacket(packet);
         if (m_decoder->HasFrame())
             CollectFrame(m_decoder->EndsFramesAhead() ? previous : m_lastPacket);

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <functional>
 #include <map>
+#include <string>
 
 namespace
 {
@@ -46,7 +47,7 @@ enum class Origins
 
 struct Pattern
 {
-    const char* name;
+    std::string name;
     int64_t length = 200 * kSecond;
     // Beyond kBaseDelay, of a frame of that track sent then.
     std::function<int64_t(Track, int64_t)> delay = [](Track, int64_t) { return 0; };
@@ -64,6 +65,8 @@ struct Pattern
     Origins origins = Origins::None;
     bool everySecond = false; // in step at every second from the first, not only at the instants
     double videoSpeed = 1;    // as audioSpeed, of the pictures' clock
+    bool ordered = true;      // one connection carries both tracks in the order sent, as RTSP over TCP; else each its own
+    int fps = 25;
 };
 
 uint32_t Ticks(double time, int rate)
@@ -100,8 +103,8 @@ Played Play(const Pattern& pattern)
 {
     std::vector<Frame> frames;
     const int64_t audioPeriod = std::llround(static_cast<double>(kBlock) / pattern.audioSpeed / pattern.cameraSpeed);
-    const int64_t videoPeriod = std::llround(static_cast<double>(kVideoPeriod) / pattern.videoSpeed / pattern.cameraSpeed);
-    for (int64_t taken = 0; taken < pattern.length; taken += videoPeriod)
+    const double videoPeriod = static_cast<double>(kSecond) / pattern.fps / pattern.videoSpeed / pattern.cameraSpeed;
+    for (int64_t index = 0, taken = 0; taken < pattern.length; taken = std::llround(static_cast<double>(++index) * videoPeriod))
         if (pattern.sends(Track::Video, taken))
             frames.push_back({Track::Video, taken, TimestampOf(pattern, Track::Video, taken),
                               kArrivalStart + taken + kBaseDelay + pattern.delay(Track::Video, taken)});
@@ -151,7 +154,7 @@ Played Play(const Pattern& pattern)
             RtpTimeline& timeline = frame.track == Track::Video ? videoTimeline : audioTimeline;
             media.push_back(
                 static_cast<int64_t>(timeline.ToTime(frame.timestamp, frame.track == Track::Video ? kVideoRate : kAudioRate)));
-            clock.Observe(frame.track, media.back(), frame.timestamp, arrival);
+            clock.Observe(frame.track, media.back(), frame.timestamp, arrival, pattern.ordered ? end + 1 : 0);
         }
         first = end;
         if (clock.IsOpening(arrival) && end < frames.size())
@@ -168,7 +171,7 @@ Played Play(const Pattern& pattern)
             lastPlaced[frame.track] = placed;
             if (video)
             {
-                played.uneven += lastVideo && std::abs(placed - *lastVideo - kVideoPeriod) > kMs;
+                played.uneven += lastVideo && std::abs(placed - *lastVideo - kSecond / pattern.fps) > kMs;
                 lastVideo = placed;
                 played.video[frame.taken] = placed - kArrivalStart - frame.taken;
             }
@@ -224,6 +227,17 @@ int64_t Congestion(int64_t sent)
 {
     const int64_t into = (sent + 30 * kSecond) % (100 * kSecond);
     return into < 6 * kSecond ? into / 10 : into < 6600 * kMs ? 6600 * kMs - into : Jitter(sent);
+}
+
+Pattern BurstsWithNothingToGoBy(int64_t phaseMs, int fps)
+{
+    return {.name = "bursts at a phase of " + std::to_string(phaseMs) + " ms, " + std::to_string(fps) +
+                    " pictures a second, no origins, no reports",
+            .length = 620 * kSecond,
+            .delay = [phaseMs](Track, int64_t sent) { return Burst(sent, phaseMs * kMs); },
+            .inStep = kMs,
+            .everySecond = true,
+            .fps = fps};
 }
 
 bool SoundEvery3(Track track, int64_t taken)
@@ -301,6 +315,22 @@ TEST(MediaClock, KeepsSoundAndPicturesInStepWhateverTheirArrival)
          .reportJumpAt = 60 * kSecond,
          .said = "rtsp://camera:554: the sender reports of its video track jump by +3000 ms against its rtp clock"},
         {.name = "timestamps that wrap", .delay = jitter, .videoStart = 0xFFFF'0000u},
+        // With neither origins nor reports, each track's least delay under bursts is late by the part of its own frame spacing
+        // that fell before each release; the order of the one connection takes the tracks back to the spacing between their
+        // frames, which is none here, whatever the phase of the bursts.
+        BurstsWithNothingToGoBy(0, 25),
+        BurstsWithNothingToGoBy(24, 25),
+        BurstsWithNothingToGoBy(35, 25),
+        BurstsWithNothingToGoBy(4, 30),
+        BurstsWithNothingToGoBy(15, 30),
+        BurstsWithNothingToGoBy(37, 30),
+        // Over UDP nothing orders the tracks: each keeps its own least delay, within a picture's spacing of its pictures.
+        {.name = "bursts out of phase with the frames over UDP, no origins, no reports",
+         .length = 620 * kSecond,
+         .delay = [](Track, int64_t sent) { return Burst(sent, 25 * kMs); },
+         .inStep = kVideoPeriod,
+         .everySecond = true,
+         .ordered = false},
         // Where the camera gives its tracks' RTP times at one instant, they are in step from their first frames, whatever the
         // bursts do to each track's least delay.
         {.name = "bursts out of phase with the frames, true origins, no reports",
