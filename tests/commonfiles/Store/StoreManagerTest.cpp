@@ -11,10 +11,12 @@
 #include "support/NetworkNamespace.h"
 #include "support/Stores/Stores.h"
 
+#include <atomic>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <thread>
 
 namespace
 {
@@ -69,6 +71,23 @@ protected:
     }
 
     static size_t CountFiles(const CQVBubbleFilterStore& store) { return store.ListFiles().size() / 2; }
+
+    // The camera sends the series; each key frame is waited for until the store has it, while the timers run.
+    void FeedWaitingForKeyFrames(CQVBubbleFilterStore& store, std::span<const CQVBubble> series)
+    {
+        for (const CQVBubble& bubble : series)
+        {
+            camera->Add(bubble);
+            if (!bubble.IsKeyFrame())
+                continue;
+            ASSERT_TRUE(WaitUntil([&] {
+                clock.Advance(100ms); // the store's flush and tries, and the manager's passes
+                const auto recorded = ReadStore(store);
+                return !recorded.empty() && recorded.back().GetTimestamp() == bubble.GetTimestamp();
+            })) << "bubble "
+                << bubble.GetTimestamp();
+        }
+    }
 
     // Two bubbles of a file that stays open, dated now and a minute later.
     static void WriteOpenFile(CQVBubbleFilterStore& store)
@@ -207,21 +226,66 @@ TEST_F(StoreManagerTest, TheJournalNamesTheSpanOfADeletedStream)
     EXPECT_EQ(journal.front().qualifier, "video");
 }
 
-TEST_F(StoreManagerTest, ANewWiringNeitherLosesNorRepeatsABubble)
+// The camera goes on while the stores are wired anew: the former store records up to the next key frame, and the next store
+// begins there, so that each group of pictures lies whole in one file.
+TEST_F(StoreManagerTest, ANewWiringWhileTheStreamGoesOnNeitherLosesNorRepeatsABubble)
+{
+    const auto bubbles = MakeSeries({.count = 200, .interval = kFileTimePerSecond / 100});
+    const StorePtr former = AddCamera();
+    Start();
+    std::atomic<size_t> sent = 0;
+    std::thread sending([&] {
+        for (const CQVBubble& bubble : bubbles)
+        {
+            camera->Add(bubble);
+            ++sent;
+            std::this_thread::sleep_for(10ms); // a camera's pace
+        }
+    });
+    ASSERT_TRUE(WaitUntil([&] {
+        clock.Advance(100ms); // the batches' age
+        return ReadStore(*former).size() >= 8;
+    }));
+    manager.RemoveAllStores();
+    const size_t formerCount = ReadStore(*former).size();
+    const StorePtr next = AddCamera();
+    Start();
+    sending.join();
+    ASSERT_TRUE(WaitUntil([&] {
+        clock.Advance(100ms);
+        return ReadStore(*next).size() == bubbles.size();
+    }));
+    manager.Stop();
+    EXPECT_TRUE(BytesOf(ReadStore(*next)) == BytesOf(bubbles));
+    ASSERT_LT(formerCount, bubbles.size());
+    EXPECT_TRUE(bubbles[formerCount].IsKeyFrame()) << "the former store ends at bubble " << formerCount - 1;
+}
+
+// A stream that stopped within a group while the stores were wired anew: the rest of that group cannot be decoded from the next
+// store's first file, which begins at the next key frame.
+TEST_F(StoreManagerTest, ANewWiringAfterTheStreamStoppedWithinAGroupBeginsAtTheNextKeyFrame)
 {
     const auto bubbles = MakeSeries();
     const StorePtr former = AddCamera();
     Start();
     for (const CQVBubble& bubble : std::span(bubbles).first(8))
         camera->Add(bubble);
+    ASSERT_TRUE(WaitUntil([&] {
+        clock.Advance(100ms);
+        return ReadStore(*former).size() == 8;
+    }));
     manager.RemoveAllStores();
     for (const CQVBubble& bubble : std::span(bubbles).subspan(8))
         camera->Add(bubble);
+    const LogCapture log(LogLevel::Warning);
     AddCamera();
     Start();
     manager.Stop();
-    EXPECT_EQ(BytesOf(ReadStore(*manager.FindStoreByHash(kCamera.Hash()))), BytesOf(bubbles));
+    std::vector<CQVBubble> kept = bubbles;
+    kept.erase(kept.begin() + 8, kept.begin() + 10);
+    EXPECT_EQ(BytesOf(ReadStore(*manager.FindStoreByHash(kCamera.Hash()))), BytesOf(kept));
     EXPECT_EQ(ReadStore(*former).size(), 8U);
+    EXPECT_EQ(log.Count("2 bubbles that cannot be decoded without the frames before them"), 1U) << log.Text();
 }
 
 TEST_F(StoreManagerTest, TheSizeLimitTakesLinkedStoresAlong)
@@ -995,6 +1059,9 @@ TEST_F(StoreManagerTest, AFullDiskIsRegulatedAtOnceAndTheWaitingBatchIsWritten)
 
 // A disk smaller than what a file's period records: every file is still open when it fills. The oldest open file ends and goes,
 // and every bubble that came meanwhile is kept.
+// A disk of 8 MB that one camera's open file fills: regulation ends that file to delete it, and the batch that the disk refused
+// goes on in the next file. Each picture that shows once stored is waited for: with groups, the key frames, since the rest of a
+// group whose key frame goes with the ended file cannot be decoded, and is left out and said.
 TEST_F(StoreManagerTest, ADiskFilledByTheFilesBeingWrittenIsMadeRoomOn)
 {
     if (!InOwnNetwork("mount -t tmpfs -o size=8m tmpfs " + storage))
@@ -1002,23 +1069,43 @@ TEST_F(StoreManagerTest, ADiskFilledByTheFilesBeingWrittenIsMadeRoomOn)
     const StorePtr store = AddCamera();
     manager.SetFreeSpaceMin(2);
     Start();
-    const auto series = MakeSeries({.count = 60, .start = GetCurrentFileTime(), .payloadSize = 300'000});
-    for (const CQVBubble& bubble : series)
-    {
-        camera->Add(bubble);
-        ASSERT_TRUE(WaitUntil([&] {
-            clock.Advance(100ms); // the store's flush and tries, and the manager's passes
-            const auto recorded = ReadStore(*store);
-            return !recorded.empty() && recorded.back().GetTimestamp() == bubble.GetTimestamp();
-        })) << "bubble "
-            << bubble.GetTimestamp();
-    }
+    const auto series = MakeSeries({.count = 60, .keyInterval = 1, .start = GetCurrentFileTime(), .payloadSize = 300'000});
+    FeedWaitingForKeyFrames(*store, series);
     manager.Stop();
     const auto kept = ReadStore(*store);
     EXPECT_LT(kept.size(), series.size());
     EXPECT_GT(kept.size(), 5U);
     EXPECT_TRUE(BytesOf(kept) == BytesOf(std::span(series).last(kept.size())));
     EXPECT_FALSE(manager.GetStoreStatus().at(0).dataLost);
+    umount2(storage.c_str(), MNT_DETACH);
+}
+
+TEST_F(StoreManagerTest, AFileEndedForRoomTakesTheRestOfItsGroupAlong)
+{
+    if (!InOwnNetwork("mount -t tmpfs -o size=8m tmpfs " + storage))
+        return;
+    const LogCapture log(LogLevel::Warning);
+    const StorePtr store = AddCamera();
+    manager.SetFreeSpaceMin(2);
+    Start();
+    const auto series = MakeSeries({.count = 60, .keyInterval = 5, .start = GetCurrentFileTime(), .payloadSize = 300'000});
+    FeedWaitingForKeyFrames(*store, series);
+    manager.Stop();
+    const auto kept = ReadStore(*store);
+    ASSERT_GT(kept.size(), 5U);
+    EXPECT_TRUE(kept.front().IsKeyFrame());
+    size_t cuts = 0;
+    for (size_t i = 1; i < kept.size(); ++i)
+    {
+        ASSERT_GT(kept[i].GetTimestamp(), kept[i - 1].GetTimestamp());
+        if (kept[i].GetTimestamp() != kept[i - 1].GetTimestamp() + 1)
+        {
+            EXPECT_TRUE(kept[i].IsKeyFrame()) << "after " << kept[i - 1].GetTimestamp();
+            ++cuts;
+        }
+    }
+    // A cut may lie in a file that regulation deleted since, but each one is said.
+    EXPECT_GE(log.Count("that cannot be decoded without the frames before them"), std::max<size_t>(cuts, 1)) << log.Text();
     umount2(storage.c_str(), MNT_DETACH);
 }
 
