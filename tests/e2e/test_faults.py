@@ -20,7 +20,6 @@ from rtsp_viewer import TAIL, Viewer
 from server_fixture import PASSWORD, USER, ffmpeg, frame_digests, parse_bubble
 from store_reader import RecordFile, read_data_store
 
-
 FPS = 25
 SECOND = 10_000_000  # as bubbles count time
 VIDEO_CLOCK = 90_000  # RTP's for video
