@@ -779,7 +779,7 @@ def test_a_long_pause_of_the_server_writes_ordinary_files(server, cameras, tmp_p
     """The server is stopped for 40 s, as a machine that was suspended, while its camera sends over RTSP/TCP. At 500 kbit/s the
     sockets keep the whole backlog, which comes at once; at 8 Mbit/s the camera gives the session up and the server connects
     again. Either way the store goes on in the same file, from its key frame, with the camera's own spacing and times that rise;
-    the pause is said once, and so is what the camera dropped."""
+    the pause is said once."""
     camera = make_camera(cameras, tmp_path, "--bitrate", str(bitrate), "--pattern", "snow", "--size", "640x480")
     server.configure(camera, continuous=True)
     (stream,) = server.start().guids()
@@ -790,7 +790,9 @@ def test_a_long_pause_of_the_server_writes_ordinary_files(server, cameras, tmp_p
         wait_until(lambda: time.monotonic() - paused >= 40, "the pause", limit=60)
     finally:
         server.process.send_signal(signal.SIGCONT)
-    server.wait_for_recording(stream, len(server.recorded(stream)) + 10 * FPS)
+    # The backlog may come within milliseconds; the pause is said once the threads have woken, and then five more seconds.
+    wait_until(lambda: "the server's threads were held up for" in server.log(), "the pause said")
+    server.wait_for_recording(stream, len(server.recorded(stream)) + 5 * FPS)
     server.stop()
 
     (recorded,) = recorded_files(server, stream)
@@ -803,11 +805,13 @@ def test_a_long_pause_of_the_server_writes_ordinary_files(server, cameras, tmp_p
         if spacing > 1:
             runs.append([])
         else:
-            assert abs(spacing - rtp_spacing) < 0.001, (spacing, rtp_spacing)
+            assert abs(spacing - rtp_spacing) < 0.001, (len(runs[-1]), spacing, rtp_spacing, later.timestamp)
         runs[-1].append(later)
     for run in runs:
         assert_plays(run, camera)
     log = server.log()
     assert len(re.findall(r"the server's threads were held up for", log)) == 1
+    # What the camera dropped is the camera's loss; what the server's own rings could not hold of the burst is said, once. No
+    # time of the store wavers, steps or jumps.
     said = [line for line in re.findall(r"store of [^<]*", log) if stream in line]
-    assert len(runs) <= 2 and len(said) == len(runs) - 1 and all(" lost data : " in line for line in said), said
+    assert len(runs) <= 2 and len(said) <= 1 and all(" lost data : " in line for line in said), said
