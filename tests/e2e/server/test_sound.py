@@ -425,10 +425,8 @@ RATE_SAID = r"the sender reports put the clock of its audio track at 8040 Hz, no
 JUMP_SAID = r"the sender reports of its (?:video|audio) track jump by \+(?:29[89]\d|30[01]\d) ms against its rtp clock"
 STEP_SAID = r"the clock of its (?:video|audio) track stepped ahead by \d+ ms"
 # Faults that lie elsewhere than in what is tested, each of which a case that shows it, and nothing else, is expected to fail with:
-# a fast clock's first seconds, and how the re-stream starts a player's session.
+# how the re-stream starts a player's session.
 FIRST_BEEP_S = 0.5  # up to the beep after the very first one
-EARLY_RATE = ("a fast clock is taken up in its first seconds where two windows in a row find it the same way, which the jitter of a"
-              " loaded machine can keep them from; its sender reports then take it up within 20 s")
 PLAYERS_START = {
     "ffmpeg first beep": "ffmpeg lines the tracks up by their first packets, and the re-stream's first picture, a key frame that"
                          " came before the session, can be older than its first sound",
@@ -443,21 +441,21 @@ PLAYERS_START = {
 # ahead once, 20 s on, which is said once too and is no other rate; and no sender reports at all. The camera gives its tracks'
 # RTP times at one instant in its answer to PLAY, so they share one anchor from their first frames, before its first sender
 # reports, whatever the bursts or a late sound do to each track's least delay; from the reports on, they are in step as the camera
-# took them. A fast clock is taken up within its first 4 s, and made exact by its reports; its first 20 s are judged apart
-# (EARLY_RATE). A session's first frames wait for their places until the least-delayed of them is known, so the very first beep is
+# took them. A fast clock is timed against the pictures from the first sender reports on, which the camera sends within about 3 s
+# of PLAY: its RTP-Info and those reports give its rate at once, and until then it drifts by less than 20 ms, whatever the load
+# does to the arrivals. A session's first frames wait for their places until the least-delayed of them is known, so the very first beep is
 # in step too. The re-stream has them in step for a player from its first second, whatever came in bursts or paused.
-@pytest.mark.parametrize("camera_options, said, unsettled_s", [
-    pytest.param([], None, 0, id="gstreamer camera"),
-    pytest.param(["--burst-ms", "200"], None, 0, id="bursts"),
-    pytest.param(["--sound-every", "3"], None, 0, id="pauses"),
-    pytest.param(["--audio-clock-ppm", "5000"], RATE_SAID, 20, id="fast clock"),
-    pytest.param(["--sound-late-ms", "300"], None, 0, id="sound 300 ms late"),
-    pytest.param(["--reports-jump-ms", "3000"], JUMP_SAID, 0, id="reports that jump"),
-    pytest.param(["--timestamps-jump-ms", "10000"], STEP_SAID, 0, id="times that jump"),
-    pytest.param(["--no-reports"], None, 0, id="no reports"),
+@pytest.mark.parametrize("camera_options, said", [
+    pytest.param([], None, id="gstreamer camera"),
+    pytest.param(["--burst-ms", "200"], None, id="bursts"),
+    pytest.param(["--sound-every", "3"], None, id="pauses"),
+    pytest.param(["--audio-clock-ppm", "5000"], RATE_SAID, id="fast clock"),
+    pytest.param(["--sound-late-ms", "300"], None, id="sound 300 ms late"),
+    pytest.param(["--reports-jump-ms", "3000"], JUMP_SAID, id="reports that jump"),
+    pytest.param(["--timestamps-jump-ms", "10000"], STEP_SAID, id="times that jump"),
+    pytest.param(["--no-reports"], None, id="no reports"),
 ])
-def test_the_sound_keeps_its_place_by_its_pictures_whatever_moves_its_arrival(server, cameras, tmp_path, camera_options, said,
-                                                                               unsettled_s):
+def test_the_sound_keeps_its_place_by_its_pictures_whatever_moves_its_arrival(server, cameras, tmp_path, camera_options, said):
     start_camera_with_sound(server, cameras, "--audio", "pcmu", "--beep", "--clip", white_flash_clip(tmp_path / "flash.h264"),
                             *camera_options)
     recorded_sound(server, 1, 8000)
@@ -482,7 +480,7 @@ def test_the_sound_keeps_its_place_by_its_pictures_whatever_moves_its_arrival(se
         """The very first beep apart, where it is there, and the next ones up to the sixth."""
         if very_first := beep_offsets([beep for beep in beeps if beep < first_beep + FIRST_BEEP_S], flashes):
             judge(f"{what}: the very first", very_first)
-        judge(f"{what}: the next ones", beep_offsets(after_the_first(beeps)[:5], flashes), EARLY_RATE if unsettled_s else None)
+        judge(f"{what}: the next ones", beep_offsets(after_the_first(beeps)[:5], flashes))
 
     judge_first("the first beeps stored", beeps, flashes)
     begin = server.recorded(server.guids()[0])[0].time
@@ -504,12 +502,7 @@ def test_the_sound_keeps_its_place_by_its_pictures_whatever_moves_its_arrival(se
     # A minute on.
     minute = lambda: (each := stored())[0] and each[0][-1] - first_beep >= 60 and each  # noqa: E731
     beeps, flashes = wait_until(minute, "a minute of sound stored", 6 * PATIENCE)
-    settling = first_beep + unsettled_s
-    if unsettled_s:
-        judge(f"the beeps stored in the first {unsettled_s} s",
-              beep_offsets([beep for beep in after_the_first(beeps) if beep < settling], flashes), EARLY_RATE)
-    judge("the beeps stored after the very first, once settled",
-          beep_offsets([beep for beep in after_the_first(beeps) if beep >= settling], flashes))
+    judge("the beeps stored after the very first", beep_offsets(after_the_first(beeps), flashes))
     judge("the beeps of the last 10 s stored", beep_offsets([beep for beep in beeps if beep >= beeps[-1] - 10], flashes))
     late = server.recorded(server.guids()[0])[-1].time - 100_000_000
     judge("the beeps played a minute on", beep_offsets(*beeps_and_flashes(*played(client, camera, sound, *near(late), 4))))

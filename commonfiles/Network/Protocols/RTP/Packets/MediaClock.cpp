@@ -82,8 +82,9 @@ std::optional<int64_t> MediaClock::TTrack::GetWallTime(uint32_t rtpTimestamp) co
 {
     if (!report)
         return std::nullopt;
-    // Until its reports measure it, the rate that its arrivals showed, if any, is nearer than its SDP's.
-    const double rate = reportedRate > 0 ? reportedRate : clockRate / own.ratio;
+    // Until its reports measure it, the rate that the origins gave, or else that its arrivals showed, if any, is nearer than
+    // its SDP's.
+    const double rate = reportedRate > 0 ? reportedRate : originRate > 0 ? originRate : clockRate / own.ratio;
     const int64_t ticks = static_cast<int32_t>(rtpTimestamp - report->rtpTimestamp);
     return report->wallTime + std::llround(static_cast<double>(ticks) * kSecond / rate);
 }
@@ -181,6 +182,29 @@ void MediaClock::AddReport(Track track, uint64_t ntpTime, uint32_t rtpTimestamp)
                        m_source.c_str(), clock.name, clock.reportedRate, clock.clockRate);
     }
     clock.report = report;
+    RateByOrigins();
+}
+
+// The origins name one instant of every track, and the pictures' first report dates it on the source's wall clock, at the rate
+// that is known of their clock: the sound's first report then gives its rate since that instant, where its reports alone need
+// two that span kReportRateSpan, some seconds later. It is its rate against the pictures, which is what keeps them in step.
+void MediaClock::RateByOrigins()
+{
+    const TTrack& pictures = Get(Track::Video);
+    TTrack& sound = Get(Track::Audio);
+    if (!pictures.report || !pictures.origin || !sound.report || !sound.origin || sound.reportedRate > 0)
+        return;
+    const double picturesRate = pictures.reportedRate > 0 ? pictures.reportedRate : pictures.clockRate / pictures.own.ratio;
+    const auto sincePictures = static_cast<double>(static_cast<int32_t>(pictures.report->rtpTimestamp - *pictures.origin));
+    const int64_t instant = pictures.report->wallTime - std::llround(sincePictures * kSecond / picturesRate);
+    const int64_t span = sound.report->wallTime - instant;
+    const int32_t ticks = static_cast<int32_t>(sound.report->rtpTimestamp - *sound.origin);
+    if (span < kReportRateSpan || ticks <= 0)
+        return;
+    // Beyond what a clock can run at, the origins were not of one instant after all.
+    const double rate = static_cast<double>(ticks) * kSecond / static_cast<double>(span);
+    if (std::abs(rate / sound.clockRate - 1) <= kMaxEarlyDrift)
+        sound.originRate = rate;
 }
 
 void MediaClock::Observe(Track track, int64_t mediaTime, uint32_t rtpTimestamp, int64_t arrival)
@@ -207,9 +231,15 @@ void MediaClock::Observe(Track track, int64_t mediaTime, uint32_t rtpTimestamp, 
         clock.stretchStart.reset();
         clock.reportedRate = 0;
     }
-    // Its origin tells of the clock that it had before it stepped, and nothing can tell it again. One that runs at another rate
-    // than it says would drift from the origins by whatever that rate lacks: only its arrival keeps it in step then.
-    m_originsFalse |= std::exchange(clock.stepped, false) || clock.own.ratio != 1;
+    // Its origin tells of the clock that it had before it stepped, and nothing can tell it again.
+    if (std::exchange(clock.stepped, false))
+    {
+        m_originsFalse = true;
+        ForgetOrigins();
+    }
+    // One that runs at another rate than it says would drift from the origins by whatever that rate lacks: only its arrival
+    // keeps it in step then, or its reports, which the origins still date.
+    m_originsFalse |= clock.own.ratio != 1;
     clock.lastTimestamp = rtpTimestamp;
     if (clock.originMedia)
     {
@@ -238,6 +268,7 @@ void MediaClock::Observe(Track track, int64_t mediaTime, uint32_t rtpTimestamp, 
         // The track's own clock has stepped since its last report, and its anchor has said so.
         clock.report.reset();
         clock.stretchStart.reset();
+        clock.originRate = 0;
         m_originsFalse |= basis == Basis::Origins;
     }
 }
@@ -273,11 +304,22 @@ bool MediaClock::DisprovesOrigins()
     if (!least || *most - *least <= kOriginTolerance)
         return false;
     m_originsFalse = true;
+    ForgetOrigins();
     QV_WARNING(kRtspLog,
                "%s: the rtp-info of its play answer puts its tracks %.1f s apart from their arrival; each track follows its own "
                "clock",
                m_source.c_str(), static_cast<double>(*most - *least) / kSecond);
     return true;
+}
+
+// Origins that are false, or of a clock that stepped since, date nothing.
+void MediaClock::ForgetOrigins()
+{
+    for (TTrack& each : m_tracks)
+    {
+        each.origin.reset();
+        each.originRate = 0;
+    }
 }
 
 std::optional<int64_t> MediaClock::Place(Track track, int64_t mediaTime, uint32_t rtpTimestamp, int64_t within)

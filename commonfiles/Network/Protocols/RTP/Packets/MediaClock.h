@@ -17,7 +17,8 @@
 // lag are false, said once and left, as they are once a track's clock steps or its own anchor finds it at another rate than it
 // says (early, where that is surely beyond the slew). Otherwise each track has an anchor of its own. A track's reports that jump,
 // or that put its clock at another rate than its SDP, are said once; a jump is taken up, so that the track's times keep their
-// course.
+// course. With origins, the pictures' first report dates their instant on the source's wall clock, so that the sound's first
+// report gives its true rate against them at once, before its reports span enough to measure it.
 //
 // A session's first frames wait for their places until kOpening has passed since the first of them came: the least-delayed
 // frame of that window, and not the first that came, then places them all, so that a first frame that the network or a busy
@@ -138,6 +139,7 @@ private:
         std::optional<TReport> report;       // the last one
         std::optional<TReport> stretchStart; // the first since the reports' last jump, to measure their rate by
         double reportedRate = 0;             // ticks a second, as the reports have it
+        double originRate = 0;               // the same, from the origins to its first report, until they measure it
         int64_t correction = 0;              // the jumps of its reports, taken up
         std::optional<int64_t> lastPlaced;
         bool saidRate = false;                   // by its reports or by its arrivals
@@ -169,6 +171,8 @@ private:
     int64_t ToShared(const TTrack& track, Basis basis, int64_t media, uint32_t rtpTimestamp) const;
     void EnterStep(Basis basis, const TTrack& current, int64_t media, uint32_t rtpTimestamp);
     bool DisprovesOrigins();
+    void RateByOrigins();
+    void ForgetOrigins();
     Judgement Feed(TAnchor& anchor, TTrack& track, int64_t media, int64_t arrival, bool own, bool measures = true);
     void TakeEarlyRate(TAnchor& anchor, int64_t media, int64_t delay) const;
     bool CloseWindow(TAnchor& anchor, TTrack& track, bool own); // true when a new run begins

@@ -26,6 +26,8 @@ constexpr int64_t kArrivalStart = 1000 * kSecond;
 constexpr int64_t kBaseDelay = 30 * kMs;
 constexpr int64_t kInStep = 20 * kMs;
 constexpr std::string_view kSource = "rtsp://camera:554";
+constexpr const char* kFastSoundReported =
+    "rtsp://camera:554: the sender reports put the clock of its audio track at 8040 Hz, not at the 8000 Hz of its sdp";
 
 struct Frame
 {
@@ -61,6 +63,7 @@ struct Pattern
     uint32_t videoStart = 0x1234'5678;
     Origins origins = Origins::None;
     bool everySecond = false; // in step at every second from the first, not only at the instants
+    double videoSpeed = 1;    // as audioSpeed, of the pictures' clock
 };
 
 uint32_t Ticks(double time, int rate)
@@ -79,7 +82,7 @@ uint32_t TimestampOf(const Pattern& pattern, Track track, int64_t taken)
     const double own = static_cast<double>(taken) * pattern.cameraSpeed;
     const int64_t jump = pattern.timestampJumpAt >= 0 && taken >= pattern.timestampJumpAt ? 10 * kSecond : 0;
     if (track == Track::Video)
-        return pattern.videoStart + Ticks(own + static_cast<double>(jump), kVideoRate);
+        return pattern.videoStart + Ticks(own * pattern.videoSpeed + static_cast<double>(jump), kVideoRate);
     const int64_t gain = taken / (60 * kSecond) * pattern.audioGainPerMinute;
     return 777u + Ticks(own * pattern.audioSpeed + static_cast<double>(jump + gain), kAudioRate);
 }
@@ -97,7 +100,7 @@ Played Play(const Pattern& pattern)
 {
     std::vector<Frame> frames;
     const int64_t audioPeriod = std::llround(static_cast<double>(kBlock) / pattern.audioSpeed / pattern.cameraSpeed);
-    const int64_t videoPeriod = std::llround(static_cast<double>(kVideoPeriod) / pattern.cameraSpeed);
+    const int64_t videoPeriod = std::llround(static_cast<double>(kVideoPeriod) / pattern.videoSpeed / pattern.cameraSpeed);
     for (int64_t taken = 0; taken < pattern.length; taken += videoPeriod)
         if (pattern.sends(Track::Video, taken))
             frames.push_back({Track::Video, taken, TimestampOf(pattern, Track::Video, taken),
@@ -193,6 +196,13 @@ int64_t Jitter(int64_t taken)
     return (taken / kMs * 7919) % 61 * kMs; // 0 to 60 ms, with no pattern of its own
 }
 
+// A busy server: beyond the jitter, its threads come to the socket late by a floor that changes every 700 ms, so that no few
+// windows of arrivals lie on a line.
+int64_t Busy(int64_t taken)
+{
+    return Jitter(taken) + (taken / (700 * kMs) * 7919) % 13 * kMs;
+}
+
 // What is sent is held and let through every 200 ms; `phase` moves the instants of release against the frames.
 int64_t Burst(int64_t sent, int64_t phase = 0)
 {
@@ -276,8 +286,7 @@ TEST(MediaClock, KeepsSoundAndPicturesInStepWhateverTheirArrival)
          .delay = bursts,
          .audioSpeed = 1.005,
          .reports = true,
-         .said = "rtsp://camera:554: the sender reports put the clock of its audio track at 8040 Hz, not at the 8000 Hz of its "
-                 "sdp"},
+         .said = kFastSoundReported},
         {.name = "a camera 300 ppm slow, jitter", .length = 620 * kSecond, .delay = jitter, .cameraSpeed = 0.9997},
         {.name = "a camera 300 ppm fast, true reports",
          .length = 620 * kSecond,
@@ -328,6 +337,42 @@ TEST(MediaClock, KeepsSoundAndPicturesInStepWhateverTheirArrival)
          .said = "rtsp://camera:554: the clock of its audio track runs at 8040 Hz against the server's, not at the 8000 Hz of "
                  "its sdp",
          .origins = Origins::True},
+        // The origins and the first report of each track give the sound's rate at once, whatever its arrival does.
+        {.name = "a sound clock 0.5 % fast, a busy server, true origins and reports",
+         .length = 620 * kSecond,
+         .delay = [](Track, int64_t sent) { return Busy(sent); },
+         .audioSpeed = 1.005,
+         .reports = true,
+         .said = kFastSoundReported,
+         .origins = Origins::True,
+         .everySecond = true},
+        {.name = "a sound clock 0.5 % fast, bursts of 200 ms, true origins and reports",
+         .length = 620 * kSecond,
+         .delay = bursts,
+         .audioSpeed = 1.005,
+         .reports = true,
+         .said = kFastSoundReported,
+         .origins = Origins::True,
+         .everySecond = true},
+        {.name = "a sound clock 0.5 % fast, the sound 300 ms late, bursts, true origins and reports",
+         .length = 200 * kSecond,
+         .delay = bursts,
+         .audioLag = 300 * kMs,
+         .audioSpeed = 1.005,
+         .reports = true,
+         .said = kFastSoundReported,
+         .origins = Origins::True,
+         .everySecond = true},
+        // The sound is timed against its pictures: a picture clock that runs fast keeps it in step all the same.
+        {.name = "a picture clock 0.5 % fast from the first second, true origins and reports",
+         .length = 200 * kSecond,
+         .delay = jitter,
+         .reports = true,
+         .said = "rtsp://camera:554: the sender reports put the clock of its video track at 90450 Hz, not at the 90000 Hz of its "
+                 "sdp",
+         .origins = Origins::True,
+         .everySecond = true,
+         .videoSpeed = 1.005},
         {.name = "a sound clock 0.5 % slow from the first second, no origins",
          .length = 620 * kSecond,
          .delay = jitter,
