@@ -26,6 +26,14 @@ void NameCurrentThread(std::string_view name)
     ::pthread_setname_np(::pthread_self(), shown.c_str());
 }
 
+std::string CurrentThreadName()
+{
+    char name[16] = {};
+    if (::pthread_getname_np(::pthread_self(), name, sizeof name) != 0)
+        return {};
+    return name;
+}
+
 bool SetThreadPriority(uint32_t threadId, int steps)
 {
     constexpr int kNicePerStep = 5;

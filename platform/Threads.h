@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace platform
@@ -13,6 +14,8 @@ uint32_t CurrentThreadId();
 
 // The system keeps the first 15 characters; those outside ASCII become '?'.
 void NameCurrentThread(std::string_view name);
+// The name that the system keeps, as above.
+std::string CurrentThreadName();
 
 // `steps` above (or below) the priority of the process. Going up needs a privilege, so it usually answers false.
 bool SetThreadPriority(uint32_t threadId, int steps);

@@ -511,8 +511,34 @@ def test_a_burst_after_a_hold_up_is_recorded_whole(server, cameras, camera):
         times = [bubble.time for bubble in server.recorded(stream)]
         assert server.recorded(stream)[0].is_key and all(later > earlier for earlier, later in zip(times, times[1:]))
         assert not re.findall(rf"store of [^<]*\({stream}\) : [^<]*", server.log())
-    held_up = re.findall(r"the server's threads were held up for ([0-9.]+) s", server.log())
-    assert len(held_up) == 1 and float(held_up[0]) >= 1, held_up
+    # It names the thread that was held the longest, and all the threads whose sleeps it held were late.
+    held_up = re.findall(r"the server's threads were held up for ([0-9.]+) s, thread '([^']+)' the longest, of (\d+) that woke late",
+                         server.log())
+    assert len(held_up) == 1 and float(held_up[0][0]) >= 1 and int(held_up[0][2]) > 1, held_up
+
+
+def test_a_camera_that_pauses_and_then_sends_its_backlog_is_stored_by_its_own_clock(server, camera):
+    """The camera's process is stopped for 3 s, as a loaded camera or a simulated one that the machine ran late: it then sends the
+    frames that it took meanwhile at once. They keep the camera's spacing in the store, with no gap and no burst, in the same
+    file, and nothing is said: the server was not held up, and no frame went missing."""
+    server.configure(camera.url, continuous=True)
+    (stream,) = server.start().guids()
+    server.wait_for_recording(stream, 2 * FPS)
+    camera.process.send_signal(signal.SIGSTOP)
+    try:
+        stopped = time.time()
+        time.sleep(3)  # the length of the fault
+    finally:
+        camera.process.send_signal(signal.SIGCONT)
+    unix = lambda bubble: bubble.time / SECOND - 11_644_473_600  # noqa: E731
+    recorded = wait_until(lambda: unix((each := server.recorded(stream))[-1]) > stopped + 5 and each, "5 s after the pause")
+    steps = [(later.time - earlier.time) / SECOND - ((rtp_timestamp(later) - rtp_timestamp(earlier)) % (1 << 32)) / VIDEO_CLOCK
+             for earlier, later in zip(recorded, recorded[1:])]
+    assert max(map(abs, steps)) < 0.001, max(steps, key=abs)
+    frames = [rtp_timestamp(bubble) for bubble in recorded]
+    assert all((later - earlier) % (1 << 32) == VIDEO_CLOCK // FPS for earlier, later in zip(frames, frames[1:]))
+    assert len(list((server.storage / "video" / stream / "data").glob("DAT_*"))) == 1
+    assert not re.findall(r"store of [^<]*|held up for [^<]*|stepped [^<]*|rtsp \(warning\)[^<]*", server.log())
 
 
 class Cable:

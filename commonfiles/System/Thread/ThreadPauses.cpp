@@ -1,10 +1,13 @@
 #include "System/Thread/ThreadPauses.h"
 
 #include "System/Log.h"
+#include "System/Thread/QVThread.h"
+#include "platform/Threads.h"
 
 #include <atomic>
 #include <mutex>
 #include <optional>
+#include <string>
 
 namespace
 {
@@ -19,6 +22,8 @@ struct Pauses
     ThreadPauses::Clock::time_point began; // the earliest due of those that slept through the last pause
     ThreadPauses::Clock::time_point ended; // their latest wake
     ThreadPauses::Clock::time_point firstWoke;
+    std::string longest;  // the thread that was due first
+    uint32_t threads = 0; // that woke late in it
     std::atomic<bool> unsaid{false};
     std::atomic<uint32_t> count{0};
 };
@@ -29,13 +34,29 @@ Pauses& GetPauses()
     return pauses;
 }
 
-// Under the lock; the length of the pause to say, if it is time.
-std::optional<double> TakeSettled(Pauses& pauses, ThreadPauses::Clock::time_point now)
+struct TSaid
+{
+    double seconds = 0;
+    std::string longest;
+    uint32_t threads = 0;
+};
+
+// Under the lock; the pause to say, if it is time.
+std::optional<TSaid> TakeSettled(Pauses& pauses, ThreadPauses::Clock::time_point now)
 {
     if (!pauses.unsaid || now - pauses.firstWoke < kSettle)
         return std::nullopt;
     pauses.unsaid = false;
-    return std::chrono::duration<double>(pauses.ended - pauses.began).count();
+    return TSaid{std::chrono::duration<double>(pauses.ended - pauses.began).count(), pauses.longest, pauses.threads};
+}
+
+// A worker's own name, which the system would cut; the system's for any other thread.
+std::string CurrentName()
+{
+    if (const CQVThread* thread = CQVThread::Current())
+        return thread->GetName();
+    std::string name = platform::CurrentThreadName();
+    return name.empty() ? std::to_string(platform::CurrentThreadId()) : name;
 }
 
 } // namespace
@@ -47,13 +68,16 @@ void ThreadPauses::NoteWake(Clock::time_point due, Clock::time_point woke)
     const bool late = woke - due >= kNoticed;
     if (!late && !pauses.unsaid.load(std::memory_order_relaxed))
         return;
-    std::optional<double> said;
+    std::optional<TSaid> said;
     {
         const std::lock_guard lock(pauses.mutex);
         if (late && pauses.count != 0 && due <= pauses.ended)
         {
+            if (due < pauses.began)
+                pauses.longest = CurrentName();
             pauses.began = std::min(pauses.began, due);
             pauses.ended = std::max(pauses.ended, woke);
+            ++pauses.threads;
         }
         else if (late)
         {
@@ -61,6 +85,8 @@ void ThreadPauses::NoteWake(Clock::time_point due, Clock::time_point woke)
             pauses.began = due;
             pauses.ended = woke;
             pauses.firstWoke = woke;
+            pauses.longest = CurrentName();
+            pauses.threads = 1;
             pauses.unsaid = true;
             ++pauses.count;
         }
@@ -69,8 +95,9 @@ void ThreadPauses::NoteWake(Clock::time_point due, Clock::time_point woke)
     }
     if (said)
         QV_WARNING("system",
-                   "the server's threads were held up for %.1f s : the process was stopped, or the machine ran other work",
-                   *said);
+                   "the server's threads were held up for %.1f s, thread '%s' the longest, of %u that woke late : the process "
+                   "was stopped, or the machine ran other work",
+                   said->seconds, said->longest.c_str(), said->threads);
 }
 
 uint32_t ThreadPauses::Count()

@@ -344,6 +344,29 @@ TEST(Thread, AHoldUpOfTheProcessIsSaidOnceWithItsLength)
     const double seconds = std::strtod(log.Text().c_str() + at + 12, nullptr);
     EXPECT_GE(seconds, 1.4);
     EXPECT_LT(seconds, 30.0);
+    // It names the thread that was due first, one of those that slept through it, and counts them.
+    EXPECT_THAT(log.Text(),
+                testing::ContainsRegex("thread '(first|second|third)' the longest, of ([3-9]|[1-9][0-9]+) that woke late"));
+}
+
+// One thread alone wakes 1.5 s after it was due, as when the machine ran other work before it: the line names that thread, by
+// the whole name that the system would cut, and says that it was the only one.
+TEST(Thread, AThreadHeldUpAloneIsNamed)
+{
+    const test::LogCapture log(LogLevel::Warning);
+    std::atomic<bool> noted = false;
+    CQVThread held("CQVRTSPClient camera 12", [&] {
+        if (!noted.exchange(true))
+            ThreadPauses::NoteWake(ThreadPauses::Clock::now() - std::chrono::milliseconds(1500), ThreadPauses::Clock::now());
+        return false;
+    });
+    held.SetIdleTimeout(20); // its later wakes, on time, say the pause once it has settled
+    held.Start();
+    ASSERT_TRUE(test::WaitUntil([&] { return log.Contains("held up for "); })) << log.Text();
+    held.Stop();
+    EXPECT_THAT(log.Text(), testing::HasSubstr("the server's threads were held up for 1.5 s, thread 'CQVRTSPClient camera 12' "
+                                               "the longest, of 1 that woke late"));
+    EXPECT_EQ(log.Count("held up for "), 1U) << log.Text();
 }
 
 } // namespace
