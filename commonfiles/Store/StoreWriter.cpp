@@ -279,7 +279,7 @@ void StoreWriter::Maintain()
     if (m_current && m_endWanted && m_stalled)
         EndStalledFile();
     else if (m_current && m_endWanted && IsIdle(GetEndIdleMs()))
-        EndCutFile();
+        CloseCurrentFile();
     if (!m_current || m_stalled)
         return;
     const bool flushDue = m_current->GetPendingSize() >= kFlushAtSize || m_flushTimeout.IsExpired();
@@ -326,12 +326,12 @@ void StoreWriter::EndStalledFile()
 {
     TakeBackUnflushed();
     m_current->FreeBatches();
-    EndCutFile();
+    CloseCurrentFile();
 }
 
-// A file that ends between two key frames, because its stream fell silent or because regulation ends it to delete it, leaves the
-// pictures that may follow without the frames that they are coded against: a stream that was silent for minutes lost what came
-// between, and a file ended for room goes with its key frame. They begin no file: the next one begins at the key frame.
+// A file that ends between two key frames because its stream fell silent for minutes leaves the pictures that may follow
+// without the frames that they are coded against, which were lost on the way. They begin no file: the next one begins at the
+// key frame.
 void StoreWriter::EndCutFile()
 {
     CloseCurrentFile();

@@ -72,23 +72,6 @@ protected:
 
     static size_t CountFiles(const CQVBubbleFilterStore& store) { return store.ListFiles().size() / 2; }
 
-    // The camera sends the series; each key frame is waited for until the store has it, while the timers run.
-    void FeedWaitingForKeyFrames(CQVBubbleFilterStore& store, std::span<const CQVBubble> series)
-    {
-        for (const CQVBubble& bubble : series)
-        {
-            camera->Add(bubble);
-            if (!bubble.IsKeyFrame())
-                continue;
-            ASSERT_TRUE(WaitUntil([&] {
-                clock.Advance(100ms); // the store's flush and tries, and the manager's passes
-                const auto recorded = ReadStore(store);
-                return !recorded.empty() && recorded.back().GetTimestamp() == bubble.GetTimestamp();
-            })) << "bubble "
-                << bubble.GetTimestamp();
-        }
-    }
-
     // Two bubbles of a file that stays open, dated now and a minute later.
     static void WriteOpenFile(CQVBubbleFilterStore& store)
     {
@@ -1059,9 +1042,6 @@ TEST_F(StoreManagerTest, AFullDiskIsRegulatedAtOnceAndTheWaitingBatchIsWritten)
 
 // A disk smaller than what a file's period records: every file is still open when it fills. The oldest open file ends and goes,
 // and every bubble that came meanwhile is kept.
-// A disk of 8 MB that one camera's open file fills: regulation ends that file to delete it, and the batch that the disk refused
-// goes on in the next file. Each picture that shows once stored is waited for: with groups, the key frames, since the rest of a
-// group whose key frame goes with the ended file cannot be decoded, and is left out and said.
 TEST_F(StoreManagerTest, ADiskFilledByTheFilesBeingWrittenIsMadeRoomOn)
 {
     if (!InOwnNetwork("mount -t tmpfs -o size=8m tmpfs " + storage))
@@ -1069,43 +1049,23 @@ TEST_F(StoreManagerTest, ADiskFilledByTheFilesBeingWrittenIsMadeRoomOn)
     const StorePtr store = AddCamera();
     manager.SetFreeSpaceMin(2);
     Start();
-    const auto series = MakeSeries({.count = 60, .keyInterval = 1, .start = GetCurrentFileTime(), .payloadSize = 300'000});
-    FeedWaitingForKeyFrames(*store, series);
+    const auto series = MakeSeries({.count = 60, .start = GetCurrentFileTime(), .payloadSize = 300'000});
+    for (const CQVBubble& bubble : series)
+    {
+        camera->Add(bubble);
+        ASSERT_TRUE(WaitUntil([&] {
+            clock.Advance(100ms); // the store's flush and tries, and the manager's passes
+            const auto recorded = ReadStore(*store);
+            return !recorded.empty() && recorded.back().GetTimestamp() == bubble.GetTimestamp();
+        })) << "bubble "
+            << bubble.GetTimestamp();
+    }
     manager.Stop();
     const auto kept = ReadStore(*store);
     EXPECT_LT(kept.size(), series.size());
     EXPECT_GT(kept.size(), 5U);
     EXPECT_TRUE(BytesOf(kept) == BytesOf(std::span(series).last(kept.size())));
     EXPECT_FALSE(manager.GetStoreStatus().at(0).dataLost);
-    umount2(storage.c_str(), MNT_DETACH);
-}
-
-TEST_F(StoreManagerTest, AFileEndedForRoomTakesTheRestOfItsGroupAlong)
-{
-    if (!InOwnNetwork("mount -t tmpfs -o size=8m tmpfs " + storage))
-        return;
-    const LogCapture log(LogLevel::Warning);
-    const StorePtr store = AddCamera();
-    manager.SetFreeSpaceMin(2);
-    Start();
-    const auto series = MakeSeries({.count = 60, .keyInterval = 5, .start = GetCurrentFileTime(), .payloadSize = 300'000});
-    FeedWaitingForKeyFrames(*store, series);
-    manager.Stop();
-    const auto kept = ReadStore(*store);
-    ASSERT_GT(kept.size(), 5U);
-    EXPECT_TRUE(kept.front().IsKeyFrame());
-    size_t cuts = 0;
-    for (size_t i = 1; i < kept.size(); ++i)
-    {
-        ASSERT_GT(kept[i].GetTimestamp(), kept[i - 1].GetTimestamp());
-        if (kept[i].GetTimestamp() != kept[i - 1].GetTimestamp() + 1)
-        {
-            EXPECT_TRUE(kept[i].IsKeyFrame()) << "after " << kept[i - 1].GetTimestamp();
-            ++cuts;
-        }
-    }
-    // A cut may lie in a file that regulation deleted since, but each one is said.
-    EXPECT_GE(log.Count("that cannot be decoded without the frames before them"), std::max<size_t>(cuts, 1)) << log.Text();
     umount2(storage.c_str(), MNT_DETACH);
 }
 
