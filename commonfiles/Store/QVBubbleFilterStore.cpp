@@ -159,6 +159,26 @@ void CQVBubbleFilterStore::SetInputCursor(CQVRingCursor cursor)
     m_input->SetCursor(cursor);
 }
 
+void CQVBubbleFilterStore::HandOverAtKeyFrame()
+{
+    m_input->HandOverAtKeyFrame();
+}
+
+bool CQVBubbleFilterStore::IsHandedOver() const
+{
+    return m_input->IsHandedOver();
+}
+
+uint32_t CQVBubbleFilterStore::GetStreamIdleLeftMs() const
+{
+    return m_writer->GetStreamIdleLeftMs();
+}
+
+void CQVBubbleFilterStore::BeginAfterCutFile()
+{
+    m_writer->BeginAfterCutFile();
+}
+
 void CQVBubbleFilterStore::Write(const CQVBubble& bubble)
 {
     m_writer->Write(bubble);

@@ -184,6 +184,14 @@ public:
     CQVRingCursor GetInputCursor() const;
     void SetInputCursor(CQVRingCursor cursor);
 
+    // Before a stop after which another store goes on in the input: this one records up to the next bubble that may begin a
+    // file whole (a key frame, any sound) and leaves it in the input, so that the group of pictures stays in this store's last
+    // file and the next store's first file begins at its key frame. Until then the store records as always.
+    void HandOverAtKeyFrame();
+    bool IsHandedOver() const;
+    uint32_t GetStreamIdleLeftMs() const; // before its stream, however slow, counts as stopped: 0 once it does
+    void BeginAfterCutFile();             // while stopped: the store that it follows ended between two key frames
+
     void Prepare() override;
     bool ThreadStep() override;
 

@@ -12,8 +12,10 @@
 #include "System/JournalComment.h"
 #include "System/Log.h"
 #include "System/QVTime.h"
+#include "System/QVTimeout.h"
 #include "System/Text/DateText.h"
 #include "System/Text/PathText.h"
+#include "System/Thread/QVThread.h"
 
 #include <algorithm>
 #include <array>
@@ -28,6 +30,7 @@ constexpr std::string_view kWriteErrorKeyword = "system.record.write_error";
 constexpr std::string_view kLockName = ".lock";
 constexpr uint32_t kFirstPassMs = 5000;
 constexpr uint32_t kManageStopMs = 10'000;
+constexpr uint32_t kHandOverMaxMs = 30'000; // a camera's group of pictures, at most, that a new wiring waits for
 constexpr uint32_t kBuildPollMs = 10;
 constexpr int64_t kFileTimePerMs = 10'000;
 
@@ -151,7 +154,11 @@ StorePtr CQVBubbleStoreManager::AddStore(StorePtr store, DistributorPtr input, s
         m_manageThread.Wake();
     });
     if (const auto former = m_formerCursors.extract(entry->info.streamGUID))
-        store->SetInputCursor(former.mapped());
+    {
+        store->SetInputCursor(former.mapped().cursor);
+        if (!former.mapped().atKeyFrame) // its stream stopped within a group, which the former store's last file ended
+            store->BeginAfterCutFile();
+    }
 
     const std::lock_guard lock(m_mutex);
     if (!entry->root.empty())
@@ -172,10 +179,11 @@ void CQVBubbleStoreManager::RemoveAllStores()
         const std::lock_guard startStop(entry->startStop);
         entry->removed = true;
     }
+    HandOverAtKeyFrames(entries);
     StopStores(entries);
     for (const auto& entry : entries)
     {
-        m_formerCursors[entry->info.streamGUID] = entry->store->GetInputCursor();
+        m_formerCursors[entry->info.streamGUID] = {entry->store->GetInputCursor(), entry->store->IsHandedOver()};
         entry->store->SetInput(0, nullptr);
         entry->store->SetOnNoRoom({}); // a reader may keep the store longer than the manager lives
     }
@@ -363,6 +371,38 @@ void CQVBubbleStoreManager::ShiftClock(const TClockStep& step)
         return;
     for (const auto& entry : GetEntries())
         entry->store->ShiftClock(step.ms * kFileTimePerMs, step.toOffsetMs, step.beganBefore);
+}
+
+// The next wiring goes on in the inputs where these stores end. All of them go on to their next key frame at once, for as long as
+// their streams go on, so that each group of pictures stays whole in one file; the wait is that of the slowest group, and
+// kHandOverMaxMs at most.
+void CQVBubbleStoreManager::HandOverAtKeyFrames(const Entries& entries)
+{
+    std::vector<StorePtr> handing;
+    for (const auto& entry : entries)
+    {
+        const std::lock_guard startStop(entry->startStop);
+        if (entry->store->IsStarted() && entry->store->GetInput(0))
+        {
+            entry->store->HandOverAtKeyFrame();
+            handing.push_back(entry->store);
+        }
+    }
+    CQVTimeout whole;
+    whole.Start(kHandOverMaxMs);
+    for (const StorePtr& store : handing)
+    {
+        const DistributorPtr input = store->GetInput(0);
+        while (input && !store->IsHandedOver() && !whole.IsExpired())
+        {
+            // Each bubble that comes notifies: the store may have reached its key frame. None for that long: its stream stopped.
+            const CQVRingCursor end = input->GetEndCursor();
+            const auto arrived = [&] { return store->IsHandedOver() || input->HasNext(end); };
+            const uint32_t idleMs = std::min(store->GetStreamIdleLeftMs(), whole.GetRemaining());
+            if (idleMs == 0 || CQVThread::WaitUntil(input->GetWakeSource(), arrived, idleMs) != CQVThread::WaitResult::Ready)
+                break;
+        }
+    }
 }
 
 // Each store records until its own turn comes, so that none falls behind its input while another waits for the disk.

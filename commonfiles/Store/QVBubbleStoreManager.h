@@ -117,6 +117,7 @@ private:
     bool LockStorage();
     void UnlockStorage();
     void ApplyStorePaths(TStore& entry, bool readEveryFile);
+    static void HandOverAtKeyFrames(const Entries& entries);
     static void StopStores(const Entries& entries);
     bool RebuildStep();
     void RemoveOrphanFolders();
@@ -172,7 +173,12 @@ private:
 
     OrderedRecursiveMutex<LockLevel::StoreManagerWiring> m_control; // wiring, start, stop and rebuild
     CQVFile m_lockFile;
-    std::unordered_map<CQVGUID, CQVRingCursor> m_formerCursors;
+    struct TFormerPlace
+    {
+        CQVRingCursor cursor;
+        bool atKeyFrame = false; // the former store handed over there, with its last group whole
+    };
+    std::unordered_map<CQVGUID, TFormerPlace> m_formerCursors;
     bool m_rebuilding = false;
 
     mutable OrderedMutex<LockLevel::StoreManagerState> m_mutex; // the paths, the entries' list and information, the disks

@@ -68,10 +68,17 @@ bool StoreInput::RecordNext(bool reportsLoss)
 
 bool StoreInput::RecordNextFrom(const CQVBubbleDistributor& input, bool reportsLoss, const StoreWriter::Held& writer)
 {
-    if (m_buildOnly || m_writer.IsStalled(writer)) // the input keeps what a failing disk cannot take yet
+    if (m_buildOnly || m_writer.IsStalled(writer) || m_handedOver) // the input keeps what a failing disk cannot take yet
         return false;
     CQVBubble bubble;
+    const CQVRingCursor before = m_handsOver ? m_cursor : CQVRingCursor();
     const bool read = m_store.ReadInput(input, bubble, m_cursor);
+    if (read && m_handsOver && m_writer.BeginsFileWhole(writer, bubble))
+    {
+        m_cursor = before; // the next store reads it again, with what the cursor knew of a loss
+        m_handedOver = true;
+        return false;
+    }
     m_lossPending |= m_cursor.TakeOvertaken() && reportsLoss;
     if (!read)
         return false;
@@ -110,4 +117,6 @@ void StoreInput::Finish()
         m_writer.Maintain();
     m_store.CloseAndSealCurrentFile();
     m_cursor.LetGo(); // a stopped store must not hold its input back
+    m_handsOver = false;
+    m_handedOver = false;
 }

@@ -41,6 +41,10 @@ public:
     }
     void ResetCursor() { m_cursor.Reset(); }
 
+    // Any thread, while the store runs (CQVBubbleFilterStore::HandOverAtKeyFrame).
+    void HandOverAtKeyFrame() { m_handsOver = true; }
+    bool IsHandedOver() const { return m_handedOver; }
+
 private:
     bool RecordNextFrom(const CQVBubbleDistributor& input, bool reportsLoss, const StoreWriter::Held& writer);
     void ReportLoss(const CQVBubbleDistributor& input, uint64_t resumedAt);
@@ -57,4 +61,6 @@ private:
     CQVRingCursor m_cursor;      // belongs to the holder of m_readerMutex while the store runs, to the owner while it is stopped
     uint64_t m_lastReadTime = 0; // of the last bubble read, like the next one; the holder of m_readerMutex
     bool m_lossPending = false;  // the cursor was overtaken, and the store has not read since; likewise
+    std::atomic<bool> m_handsOver{false};  // set by the owner; cleared as the store stops
+    std::atomic<bool> m_handedOver{false}; // set by the holder of m_readerMutex: the input is left at a bubble that begins a file
 };

@@ -146,9 +146,10 @@ void StoreWriter::ReportLoss(const TLoss& loss, const char* why)
                FormatDateTime(loss.last, kDateSlashedMs, kInLocalTime).c_str(), loss.count, why);
 }
 
-// A group of pictures may go on in the next file, which a reader finds; but once a batch or a file was lost, the pictures up to
-// the next key frame cannot be decoded at all. A file that one of them would begin begins at that key frame instead, and what
-// went before it is said once, as the file begins.
+// A file begins at a key frame. Once a batch or a file was lost, or a file ended between two key frames (EndCutFile), the
+// pictures up to the next key frame cannot be decoded from any file: a file that one of them would begin begins at that key frame
+// instead, and what went before it is said once, as the file begins. Streams whose every frame is a key frame, and sound, lose
+// nothing by it.
 bool StoreWriter::DropsAsFirst(const CQVBubble& bubble)
 {
     if (CanBeginFile(bubble))
@@ -283,7 +284,7 @@ void StoreWriter::Maintain()
         return;
     const bool flushDue = m_current->GetPendingSize() >= kFlushAtSize || m_flushTimeout.IsExpired();
     if (IsIdle(kInactivityMs))
-        CloseCurrentFile();
+        EndCutFile();
     else if (flushDue && !FlushCurrentFile())
         OnFlushFailed();
 }
@@ -328,6 +329,15 @@ void StoreWriter::EndStalledFile()
     CloseCurrentFile();
 }
 
+// A file that ends between two key frames because its stream fell silent for minutes leaves the pictures that may follow
+// without the frames that they are coded against, which were lost on the way. They begin no file: the next one begins at the
+// key frame.
+void StoreWriter::EndCutFile()
+{
+    CloseCurrentFile();
+    m_groupLost = true;
+}
+
 // They are placed again as they were kept, from where the timeline stood when they came.
 void StoreWriter::TakeBackUnflushed()
 {
@@ -341,6 +351,26 @@ void StoreWriter::EndOpenFile()
 {
     m_endWanted = true;
     GetThread().Wake();
+}
+
+// A picture that is no key frame needs the frames before it; anything else may begin a file and lose nothing.
+bool StoreWriter::BeginsFileWhole(const Held&, const CQVBubble& bubble) const
+{
+    return CanBeginFile(bubble) || !IsCodedVideoType(bubble.GetType());
+}
+
+void StoreWriter::BeginAfterCutFile()
+{
+    const std::lock_guard lock(m_writerMutex);
+    m_groupLost = true;
+}
+
+// From its last bubble, as a file that is to end waits for its key frame.
+uint32_t StoreWriter::GetStreamIdleLeftMs()
+{
+    const std::lock_guard lock(m_writerMutex);
+    const uint32_t idleMs = GetEndIdleMs();
+    return idleMs - std::min(m_inactivity.GetElapsed(), idleMs);
 }
 
 std::optional<uint64_t> StoreWriter::GetOpenFileStart() const

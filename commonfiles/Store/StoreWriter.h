@@ -67,6 +67,9 @@ public:
     uint64_t GetOpenFileSize() const { return m_openFileSize; }
     std::optional<uint64_t> GetOpenFileStart() const;
     void EndOpenFile();
+    bool BeginsFileWhole(const Held&, const CQVBubble& bubble) const;
+    uint32_t GetStreamIdleLeftMs();
+    void BeginAfterCutFile();
 
     // The closed files that wait to be sealed, for the upkeep.
     std::vector<std::shared_ptr<StoreFile>> TakeUnsealed();
@@ -102,6 +105,7 @@ private:
     bool Place(const CQVBubble& bubble);
     bool PlaceHeld();
     void EndStalledFile();
+    void EndCutFile();
     bool MustCloseBefore(const CQVBubble& bubble, const StoreTimeline::TPlacement& placement) const;
     bool IsIdle(uint32_t milliseconds);
     uint32_t GetEndIdleMs() const;
@@ -145,7 +149,7 @@ private:
     std::vector<std::shared_ptr<StoreFile>> m_unsealed;
     std::vector<CQVBubble> m_held;            // oldest first: what waits for the disk, before anything that the input holds
     std::vector<CQVBubble> m_unflushed;       // appended to the current file since its last write, as they were kept
-    bool m_groupLost = false;                 // since the last key frame, a batch or a file was lost
+    bool m_groupLost = false;                 // since the last key frame, a batch or a file was lost, or a file cut
     TLoss m_undecodable;                      // pictures dropped since, while no file was open
     StoreTimeline m_timeline;                 // saved at each write
     uint64_t m_spacing = 0;                   // between the last two bubbles of the current file, by their times

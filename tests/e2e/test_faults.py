@@ -17,8 +17,8 @@ import pytest
 from harness import PATIENCE, free_port, wait_until
 from native_client import QUALITY, Client, Refused, date, guid, ints
 from rtsp_viewer import TAIL, Viewer
-from server_fixture import PASSWORD, USER, ffmpeg, frame_digests
-from store_reader import read_data_store
+from server_fixture import PASSWORD, USER, ffmpeg, frame_digests, parse_bubble
+from store_reader import RecordFile, read_data_store
 
 FPS = 25
 SECOND = 10_000_000  # as bubbles count time
@@ -791,3 +791,53 @@ def test_a_viewer_that_stops_reading_is_dropped_and_costs_nobody_a_frame(server,
     start = recorded.index(watched[0])
     assert recorded[start : start + len(watched)] == watched
     assert_plays(server.recorded(stream), camera)
+
+
+def recorded_files(server, stream):
+    """The bubbles of each data file, in the order of writing."""
+    files = [RecordFile(path) for path in (server.storage / "video" / stream / "data").glob("DAT_*")]
+    files.sort(key=lambda file: struct.unpack("<2Q", file.guid))
+    return [[parse_bubble(record) for record in file.records.values()] for file in files]
+
+
+@pytest.mark.parametrize("bitrate", [500, 8000], ids=["the backlog whole", "a camera that gives up"])
+def test_a_long_pause_of_the_server_writes_ordinary_files(server, cameras, tmp_path, bitrate):
+    """The server is stopped for 40 s, as a machine that was suspended, while its camera sends over RTSP/TCP. At 500 kbit/s the
+    sockets keep the whole backlog, which comes at once; at 8 Mbit/s the camera gives the session up and the server connects
+    again. Either way the store goes on in the same file, from its key frame, with the camera's own spacing and times that rise;
+    the pause is said once."""
+    camera = make_camera(cameras, tmp_path, "--bitrate", str(bitrate), "--pattern", "snow", "--size", "640x480")
+    server.configure(camera, continuous=True)
+    (stream,) = server.start().guids()
+    server.wait_for_recording(stream, 2 * FPS)
+    server.process.send_signal(signal.SIGSTOP)
+    try:
+        paused = time.monotonic()
+        wait_until(lambda: time.monotonic() - paused >= 40, "the pause", limit=60)
+    finally:
+        server.process.send_signal(signal.SIGCONT)
+    # The backlog may come within milliseconds; the pause is said once the threads have woken, and then five more seconds.
+    wait_until(lambda: "the server's threads were held up for" in server.log(), "the pause said")
+    server.wait_for_recording(stream, len(server.recorded(stream)) + 5 * FPS)
+    server.stop()
+
+    (recorded,) = recorded_files(server, stream)
+    assert recorded[0].is_key
+    runs = [[recorded[0]]]
+    for earlier, later in zip(recorded, recorded[1:]):
+        assert later.time > earlier.time
+        spacing = (later.time - earlier.time) / SECOND
+        rtp_spacing = ((rtp_timestamp(later) - rtp_timestamp(earlier)) % (1 << 32)) / VIDEO_CLOCK
+        if spacing > 1:
+            runs.append([])
+        else:
+            assert abs(spacing - rtp_spacing) < 0.001, (len(runs[-1]), spacing, rtp_spacing, later.timestamp)
+        runs[-1].append(later)
+    for run in runs:
+        assert_plays(run, camera)
+    log = server.log()
+    assert len(re.findall(r"the server's threads were held up for", log)) == 1
+    # What the camera dropped is the camera's loss; what the server's own rings could not hold of the burst is said, once. No
+    # time of the store wavers, steps or jumps.
+    said = [line for line in re.findall(r"store of [^<]*", log) if stream in line]
+    assert len(runs) <= 2 and len(said) <= 1 and all(" lost data : " in line for line in said), said

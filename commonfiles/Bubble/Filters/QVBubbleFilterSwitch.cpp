@@ -121,6 +121,7 @@ void CQVBubbleFilterSwitch::ResetGate()
 {
     m_passCount = 0;
     m_passUntil = 0;
+    m_passesWindowEnd = false;
     m_enabled = true;
     m_synchronised = true;
     ChooseGatherTime();
@@ -182,6 +183,17 @@ size_t CQVBubbleFilterSwitch::MarkWindows(size_t index, uint64_t eventTime, bool
     size_t last = index;
     while (last + 1 < m_fifo.size() && SpanMs(eventTime, m_fifo[last + 1].bubble.GetTime()) < m_postWindowMs)
         ++last;
+    // A block of sound is stamped at the end of its last sample, so the block that holds the window's end is the first one
+    // stamped at or after it: with it the window holds its whole seconds after the block that was detected, which ends at the
+    // event's time. A picture holds the screen from its own time on, and the last one before the end already holds it.
+    m_passesWindowEnd = false;
+    if (IsAudioType(m_fifo[index].bubble.GetType()))
+    {
+        if (last + 1 < m_fifo.size())
+            ++last;
+        else
+            m_passesWindowEnd = true;
+    }
     marked |= Mark(first, last);
     return first;
 }
@@ -304,7 +316,12 @@ void CQVBubbleFilterSwitch::Admit(CQVBubble&& bubble)
         Send(bubble, sequence);
         return;
     }
-    const bool pass = m_passCount != 0 || bubble.GetTime() < m_passUntil;
+    bool pass = m_passCount != 0 || bubble.GetTime() < m_passUntil;
+    if (m_passesWindowEnd && bubble.GetTime() >= m_passUntil)
+    {
+        pass = true;
+        m_passesWindowEnd = false;
+    }
     m_fifo.push_back({std::move(bubble), sequence, pass});
     if (m_passCount != 0)
         --m_passCount;

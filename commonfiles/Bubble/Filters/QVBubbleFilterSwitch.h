@@ -115,11 +115,12 @@ private:
     uint32_t m_preWindowMs = 500;
     uint32_t m_postWindowMs = 500;
 
-    uint32_t m_passCount = 0;  // how many more bubbles are marked as they enter
-    uint64_t m_passUntil = 0;  // and so are those earlier than this
-    uint64_t m_newestTime = 0; // of the last bubble admitted
-    uint64_t m_lastRead = 0;   // the sequence of the last bubble read
-    uint64_t m_lastSent = 0;   // and of the last that went out; 0 for none
+    uint32_t m_passCount = 0;       // how many more bubbles are marked as they enter
+    uint64_t m_passUntil = 0;       // and so are those earlier than this
+    bool m_passesWindowEnd = false; // and the first after it, a block of sound that holds the window's end
+    uint64_t m_newestTime = 0;      // of the last bubble admitted
+    uint64_t m_lastRead = 0;        // the sequence of the last bubble read
+    uint64_t m_lastSent = 0;        // and of the last that went out; 0 for none
     bool m_enabled = true;
     bool m_synchronised = true;        // a key frame has come since the switch was last disabled
     std::deque<TElement> m_fifo;       // oldest first

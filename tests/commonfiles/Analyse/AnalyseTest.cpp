@@ -322,11 +322,55 @@ TEST_F(Detection, AToneIsRecordedWithItsWindows)
         bubble.SetAudio(BubbleType::Wave, {8000, 16, 1}, samples);
         Step(bubble, 100ms);
     }
-    EXPECT_EQ(Recorded(), (Runs{{20, 81}})); // from the block that holds the time 3 s before the tone
+    EXPECT_EQ(Recorded(), (Runs{{20, 82}})); // from the block that holds the time 3 s before the tone to the one 3 s after it
     EXPECT_EQ(m_pointStates, "010");
     ASSERT_EQ(m_index.size(), 3U);
     EXPECT_EQ(m_index[0].GetType(), BubbleType::AudioIndex);
     EXPECT_EQ(AsText(m_index[0].GetPayload()), std::string_view("\xFF\0", 2));
+}
+
+// Blocks of sound are stamped at the end of their last sample. The recording of a tone holds its whole 3 s on either side: from
+// the first sample of the first detected block back, and from the last sample of the last detected block on, whatever the
+// length of the blocks.
+TEST_F(Detection, ASoundIsRecordedWithItsWholeWindowsOnEitherSide)
+{
+    for (const int blockMs : {20, 64, 140})
+    {
+        SCOPED_TRACE(blockMs);
+        const int blocks = 12'000 / blockMs;
+        const int toneFrom = blocks / 2;
+        m_switch = std::make_unique<CQVBubbleFilterSwitch>();
+        m_switch->SetInput(0, m_source = std::make_shared<CQVBubbleDistributor>());
+        m_recordCursor = {};
+        m_indexCursor = {};
+        m_recorded.clear();
+        CQVBubbleFilterAnalyseDetectionAudio sound;
+        sound.SetInput(0, m_source);
+        Wire(sound);
+        std::vector<uint64_t> ends;
+        for (int block = 0; block < blocks; ++block)
+        {
+            m_clock.Advance(std::chrono::milliseconds(blockMs)); // the time of its last sample
+            CQVBuffer samples;
+            for (int sample = 0; sample < 8 * blockMs; ++sample)
+                ByteWriter(samples).I16(block >= toneFrom && block < toneFrom + 3 ? 30000 * (sample % 2 * 2 - 1) : 0);
+            CQVBubbleAudio bubble;
+            bubble.Stamp(kStream, block);
+            bubble.SetAudio(BubbleType::Wave, {8000, 16, 1}, samples);
+            ends.push_back(bubble.GetTime());
+            Step(bubble, 0ms);
+        }
+        const Runs recorded = Recorded();
+        ASSERT_EQ(recorded.size(), 1U);
+        const auto [first, last] = recorded[0];
+        const uint64_t block = MillisecondsToFileTime(blockMs);
+        const double before = static_cast<double>(ends[toneFrom] - block - (ends[first] - block)) / kFileTimePerSecond;
+        const double after = static_cast<double>(ends[last] - ends[toneFrom + 2]) / kFileTimePerSecond;
+        EXPECT_GE(before, 3.0);
+        EXPECT_LT(before, 3.0 + blockMs / 1000.0);
+        EXPECT_GE(after, 3.0);
+        EXPECT_LT(after, 3.0 + blockMs / 1000.0);
+    }
 }
 
 enum class Decoding

@@ -12,10 +12,12 @@
 #include "support/Stores/Stores.h"
 #include "support/Threads/ClockSteps.h"
 
+#include <atomic>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <thread>
 
 namespace
 {
@@ -200,21 +202,66 @@ TEST_F(StoreManagerTest, TheJournalNamesTheSpanOfADeletedStream)
     EXPECT_EQ(journal.front().qualifier, "video");
 }
 
-TEST_F(StoreManagerTest, ANewWiringNeitherLosesNorRepeatsABubble)
+// The camera goes on while the stores are wired anew: the former store records up to the next key frame, and the next store
+// begins there, so that each group of pictures lies whole in one file.
+TEST_F(StoreManagerTest, ANewWiringWhileTheStreamGoesOnNeitherLosesNorRepeatsABubble)
+{
+    const auto bubbles = MakeSeries({.count = 200, .interval = kFileTimePerSecond / 100});
+    const StorePtr former = AddCamera();
+    Start();
+    std::atomic<size_t> sent = 0;
+    std::thread sending([&] {
+        for (const CQVBubble& bubble : bubbles)
+        {
+            camera->Add(bubble);
+            ++sent;
+            std::this_thread::sleep_for(10ms); // a camera's pace
+        }
+    });
+    ASSERT_TRUE(WaitUntil([&] {
+        clock.Advance(100ms); // the batches' age
+        return ReadStore(*former).size() >= 8;
+    }));
+    manager.RemoveAllStores();
+    const size_t formerCount = ReadStore(*former).size();
+    const StorePtr next = AddCamera();
+    Start();
+    sending.join();
+    ASSERT_TRUE(WaitUntil([&] {
+        clock.Advance(100ms);
+        return ReadStore(*next).size() == bubbles.size();
+    }));
+    manager.Stop();
+    EXPECT_TRUE(BytesOf(ReadStore(*next)) == BytesOf(bubbles));
+    ASSERT_LT(formerCount, bubbles.size());
+    EXPECT_TRUE(bubbles[formerCount].IsKeyFrame()) << "the former store ends at bubble " << formerCount - 1;
+}
+
+// A stream that stopped within a group while the stores were wired anew: the rest of that group cannot be decoded from the next
+// store's first file, which begins at the next key frame.
+TEST_F(StoreManagerTest, ANewWiringAfterTheStreamStoppedWithinAGroupBeginsAtTheNextKeyFrame)
 {
     const auto bubbles = MakeSeries();
     const StorePtr former = AddCamera();
     Start();
     for (const CQVBubble& bubble : std::span(bubbles).first(8))
         camera->Add(bubble);
+    ASSERT_TRUE(WaitUntil([&] {
+        clock.Advance(100ms);
+        return ReadStore(*former).size() == 8;
+    }));
     manager.RemoveAllStores();
     for (const CQVBubble& bubble : std::span(bubbles).subspan(8))
         camera->Add(bubble);
+    const LogCapture log(LogLevel::Warning);
     AddCamera();
     Start();
     manager.Stop();
-    EXPECT_EQ(BytesOf(ReadStore(*manager.FindStoreByHash(kCamera.Hash()))), BytesOf(bubbles));
+    std::vector<CQVBubble> kept = bubbles;
+    kept.erase(kept.begin() + 8, kept.begin() + 10);
+    EXPECT_EQ(BytesOf(ReadStore(*manager.FindStoreByHash(kCamera.Hash()))), BytesOf(kept));
     EXPECT_EQ(ReadStore(*former).size(), 8U);
+    EXPECT_EQ(log.Count("2 bubbles that cannot be decoded without the frames before them"), 1U) << log.Text();
 }
 
 TEST_F(StoreManagerTest, TheSizeLimitTakesLinkedStoresAlong)

@@ -701,6 +701,64 @@ TEST_F(DataStoreTest, AFileAfterALostOneBeginsAtAKeyFrame)
     EXPECT_EQ(log.Count("4 bubbles that cannot be decoded without the frames before them"), 1U) << log.Text();
 }
 
+// A stream silent for five minutes, then the rest of a group of pictures: its file ended without it, and the next one begins at
+// the key frame. Pictures that are all key frames, and sound, lose nothing.
+TEST_F(DataStoreTest, AFileThatFellSilentEndsItsGroupAndTheNextBeginsAtAKeyFrame)
+{
+    struct Case
+    {
+        const char* name;
+        int keyInterval;
+        bool sound;
+        size_t dropped;
+    };
+    const std::vector<Case> cases{
+        {"pictures in groups of five", 5, false, 2},
+        {"pictures that are all key frames", 1, false, 0},
+        {"sound", 1000, true, 0},
+    };
+    platform::TestClock clock(platform::TestClock::Mode::Frozen);
+    for (const Case& test : cases)
+    {
+        SCOPED_TRACE(test.name);
+        fs::remove_all(folder.Path());
+        Open();
+        store->SetFilePeriod(0);
+        std::vector<CQVBubble> series = MakeSeries({.keyInterval = test.keyInterval});
+        for (size_t i = 13; i < series.size(); ++i)
+            series[i].SetTimes(series[i].GetTime() + 310 * kFileTimePerSecond, series[i].GetTime() + 310 * kFileTimePerSecond);
+        if (test.sound)
+        {
+            for (CQVBubble& bubble : series)
+            {
+                CQVBuffer bytes;
+                ASSERT_TRUE(bubble.GetPayload(bytes));
+                bubble.SetPayload(BubbleType::G711MuLaw, std::move(bytes));
+            }
+        }
+        const LogCapture log(LogLevel::Warning);
+        for (size_t i = 0; i < series.size(); ++i)
+        {
+            if (i == 13)
+            {
+                clock.Advance(301s);
+                store->Maintain();
+                EXPECT_FALSE(store->GetOpenFileStart().has_value());
+            }
+            store->Write(series[i]);
+            store->Maintain();
+        }
+        store->CloseAndSealCurrentFile();
+
+        std::vector<CQVBubble> kept = series;
+        kept.erase(kept.begin() + 13, kept.begin() + 13 + static_cast<std::ptrdiff_t>(test.dropped));
+        EXPECT_EQ(BytesOf(ReadStore(*store)), BytesOf(kept));
+        EXPECT_EQ(FindFirstBubbles(), (std::set{series[0].GetBubbleGUID(), series[13 + test.dropped].GetBubbleGUID()}));
+        EXPECT_EQ(log.Count("bubbles that cannot be decoded without the frames before them"), test.dropped != 0 ? 1U : 0U)
+            << log.Text();
+    }
+}
+
 TYPED_TEST(StoreTest, DamagedFilesNeverCrashAReader)
 {
     this->Open();

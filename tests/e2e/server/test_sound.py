@@ -168,19 +168,22 @@ def ulaw_to_linear(byte):
 
 
 def stored_stretches(bubbles):
-    """The stretches of sound that the store holds without a gap, each as [start, end, [time of each burst's block]], in seconds
-    as the store stamps them, a block at the end of its last sample; the sound is G.711 µ-law at 8000 Hz. A burst's block is the
-    one that holds its first loud sample, which is the block that the sound detection judges and stamps its event with."""
+    """The stretches of sound that the store holds without a gap, each as [start, end, [time of each burst's block], end of the
+    last loud block], in seconds as the store stamps them, a block at the end of its last sample; the sound is G.711 µ-law at
+    8000 Hz. A burst's block is the one that holds its first loud sample, which is the block that the sound detection judges and
+    stamps its event with."""
     stretches = []
     for bubble in bubbles:
         _, _, _, size = struct.unpack_from("<3iI", bubble.payload)
         end = bubble.time / 1e7
         start = end - size / 8000
         if not stretches or start - stretches[-1][1] > 0.1:
-            stretches.append([start, end, []])
+            stretches.append([start, end, [], None])
         stretch = stretches[-1]
-        if not stretch[2] and any(abs(ulaw_to_linear(byte)) > TONE_LOUD for byte in bubble.payload[16:16 + size]):
-            stretch[2].append(end)
+        if any(abs(ulaw_to_linear(byte)) > TONE_LOUD for byte in bubble.payload[16:16 + size]):
+            if not stretch[2]:
+                stretch[2].append(end)
+            stretch[3] = end
         stretch[1] = end
     return stretches
 
@@ -191,10 +194,12 @@ def test_each_sound_event_is_stored_with_its_pre_record_the_first_one_too(server
     start_camera_with_sound(server, cameras, "--audio", "pcmu", "--burst-every", "10", continuous=False)
     folder = wait_until(lambda: list(server.storage.glob("audio-in/*/data")), "a recorded microphone", 2 * PATIENCE)[0].parent.name
     with_burst = lambda: [stretch for stretch in stored_stretches(server.recorded(folder, "audio-in")) if stretch[2]]  # noqa: E731
-    events = wait_until(lambda: len(stretches := with_burst()) >= 2 and stretches, "two events", 4 * PATIENCE)
+    events = wait_until(lambda: len(stretches := with_burst()) >= 3 and stretches, "three events", 6 * PATIENCE)
     # Each event's sound holds the whole 3 s before its detection, the first one's too, and at most a block or two more, whose
-    # 2000 bytes or so last a quarter of a second.
-    assert all(3.0 <= event - start <= 3.6 for start, _, (event,) in events), events
+    # 2000 bytes or so last a quarter of a second; and the whole 3 s after its last loud block, and at most a block more (the
+    # last event may still be recorded).
+    assert all(3.0 <= event - start <= 3.6 for start, _, (event,), _ in events), events
+    assert all(3.0 <= end - last_loud <= 3.3 for _, end, _, last_loud in events[:-1]), events
 
 
 def white_flash_clip(path):

@@ -644,6 +644,60 @@ TEST(RtpDecoderJpeg, KeepsTheTablesOfAQuality)
     EXPECT_FALSE(log.Contains("bad input"));
 }
 
+// The last packet of a picture comes after the first of the next: it is put back in its place, and the two pictures leave in
+// their order. Once its place was given up, the picture that lost it is dropped, and the late packet makes no picture after the
+// next one.
+TEST(RtpReceiver, ALateJpegPacketKeepsThePicturesInTheirOrder)
+{
+    constexpr int64_t kMs = 10'000;
+    CQVRTPEncoderJpeg encoder;
+    encoder.Init(rtp_payload::kJpeg, 1);
+    const CQVBuffer file = MakeJpeg({.type = 1, .width = 320, .height = 240}, 60'000);
+    std::vector<CQVRTPPacket> first = Packetise(encoder, file, 90'000);
+    const std::vector<CQVRTPPacket> second = Packetise(encoder, file, 93'600);
+    ASSERT_GE(first.size(), 3u);
+    const CQVRTPPacket late = first.back();
+    first.pop_back();
+    const struct
+    {
+        const char* name;
+        int64_t lateBy; // after the next picture's first packet
+        std::vector<uint32_t> timestamps;
+    } cases[]{
+        {"late by one packet", 1 * kMs, {0, 3600}}, // from the first that came
+        {"later than its place is kept", 5 * RtpReorder::kMaxWait, {3600}},
+    };
+    for (const auto& test : cases)
+    {
+        RtpReceiver receiver(8);
+        receiver.Start(std::make_unique<CQVRTPDecoderJpeg>(), 90'000);
+        int64_t arrival = 0;
+        for (const CQVRTPPacket& packet : first)
+            receiver.Push(packet, arrival += kMs);
+        receiver.Push(second.front(), arrival += kMs);
+        const int64_t nextAt = arrival;
+        for (size_t index = 1; index < second.size(); ++index)
+        {
+            if (test.lateBy < 2 * kMs && index == 1)
+                receiver.Push(late, nextAt + test.lateBy);
+            receiver.Push(second[index], arrival = std::max(arrival + kMs, nextAt + test.lateBy + kMs));
+        }
+        if (test.lateBy >= 2 * kMs)
+            receiver.Push(late, arrival += kMs);
+        receiver.Stop();
+
+        std::vector<uint32_t> timestamps;
+        CQVBuffer frame;
+        uint64_t time = 0;
+        for (uint32_t timestamp = 0; receiver.GetFrame(frame, time, nullptr, &timestamp);)
+        {
+            timestamps.push_back(timestamp);
+            EXPECT_GT(frame.GetSize(), 60'000u) << test.name; // whole
+        }
+        EXPECT_EQ(timestamps, test.timestamps) << test.name;
+    }
+}
+
 TEST(RtpReceiver, JoinsAudioIntoBlocksAndKeepsTheNewest)
 {
     RtpReceiver receiver(2);
