@@ -15,6 +15,8 @@
 #include "System/Text/PathText.h"
 #include "platform/FileSystem.h"
 
+#include <tuple>
+
 namespace
 {
 
@@ -110,13 +112,13 @@ StoreBuilder::TBuild StoreBuilder::BeginBuild(const TStorePlace& place)
     const ClockShifts noted = ReadClockShifts(place.indexFolder);
     build.shifts = noted;
     bool noteAgrees = true; // the note of an earlier version of the store may be missing
-    std::unordered_map<uint32_t, uint64_t> listedEnds;
+    std::unordered_map<uint32_t, TListedEnd> listedEnds;
     for (const TFileRecord& record : catalogue.value_or(std::vector<TFileRecord>()))
     {
         const auto note = noted.find(record.fileGUID);
         noteAgrees &= (note != noted.end() ? note->second : 0) == record.clockShift;
         build.shifts[record.fileGUID] = record.clockShift;
-        listedEnds[record.number] = record.GetShiftedEnd();
+        listedEnds[record.number] = {record.GetShiftedEnd(), record.fileGUID};
         if (numbers && !unlisted.contains(record.number))
             continue;
         if (m_readsEveryFile)
@@ -190,33 +192,44 @@ std::optional<std::vector<uint32_t>> StoreBuilder::ListEarlierFiles(const TStore
 // By the real time since each was written, since regulation takes from the files read so far: where the catalogue lists a file,
 // its end with the clock's shift; else the time of its last write, which is cheap to learn and nearly always the order of the
 // files' GUIDs, but is dated by the clock of its run, right or wrong, and so moved by the shift that the note gives its GUID.
+// Files of one run, closed within the same millisecond, last write at the same time: their GUIDs, issued in the order that
+// the run made them, tell which came last. Their numbers are drawn at random and tell nothing.
 std::vector<uint32_t> StoreBuilder::SortNewestFirst(const std::vector<uint32_t>& numbers, const TStorePlace& place,
-                                                    const std::unordered_map<uint32_t, uint64_t>& listedEnds,
+                                                    const std::unordered_map<uint32_t, TListedEnd>& listedEnds,
                                                     const std::unordered_map<CQVGUID, int64_t>& shifts) const
 {
     const bool ofData = m_store.m_kind == CQVBubbleFilterStore::Kind::Data;
     const std::string& folder = ofData ? place.dataFolder : place.indexFolder;
-    std::vector<std::pair<uint64_t, uint32_t>> files;
+    std::vector<std::tuple<uint64_t, CQVGUID, uint32_t>> files;
+    std::unordered_map<uint64_t, size_t> sameWrite; // how many unlisted files last wrote at each time
     for (const uint32_t number : numbers)
     {
         if (const auto listed = listedEnds.find(number); listed != listedEnds.end())
         {
-            files.emplace_back(listed->second, number);
+            files.emplace_back(listed->second.end, listed->second.fileGUID, number);
             continue;
         }
         const std::string name = std::string(ofData ? kDataFilePrefix : kIndexFilePrefix) + FormatUInt32(number);
         const auto info = platform::GetFileInfo(ToNative(JoinPath(folder, name)));
-        TFileRecord written{.lastTime = info && info->modifiedMs > 0 ? UnixMsToFileTime(info->modifiedMs) : 0};
-        if (CQVDataFile head; !shifts.empty() && head.Open(folder, name, CQVFile::kRead | CQVFile::kQuiet))
+        const uint64_t lastTime = info && info->modifiedMs > 0 ? UnixMsToFileTime(info->modifiedMs) : 0;
+        files.emplace_back(lastTime, CQVGUID(), number);
+        ++sameWrite[lastTime];
+    }
+    for (auto& [time, guid, number] : files)
+    {
+        if (listedEnds.contains(number) || (shifts.empty() && sameWrite[time] == 1))
+            continue;
+        const std::string name = std::string(ofData ? kDataFilePrefix : kIndexFilePrefix) + FormatUInt32(number);
+        if (CQVDataFile head; head.Open(folder, name, CQVFile::kRead | CQVFile::kQuiet))
         {
-            const auto shift = shifts.find(head.GetFileGUID());
-            written.clockShift = shift != shifts.end() ? shift->second : 0;
+            guid = head.GetFileGUID();
+            const auto shift = shifts.find(guid);
+            time = TFileRecord{.lastTime = time, .clockShift = shift != shifts.end() ? shift->second : 0}.GetShiftedEnd();
         }
-        files.emplace_back(written.GetShiftedEnd(), number);
     }
     std::ranges::sort(files, std::greater());
     std::vector<uint32_t> sorted;
-    for (const auto& [modified, number] : files)
+    for (const auto& [time, guid, number] : files)
         sorted.push_back(number);
     return sorted;
 }

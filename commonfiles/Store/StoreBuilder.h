@@ -50,11 +50,18 @@ private:
         bool upToDate = false;
     };
 
+    // Of a file that the catalogue lists, for the order of reading.
+    struct TListedEnd
+    {
+        uint64_t end = 0; // with the clock's shift
+        CQVGUID fileGUID;
+    };
+
     TBuild BeginBuild(const TStorePlace& place);
     void FinishBuild(bool upToDate);
     std::optional<std::vector<uint32_t>> ListEarlierFiles(const TStorePlace& place) const;
     std::vector<uint32_t> SortNewestFirst(const std::vector<uint32_t>& numbers, const TStorePlace& place,
-                                          const std::unordered_map<uint32_t, uint64_t>& listedEnds,
+                                          const std::unordered_map<uint32_t, TListedEnd>& listedEnds,
                                           const std::unordered_map<CQVGUID, int64_t>& shifts) const;
     void DeleteCorrupted(StoreFile& file) const;
     std::vector<std::shared_ptr<StoreFile>> ScanFiles(std::span<const uint32_t> numbers, const TStorePlace& place,

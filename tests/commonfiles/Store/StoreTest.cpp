@@ -458,6 +458,44 @@ TYPED_TEST(StoreTest, ABuildReadsTheFilesOldestFirstByTheRealTimeSince)
     }
 }
 
+// Files closed within the same millisecond last wrote at the same time, and their numbers are drawn at random: a build without
+// the catalogue still reads the older first, with or without a note of the clock's shifts.
+TYPED_TEST(StoreTest, ABuildReadsFilesLastWrittenTogetherOldestFirst)
+{
+    constexpr int kEarlier = 40;
+    constexpr int kReadInAStep = 32;
+    const auto series = MakeSeries({.count = 2 * kEarlier, .keyInterval = 2});
+    for (const bool noted : {false, true})
+    {
+        SCOPED_TRACE(noted ? "with a note" : "without a note");
+        this->Open();
+        for (int file = 0; file < kEarlier; ++file)
+            this->Record(std::span(series).subspan(2 * file, 2));
+        if (noted)
+        {
+            this->Open();
+            this->store->ShiftClock(MinutesToFileTime(60), std::nullopt, std::nullopt);
+            this->store->SaveCatalogue(true);
+        }
+        this->store.reset();
+        fs::remove(fs::path(this->folder.Path()) / (this->kOfData ? "index/.db" : ".db"));
+        const auto written = fs::file_time_type::clock::now() - 1h;
+        for (const std::string& path : FindBelow(this->folder.Path(), this->kBubbleFile))
+            fs::last_write_time(path, written);
+
+        this->store = std::make_unique<TypeParam>();
+        this->store->SetPaths({1, 1}, this->folder.Path(), this->folder.Path(), false);
+        EXPECT_FALSE(this->store->BuildCatalogueStep());
+        EXPECT_TRUE(this->store->RemoveToSize(0));
+        this->store->DeleteRemovedFiles();
+        EXPECT_TRUE(this->store->BuildCatalogueStep());
+        EXPECT_TRUE(BytesOf(ReadStore(*this->store)) == BytesOf(std::span(series).subspan(2 * kReadInAStep)));
+        this->store.reset();
+        fs::remove_all(this->folder.Path());
+        fs::create_directories(this->folder.Path());
+    }
+}
+
 // A clock found ahead after a restart of the machine that came to count concerns the files that began before the start that
 // found it: also those that the builder has not read yet when it counts.
 TYPED_TEST(StoreTest, AStepForTheFilesThatBeganBeforeATimeSparesTheUnreadFilesThatBeganAfter)
