@@ -67,8 +67,9 @@ class RtspCamera:
         self.start()
 
     def start(self):
+        """In a process group of its own, since a test may stop it (see Server.launch)."""
         with self.log.open("w") as log:
-            self.process = subprocess.Popen(list(map(str, self.command)), stdout=log, stdin=subprocess.DEVNULL)
+            self.process = subprocess.Popen(list(map(str, self.command)), stdout=log, stdin=subprocess.DEVNULL, process_group=0)
         wait_until(lambda: "port" in self.log.read_text(), "the camera")
 
     def stop(self):

@@ -5,6 +5,7 @@
 #include "System/QVTime.h"
 #include "System/Text/Format.h"
 #include "System/Text/Text.h"
+#include "System/Thread/QVThread.h"
 #include "support/App/TestApp.h"
 #include "support/LogCapture.h"
 #include "support/MailServer.h"
@@ -475,17 +476,15 @@ TEST_P(IMMIXServerAway, KeepsItsAlarmsInOrderUntilItIsBack)
     size_t attempts = 0;
     while (away < 3min)
     {
-        // Through the wait for the greeting a second at a time, no faster than the link looks at the clock, so that the time
-        // that it takes stays close to what the link needs.
-        auto nextSecond = std::chrono::steady_clock::now();
+        // Through the wait for the greeting a second at a time, each once the link has looked at the one before, so that the
+        // time that it takes is what the link needs.
         const auto isTriedAgain = [&] {
             if (CountLogged("tried again in ") > attempts)
                 return true;
-            if (silent && std::chrono::steady_clock::now() >= nextSecond)
+            if (silent && CQVThread::HaveAllSeenClockMoves())
             {
                 clock.Advance(1s);
                 away += 1s;
-                nextSecond = std::chrono::steady_clock::now() + 100ms;
             }
             return false;
         };
