@@ -293,6 +293,11 @@ def rtspsrc_beeps_and_flashes(url, transport, seconds):
     return played["beeps"], played["flashes"], played["sound"]
 
 
+# The clip shows a white frame every second. A player on a busy machine may lose a picture, over UDP most of all, and the first
+# white frame after its sound then is the next one: the player is judged from there.
+FIRST_FLASH_S = 2.5
+
+
 def heard_flashes(flashes, sound, beeps):
     """The white frames that come once the player has its sound and before its last beep: a picture shown before any sound has
     nothing to be in step with, and a beep cut by the start of the sound is heard late. A player that has a picture before its
@@ -327,7 +332,7 @@ def test_the_re_streamed_beep_keeps_its_place_by_its_white_frame(server, cameras
             start, beeps = beep_times(recording)
             flashes = flash_times(recording)
         flashes = heard_flashes(flashes, start, beeps)
-        assert len(flashes) >= 2 and flashes[0] < start + 1.5, (session, start, flashes, beeps)
+        assert len(flashes) >= 2 and flashes[0] < start + FIRST_FLASH_S, (session, start, flashes, beeps)
         player = "rtspsrc" if session % 2 else "ffmpeg"
         offsets.setdefault(player, []).extend(min((beep - flash for beep in beeps), key=abs) for flash in flashes)
     assert all(max(map(abs, each)) <= 0.020 for each in offsets.values()), offsets
@@ -408,7 +413,7 @@ def re_streamed(server, tmp_path, name, ffmpeg_too, gstreamer_over):
     for transport in gstreamer_over:
         gst_beeps, gst_flashes, sound = rtspsrc_beeps_and_flashes(url, transport, 8)
         flashes = heard_flashes(gst_flashes, sound, gst_beeps)
-        assert flashes and flashes[0] < sound + 1.5, (transport, sound, gst_flashes)
+        assert flashes and flashes[0] < sound + FIRST_FLASH_S, (transport, sound, gst_flashes)
         offsets[f"rtspsrc over {transport}"] = beep_offsets(gst_beeps, flashes)
     if reader:
         assert reader.wait(timeout=3 * PATIENCE) == 0
