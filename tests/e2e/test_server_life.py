@@ -10,7 +10,7 @@ from pathlib import Path
 
 import pytest
 from config_tree import Leaf, decode, encode
-from harness import BIN_DIR, PATIENCE, SOURCE_DIR, free_port, wait_until
+from harness import BIN_DIR, PATIENCE, SOURCE_DIR, free_port, popen, wait_until
 from monitor_fixture import USER
 from server_fixture import Server
 
@@ -125,7 +125,7 @@ def run_on_defaults(server, command=None, **options):
     starts = lambda: sum(line.startswith("System") and line.endswith("started") for line in server.audit_lines())  # noqa: E731
     before = starts()
     command = command or [server.program, "start", f"path={server.storage}"]
-    server.process = subprocess.Popen(["unshare", "-rn", *command], env=server.environment, **options)
+    server.process = popen(["unshare", "-rn", *command], env=server.environment, **options)
     wait_until(lambda: starts() > before or server.process.poll() is not None, "one more start")
     server.stop()
     assert starts() > before
