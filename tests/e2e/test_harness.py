@@ -1,13 +1,14 @@
-"""What the whole-program tests rely on of their own harness: a test run that is killed takes its programs with it, and a free
-port is found however crowded the range of the machine's tests is."""
+"""What the whole-program tests rely on of their own harness: a test run that is killed takes its programs with it, a free port is
+found however crowded the range of the machine's tests is, and a player whose pipeline fails says so at once."""
 
 import os
 import subprocess
 import sys
 import textwrap
+import time
 
 import pytest
-from harness import PATIENCE, SOURCE_DIR, wait_until
+from harness import PATIENCE, PEERS_DIR, SOURCE_DIR, free_port, wait_until
 from monitor_fixture import is_alive
 
 E2E_DIR = SOURCE_DIR / "tests" / "e2e"
@@ -92,3 +93,12 @@ def test_a_crowded_range_gives_ports_of_the_system_and_a_failed_draw_keeps_no_re
                              timeout=PATIENCE, env={**os.environ, "PATH": f"{os.environ.get('PATH', '')}:/sbin:/usr/sbin"})
     assert checked.returncode == 0 and checked.stdout == "done\n", checked.stdout + checked.stderr
 
+
+
+def test_a_player_whose_pipeline_fails_ends_at_once_with_gstreamers_words():
+    """Nobody listens on the port: the player reads the error from the bus instead of waiting out its time-out."""
+    began = time.monotonic()
+    played = subprocess.run([PEERS_DIR / "gst_player.py", f"rtsp://127.0.0.1:{free_port()}/live", "--timeout", str(PATIENCE)],
+                            capture_output=True, text=True, timeout=2 * PATIENCE)
+    assert played.returncode == 1 and "the player failed: source: Could not open resource" in played.stderr, played.stderr
+    assert time.monotonic() - began < PATIENCE / 2
