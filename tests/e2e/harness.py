@@ -77,7 +77,8 @@ def release_ports():
 
 
 PR_SET_PDEATHSIG = 1
-_libc = ctypes.CDLL(None, use_errno=True)
+# Looked up here, since the child that calls it must do no more than it needs between the fork and the exec.
+_prctl = ctypes.CDLL(None, use_errno=True).prctl
 
 
 class _Spawner:
@@ -115,7 +116,7 @@ class _Spawner:
     def _dying_with(parent, then):
         def prepare():
             # The parent may have ended between the fork and the request, and the kernel would then never send the signal.
-            if _libc.prctl(PR_SET_PDEATHSIG, signal.SIGKILL, 0, 0, 0) != 0 or os.getppid() != parent:
+            if _prctl(PR_SET_PDEATHSIG, signal.SIGKILL, 0, 0, 0) != 0 or os.getppid() != parent:
                 os._exit(127)
             if then is not None:
                 then()
