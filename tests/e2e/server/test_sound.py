@@ -335,7 +335,9 @@ def test_the_re_streamed_beep_keeps_its_place_by_its_white_frame(server, cameras
         assert len(flashes) >= 2 and flashes[0] < start + FIRST_FLASH_S, (session, start, flashes, beeps)
         player = "rtspsrc" if session % 2 else "ffmpeg"
         offsets.setdefault(player, []).extend(min((beep - flash for beep in beeps), key=abs) for flash in flashes)
-    assert all(max(map(abs, each)) <= 0.020 for each in offsets.values()), offsets
+    # The worst of each player first: a failure's message is cut short, and the offsets of a player in step are no news.
+    worst = {player: max(each, key=abs) for player, each in offsets.items()}
+    assert all(abs(offset) <= 0.020 for offset in worst.values()), (worst, offsets)
     stored = stored_offsets(server, folder)[first_in_step:]
     assert len(stored) >= 20 and max(map(abs, stored)) <= 0.020, stored
     assert "by its samples" not in server.log()  # more than 10 s of sound at its own rate
