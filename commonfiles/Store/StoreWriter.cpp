@@ -410,6 +410,14 @@ void StoreWriter::BeginAfterCutFile()
     m_groupLost = true;
 }
 
+// A store that stops ends its file wherever its input does. Where that is within a group of pictures, what follows of the
+// group when the store starts again could be decoded only from the file before, which a store that starts in another place no
+// longer has: it begins no file (DropsAsFirst).
+void StoreWriter::EndGroupAtStop(const Held&)
+{
+    m_groupLost |= m_current && m_lastIsCodedVideo;
+}
+
 // From its last bubble, as a file that is to end waits for its key frame.
 uint32_t StoreWriter::GetStreamIdleLeftMs()
 {

@@ -70,6 +70,7 @@ public:
     bool BeginsFileWhole(const Held&, const CQVBubble& bubble) const { return BeginsFileWhole(bubble); }
     uint32_t GetStreamIdleLeftMs();
     void BeginAfterCutFile();
+    void EndGroupAtStop(const Held&);
 
     // The closed files that wait to be sealed, for the upkeep.
     std::vector<std::shared_ptr<StoreFile>> TakeUnsealed();

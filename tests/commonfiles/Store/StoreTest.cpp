@@ -717,6 +717,34 @@ TEST_F(DataStoreTest, AFileThatIsToEndWaitsForTheKeyFrameOfASlowStream)
     EXPECT_EQ(log.Count("2 bubbles that cannot be decoded without the frames before them"), 1U) << log.Text();
 }
 
+// A store that stops within a group of pictures and starts again as its input goes on: the next file begins at the next key
+// frame, and what it leaves out is said.
+TEST_F(DataStoreTest, AStoreStartedAgainWithinAGroupBeginsItsNextFileAtAKeyFrame)
+{
+    const LogCapture log(LogLevel::Warning);
+    Start();
+    const auto feed = [&](size_t from, size_t to) {
+        for (size_t i = from; i < to; ++i)
+            input->Add(bubbles[i]);
+        ASSERT_TRUE(WaitUntil([&] {
+            const auto recorded = ReadStore(*store);
+            return !recorded.empty() && recorded.back().GetTimestamp() == bubbles[to - 1].GetTimestamp();
+        }));
+    };
+    feed(0, 7);
+    store->Stop();
+    for (size_t i = 7; i < 12; ++i)
+        input->Add(bubbles[i]);
+    ASSERT_TRUE(store->StartStore(false));
+    feed(12, 14);
+    store->Stop();
+    EXPECT_EQ(FindFirstBubbles(), (std::set{bubbles[0].GetBubbleGUID(), bubbles[10].GetBubbleGUID()}));
+    std::vector<CQVBubble> kept(bubbles.begin(), bubbles.begin() + 14);
+    kept.erase(kept.begin() + 7, kept.begin() + 10);
+    EXPECT_EQ(BytesOf(ReadStore(*store)), BytesOf(kept));
+    EXPECT_EQ(log.Count("3 bubbles that cannot be decoded without the frames before them"), 1U) << log.Text();
+}
+
 // A folder deleted under the store with the batch that followed the key frame: the file that the rest of the batch would begin
 // could not be decoded up to the next key frame, and begins there.
 TEST_F(DataStoreTest, AFileAfterALostOneBeginsAtAKeyFrame)
@@ -1451,15 +1479,15 @@ TEST_F(DataStoreTest, AStoreWrittenByItsSwitchHasEachBatchOnceTheSwitchsStepRetu
     CQVBubbleFilterSwitch recordSwitch;
     const auto written = WrittenBy(recordSwitch, folder.Path());
 
-    input->Add(std::span(bubbles).first(3));
+    input->Add(std::span(bubbles).first(5)); // a whole group, so that the next file begins where the input goes on
     EXPECT_TRUE(recordSwitch.ThreadStep());
     ASSERT_TRUE(written->StartStore(false));
-    ASSERT_TRUE(WaitUntil([&] { return written->IsBuilt() && ReadStore(*written).size() == 3; }));
+    ASSERT_TRUE(WaitUntil([&] { return written->IsBuilt() && ReadStore(*written).size() == 5; }));
     written->Stop();
 
     ASSERT_TRUE(written->StartStore(false));
     ASSERT_TRUE(WaitUntil([&] { return written->IsBuilt(); }));
-    for (size_t count = 4; count <= bubbles.size(); ++count)
+    for (size_t count = 6; count <= bubbles.size(); ++count)
     {
         input->Add(bubbles[count - 1]);
         EXPECT_TRUE(recordSwitch.ThreadStep());
