@@ -147,6 +147,7 @@ def test_a_full_disk_costs_no_recording(server, cameras, tmp_path):
     assert_sent_frames_recorded(recorded, relay)
     assert_plays(from_first_key(recorded), camera)
     beginnings.update(file_beginnings(server, stream))
+    print(f"{len(beginnings)} files seen, {server.log().count('nothing closed to remove')} ended for room while open")
     assert all(bubble.is_key for bubble in beginnings.values()), [bubble.is_key for bubble in beginnings.values()]
 
     # Once an episode, and a fill is one or two of them, not once a status or once a write.
