@@ -393,7 +393,7 @@ std::vector<CQVBubble> StoreFile::GiveBackLastGroup()
         return {};
 
     std::vector<CQVBubble> group;
-    for (uint64_t at = position;; )
+    for (uint64_t at = position;;)
     {
         if (!ReadBubble(at, group.emplace_back()))
             return {};

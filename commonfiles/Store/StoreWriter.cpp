@@ -349,7 +349,7 @@ void StoreWriter::EndStalledFile()
 void StoreWriter::EndIdleFile()
 {
     if (!FlushCurrentFile())
-        OnFlushFailed(); // a stalled file ends at the next pass
+        OnFlushFailed(); // a stalled one ends at the next step, with what the disk took
     else
         EndFileForRoom(m_lastIsCodedVideo);
 }
