@@ -601,9 +601,8 @@ bool CQVThread::HaveAllSeenClockMoves()
     const uint32_t moves = TestClockMoves().count;
     const uint64_t platformMoves = platform::CountTestClockMoves();
     const std::lock_guard lock(RunningWorkers().mutex);
-    return std::ranges::none_of(RunningWorkers().running, [&](const CQVThread* thread) {
-        return thread->m_state->IsBehindClock(moves, platformMoves);
-    });
+    return std::ranges::none_of(RunningWorkers().running,
+                                [&](const CQVThread* thread) { return thread->m_state->IsBehindClock(moves, platformMoves); });
 }
 
 CQVThread::WaitResult CQVThread::WaitUntil(const WakeSource& source, const std::function<bool()>& condition,
