@@ -254,6 +254,11 @@ void MarkTestClockReads(std::atomic<uint64_t>* mark)
     t_readMark = mark;
 }
 
+bool IsTestClockAlive()
+{
+    return g_testClockLives.load(std::memory_order_relaxed);
+}
+
 uint64_t CountTestClockMoves()
 {
     return g_testClockMoves.load(std::memory_order_acquire);

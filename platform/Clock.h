@@ -119,5 +119,6 @@ void SetTestClockListener(void (*listener)());
 // ticks (what time-outs count) on the calling thread stores in `*mark` the count of moves that the read has seen. Null ends it.
 void MarkTestClockReads(std::atomic<uint64_t>* mark);
 uint64_t CountTestClockMoves(); // every move of every TestClock so far, its end included
+bool IsTestClockAlive();
 
 } // namespace platform

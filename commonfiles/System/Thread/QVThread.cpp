@@ -138,9 +138,11 @@ CQVThread::WaitResult Await(const Sleeper& sleeper, uint32_t milliseconds, Attem
     }
 }
 
-// With `onClock`, a move of a test's clock ends the wait as its time-out would.
+// With `onClock`, a move of a test's clock ends the wait as its time-out would. Without a test's clock nothing moves it, and the
+// wait keeps off the moves' shared list.
 CQVThread::WaitResult AwaitDescriptor(Sleeper& sleeper, platform::PollItem item, uint32_t milliseconds, bool onClock)
 {
+    onClock = onClock && platform::IsTestClockAlive();
     std::vector<platform::PollItem> items;
     items.reserve(2);
     items.push_back(item);
