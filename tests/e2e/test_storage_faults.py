@@ -4,6 +4,7 @@ folder that turns read-only is seen through FUSE; both are mounted only in a pri
 stepped for the server alone."""
 
 import collections
+import contextlib
 import os
 import re
 import shutil
@@ -78,6 +79,19 @@ def fill(path):
                 pass
         except OSError as error:
             assert error.errno == 28
+
+
+def left_by_others(storage, ballast):
+    """What the other data leaves of the disk, in MB, as the server counts it: the free room and the room of every file but the
+    ballast. The server's own writing and deleting move room from the one to the other and change nothing, but for a file that
+    goes while it is counted."""
+    room = os.statvfs(storage)
+    taken = 0
+    for path in storage.rglob("*"):
+        with contextlib.suppress(FileNotFoundError):
+            if path != ballast and path.is_file():
+                taken += path.stat().st_blocks * 512
+    return (room.f_bavail * room.f_frsize + taken) / MEGABYTE
 
 
 def journal(server, category="STORAGE"):
@@ -321,8 +335,9 @@ def test_an_outage_longer_than_the_recording_switch_holds_loses_only_what_it_cou
 
 
 def test_other_data_that_leaves_less_than_the_floor_is_said_once_with_its_end(server, camera, tmp_path):
-    """Other data fills a disk of 48 MB to within 2 MB, less than its floor of a tenth: the recordings go as they are written,
-    which the log and the journal say once, and once more when the other data has gone."""
+    """Other data fills a disk of 48 MB to within 2 MB, which with what has been recorded so far is less than its floor of a
+    tenth: the recordings go as they are written, which the log and the journal say once, with the room that the other data
+    leaves, and once more when the other data has gone."""
     volume = Volume(tmp_path, server.storage, 48)
     server.configure(camera, continuous=True, decode=False)
     (stream,) = start_on(server, volume.wrapper, volume.point)
@@ -330,6 +345,9 @@ def test_other_data_that_leaves_less_than_the_floor_is_said_once_with_its_end(se
     ballast = server.storage / "ballast"
     fill(ballast)
     os.truncate(ballast, ballast.stat().st_size - 2 * MEGABYTE)
+    # The other data leaves more than the 2 MB cut from it: the recordings so far, and the room that the file system still had
+    # when it refused the ballast, which varies from run to run.
+    left = left_by_others(server.storage, ballast)
     wait_until(lambda: any(line.startswith("Other data: recordings deleted") for line in journal(server)), "the squeeze said")
     deletions = server.log().count("delete file with id")
     wait_until(lambda: server.log().count("delete file with id") >= deletions + 5, "recordings deleted as they come")
@@ -339,10 +357,13 @@ def test_other_data_that_leaves_less_than_the_floor_is_said_once_with_its_end(se
 
     said = sorted(line for line in journal(server) if line.startswith("Other data"))
     assert len(said) == 2, said
-    assert re.fullmatch(r"Other data: recordings deleted as they are written [0-2]/\d+ MB", said[0]), said
+    print(f"the other data left {left:.2f} MB; the journal: {said}")
+    squeezed = re.fullmatch(r"Other data: recordings deleted as they are written (\d+)/(\d+) MB", said[0])
+    assert squeezed and 2 <= int(squeezed[1]) <= int(squeezed[2]) and abs(int(squeezed[1]) - left) < 1.5, (said, left)
     assert re.fullmatch(r"Other data: recordings kept again \d+/\d+ MB", said[1]), said
-    assert len(re.findall(r"recordings on '[^']*' are deleted as they are written : other data leaves [0-2] MB free against a "
-                          r"floor of \d+ MB", server.log())) == 1
+    logged = re.findall(r"recordings on '[^']*' are deleted as they are written : other data leaves (\d+) MB free against a "
+                        r"floor of (\d+) MB", server.log())
+    assert logged == [squeezed.groups()], logged
 
 
 def test_a_playback_goes_on_when_the_free_space_pass_deletes_its_file(server, cameras, tmp_path):
