@@ -441,7 +441,8 @@ PLAYERS_START = {
 # What moves the arrival of a camera's frames moves none of their times, in the store, in what the native protocol plays of it,
 # in an export and in the re-stream, at the first beeps and after a minute: the GStreamer camera as it is; its packets held
 # 200 ms and then sent at once, as over Wi-Fi; its sound sent only in the first second of every 3; a clock of its sound that runs
-# 0.5 % fast, which is said once; its sound sent 300 ms after it was taken, with true sender reports; sender reports of both
+# 0.5 % fast, which is said once; its sound sent 300 ms, 600 ms or 1.5 s after it was taken, or its pictures 300 ms, with true
+# sender reports; sender reports of both
 # tracks that jump 3 s ahead once, 20 s on, which is said once; RTP times of both tracks, and of their reports, that jump 10 s
 # ahead once, 20 s on, which is said once too and is no other rate; no sender reports at all; and bursts from a camera that
 # gives neither RTP-Info nor sender reports, where each track has only its own anchor, bounded by the order of the packets on
@@ -458,6 +459,9 @@ PLAYERS_START = {
     pytest.param(["--sound-every", "3"], None, id="pauses"),
     pytest.param(["--audio-clock-ppm", "5000"], RATE_SAID, id="fast clock"),
     pytest.param(["--sound-late-ms", "300"], None, id="sound 300 ms late"),
+    pytest.param(["--sound-late-ms", "600"], None, id="sound 600 ms late"),
+    pytest.param(["--sound-late-ms", "1500"], None, id="sound 1.5 s late"),
+    pytest.param(["--pictures-late-ms", "300"], None, id="pictures 300 ms late"),
     pytest.param(["--reports-jump-ms", "3000"], JUMP_SAID, id="reports that jump"),
     pytest.param(["--timestamps-jump-ms", "10000"], STEP_SAID, id="times that jump"),
     pytest.param(["--no-reports"], None, id="no reports"),
