@@ -343,15 +343,18 @@ def test_the_re_streamed_beep_keeps_its_place_by_its_white_frame(server, cameras
     assert_recorded_in_one_file_each(server, folder)
 
 
-def test_a_camera_that_pauses_its_sound_is_re_streamed_from_its_next_block_and_raises_no_rate_warning(server, cameras):
-    """The camera sends sound in the first second of every 3 s, and nothing in between. A player that comes in a pause gets its
-    sound from the next block on, and plays the pictures all along; the pauses are no rate that the sound runs at."""
-    start_camera_with_sound(server, cameras, "--audio", "pcmu", "--sound-every", "3")
+@pytest.mark.parametrize("late", [[], ["--sound-late-ms", "600"]], ids=["on time", "sound 600 ms late"])
+def test_a_camera_that_pauses_its_sound_is_re_streamed_from_its_next_block_and_raises_no_rate_warning(server, cameras, late):
+    """The camera sends sound in the first second of every 3 s, and nothing in between, as it takes it or 600 ms later. A player
+    that comes in a pause gets its sound from the next block on, and one that comes while it flows gets it at once; each plays the
+    pictures all along. The pauses are no rate that the sound runs at."""
+    start_camera_with_sound(server, cameras, "--audio", "pcmu", "--sound-every", "3", *late)
     recorded_sound(server, 2, 8000)
     url = server.rtsp_url(server.guids()[0])
     for _ in range(3):
-        frames = ffmpeg("-rtsp_transport", "tcp", "-i", url, "-t", "5", "-map", "0:v", "-f", "framemd5", "-").count(b"\n0,")
-        assert frames >= 100, frames  # 5 s at 25 frames a second
+        played = ffmpeg("-rtsp_transport", "tcp", "-i", url, "-t", "5", "-f", "framemd5", "-")
+        frames, blocks = played.count(b"\n0,"), played.count(b"\n1,")
+        assert frames >= 100 and blocks > 0, (frames, blocks)  # 5 s at 25 frames a second, and a second of sound at least
     wait_until(lambda: server.log().count("send keepalive") >= 5, "more than two windows of 10 s", 3 * PATIENCE)
     assert "the sound runs at" not in server.log()
 
@@ -429,6 +432,7 @@ def in_step(offsets):
 RATE_SAID = r"the sender reports put the clock of its audio track at 8040 Hz, not at the 8000 Hz of its sdp"
 JUMP_SAID = r"the sender reports of its (?:video|audio) track jump by \+(?:29[89]\d|30[01]\d) ms against its rtp clock"
 STEP_SAID = r"the clock of its (?:video|audio) track stepped ahead by \d+ ms"
+ORIGINS_SAID = r"the rtp-info of its play answer puts its tracks 1\.\d s apart from their arrival"
 # Faults that lie elsewhere than in what is tested, each of which a case that shows it, and nothing else, is expected to fail with:
 # how the re-stream starts a player's session.
 FIRST_BEEP_S = 0.5  # up to the beep after the very first one
@@ -436,18 +440,22 @@ PLAYERS_START = {
     "ffmpeg first beep": "ffmpeg lines the tracks up by their first packets, and the re-stream's first picture, a key frame that"
                          " came before the session, can be older than its first sound",
 }
+# How the camera's first seconds are placed, before its first sender reports.
+FIRST_SECONDS = {
+    ORIGINS_SAID: "RTP-Info that puts the tracks' arrivals more than a second apart is taken for false, and each track keeps its"
+                  " own anchor until the reports come",
+}
 
 
 # What moves the arrival of a camera's frames moves none of their times, in the store, in what the native protocol plays of it,
 # in an export and in the re-stream, at the first beeps and after a minute: the GStreamer camera as it is; its packets held
 # 200 ms and then sent at once, as over Wi-Fi; its sound sent only in the first second of every 3; a clock of its sound that runs
 # 0.5 % fast, which is said once; its sound sent 300 ms, 600 ms or 1.5 s after it was taken, or its pictures 300 ms, with true
-# sender reports; sender reports of both
-# tracks that jump 3 s ahead once, 20 s on, which is said once; RTP times of both tracks, and of their reports, that jump 10 s
-# ahead once, 20 s on, which is said once too and is no other rate; no sender reports at all; and bursts from a camera that
-# gives neither RTP-Info nor sender reports, where each track has only its own anchor, bounded by the order of the packets on
-# the one connection. Otherwise the camera gives its tracks'
-# RTP times at one instant in its answer to PLAY, so they share one anchor from their first frames, before its first sender
+# sender reports; sender reports of both tracks that jump 3 s ahead once, 20 s on, which is said once; RTP times of both tracks,
+# and of their reports, that jump 10 s ahead once, 20 s on, which is said once too and is no other rate; no sender reports at all;
+# and bursts from a camera that gives neither RTP-Info nor sender reports, where each track has only its own anchor, bounded by
+# the order of the packets on the one connection. Otherwise the camera gives its tracks' RTP times at one instant in its answer to
+# PLAY, so they share one anchor from their first frames, before its first sender
 # reports, whatever the bursts or a late sound do to each track's least delay; from the reports on, they are in step as the camera
 # took them. A fast clock is timed against the pictures from the first sender reports on, which the camera sends within about 3 s
 # of PLAY: its RTP-Info and those reports give its rate at once, and until then it drifts by less than 20 ms, whatever the load
@@ -460,7 +468,7 @@ PLAYERS_START = {
     pytest.param(["--audio-clock-ppm", "5000"], RATE_SAID, id="fast clock"),
     pytest.param(["--sound-late-ms", "300"], None, id="sound 300 ms late"),
     pytest.param(["--sound-late-ms", "600"], None, id="sound 600 ms late"),
-    pytest.param(["--sound-late-ms", "1500"], None, id="sound 1.5 s late"),
+    pytest.param(["--sound-late-ms", "1500"], ORIGINS_SAID, id="sound 1.5 s late"),
     pytest.param(["--pictures-late-ms", "300"], None, id="pictures 300 ms late"),
     pytest.param(["--reports-jump-ms", "3000"], JUMP_SAID, id="reports that jump"),
     pytest.param(["--timestamps-jump-ms", "10000"], STEP_SAID, id="times that jump"),
@@ -490,9 +498,10 @@ def test_the_sound_keeps_its_place_by_its_pictures_whatever_moves_its_arrival(se
 
     def judge_first(what, beeps, flashes):
         """The very first beep apart, where it is there, and the next ones up to the sixth."""
+        fault = FIRST_SECONDS.get(said)
         if very_first := beep_offsets([beep for beep in beeps if beep < first_beep + FIRST_BEEP_S], flashes):
-            judge(f"{what}: the very first", very_first)
-        judge(f"{what}: the next ones", beep_offsets(after_the_first(beeps)[:5], flashes))
+            judge(f"{what}: the very first", very_first, fault)
+        judge(f"{what}: the next ones", beep_offsets(after_the_first(beeps)[:5], flashes), fault)
 
     judge_first("the first beeps stored", beeps, flashes)
     begin = server.recorded(server.guids()[0])[0].time
@@ -514,7 +523,7 @@ def test_the_sound_keeps_its_place_by_its_pictures_whatever_moves_its_arrival(se
     # A minute on.
     minute = lambda: (each := stored())[0] and each[0][-1] - first_beep >= 60 and each  # noqa: E731
     beeps, flashes = wait_until(minute, "a minute of sound stored", 6 * PATIENCE)
-    judge("the beeps stored after the very first", beep_offsets(after_the_first(beeps), flashes))
+    judge("the beeps stored after the very first", beep_offsets(after_the_first(beeps), flashes), FIRST_SECONDS.get(said))
     judge("the beeps of the last 10 s stored", beep_offsets([beep for beep in beeps if beep >= beeps[-1] - 10], flashes))
     late = server.recorded(server.guids()[0])[-1].time - 100_000_000
     judge("the beeps played a minute on", beep_offsets(*beeps_and_flashes(*played(client, camera, sound, *near(late), 4))))
