@@ -447,11 +447,10 @@ PLAYERS_START = {
 LATE_SOUND_PLAYERS = dict.fromkeys(("rtspsrc over tcp", "rtspsrc over udp"),
                                    "GStreamer's player cannot place a sound sent more than a second late: reading the camera"
                                    " itself, it plays it half a second early")
-# How the camera's first seconds are placed, before its first sender reports.
-FIRST_SECONDS = {
-    ORIGINS_SAID: "RTP-Info that puts the tracks' arrivals more than a second apart is taken for false: the sound keeps its own"
-                  " anchor until the sender reports come, and then steps back onto them",
-}
+# How the store places the first seconds of a camera whose sound comes more than a second after its pictures, where the arrivals
+# judged its RTP-Info before its first sender reports came (whether they do depends on the load).
+ORIGINS_FALSE = ("RTP-Info that puts the tracks' arrivals more than a second apart is taken for false: the sound keeps its own"
+                 " anchor until the sender reports come, and then steps back onto them")
 
 
 # What moves the arrival of a camera's frames moves none of their times, in the store, in what the native protocol plays of it,
@@ -475,7 +474,7 @@ FIRST_SECONDS = {
     pytest.param(["--audio-clock-ppm", "5000"], RATE_SAID, id="fast clock"),
     pytest.param(["--sound-late-ms", "300"], None, id="sound 300 ms late"),
     pytest.param(["--sound-late-ms", "600"], None, id="sound 600 ms late"),
-    pytest.param(["--sound-late-ms", "1500"], ORIGINS_SAID, id="sound 1.5 s late"),
+    pytest.param(["--sound-late-ms", "1500"], None, id="sound 1.5 s late"),
     pytest.param(["--pictures-late-ms", "300"], None, id="pictures 300 ms late"),
     pytest.param(["--reports-jump-ms", "3000"], JUMP_SAID, id="reports that jump"),
     pytest.param(["--timestamps-jump-ms", "10000"], STEP_SAID, id="times that jump"),
@@ -493,6 +492,8 @@ def test_the_sound_keeps_its_place_by_its_pictures_whatever_moves_its_arrival(se
     beeps, flashes = wait_until(lambda: len((each := stored())[0]) >= 6 and each, "six beeps stored", 4 * PATIENCE)
     first_beep = beeps[0]
     known = []  # the faults of the first seconds that another part of the server mends
+    late_ms = int(camera_options[camera_options.index("--sound-late-ms") + 1]) if "--sound-late-ms" in camera_options else 0
+    first_seconds = ORIGINS_FALSE if late_ms > 1000 and re.search(ORIGINS_SAID, server.log()) else None
 
     def judge(what, offsets, fault=None):
         if fault and not in_step(offsets):
@@ -505,10 +506,9 @@ def test_the_sound_keeps_its_place_by_its_pictures_whatever_moves_its_arrival(se
 
     def judge_first(what, beeps, flashes):
         """The very first beep apart, where it is there, and the next ones up to the sixth."""
-        fault = FIRST_SECONDS.get(said)
         if very_first := beep_offsets([beep for beep in beeps if beep < first_beep + FIRST_BEEP_S], flashes):
-            judge(f"{what}: the very first", very_first, fault)
-        judge(f"{what}: the next ones", beep_offsets(after_the_first(beeps)[:5], flashes), fault)
+            judge(f"{what}: the very first", very_first, first_seconds)
+        judge(f"{what}: the next ones", beep_offsets(after_the_first(beeps)[:5], flashes), first_seconds)
 
     judge_first("the first beeps stored", beeps, flashes)
     begin = server.recorded(server.guids()[0])[0].time
@@ -524,7 +524,6 @@ def test_the_sound_keeps_its_place_by_its_pictures_whatever_moves_its_arrival(se
     # and then after a step of the camera's clock; GStreamer's player takes them.
     ffmpeg_too = not {"--audio-clock-ppm", "--timestamps-jump-ms"} & set(camera_options)
     gstreamer_over = ("udp",) if "--sound-every" in camera_options else ("tcp", "udp")
-    late_ms = int(camera_options[camera_options.index("--sound-late-ms") + 1]) if "--sound-late-ms" in camera_options else 0
     players = {**PLAYERS_START, **(LATE_SOUND_PLAYERS if late_ms > 1000 else {})}
     for name, offsets in re_streamed(server, tmp_path, "first", ffmpeg_too, gstreamer_over).items():
         judge(f"re-streamed to {name} at the start", offsets, players.get(name))
@@ -532,7 +531,7 @@ def test_the_sound_keeps_its_place_by_its_pictures_whatever_moves_its_arrival(se
     # A minute on.
     minute = lambda: (each := stored())[0] and each[0][-1] - first_beep >= 60 and each  # noqa: E731
     beeps, flashes = wait_until(minute, "a minute of sound stored", 6 * PATIENCE)
-    judge("the beeps stored after the very first", beep_offsets(after_the_first(beeps), flashes), FIRST_SECONDS.get(said))
+    judge("the beeps stored after the very first", beep_offsets(after_the_first(beeps), flashes), first_seconds)
     judge("the beeps of the last 10 s stored", beep_offsets([beep for beep in beeps if beep >= beeps[-1] - 10], flashes))
     late = server.recorded(server.guids()[0])[-1].time - 100_000_000
     judge("the beeps played a minute on", beep_offsets(*beeps_and_flashes(*played(client, camera, sound, *near(late), 4))))
@@ -549,8 +548,8 @@ def test_the_sound_keeps_its_place_by_its_pictures_whatever_moves_its_arrival(se
     blocks = [(bubble.time - struct.unpack_from("<3iI", bubble.payload)[3] * 1250, bubble.time)  # 8000 one-byte samples a second
               for bubble in server.recorded(folder, "audio-in")]
     overlaps = [(earlier[1] - later[0]) / 1e7 for earlier, later in zip(blocks, blocks[1:]) if later[0] < earlier[1] - 500_000]
-    if overlaps and said in FIRST_SECONDS:
-        known.append(f"blocks of sound that overlap by {overlaps} s: {FIRST_SECONDS[said]}")
+    if overlaps and first_seconds:
+        known.append(f"blocks of sound that overlap by {overlaps} s: {first_seconds}")
     else:
         assert not overlaps, f"blocks of sound that overlap by {overlaps} s"
     for path in (server.storage / "video" / server.guids()[0] / "data").glob("DAT_*"):
