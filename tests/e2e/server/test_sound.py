@@ -443,10 +443,11 @@ PLAYERS_START = {
     "ffmpeg first beep": "ffmpeg lines the tracks up by their first packets, and the re-stream's first picture, a key frame that"
                          " came before the session, can be older than its first sound",
 }
-# What GStreamer's player makes of a sound that comes more than a second after its pictures, as it does from the camera itself.
+# What GStreamer's player makes of a sound that comes more than half a second after its pictures, as it does from the camera
+# itself: read directly, it plays a sound sent 600 ms late 30 to 450 ms off, and one sent 1.5 s late half a second early.
 LATE_SOUND_PLAYERS = dict.fromkeys(("rtspsrc over tcp", "rtspsrc over udp"),
-                                   "GStreamer's player cannot place a sound sent more than a second late: reading the camera"
-                                   " itself, it plays it half a second early")
+                                   "GStreamer's player does not hold a sound sent more than half a second late in its place, even"
+                                   " from the camera itself")
 # How the store places the first seconds of a camera whose sound comes more than a second after its pictures, where the arrivals
 # judged its RTP-Info before its first sender reports came (whether they do depends on the load).
 ORIGINS_FALSE = ("RTP-Info that puts the tracks' arrivals more than a second apart is taken for false: the sound keeps its own"
@@ -524,7 +525,7 @@ def test_the_sound_keeps_its_place_by_its_pictures_whatever_moves_its_arrival(se
     # and then after a step of the camera's clock; GStreamer's player takes them.
     ffmpeg_too = not {"--audio-clock-ppm", "--timestamps-jump-ms"} & set(camera_options)
     gstreamer_over = ("udp",) if "--sound-every" in camera_options else ("tcp", "udp")
-    players = {**PLAYERS_START, **(LATE_SOUND_PLAYERS if late_ms > 1000 else {})}
+    players = {**PLAYERS_START, **(LATE_SOUND_PLAYERS if late_ms > 500 else {})}
     for name, offsets in re_streamed(server, tmp_path, "first", ffmpeg_too, gstreamer_over).items():
         judge(f"re-streamed to {name} at the start", offsets, players.get(name))
 
