@@ -435,7 +435,6 @@ def in_step(offsets):
 RATE_SAID = r"the sender reports put the clock of its audio track at 8040 Hz, not at the 8000 Hz of its sdp"
 JUMP_SAID = r"the sender reports of its (?:video|audio) track jump by \+(?:29[89]\d|30[01]\d) ms against its rtp clock"
 STEP_SAID = r"the clock of its (?:video|audio) track stepped ahead by \d+ ms"
-ORIGINS_SAID = r"the rtp-info of its play answer puts its tracks 1\.\d s apart from their arrival"
 # Faults that lie elsewhere than in what is tested, each of which a case that shows it, and nothing else, is expected to fail with:
 # how the re-stream starts a player's session.
 FIRST_BEEP_S = 0.5  # up to the beep after the very first one
@@ -448,10 +447,6 @@ PLAYERS_START = {
 LATE_SOUND_PLAYERS = dict.fromkeys(("rtspsrc over tcp", "rtspsrc over udp"),
                                    "GStreamer's player does not hold a sound sent more than half a second late in its place, even"
                                    " from the camera itself")
-# How the store places the first seconds of a camera whose sound comes more than a second after its pictures, where the arrivals
-# judged its RTP-Info before its first sender reports came (whether they do depends on the load).
-ORIGINS_FALSE = ("RTP-Info that puts the tracks' arrivals more than a second apart is taken for false: the sound keeps its own"
-                 " anchor until the sender reports come, and then steps back onto them")
 
 
 # What moves the arrival of a camera's frames moves none of their times, in the store, in what the native protocol plays of it,
@@ -494,7 +489,6 @@ def test_the_sound_keeps_its_place_by_its_pictures_whatever_moves_its_arrival(se
     first_beep = beeps[0]
     known = []  # the faults of the first seconds that another part of the server mends
     late_ms = int(camera_options[camera_options.index("--sound-late-ms") + 1]) if "--sound-late-ms" in camera_options else 0
-    first_seconds = ORIGINS_FALSE if late_ms > 1000 and re.search(ORIGINS_SAID, server.log()) else None
 
     def judge(what, offsets, fault=None):
         if fault and not in_step(offsets):
@@ -508,8 +502,8 @@ def test_the_sound_keeps_its_place_by_its_pictures_whatever_moves_its_arrival(se
     def judge_first(what, beeps, flashes):
         """The very first beep apart, where it is there, and the next ones up to the sixth."""
         if very_first := beep_offsets([beep for beep in beeps if beep < first_beep + FIRST_BEEP_S], flashes):
-            judge(f"{what}: the very first", very_first, first_seconds)
-        judge(f"{what}: the next ones", beep_offsets(after_the_first(beeps)[:5], flashes), first_seconds)
+            judge(f"{what}: the very first", very_first)
+        judge(f"{what}: the next ones", beep_offsets(after_the_first(beeps)[:5], flashes))
 
     judge_first("the first beeps stored", beeps, flashes)
     begin = server.recorded(server.guids()[0])[0].time
@@ -532,7 +526,7 @@ def test_the_sound_keeps_its_place_by_its_pictures_whatever_moves_its_arrival(se
     # A minute on.
     minute = lambda: (each := stored())[0] and each[0][-1] - first_beep >= 60 and each  # noqa: E731
     beeps, flashes = wait_until(minute, "a minute of sound stored", 6 * PATIENCE)
-    judge("the beeps stored after the very first", beep_offsets(after_the_first(beeps), flashes), first_seconds)
+    judge("the beeps stored after the very first", beep_offsets(after_the_first(beeps), flashes))
     judge("the beeps of the last 10 s stored", beep_offsets([beep for beep in beeps if beep >= beeps[-1] - 10], flashes))
     late = server.recorded(server.guids()[0])[-1].time - 100_000_000
     judge("the beeps played a minute on", beep_offsets(*beeps_and_flashes(*played(client, camera, sound, *near(late), 4))))
@@ -549,10 +543,7 @@ def test_the_sound_keeps_its_place_by_its_pictures_whatever_moves_its_arrival(se
     blocks = [(bubble.time - struct.unpack_from("<3iI", bubble.payload)[3] * 1250, bubble.time)  # 8000 one-byte samples a second
               for bubble in server.recorded(folder, "audio-in")]
     overlaps = [(earlier[1] - later[0]) / 1e7 for earlier, later in zip(blocks, blocks[1:]) if later[0] < earlier[1] - 500_000]
-    if overlaps and first_seconds:
-        known.append(f"blocks of sound that overlap by {overlaps} s: {first_seconds}")
-    else:
-        assert not overlaps, f"blocks of sound that overlap by {overlaps} s"
+    assert not overlaps, f"blocks of sound that overlap by {overlaps} s"
     for path in (server.storage / "video" / server.guids()[0] / "data").glob("DAT_*"):
         assert parse_bubble(next(iter(RecordFile(path).records.values()))).is_key, path
 
@@ -560,7 +551,7 @@ def test_the_sound_keeps_its_place_by_its_pictures_whatever_moves_its_arrival(se
     warnings = re.findall(r"rtsp \(warning\)[^<]*", log)
     if said:
         assert len(re.findall(said, log)) == 1, warnings
-    assert not re.search("stepped|jump by|by its samples|runs at|put the clock", re.sub(said or "\0", "", log)), warnings
+    assert not re.search("stepped|jump by|by its samples|runs at|put the clock|are held", re.sub(said or "\0", "", log)), warnings
     assert_recorded_in_one_file_each(server, folder)
     if known:
         pytest.xfail("; ".join(known))
