@@ -1,8 +1,13 @@
 """What every whole-program test needs: the built programs, free ports and patient waiting."""
 
+import ctypes
 import os
+import queue
 import random
+import signal
 import socket
+import subprocess
+import threading
 import time
 from pathlib import Path
 
@@ -69,6 +74,62 @@ def release_ports():
     """Lets the other tests have the ports again, once the programs that used them have ended."""
     while _reservations:
         _reservations.pop().close()
+
+
+PR_SET_PDEATHSIG = 1
+# Looked up here, since the child that calls it must do no more than it needs between the fork and the exec.
+_prctl = ctypes.CDLL(None, use_errno=True).prctl
+
+
+class _Spawner:
+    """Forks the programs of the tests from one thread that lives as long as the test run. Each child asks the kernel for SIGKILL
+    when the thread that forked it ends (PR_SET_PDEATHSIG), so that a run that is itself killed leaves none of its servers,
+    monitors and cameras behind, although they lead process groups of their own; forked from a test's own thread, which may end
+    first, a child would die with that thread."""
+
+    def __init__(self):
+        self._requests = queue.SimpleQueue()
+        self._thread = None
+        self._lock = threading.Lock()
+
+    def popen(self, command, preexec_fn=None, **options):
+        with self._lock:
+            if self._thread is None:
+                self._thread = threading.Thread(target=self._serve, name="spawner", daemon=True)
+                self._thread.start()
+        answer = queue.SimpleQueue()
+        self._requests.put((command, self._dying_with(os.getpid(), preexec_fn), options, answer))
+        outcome = answer.get()
+        if isinstance(outcome, BaseException):
+            raise outcome
+        return outcome
+
+    def _serve(self):
+        while True:
+            command, prepare, options, answer = self._requests.get()
+            try:
+                answer.put(subprocess.Popen(command, preexec_fn=prepare, **options))
+            except BaseException as error:  # noqa: BLE001 -- raised again on the caller's thread
+                answer.put(error)
+
+    @staticmethod
+    def _dying_with(parent, then):
+        def prepare():
+            # The parent may have ended between the fork and the request, and the kernel would then never send the signal.
+            if _prctl(PR_SET_PDEATHSIG, signal.SIGKILL, 0, 0, 0) != 0 or os.getppid() != parent:
+                os._exit(127)
+            if then is not None:
+                then()
+
+        return prepare
+
+
+_spawner = _Spawner()
+
+
+def popen(command, **options):
+    """subprocess.Popen, for a program that must end with the test run however the run ends."""
+    return _spawner.popen(command, **options)
 
 
 def wait_until(condition, what="the condition", limit=PATIENCE):

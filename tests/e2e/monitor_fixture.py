@@ -21,7 +21,7 @@ import urllib.request
 from pathlib import Path
 
 import pytest
-from harness import BIN_DIR, PATIENCE, PEERS_DIR, SOURCE_DIR, free_port, stop_in_order, wait_until
+from harness import BIN_DIR, PATIENCE, PEERS_DIR, SOURCE_DIR, free_port, popen, stop_in_order, wait_until
 
 IS_ROOT = os.geteuid() == 0
 USER = 65534 if IS_ROOT else os.geteuid()  # who runs the watched programs
@@ -84,7 +84,7 @@ class Monitor:
         (self.program_dir / "config.ini").write_text(ini_text(self.config))
         (self.program_dir / "setup.ini").write_text(ini_text(self.setup))
         command = [*wrapper, self.program]
-        self.process = subprocess.Popen(command, env=self.environment, stdin=subprocess.DEVNULL, **options)
+        self.process = popen(command, env=self.environment, stdin=subprocess.DEVNULL, **options)
         assert self.notifications.recv(64) == b"READY=1"
         return self
 
@@ -110,7 +110,7 @@ class Monitor:
         variables = {"PATH": "/usr/bin:/bin", "LANG": "C.UTF-8", "TOVU_RUN_DIR": self.run_dir, **(environment or {})}
         options.setdefault("cwd", self.folder)
         options.setdefault("process_group", 0)
-        process = subprocess.Popen(command, env={k: str(v) for k, v in variables.items()}, **as_user(user, groups), **options)
+        process = popen(command, env={k: str(v) for k, v in variables.items()}, **as_user(user, groups), **options)
         self._spawned.append(process)
         return process
 

@@ -25,7 +25,7 @@ from collections import namedtuple
 from pathlib import Path
 
 import pytest
-from harness import BIN_DIR, PATIENCE, PEERS_DIR, free_port, is_listening, stop_in_order, wait_until
+from harness import BIN_DIR, PATIENCE, PEERS_DIR, free_port, is_listening, popen, stop_in_order, wait_until
 from store_reader import RecordFile
 
 USER, PASSWORD = "ann", "open-sesame-42"
@@ -69,7 +69,7 @@ class RtspCamera:
     def start(self):
         """In a process group of its own, since a test may stop it (see Server.launch)."""
         with self.log.open("w") as log:
-            self.process = subprocess.Popen(list(map(str, self.command)), stdout=log, stdin=subprocess.DEVNULL, process_group=0)
+            self.process = popen(list(map(str, self.command)), stdout=log, stdin=subprocess.DEVNULL, process_group=0)
         wait_until(lambda: "port" in self.log.read_text(), "the camera")
 
     def stop(self):
@@ -86,7 +86,7 @@ class VendorCamera:
         for name, row in devices.items():
             command += ["--device", f"{name}={row}"]
         with self.log.open("w") as log:
-            self.process = subprocess.Popen(list(map(str, command)), stdout=log, stdin=subprocess.PIPE, text=True)
+            self.process = popen(list(map(str, command)), stdout=log, stdin=subprocess.PIPE, text=True)
         wait_until(lambda: "ready\n" in self.log.read_text() or self.process.poll() is not None, "the vendor camera")
         self.ports = {m[0]: int(m[1]) for m in re.findall(r"^device (\S+) port (\d+)$", self.log.read_text(), re.M)}
         self.raw_ports = {(m[0], m[1]): int(m[2]) for m in re.findall(r"^device (\S+) raw (\S+) (\d+)$", self.log.read_text(), re.M)}
@@ -272,7 +272,7 @@ class Server:
         stop it with SIGSTOP, and a stopped process in the test's own group would get SIGHUP and SIGCONT from the kernel as soon
         as that group lost its last link to the rest of the session, as when whatever started the tests detached and ended."""
         command = [*wrapper, self.program, "start", *arguments]
-        self.process = subprocess.Popen(command, env=self.environment, stdin=subprocess.DEVNULL, process_group=0)
+        self.process = popen(command, env=self.environment, stdin=subprocess.DEVNULL, process_group=0)
         return self
 
     def wait_until_holding_ports(self):
@@ -401,7 +401,7 @@ class OnvifCamera:
 def onvif_camera(tmp_path):
     log = tmp_path / "onvif.log"
     command = ["/usr/bin/python3", "-B", "-u", PEERS_DIR / "onvif_camera.py", "--password", "secret", "--uri", "rtsp://127.0.0.1:1"]
-    with log.open("w") as output, subprocess.Popen(command, stdin=subprocess.PIPE, stdout=output) as process:
+    with log.open("w") as output, popen(command, stdin=subprocess.PIPE, stdout=output) as process:
         try:
             yield OnvifCamera(log, wait_until(lambda: log.read_text().split()[1:2], "the camera")[0], process)
         finally:

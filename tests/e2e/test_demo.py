@@ -4,13 +4,12 @@ import base64
 import os
 import re
 import socket
-import subprocess
 import urllib.request
 from contextlib import suppress
 from pathlib import Path
 
 import pytest
-from harness import PATIENCE, SOURCE_DIR, free_port, wait_until
+from harness import PATIENCE, SOURCE_DIR, free_port, popen, wait_until
 from server_fixture import find_passwords
 
 
@@ -45,7 +44,7 @@ def test_the_demo_prints_addresses_that_work_and_leaves_nothing_behind(server, t
     temporary.mkdir()
     with output.open("w") as file:
         environment = {**server.environment, "TMPDIR": str(temporary)}
-        demo = subprocess.Popen([SOURCE_DIR / "scripts" / "demo", server.program_dir], env=environment, stdout=file)
+        demo = popen([SOURCE_DIR / "scripts" / "demo", server.program_dir], env=environment, stdout=file)
     try:
         wait_until(lambda: "Ctrl+C" in output.read_text() or demo.poll() is not None, "the addresses")
         user, password, storage = re.search(r"User (\w+), password (\w+)\. Recording to (.*)\.", output.read_text()).groups()

@@ -6,7 +6,7 @@ import subprocess
 import time
 
 import pytest
-from harness import PATIENCE, is_listening, wait_until
+from harness import PATIENCE, is_listening, popen, wait_until
 
 DIGITUS = 0x01120002  # a camera whose model has a microphone
 
@@ -49,7 +49,7 @@ def xdotool(server):
     server.environment["DBUS_SESSION_BUS_ADDRESS"] = f"unix:path={server.folder / 'no-session-bus'}"
     # A held key repeats soon and often, so that a window it reaches by mistake closes at once.
     command = ["Xvfb", "-displayfd", "1", "-nolisten", "tcp", "-noreset", "-ardelay", "100", "-arinterval", "20", "-screen", "0", "1280x1024x24"]
-    with subprocess.Popen(command, stdout=subprocess.PIPE, text=True) as screen:
+    with popen(command, stdout=subprocess.PIPE, text=True) as screen:
         display = server.environment["DISPLAY"] = ":" + screen.stdout.readline().strip()
         run = lambda *arguments: subprocess.run(  # noqa: E731
             ["xdotool", *map(str, arguments)], env={**os.environ, "DISPLAY": display}, capture_output=True, text=True, timeout=PATIENCE
@@ -64,7 +64,7 @@ def test_the_operator_starts_the_server_and_a_signal_ends_it_under_an_open_dialo
         return wait_until(lambda: xdotool("search", "--onlyvisible", "--name", title), title)
 
     server.configure()
-    server.process = subprocess.Popen([server.program], env=server.environment)
+    server.process = popen([server.program], env=server.environment)
     window = find_window(" - V ")
     assert not is_listening(server.http_port)
     xdotool("mousemove", "--window", window, 60, 22, "click", 1)
@@ -98,7 +98,7 @@ def test_however_a_dialog_is_closed_the_configuration_stays_and_opens_again(serv
 
     server.write_setup(language="FR")
     server.configure(devices=[f"0x{DIGITUS:08x}=user:pass@127.0.0.1:9,9"], audio_in=True)
-    server.process = subprocess.Popen([server.program], env=server.environment)
+    server.process = popen([server.program], env=server.environment)
     main = find_window(" - V ")
     click(main, CONFIGURATION_BUTTON)
     configuration = find_window("^Configuration$")

@@ -4,13 +4,14 @@ import os
 import re
 import shutil
 import signal
+import socket
 import subprocess
 import time
 from pathlib import Path
 
 import pytest
 from config_tree import Leaf, decode, encode
-from harness import BIN_DIR, PATIENCE, SOURCE_DIR, free_port, wait_until
+from harness import BIN_DIR, PATIENCE, SOURCE_DIR, free_port, popen, wait_until
 from monitor_fixture import USER
 from server_fixture import Server
 
@@ -70,9 +71,13 @@ def test_a_second_instance_leaves_the_first_alone(server, cameras):
 
 @pytest.mark.parametrize("port, code, word", [("http_port", 4, "HTTP"), ("native_port", 5, "vision"), ("rtsp_port", 7, "RTSP")])
 def test_a_busy_port_is_named(server, port, code, word):
-    """With the port, and who holds it: here the test itself."""
-    server.configure()
-    result = server.try_start_with_port_taken(getattr(server, port))
+    """With the port, and who holds it: here the test itself. The start ends before it touches its camera."""
+    with socket.create_server(("127.0.0.1", 0)) as camera:
+        camera.setblocking(False)
+        server.configure(f"rtsp://127.0.0.1:{camera.getsockname()[1]}/live")
+        result = server.try_start_with_port_taken(getattr(server, port))
+        with pytest.raises(BlockingIOError):
+            camera.accept()
     assert result.returncode == code
     assert word.lower() in result.stderr.lower() and "CAP_NET_BIND_SERVICE" not in result.stderr
     assert f"TCP port {getattr(server, port)}: held by " in result.stderr and f"(pid {os.getpid()})" in result.stderr
@@ -125,7 +130,7 @@ def run_on_defaults(server, command=None, **options):
     starts = lambda: sum(line.startswith("System") and line.endswith("started") for line in server.audit_lines())  # noqa: E731
     before = starts()
     command = command or [server.program, "start", f"path={server.storage}"]
-    server.process = subprocess.Popen(["unshare", "-rn", *command], env=server.environment, **options)
+    server.process = popen(["unshare", "-rn", *command], env=server.environment, **options)
     wait_until(lambda: starts() > before or server.process.poll() is not None, "one more start")
     server.stop()
     assert starts() > before

@@ -14,7 +14,7 @@ import time
 from pathlib import Path
 
 import pytest
-from harness import PATIENCE, PEERS_DIR, wait_until
+from harness import PATIENCE, PEERS_DIR, popen, wait_until
 
 sys.path.insert(0, str(PEERS_DIR))
 from config_tree import Leaf, decode, unscramble  # noqa: E402
@@ -46,7 +46,7 @@ class OwnNetwork:
     def __init__(self, bare=False):
         setup = ("ip link set lo up; ip link add w0 type veth peer name c0; ip addr add 192.168.50.1/24 dev w0; ip link set w0 up; "
                  "for f in /proc/sys/net/ipv4/conf/*/rp_filter; do echo 0 > $f; done; ") * (not bare) + "echo ready; exec cat"
-        self.holder = subprocess.Popen(["unshare", "-rn", "sh", "-ec", setup], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True,
+        self.holder = popen(["unshare", "-rn", "sh", "-ec", setup], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True,
                                        env={**os.environ, "PATH": SYSTEM_PATH})
         assert self.holder.stdout.readline() == "ready\n"
 
@@ -80,7 +80,7 @@ class Camera:
         setup = f"until ip link show c0 >/dev/null 2>&1; do sleep 0.02; done; ip link set lo up; {addresses}; exec \"$@\""
         options = ["--address", "0.0.0.0", "--user", login[0]] + ["--password", login[1]] * bool(login[1]) + ["--uri", uri] * bool(uri)
         with self.log.open("w") as log:
-            self.services = subprocess.Popen(network.command("unshare", "-n", "sh", "-ec", setup, "sh", *python, *options),
+            self.services = popen(network.command("unshare", "-n", "sh", "-ec", setup, "sh", *python, *options),
                                              stdout=log, stdin=subprocess.PIPE, env={**os.environ, "PATH": SYSTEM_PATH})
         # Once its own network exists, the camera's namespace gets the far end.
         before = {os.readlink(f"/proc/{pid}/ns/net") for pid in (os.getpid(), network.holder.pid)}
@@ -91,7 +91,7 @@ class Camera:
         scopes = "onvif://www.onvif.org/name/Door onvif://www.onvif.org/hardware/M1"
         announce = f"http://{address}:{port}/onvif/device_service"
         with self.discovery_log.open("w") as log:
-            self.responder = subprocess.Popen(network.command(*python, "--discovery", address, scopes, "--announce", announce,
+            self.responder = popen(network.command(*python, "--discovery", address, scopes, "--announce", announce,
                                                               pid=self.services.pid), stdout=log)
         wait_until(lambda: "port" in self.discovery_log.read_text(), "the discovery responder")
 
@@ -109,7 +109,7 @@ class Screen:
 
     def __init__(self, network):
         self.network = network
-        self.xvfb = subprocess.Popen(network.command("Xvfb", "-displayfd", "1", "-nolisten", "tcp", "-noreset", "-screen", "0",
+        self.xvfb = popen(network.command("Xvfb", "-displayfd", "1", "-nolisten", "tcp", "-noreset", "-screen", "0",
                                                      "1280x1024x24"), stdout=subprocess.PIPE, text=True)
         self.display = ":" + self.xvfb.stdout.readline().strip()
 
@@ -180,7 +180,7 @@ def scene(server, tmp_path, request):
     if "{rtsp}" in options.get("uri", ""):  # a moving picture, on the loopback of the server's network
         log = tmp_path / "rtsp.log"
         with log.open("w") as output:
-            stream = subprocess.Popen(network.command("/usr/bin/python3", "-B", "-u", PEERS_DIR / "rtsp_camera.py"), stdout=output)
+            stream = popen(network.command("/usr/bin/python3", "-B", "-u", PEERS_DIR / "rtsp_camera.py"), stdout=output)
         port = wait_until(lambda: next((line.split()[1] for line in log.read_text().splitlines() if line.startswith("port ")), None),
                           "the RTSP camera")
         options["uri"] = options["uri"].format(rtsp=port)
@@ -259,7 +259,7 @@ def run_first_wizard(server, scene, tmp_path):
     copy = tmp_path / "copy"
     copy.mkdir()
 
-    server.process = subprocess.Popen(network.command(server.program), env=server.environment, cwd=server.folder)
+    server.process = popen(network.command(server.program), env=server.environment, cwd=server.folder)
     wizard = screen.find("^Assistant d'installation$")
     shown = {wizard, screen.find(" - V ")}  # the main window may come up after the wizard
 
@@ -335,7 +335,7 @@ def test_on_a_machine_with_no_adapter_the_first_step_waits_for_one_and_then_goes
     server.environment["DISPLAY"] = screen.display
     server.environment["PATH"] = SYSTEM_PATH
     try:
-        server.process = subprocess.Popen(network.command(server.program), env=server.environment, cwd=server.folder)
+        server.process = popen(network.command(server.program), env=server.environment, cwd=server.folder)
         wizard = screen.find("^Assistant d'installation$")
         main = screen.find(" - V ")
         pid = server.process.pid
@@ -389,7 +389,7 @@ def test_a_first_start_installs_the_camera_the_user_and_the_storage(server, scen
     assert f"{SERVER_ADDRESS}/24" in network.addresses() and TEMPORARY not in network.addresses()
 
     # After a restart, the web front knows the new user, who sees the camera.
-    server.process = subprocess.Popen(network.command(server.program, "start"), env=server.environment, stdin=subprocess.DEVNULL)
+    server.process = popen(network.command(server.program, "start"), env=server.environment, stdin=subprocess.DEVNULL)
     login = f"{USER}:{PASSWORD}"
     streams = wait_until(lambda: network.run("curl", "-sf", "-u", login, "http://127.0.0.1:80/streams.cgi").stdout, "the web front")
     assert "video.guid=" in streams
@@ -411,7 +411,7 @@ def test_cancel_on_any_step_leaves_the_configuration_as_it_was(server, scene, tm
     network, _, screen = scene
     storage = tmp_path / "recordings"
     storage.mkdir()
-    server.process = subprocess.Popen(network.command(server.program), env=server.environment, cwd=server.folder)
+    server.process = popen(network.command(server.program), env=server.environment, cwd=server.folder)
     wizard = screen.find("^Assistant d'installation$")
     main = screen.find(" - V ")
     screen.shot(main, "main-window")
@@ -456,7 +456,7 @@ def test_the_wizard_alone_gets_a_camera_that_needs_a_login_recording(server, sce
     storage = tmp_path / "recordings"
     storage.mkdir()
     server.logins.add(LOGIN)
-    server.process = subprocess.Popen(network.command(server.program), env=server.environment, cwd=server.folder)
+    server.process = popen(network.command(server.program), env=server.environment, cwd=server.folder)
     wizard = screen.find("^Assistant d'installation$")
     shown = {wizard, screen.find(" - V ")}
     screen.click(wizard, NEXT)
@@ -508,7 +508,7 @@ def test_the_wizard_alone_gets_a_camera_that_needs_a_login_recording(server, sce
     assert "unknown user" not in camera.requests() and "wrong password" not in camera.requests()
 
     # Started as a service, the server records the camera's moving picture with nothing more done.
-    server.process = subprocess.Popen(network.command(server.program, "start"), env=server.environment, stdin=subprocess.DEVNULL)
+    server.process = popen(network.command(server.program, "start"), env=server.environment, stdin=subprocess.DEVNULL)
     wait_until(lambda: any(file.stat().st_size for file in storage.rglob("*") if file.is_file()), "a recording")
 
 
@@ -522,7 +522,7 @@ class RtspCamera:
     def __init__(self, network, folder, name):
         self.log = folder / f"{name}.log"
         with self.log.open("w") as output:
-            self.process = subprocess.Popen(network.command("/usr/bin/python3", "-B", "-u", PEERS_DIR / "rtsp_camera.py", "--path", "/cam0",
+            self.process = popen(network.command("/usr/bin/python3", "-B", "-u", PEERS_DIR / "rtsp_camera.py", "--path", "/cam0",
                                                             "--auth", "digest", "--user", LOGIN[0], "--password", LOGIN[1]), stdout=output)
         self.port = wait_until(lambda: next((line.split()[1] for line in self.log.read_text().splitlines() if line.startswith("port ")), None),
                                "the RTSP camera")
@@ -557,7 +557,7 @@ def test_the_wizard_alone_records_a_camera_at_its_stream_path_and_reports_a_refu
     copy.mkdir()
     good, refused = RtspCamera(network, tmp_path, "good"), RtspCamera(network, tmp_path, "refused")
     try:
-        server.process = subprocess.Popen(network.command(server.program), env=server.environment, cwd=server.folder)
+        server.process = popen(network.command(server.program), env=server.environment, cwd=server.folder)
         pid = server.process.pid
         wizard = screen.find("^Assistant d'installation$")
         shown = {wizard, screen.find(" - V ")}
@@ -616,7 +616,7 @@ def test_the_wizard_alone_records_a_camera_at_its_stream_path_and_reports_a_refu
         assert len(names) == 2 and len(set(names)) == 2, names
 
         # Started as a service, the server records the camera at /cam0 with nothing more done.
-        server.process = subprocess.Popen(network.command(server.program, "start"), env=server.environment, stdin=subprocess.DEVNULL)
+        server.process = popen(network.command(server.program, "start"), env=server.environment, stdin=subprocess.DEVNULL)
         wait_until(lambda: any(file.stat().st_size for file in storage.rglob("*") if file.is_file()), "a recording")
         assert "PLAY /cam0" in good.log.read_text()
     finally:

@@ -75,6 +75,10 @@ protected:
         Wire();
         m_stores.SetPaths(m_folder.Path(), "");
         EXPECT_TRUE(m_stores.Start());
+        // Its readers see it once it has read its folder, which its own thread does as it begins: a store stopped before that
+        // leaves the build, and what it wrote meanwhile, to its next start.
+        const StorePtr store = m_stores.FindStore(microphone.GetGUID());
+        EXPECT_TRUE(store && test::WaitUntil([&] { return store->IsBuilt(); }));
         return microphone;
     }
 

@@ -13,7 +13,7 @@ from pathlib import Path
 
 import pytest
 from flood import Flood, Slow
-from harness import PATIENCE, wait_until
+from harness import PATIENCE, popen, wait_until
 
 
 def curl(monitor, target, *options):
@@ -303,7 +303,7 @@ def test_settings_that_cannot_be_used_are_said_and_hold_no_start(idle_monitor, s
     else:
         config.write_text("[config]\nport=http\n")
     (monitor.program_dir / "setup.ini").write_text("[Debug]\nLevel=3\n")
-    monitor.process = subprocess.Popen(["unshare", "-rn", monitor.program], env=monitor.environment, stdin=subprocess.DEVNULL)
+    monitor.process = popen(["unshare", "-rn", monitor.program], env=monitor.environment, stdin=subprocess.DEVNULL)
     assert monitor.notifications.recv(64) == b"READY=1"
     monitor.stop()
 

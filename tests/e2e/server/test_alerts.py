@@ -11,7 +11,7 @@ import threading
 import time
 
 import pytest
-from harness import PATIENCE, PEERS_DIR, free_port, is_listening, wait_until
+from harness import PATIENCE, PEERS_DIR, free_port, is_listening, popen, wait_until
 from native_client import Client
 from server_fixture import PASSWORD, USER, read_journal
 
@@ -92,7 +92,7 @@ class MailReceiver:
 
     def __init__(self, port, root, *options):
         self.root = root
-        self.process = subprocess.Popen([sys.executable, PEERS_DIR / "smtp_server.py", str(port), str(root), *options])
+        self.process = popen([sys.executable, PEERS_DIR / "smtp_server.py", str(port), str(root), *options])
         wait_until(lambda: is_listening(port), "the mail server")
 
     def release(self):
@@ -112,7 +112,7 @@ class FtpReceiver:
 
     def __init__(self, port, root, *options):
         self.root = root
-        self.process = subprocess.Popen([sys.executable, PEERS_DIR / "ftp_server.py", str(port), str(root), *options],
+        self.process = popen([sys.executable, PEERS_DIR / "ftp_server.py", str(port), str(root), *options],
                                         stderr=subprocess.DEVNULL)
         wait_until(lambda: is_listening(port), "the FTP server")
 

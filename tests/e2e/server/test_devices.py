@@ -4,7 +4,7 @@ import re
 import subprocess
 
 import pytest
-from harness import PEERS_DIR, free_port, is_listening, wait_until
+from harness import PEERS_DIR, free_port, is_listening, popen, wait_until
 from pymodbus.client import ModbusTcpClient
 
 SCREEN_RECORDER = 0x011D0001
@@ -30,7 +30,7 @@ class ModbusModule:
         self.start()
 
     def start(self):
-        self.process = subprocess.Popen(["/usr/bin/python3", "-B", PEERS_DIR / "modbus_server.py", str(self.port)], stdin=subprocess.DEVNULL)
+        self.process = popen(["/usr/bin/python3", "-B", PEERS_DIR / "modbus_server.py", str(self.port)], stdin=subprocess.DEVNULL)
         wait_until(lambda: is_listening(self.port), "the Modbus server")
         self.client = ModbusTcpClient("127.0.0.1", port=self.port)
         assert self.client.connect()

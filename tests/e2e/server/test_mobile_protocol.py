@@ -12,7 +12,7 @@ from fractions import Fraction
 from zoneinfo import ZoneInfo
 
 import pytest
-from harness import BIN_DIR, PATIENCE, PEERS_DIR, wait_until
+from harness import BIN_DIR, PATIENCE, PEERS_DIR, popen, wait_until
 from mobile_client import IMAGE, NO_IMAGE, NO_NEWER, Closed, MobileClient, camera_id, header, i16, i32, i64, image_arguments, text
 from PIL import Image
 from server_fixture import FILETIME_OF_1970, PASSWORD, USER, blinking_corner_clip, ffmpeg
@@ -288,7 +288,7 @@ def test_video_export_and_downloads(server, recorded, tmp_path):
 def test_ptz_and_points(server, tmp_path):
     log = tmp_path / "onvif.log"
     command = ["/usr/bin/python3", "-B", "-u", PEERS_DIR / "onvif_camera.py", "--password", "secret", "--uri", "rtsp://127.0.0.1:1"]
-    with log.open("w") as output, subprocess.Popen(command, stdin=subprocess.PIPE, stdout=output) as onvif:
+    with log.open("w") as output, popen(command, stdin=subprocess.PIPE, stdout=output) as onvif:
         try:
             port = wait_until(lambda: log.read_text().split()[1:2], "the camera")[0]
             server.configure(f"onvif://admin:secret@127.0.0.1:{port}", switch=True, mobile=True,

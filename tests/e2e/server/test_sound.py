@@ -8,7 +8,7 @@ import struct
 import subprocess
 
 import pytest
-from harness import PATIENCE, PEERS_DIR, wait_until
+from harness import PATIENCE, PEERS_DIR, popen, wait_until
 from mobile_client import MobileClient
 from native_client import Client, date, guid, ints, text
 from rtsp_viewer import Viewer
@@ -413,7 +413,7 @@ def re_streamed(server, tmp_path, name, ffmpeg_too, gstreamer_over):
     and at it, and GStreamer's over each transport given, from its first sound on."""
     url = server.rtsp_url(server.guids()[0])
     recording = tmp_path / f"{name}.mkv"
-    reader = subprocess.Popen(["ffmpeg", "-v", "error", "-y", "-rtsp_transport", "tcp", "-i", url, "-t", "7", "-c", "copy", recording],
+    reader = popen(["ffmpeg", "-v", "error", "-y", "-rtsp_transport", "tcp", "-i", url, "-t", "7", "-c", "copy", recording],
                               stdin=subprocess.DEVNULL) if ffmpeg_too else None
     offsets = {}
     for transport in gstreamer_over:

@@ -5,7 +5,7 @@ import socket
 import subprocess
 
 import pytest
-from harness import BIN_DIR, PATIENCE, PEERS_DIR, wait_until
+from harness import BIN_DIR, PATIENCE, PEERS_DIR, popen, wait_until
 from PIL import Image
 from server_fixture import PASSWORD, USER, blinking_corner_clip, ffmpeg
 from vision_client import Closed, VisionClient, camera_id, decode_hits, frame, mask, u32
@@ -208,7 +208,7 @@ def test_a_refused_camera_answers_as_an_unknown_one(server, cameras):
 def test_ptz_moves_and_info(server, tmp_path):
     log = tmp_path / "onvif.log"
     command = ["/usr/bin/python3", "-B", "-u", PEERS_DIR / "onvif_camera.py", "--password", "secret", "--uri", "rtsp://127.0.0.1:1"]
-    with log.open("w") as output, subprocess.Popen(command, stdin=subprocess.PIPE, stdout=output) as onvif:
+    with log.open("w") as output, popen(command, stdin=subprocess.PIPE, stdout=output) as onvif:
         try:
             port = wait_until(lambda: log.read_text().split()[1:2], "the camera")[0]
             server.configure(f"onvif://admin:secret@127.0.0.1:{port}", vision=True,
