@@ -429,13 +429,7 @@ def in_step(offsets):
 RATE_SAID = r"the sender reports put the clock of its audio track at 8040 Hz, not at the 8000 Hz of its sdp"
 JUMP_SAID = r"the sender reports of its (?:video|audio) track jump by \+(?:29[89]\d|30[01]\d) ms against its rtp clock"
 STEP_SAID = r"the clock of its (?:video|audio) track stepped ahead by \d+ ms"
-# Faults that lie elsewhere than in what is tested, each of which a case that shows it, and nothing else, is expected to fail with:
-# how the re-stream starts a player's session.
 FIRST_BEEP_S = 0.5  # up to the beep after the very first one
-PLAYERS_START = {
-    "ffmpeg first beep": "ffmpeg lines the tracks up by their first packets, and the re-stream's first picture, a key frame that"
-                         " came before the session, can be older than its first sound",
-}
 
 
 # What moves the arrival of a camera's frames moves none of their times, in the store, in what the native protocol plays of it,
@@ -451,7 +445,9 @@ PLAYERS_START = {
 # took them. A fast clock is timed against the pictures from the first sender reports on, which the camera sends within about 3 s
 # of PLAY: its RTP-Info and those reports give its rate at once, and until then it drifts by less than 20 ms, whatever the load
 # does to the arrivals. A session's first frames wait for their places until the least-delayed of them is known, so the very first beep is
-# in step too. The re-stream has them in step for a player from its first second, whatever came in bursts or paused.
+# in step too. The re-stream has them in step for a player from its first frame, whatever came in bursts, paused or came late: its
+# tracks begin at the instant of the first picture, which ffmpeg gives no time of its own and shows at the start of the earliest
+# track, with its first beep.
 @pytest.mark.parametrize("camera_options, said", [
     pytest.param([], None, id="gstreamer camera"),
     pytest.param(["--burst-ms", "200"], None, id="bursts"),
@@ -473,13 +469,9 @@ def test_the_sound_keeps_its_place_by_its_pictures_whatever_moves_its_arrival(se
     stored = lambda: beeps_and_flashes(server.recorded(server.guids()[0]), server.recorded(folder, "audio-in"))  # noqa: E731
     beeps, flashes = wait_until(lambda: len((each := stored())[0]) >= 6 and each, "six beeps stored", 4 * PATIENCE)
     first_beep = beeps[0]
-    known = []  # the faults of the first seconds that another part of the server mends
 
-    def judge(what, offsets, fault=None):
-        if fault and not in_step(offsets):
-            known.append(f"{what}: {fault}: {offsets}")
-        else:
-            assert in_step(offsets), (what, offsets, re.findall(r"rtsp \(warning\)[^<]*", server.log()))
+    def judge(what, offsets):
+        assert in_step(offsets), (what, offsets, re.findall(r"rtsp \(warning\)[^<]*", server.log()))
 
     def after_the_first(beeps):
         return [beep for beep in beeps if beep >= first_beep + FIRST_BEEP_S]
@@ -505,7 +497,7 @@ def test_the_sound_keeps_its_place_by_its_pictures_whatever_moves_its_arrival(se
     ffmpeg_too = not {"--audio-clock-ppm", "--timestamps-jump-ms"} & set(camera_options)
     gstreamer_over = ("udp",) if "--sound-every" in camera_options else ("tcp", "udp")
     for name, offsets in re_streamed(server, tmp_path, "first", ffmpeg_too, gstreamer_over).items():
-        judge(f"re-streamed to {name} at the start", offsets, PLAYERS_START.get(name))
+        judge(f"re-streamed to {name} at the start", offsets)
 
     # A minute on.
     minute = lambda: (each := stored())[0] and each[0][-1] - first_beep >= 60 and each  # noqa: E731
@@ -517,7 +509,7 @@ def test_the_sound_keeps_its_place_by_its_pictures_whatever_moves_its_arrival(se
     judge("the beeps exported a minute on",
           beep_offsets(*beeps_and_flashes(*exported(server, client, camera, sound, late, late + 50_000_000))))
     for name, offsets in re_streamed(server, tmp_path, "minute", ffmpeg_too, gstreamer_over).items():
-        judge(f"re-streamed to {name} a minute on", offsets, PLAYERS_START.get(name))
+        judge(f"re-streamed to {name} a minute on", offsets)
 
     # Times rise strictly, no block of sound begins more than 50 ms before the one before it ended, and each file begins at a key
     # frame.
@@ -537,8 +529,6 @@ def test_the_sound_keeps_its_place_by_its_pictures_whatever_moves_its_arrival(se
         assert len(re.findall(said, log)) == 1, warnings
     assert not re.search("stepped|jump by|by its samples|runs at|put the clock", re.sub(said or "\0", "", log)), warnings
     assert_recorded_in_one_file_each(server, folder)
-    if known:
-        pytest.xfail("; ".join(known))
 
 
 def assert_recorded_in_one_file_each(server, folder):

@@ -71,10 +71,12 @@ uint64_t GetReadTime()
     return static_cast<uint64_t>(platform::TickUs() * kTimeUnitsPerMicrosecond);
 }
 
-// A block of sound that came longer ago than it lasts, and a little more, has had no follower: the sound has paused since.
+// A block of sound that was taken longer ago than it lasts, and than a camera's sound may come after it was taken, has had no
+// follower: the sound has paused since. A camera may send its sound well after its pictures, and the re-stream takes sound up to
+// a second after its time (CQVRTPStream), so sound that comes that late is no pause.
 bool IsStale(const CQVBubble& bubble)
 {
-    constexpr uint64_t kLateness = kTimeUnitsPerSecond / 10;
+    constexpr uint64_t kLateness = kTimeUnitsPerSecond;
     if (!IsAudioType(bubble.GetType()) || bubble.GetTime() == 0) // one that no source stamped cannot be judged
         return false;
     const uint64_t lasts = bubble.GetTime() - GetTimeOfStart(bubble);

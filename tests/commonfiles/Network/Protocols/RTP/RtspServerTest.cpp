@@ -36,6 +36,7 @@ struct Track
     std::string sdp = "m=audio 0 RTP/AVP 0\r\na=rtpmap:0 PCMU/8000\r\n";
     uint32_t ticksPerFrame = 160;
     std::vector<std::string> frames{std::string(160, 'U')};
+    int64_t takenBeforeReadUs = 0; // as a camera's late sound is
 };
 
 Track VideoTrack(test::ClipCodec codec, const std::vector<test::ClipFrame>& frames)
@@ -116,10 +117,11 @@ public:
         return true;
     }
 
-    std::optional<uint64_t> GetFrameClock(uint32_t) override
+    std::optional<uint64_t> GetFrameClock(uint32_t id) override
     {
         constexpr uint64_t kFileTimeOf1970 = 116'444'736'000'000'000;
-        return kFileTimeOf1970 + static_cast<uint64_t>(platform::WallTimeUs() - m_lateUs) * 10;
+        const int64_t taken = m_sessions.Lock()->at(id).track->takenBeforeReadUs;
+        return kFileTimeOf1970 + static_cast<uint64_t>(platform::WallTimeUs() - m_lateUs - taken) * 10;
     }
     const WakeSource* GetWakeSource(uint32_t) override { return &m_news; }
     uint8_t GetPayloadType(uint32_t id) override { return m_sessions.Lock()->at(id).track->payloadType; }
@@ -499,6 +501,35 @@ TEST_F(RtspServer, AFrameTakenBeforeTheStartIsALittleBehindIt)
     // 2 s at 8000 Hz before the start, less the time that the answer to PLAY and the release took.
     EXPECT_LT(packet.timestamp, 2'147'483'648u);
     EXPECT_GE(packet.timestamp, 2'147'483'648u - 16'000u);
+}
+
+// The tracks begin at the instant of the first picture, the sound within the block that spans it: a player that dates only the
+// first packets of the tracks, or their arrival, has them in step from the first frame. The sound comes in blocks of 200 ms,
+// each taken 150 ms before it is read, and the pictures as they are read.
+TEST_F(RtspServer, TheSoundBeginsAtTheInstantOfTheFirstPicture)
+{
+    constexpr uint32_t kRtpTimeAtStart = 2'147'483'648;
+    const Track sound{.ticksPerFrame = 1600, .frames = {std::string(1600, 'U')}, .takenBeforeReadUs = 150'000};
+    Start({VideoTrack(test::ClipCodec::H264, {{"\0\0\1\x65picture"s}}), sound});
+    Connection client(port);
+    const std::string session = kLogin + "Session: 1\r\n";
+    client.Ask(Describe());
+    ASSERT_THAT(client.Ask(MakeRequest("SETUP", "a&trackID=1", kLogin + kOverTcp)), StartsWith("RTSP/1.0 200 OK"));
+    ASSERT_THAT(client.Ask(MakeRequest("SETUP", "a&trackID=2", session + "Transport: RTP/AVP/TCP;unicast;interleaved=8-9\r\n")),
+                StartsWith("RTSP/1.0 200 OK"));
+    ASSERT_THAT(client.Ask(MakeRequest("PLAY", "a", session)), StartsWith("RTSP/1.0 200 OK"));
+
+    std::map<uint8_t, CQVRTPPacket> first; // of each track's channel
+    ASSERT_TRUE(client.Await([&] {
+        for (std::optional<RtspInput::Frame> frame; (frame = client.input.TakeFrame());)
+            if (CQVRTPPacket packet; frame->channel % 2 == 0 && !first.contains(frame->channel) && packet.Read(frame->packet))
+                first.emplace(frame->channel, packet);
+        return first.size() == 2;
+    }));
+    const double picture = (first[6].timestamp - kRtpTimeAtStart) / 90'000.0;
+    const double heard = (first[8].timestamp - kRtpTimeAtStart) / 8000.0;
+    EXPECT_NEAR(heard, picture, 0.001);
+    EXPECT_NEAR(static_cast<double>(first[8].GetPayload().size()), 400, 8); // the 150 ms before it, 1200 samples, are cut
 }
 
 TEST_F(RtspServer, RefusesAndCloses)
