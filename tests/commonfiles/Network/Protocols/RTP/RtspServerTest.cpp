@@ -503,13 +503,36 @@ TEST_F(RtspServer, AFrameTakenBeforeTheStartIsALittleBehindIt)
     EXPECT_GE(packet.timestamp, 2'147'483'648u - 16'000u);
 }
 
+struct SoundCase
+{
+    uint8_t payloadType;
+    std::string rtpmap;
+    uint32_t bitsPerTick;
+};
+
+void PrintTo(const SoundCase& sound, std::ostream* out)
+{
+    *out << sound.rtpmap;
+}
+
+class RtspServerWithSound : public RtspServer, public testing::WithParamInterface<SoundCase>
+{
+};
+
 // The tracks begin at the instant of the first picture, the sound within the block that spans it: a player that dates only the
 // first packets of the tracks, or their arrival, has them in step from the first frame. The sound comes in blocks of 200 ms,
-// each taken 150 ms before it is read, and the pictures as they are read.
-TEST_F(RtspServer, TheSoundBeginsAtTheInstantOfTheFirstPicture)
+// each taken 150.5 ms before it is read, and the pictures as they are read. The block is cut where whole samples fill whole bytes,
+// so that the RTP times of its packets and of the next blocks still run with their samples.
+TEST_P(RtspServerWithSound, BeginsAtTheInstantOfTheFirstPicture)
 {
     constexpr uint32_t kRtpTimeAtStart = 2'147'483'648;
-    const Track sound{.ticksPerFrame = 1600, .frames = {std::string(1600, 'U')}, .takenBeforeReadUs = 150'000};
+    constexpr uint32_t kTicksPerBlock = 1600;
+    const auto& [payloadType, rtpmap, bits] = GetParam();
+    const Track sound{.payloadType = payloadType,
+                      .sdp = Format("m=audio 0 RTP/AVP %d\r\na=rtpmap:%s\r\n", payloadType, rtpmap.c_str()),
+                      .ticksPerFrame = kTicksPerBlock,
+                      .frames = {std::string(kTicksPerBlock * bits / 8, 'U')},
+                      .takenBeforeReadUs = 150'500};
     Start({VideoTrack(test::ClipCodec::H264, {{"\0\0\1\x65picture"s}}), sound});
     Connection client(port);
     const std::string session = kLogin + "Session: 1\r\n";
@@ -519,18 +542,31 @@ TEST_F(RtspServer, TheSoundBeginsAtTheInstantOfTheFirstPicture)
                 StartsWith("RTSP/1.0 200 OK"));
     ASSERT_THAT(client.Ask(MakeRequest("PLAY", "a", session)), StartsWith("RTSP/1.0 200 OK"));
 
-    std::map<uint8_t, CQVRTPPacket> first; // of each track's channel
+    std::optional<CQVRTPPacket> picture;
+    std::vector<CQVRTPPacket> heard;
     ASSERT_TRUE(client.Await([&] {
         for (std::optional<RtspInput::Frame> frame; (frame = client.input.TakeFrame());)
-            if (CQVRTPPacket packet; frame->channel % 2 == 0 && !first.contains(frame->channel) && packet.Read(frame->packet))
-                first.emplace(frame->channel, packet);
-        return first.size() == 2;
+        {
+            CQVRTPPacket packet;
+            if (frame->channel == 6 && !picture && packet.Read(frame->packet))
+                picture = packet;
+            else if (frame->channel == 8 && packet.Read(frame->packet))
+                heard.push_back(packet);
+        }
+        return picture && heard.size() >= 4;
     }));
-    const double picture = (first[6].timestamp - kRtpTimeAtStart) / 90'000.0;
-    const double heard = (first[8].timestamp - kRtpTimeAtStart) / 8000.0;
-    EXPECT_NEAR(heard, picture, 0.001);
-    EXPECT_NEAR(static_cast<double>(first[8].GetPayload().size()), 400, 8); // the 150 ms before it, 1200 samples, are cut
+    EXPECT_NEAR((heard[0].timestamp - kRtpTimeAtStart) / 8000.0, (picture->timestamp - kRtpTimeAtStart) / 90'000.0, 0.001);
+    // The 1204 samples before that instant are cut, to a whole byte, and the 49.5 ms left of the block go in one packet.
+    EXPECT_NEAR(static_cast<double>(heard[0].GetPayload().size() * 8 / bits), 396, 8);
+    for (size_t at = 1; at < heard.size(); ++at)
+        EXPECT_EQ(heard[at].timestamp - heard[at - 1].timestamp, heard[at - 1].GetPayload().size() * 8 / bits) << at;
 }
+
+INSTANTIATE_TEST_SUITE_P(, RtspServerWithSound,
+                         testing::Values(SoundCase{rtp_payload::kPcmu, "0 PCMU/8000", 8},
+                                         SoundCase{rtp_payload::kG726First + 1, "88 G726-24/8000", 3},
+                                         SoundCase{rtp_payload::kL16Mono, "11 L16/8000", 16}),
+                         [](const auto& info) { return std::to_string(info.param.payloadType); });
 
 TEST_F(RtspServer, RefusesAndCloses)
 {
