@@ -521,8 +521,8 @@ class RtspServerWithSound : public RtspServer, public testing::WithParamInterfac
 
 // The tracks begin at the instant of the first picture, the sound within the block that spans it: a player that dates only the
 // first packets of the tracks, or their arrival, has them in step from the first frame. The sound comes in blocks of 200 ms,
-// each taken 150.5 ms before it is read, and the pictures as they are read. The block is cut where whole samples fill whole bytes,
-// so that the RTP times of its packets and of the next blocks still run with their samples.
+// each taken 150.5 ms before it is read, and the pictures as they are read. The block is cut where whole samples fill whole
+// bytes, so that the RTP times of its packets and of the next blocks still run with their samples.
 TEST_P(RtspServerWithSound, BeginsAtTheInstantOfTheFirstPicture)
 {
     constexpr uint32_t kRtpTimeAtStart = 2'147'483'648;
