@@ -162,6 +162,7 @@ uint64_t CQVRTPStream::GetEndOfSound(uint64_t clock, size_t size) const
 
 // The block that spans the instant is cut at the whole group of samples nearest to it whose codes fill whole bytes (8 samples
 // of G.726 at 24 kbit/s, 1 of G.711); its RTP time and its time on the shared clock move on with it, so that it keeps its place.
+// One that ends within half a group after the instant has nothing left.
 bool CQVRTPStream::BeginsSoundWith(TFrame& frame)
 {
     if (!m_soundBegins || m_clockRate <= 0) // a block whose length is not known in time is not judged
@@ -169,21 +170,22 @@ bool CQVRTPStream::BeginsSoundWith(TFrame& frame)
     const uint64_t instant = *m_soundBegins;
     if (GetEndOfSound(frame.clock, frame.bytes.size()) <= instant)
         return false;
+    if (instant > frame.clock)
+    {
+        constexpr uint64_t kBitsPerByte = 8;
+        const auto bits = static_cast<uint64_t>(m_bitsPerTick);
+        const auto rate = static_cast<uint64_t>(m_clockRate);
+        const uint64_t group = kBitsPerByte / std::gcd(bits, kBitsPerByte);
+        const uint64_t groupTime = group * kUnitsPerSecond; // in units of 100 ns times the rate
+        const uint64_t ticks = ((instant - frame.clock) * rate + groupTime / 2) / groupTime * group;
+        const size_t bytes = ticks * bits / kBitsPerByte;
+        if (bytes >= frame.bytes.size())
+            return false;
+        frame.bytes = frame.bytes.subspan(bytes);
+        frame.timestamp += static_cast<uint32_t>(ticks);
+        frame.clock += ticks * kUnitsPerSecond / rate;
+    }
     m_soundBegins.reset();
-    if (instant <= frame.clock)
-        return true;
-    constexpr uint64_t kBitsPerByte = 8;
-    const auto bits = static_cast<uint64_t>(m_bitsPerTick);
-    const auto rate = static_cast<uint64_t>(m_clockRate);
-    const uint64_t group = kBitsPerByte / std::gcd(bits, kBitsPerByte);
-    const uint64_t groupTime = group * kUnitsPerSecond; // in units of 100 ns times the rate
-    const uint64_t ticks = ((instant - frame.clock) * rate + groupTime / 2) / groupTime * group;
-    const size_t bytes = ticks * bits / kBitsPerByte;
-    if (bytes >= frame.bytes.size())
-        return true;
-    frame.bytes = frame.bytes.subspan(bytes);
-    frame.timestamp += static_cast<uint32_t>(ticks);
-    frame.clock += ticks * kUnitsPerSecond / rate;
     return true;
 }
 

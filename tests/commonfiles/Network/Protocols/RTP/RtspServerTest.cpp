@@ -508,11 +508,13 @@ struct SoundCase
     uint8_t payloadType;
     std::string rtpmap;
     uint32_t bitsPerTick;
+    int64_t takenBeforeReadUs = 150'500;
+    std::optional<uint32_t> ticksLeft = 396; // of the first block: it is cut by the 1204 samples before that instant, to a byte
 };
 
 void PrintTo(const SoundCase& sound, std::ostream* out)
 {
-    *out << sound.rtpmap;
+    *out << sound.rtpmap << ", taken " << sound.takenBeforeReadUs << " us before";
 }
 
 class RtspServerWithSound : public RtspServer, public testing::WithParamInterface<SoundCase>
@@ -521,18 +523,19 @@ class RtspServerWithSound : public RtspServer, public testing::WithParamInterfac
 
 // The tracks begin at the instant of the first picture, the sound within the block that spans it: a player that dates only the
 // first packets of the tracks, or their arrival, has them in step from the first frame. The sound comes in blocks of 200 ms,
-// each taken 150.5 ms before it is read, and the pictures as they are read. The block is cut where whole samples fill whole
-// bytes, so that the RTP times of its packets and of the next blocks still run with their samples.
+// each taken a while before it is read, and the pictures as they are read. The block is cut where whole samples fill whole
+// bytes, so that the RTP times of its packets and of the next blocks still run with their samples; one that ends a few
+// microseconds after that instant is left out.
 TEST_P(RtspServerWithSound, BeginsAtTheInstantOfTheFirstPicture)
 {
     constexpr uint32_t kRtpTimeAtStart = 2'147'483'648;
     constexpr uint32_t kTicksPerBlock = 1600;
-    const auto& [payloadType, rtpmap, bits] = GetParam();
+    const auto& [payloadType, rtpmap, bits, takenBeforeReadUs, ticksLeft] = GetParam();
     const Track sound{.payloadType = payloadType,
                       .sdp = Format("m=audio 0 RTP/AVP %d\r\na=rtpmap:%s\r\n", payloadType, rtpmap.c_str()),
                       .ticksPerFrame = kTicksPerBlock,
                       .frames = {std::string(kTicksPerBlock * bits / 8, 'U')},
-                      .takenBeforeReadUs = 150'500};
+                      .takenBeforeReadUs = takenBeforeReadUs};
     Start({VideoTrack(test::ClipCodec::H264, {{"\0\0\1\x65picture"s}}), sound});
     Connection client(port);
     const std::string session = kLogin + "Session: 1\r\n";
@@ -556,8 +559,10 @@ TEST_P(RtspServerWithSound, BeginsAtTheInstantOfTheFirstPicture)
         return picture && heard.size() >= 4;
     }));
     EXPECT_NEAR((heard[0].timestamp - kRtpTimeAtStart) / 8000.0, (picture->timestamp - kRtpTimeAtStart) / 90'000.0, 0.001);
-    // The 1204 samples before that instant are cut, to a whole byte, and the 49.5 ms left of the block go in one packet.
-    EXPECT_NEAR(static_cast<double>(heard[0].GetPayload().size() * 8 / bits), 396, 8);
+    if (ticksLeft) // in one packet
+    {
+        EXPECT_NEAR(static_cast<double>(heard[0].GetPayload().size() * 8 / bits), *ticksLeft, 8);
+    }
     for (size_t at = 1; at < heard.size(); ++at)
         EXPECT_EQ(heard[at].timestamp - heard[at - 1].timestamp, heard[at - 1].GetPayload().size() * 8 / bits) << at;
 }
@@ -565,8 +570,11 @@ TEST_P(RtspServerWithSound, BeginsAtTheInstantOfTheFirstPicture)
 INSTANTIATE_TEST_SUITE_P(, RtspServerWithSound,
                          testing::Values(SoundCase{rtp_payload::kPcmu, "0 PCMU/8000", 8},
                                          SoundCase{rtp_payload::kG726First + 1, "88 G726-24/8000", 3},
-                                         SoundCase{rtp_payload::kL16Mono, "11 L16/8000", 16}),
-                         [](const auto& info) { return std::to_string(info.param.payloadType); });
+                                         SoundCase{rtp_payload::kL16Mono, "11 L16/8000", 16},
+                                         SoundCase{rtp_payload::kPcmu, "0 PCMU/8000", 8, 199'990, std::nullopt}),
+                         [](const auto& info) {
+                             return std::to_string(info.param.payloadType) + "_" + std::to_string(info.param.takenBeforeReadUs);
+                         });
 
 TEST_F(RtspServer, RefusesAndCloses)
 {
