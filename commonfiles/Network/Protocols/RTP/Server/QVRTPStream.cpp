@@ -133,12 +133,9 @@ std::optional<uint64_t> CQVRTPStream::ReadAhead()
     return m_readAhead.empty() ? std::nullopt : std::optional(m_readAhead.front().clock);
 }
 
-bool CQVRTPStream::HoldsSoundAfter(std::optional<uint64_t> instant) const
+bool CQVRTPStream::HoldsSoundFrom(std::optional<uint64_t> instant) const
 {
-    if (!m_isSound || m_readAhead.empty())
-        return false;
-    const TFrameAhead& newest = m_readAhead.back();
-    return !instant || GetEndOfSound(newest.clock, newest.bytes.GetSize()) > *instant;
+    return m_isSound && !m_readAhead.empty() && (!instant || m_readAhead.back().clock >= *instant);
 }
 
 // A block of sound stands alone, so the track may begin anywhere. Without pictures it begins with the newest block, as late as

@@ -45,8 +45,10 @@ public:
     // track of pictures keeps its first frame, which those after it may be coded from; a track of sound keeps the blocks of the
     // last second, from which it begins (BeginAt).
     std::optional<uint64_t> ReadAhead();
-    // Whether the sound read ahead goes on past the instant; with none, whether there is any.
-    bool HoldsSoundAfter(std::optional<uint64_t> instant) const;
+    // Whether the sound read ahead holds a block that begins at the instant or after it; with none, whether there is any. The
+    // block that spans the instant then leaves as late after its time as those that follow it, which come whole after their
+    // last sample: a player that takes the track's clock from its first packets keeps it.
+    bool HoldsSoundFrom(std::optional<uint64_t> instant) const;
     // The sound begins at the instant of the first picture, whether it read it ahead or it comes later, as a camera's late
     // sound does: what ends before that instant is dropped, and the block that spans it begins there, at whole bytes of
     // samples. With no instant it begins with the newest block that it read ahead. Nothing for pictures.
