@@ -49,11 +49,27 @@ private:
 constinit DrivenClock g_ticks{CLOCK_MONOTONIC};
 constinit DrivenClock g_wall{CLOCK_REALTIME};
 constinit std::atomic<void (*)()> g_testClockListener{nullptr};
+constinit std::atomic<bool> g_testClockLives{false};
+// Counted once a move has changed the clocks, and read before them, so that a read marked with a count has seen that move.
+constinit std::atomic<uint64_t> g_testClockMoves{0};
+constinit thread_local std::atomic<uint64_t>* t_readMark = nullptr;
 
 void TellTestClockListener()
 {
+    g_testClockMoves.fetch_add(1, std::memory_order_release);
     if (void (*listener)() = g_testClockListener.load())
         listener();
+}
+
+int64_t ReadMarked(const DrivenClock& clock)
+{
+    std::atomic<uint64_t>* const mark = t_readMark;
+    if (!mark || !g_testClockLives.load(std::memory_order_relaxed))
+        return clock.NowUs();
+    const uint64_t moves = g_testClockMoves.load(std::memory_order_acquire);
+    const int64_t now = clock.NowUs();
+    mark->store(moves, std::memory_order_relaxed);
+    return now;
 }
 
 CivilTime Split(int64_t wallTimeMs, tm* (*split)(const time_t*, tm*))
@@ -154,7 +170,7 @@ std::optional<TLocalInstant> LocalToUtc(tm fields)
 
 int64_t TickUs()
 {
-    return g_ticks.NowUs();
+    return ReadMarked(g_ticks);
 }
 
 int64_t WallTimeUs()
@@ -193,6 +209,7 @@ int64_t FromLocal(const CivilTime& time)
 
 TestClock::TestClock(Mode mode)
 {
+    g_testClockLives = true;
     if (mode == Mode::Frozen)
     {
         g_ticks.Freeze();
@@ -204,6 +221,7 @@ TestClock::~TestClock()
 {
     g_ticks.Reset();
     g_wall.Reset();
+    g_testClockLives = false;
     TellTestClockListener();
 }
 
@@ -229,6 +247,21 @@ void TestClock::SetWallTimeMs(int64_t wallTimeMs)
 void SetTestClockListener(void (*listener)())
 {
     g_testClockListener = listener;
+}
+
+void MarkTestClockReads(std::atomic<uint64_t>* mark)
+{
+    t_readMark = mark;
+}
+
+bool IsTestClockAlive()
+{
+    return g_testClockLives.load(std::memory_order_relaxed);
+}
+
+uint64_t CountTestClockMoves()
+{
+    return g_testClockMoves.load(std::memory_order_acquire);
 }
 
 } // namespace platform

@@ -2,6 +2,7 @@
 // All functions are lock-free or re-entrant and may be called from any thread.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <string>
@@ -113,5 +114,11 @@ public:
 
 // The one function that every move of a TestClock calls, on the thread that moved it; the threads' library names it.
 void SetTestClockListener(void (*listener)());
+
+// For a test that moves a TestClock a step at a time and must know who has seen a move: while a TestClock lives, each read of the
+// ticks (what time-outs count) on the calling thread stores in `*mark` the count of moves that the read has seen. Null ends it.
+void MarkTestClockReads(std::atomic<uint64_t>* mark);
+uint64_t CountTestClockMoves(); // every move of every TestClock so far, its end included
+bool IsTestClockAlive();
 
 } // namespace platform

@@ -9,7 +9,8 @@
 // the server's promise. Both groups play at once, so they are measured over the same seconds.
 //
 // Prints "measuring" once all have played for a few seconds, so that a caller can measure something else over the same time,
-// then a line a group: the processor time of its receiving threads in % of a core a camera, and what each camera sent.
+// then a line a group: the processor time of its receiving threads in % of a core a camera, what each camera sent, and the
+// part of that time that went to writing, which a caller sets beside a recording's writing side.
 #include "System/Text/Format.h"
 #include "System/Thread/QVThread.h"
 #include "platform/Clock.h"
@@ -65,11 +66,8 @@ public:
     int64_t GetEveryMs() const { return m_everyMs; }
     // Since the start of the measure.
     uint64_t GetBytes() const { return m_bytes; }
-    double GetCpuSeconds() const
-    {
-        timespec spent{};
-        return clock_gettime(m_cpuClock.load(), &spent) == 0 ? static_cast<double>(spent.tv_sec) + spent.tv_nsec * 1e-9 : 0;
-    }
+    double GetCpuSeconds() const { return CpuSeconds(m_cpuClock.load()); }
+    double GetWritingSeconds() const { return static_cast<double>(m_writingNs.load()) * 1e-9; }
     void StartMeasure() { m_bytes = 0; }
 
 private:
@@ -95,10 +93,19 @@ private:
 
     bool IsTimeToWrite() const { return m_everyMs > 0 && platform::TickMs() - m_writtenMs >= m_everyMs; }
 
+    static double CpuSeconds(clockid_t clock)
+    {
+        timespec spent{};
+        return clock_gettime(clock, &spent) == 0 ? static_cast<double>(spent.tv_sec) + spent.tv_nsec * 1e-9 : 0;
+    }
+
+    // The write's own processor time, the system's part of it included, is counted apart.
     void Flush()
     {
+        const double before = CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
         if (m_file.Write(m_buffer.data(), m_used) != m_used)
             std::fprintf(stderr, "a write failed\n");
+        m_writingNs += static_cast<uint64_t>((CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - before) * 1e9);
         m_used = 0;
         m_writtenMs = platform::TickMs();
     }
@@ -222,6 +229,7 @@ private:
     const int64_t m_everyMs;
     int64_t m_writtenMs = 0;
     std::atomic<uint64_t> m_bytes{0};
+    std::atomic<uint64_t> m_writingNs{0};                       // the processor time of its writes, since it began
     std::atomic<clockid_t> m_cpuClock{CLOCK_THREAD_CPUTIME_ID}; // the reader's own, once it runs
     platform::File m_file;
     platform::Socket m_socket;
@@ -236,6 +244,7 @@ struct Group
 {
     int cameras = 0;
     double cpuSeconds = 0;
+    double writingSeconds = 0;
     uint64_t bytes = 0;
 };
 
@@ -247,6 +256,7 @@ std::map<int64_t, Group> Measure(const std::list<Reader>& readers)
         Group& group = groups[reader.GetEveryMs()];
         ++group.cameras;
         group.cpuSeconds += reader.GetCpuSeconds();
+        group.writingSeconds += reader.GetWritingSeconds();
         group.bytes += reader.GetBytes();
     }
     return groups;
@@ -293,11 +303,12 @@ int main(int argc, char** argv)
     {
         const double cameraSeconds = group.cameras * seconds;
         const double cpuSeconds = group.cpuSeconds - before.at(every).cpuSeconds;
+        const double writingSeconds = group.writingSeconds - before.at(every).writingSeconds;
         std::printf("%.3f %% of a core a camera, %.2f Mbit/s a camera", 100 * cpuSeconds / cameraSeconds,
                     group.bytes * 8e-6 / cameraSeconds);
         if (every > 0)
             std::printf(", writing every %lld ms", static_cast<long long>(every));
-        std::puts("");
+        std::printf("; writing %.3f %%\n", 100 * writingSeconds / cameraSeconds);
     }
     return 0;
 }

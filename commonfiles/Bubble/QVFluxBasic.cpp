@@ -216,6 +216,7 @@ void CQVFluxBasic::SetFeedFault(TLinkFault fault)
         if (m_feedFault == fault)
             return;
         m_feedFault = std::move(fault);
+        m_hasFeedFault.store(m_feedFault.code != LinkFault::None, std::memory_order_release);
     }
     m_thread.Wake();
 }
@@ -223,6 +224,9 @@ void CQVFluxBasic::SetFeedFault(TLinkFault fault)
 // The feeder's refusal ends the attempt as a refusal of the device would: one error an episode, and no watchdog's time-out.
 void CQVFluxBasic::TakeFeedFault()
 {
+    // The wake that follows a change comes after the flag, so the next step sees it.
+    if (!m_hasFeedFault.load(std::memory_order_acquire))
+        return;
     {
         const std::lock_guard lock(m_faultMutex);
         if (m_feedFault.code == LinkFault::None)

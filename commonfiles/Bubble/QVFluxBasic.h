@@ -226,6 +226,8 @@ private:
     bool m_faultReported = false;       // since data last arrived
     CQVTimeout m_watchdog;              // times the silence of an open connection
     std::optional<uint32_t> m_stepTick; // if the current step has read it
+    // Whether m_feedFault names a fault, so that a step of a stream whose feed is sound takes no lock to learn it.
+    std::atomic<bool> m_hasFeedFault{false};
     CQVTimeout m_pause;
     std::atomic<FluxState> m_state{FluxState::Disconnected};
     mutable std::mutex m_faultMutex;

@@ -1,5 +1,6 @@
 // A ring that keeps the recent past of a stream, bounded by age, count and bytes, for any number of readers. Reading removes
-// nothing: each reader has a cursor of its own. Any thread may use the ring. Under its lock nothing is taken but the leaf lock of
+// nothing: each reader has a cursor of its own. Each element keeps the tick at which it came, which tells a reader when a stream
+// has paused whatever times its elements carry. Any thread may use the ring. Under its lock nothing is taken but the leaf lock of
 // the pool that a dropped element's payload goes back to (QVBubbleBlockPool.h).
 //
 // The age and size limits are applied by an add that finds the newest element in the last position. So a full ring, which
@@ -73,6 +74,9 @@ public:
     // Whether elements were lost before this reader could read them, since the last call: dropped by the ring, or upstream of it.
     bool TakeOvertaken() { return std::exchange(m_overtaken, false); }
 
+    // When the element that this reader read last came into the ring, on the platform's ticks in milliseconds; 0 before any.
+    int64_t GetAddedTickMs() const { return m_addedTickMs; }
+
 private:
     template <class T>
     friend class CQVRotateVector;
@@ -86,6 +90,7 @@ private:
         m_overtaken = other.m_overtaken;
         m_keepsAll = other.m_keepsAll;
         m_startsAtOldest = other.m_startsAtOldest;
+        m_addedTickMs = other.m_addedTickMs;
     }
 
     CQVGUID m_run;                    // which ring, and between which two clears
@@ -96,6 +101,7 @@ private:
     bool m_overtaken = false;
     bool m_keepsAll = false;
     bool m_startsAtOldest = false;
+    int64_t m_addedTickMs = 0;
 };
 
 template <class T>
@@ -216,17 +222,29 @@ public:
         for (; cursor.m_next < End(); ++cursor.m_next)
             targets.push_back(At(cursor.m_next));
         if (count != 0)
+        {
             cursor.m_wantsStart = false;
+            cursor.m_addedTickMs = m_elements.Newest().insertTick;
+        }
         Hold(cursor);
         return count;
     }
 
     [[nodiscard]] bool ReadLast(T& target) const
     {
+        int64_t addedTickMs = 0;
+        return ReadLast(target, addedTickMs);
+    }
+
+    // With the tick at which it came into the ring (GetAddedTickMs).
+    [[nodiscard]] bool ReadLast(T& target, int64_t& addedTickMs) const
+    {
         const std::lock_guard lock(m_mutex);
-        if (!m_elements.IsEmpty())
-            target = m_elements.Newest().element;
-        return !m_elements.IsEmpty();
+        if (m_elements.IsEmpty())
+            return false;
+        target = m_elements.Newest().element;
+        addedTickMs = m_elements.Newest().insertTick;
+        return true;
     }
 
     // Where ReadNext would read, counted from the oldest element; -1 when it would find nothing.
@@ -372,7 +390,8 @@ private:
     }
 
     uint64_t End() const { return m_oldest + m_elements.GetSize(); }
-    const T& At(uint64_t sequence) const { return m_elements[sequence - m_oldest].element; }
+    const TData& DataAt(uint64_t sequence) const { return m_elements[sequence - m_oldest]; }
+    const T& At(uint64_t sequence) const { return DataAt(sequence).element; }
 
     // Whether the reader can go on where it stopped. Notes in the cursor when it was overtaken, here or upstream.
     bool Follows(CQVRingCursor& cursor) const
@@ -437,7 +456,9 @@ private:
     {
         if (cursor.m_next >= End())
             return false;
-        target = At(cursor.m_next++);
+        const TData& data = DataAt(cursor.m_next++);
+        target = data.element;
+        cursor.m_addedTickMs = data.insertTick;
         cursor.m_wantsStart = false;
         return true;
     }

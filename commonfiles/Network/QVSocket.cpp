@@ -162,7 +162,7 @@ bool CQVSocket::AwaitHandle(bool writable, const CQVTimeout& timeout) const
     const auto wait = writable ? CQVThread::WaitWritable : CQVThread::WaitReadable;
     CQVThread::WaitResult result = CQVThread::WaitResult::TimedOut;
     do
-        result = wait(m_handle.GetDescriptor(), std::min(timeout.GetRemaining(), kWaitSliceMs));
+        result = wait(m_handle.GetDescriptor(), std::min(timeout.GetRemaining(), kWaitSliceMs), true);
     while (result == CQVThread::WaitResult::TimedOut && !m_stopping && !timeout.IsExpired());
     return result == CQVThread::WaitResult::Ready && !m_stopping;
 }

@@ -318,6 +318,7 @@ private:
     // Set once bytes have gone into the ring. A reader, which fills the ring on its own thread, then takes its lock only when the
     // ring may hold bytes, which for a stream read straight from the system it never does.
     std::atomic<bool> m_ringFilled{false};
+    bool m_tracksTraffic = false; // a session's of a guarded listener, set before it is attached
     CQVRotateBuffer m_ring;
     std::optional<CQVTimeout> m_ringFull; // the reader's own
     CQVBuffer m_output;
@@ -335,7 +336,6 @@ private:
     CQVTimeout m_admissionDeadline;
     // A session's of a guarded listener, on the platform's ticks: set before it is attached, then by its traffic.
     std::string m_addressGroup;
-    bool m_tracksTraffic = false;
     std::atomic<int64_t> m_lastTrafficMs{0};   // a byte received or sent
     std::atomic<int64_t> m_lastDeliveredMs{0}; // a whole message, where peers have no password
     CQVThread m_listenThread;

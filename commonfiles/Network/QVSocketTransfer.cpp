@@ -341,7 +341,7 @@ bool CQVSocket::SendGathered(std::span<const ByteSpan> pieces)
             EndStalledSend(limits.GetExceeded());
             return false;
         }
-        if (!blocked || IsEndOfWait(CQVThread::WaitWritable(m_handle.GetDescriptor(), limits.GetSlice())))
+        if (!blocked || IsEndOfWait(CQVThread::WaitWritable(m_handle.GetDescriptor(), limits.GetSlice(), true)))
         {
             // Also after a stop: whatever followed half a message would be misread.
             m_sendError = true;

@@ -125,6 +125,17 @@ private:
         return index.Truncate(indexEnd) && indexEnd != index.GetFirst();
     }
 
+    // The index first, so that no record of it ever names a bubble that is gone.
+    bool CutBefore(uint64_t indexPosition) override
+    {
+        const auto record = ReadIndexRecord(indexPosition);
+        if (!record || !GetIndexFile().Truncate(indexPosition))
+            return false;
+        if (!GetBubbleFile().Truncate(record->dataPosition))
+            QV_DEBUG("storage", "truncate file with id '%u' failed", GetNumber());
+        return true;
+    }
+
     std::optional<uint64_t> FindEndOfIndexedBubble(uint64_t indexPosition) const
     {
         const auto record = ReadIndexRecord(indexPosition);

@@ -379,6 +379,36 @@ bool StoreFile::Flush()
     return true;
 }
 
+std::vector<CQVBubble> StoreFile::GiveBackLastGroup()
+{
+    CQVDataFile& index = GetIndexFile();
+    uint64_t position = index.GetLast();
+    std::optional<TRecordKey> key;
+    while ((key = ReadKey(position)) && !key->keyFrame && index.GetPrevious(position))
+    {
+    }
+    uint64_t before = position;
+    const auto previous = key && key->keyFrame && index.GetPrevious(before) ? ReadKey(before) : std::nullopt;
+    if (!previous)
+        return {};
+
+    std::vector<CQVBubble> group;
+    for (uint64_t at = position;;)
+    {
+        if (!ReadBubble(at, group.emplace_back()))
+            return {};
+        if (!index.GetNext(at))
+            break;
+    }
+    if (!CutBefore(position))
+        return {};
+    m_lastAppended = *previous;
+    m_record.SetLast(*previous);
+    m_indexedBubblesEnd = GetBubbleFile().GetWritePosition();
+    m_record.size = GetSize();
+    return group;
+}
+
 bool StoreFile::IsLinked() const
 {
     return std::ranges::all_of(m_parts, [](const TPart& part) { return part.file && part.file->IsLinked(); });

@@ -101,6 +101,9 @@ public:
     uint64_t GetBytesWritten() const { return GetBubbleFile().GetBytesWritten(); }
     [[nodiscard]] bool Flush();
     void FreeBatches();
+    // Cuts the written file before its last group of pictures and answers that group, from its key frame on, as it was kept.
+    // Nothing, and the file as it was, where no key frame but its first begins a group or the disk refuses.
+    std::vector<CQVBubble> GiveBackLastGroup();
     bool HasRecords() const { return m_hasRecords; }          // on the disk
     const TFileRecord& GetRecord() const { return m_record; } // as far as it is on the disk
     const TRecordKey& GetLastAppended() const { return m_lastAppended; }
@@ -159,6 +162,9 @@ protected:
 
     // With the files open for writing: cuts them after their last whole record. False when the system refused.
     virtual bool DropTornTail() = 0;
+    // Likewise before the record at that position of the index, which is the file of the bubbles unless a part of its own holds
+    // them.
+    virtual bool CutBefore(uint64_t indexPosition) { return GetIndexFile().Truncate(indexPosition); }
 
     // With the files open for reading: writes the head of the file of the bubbles anew where it is damaged or names a GUID that
     // the rest contradicts, and then says so in `damage`. Good also when there was nothing to mend.

@@ -115,6 +115,8 @@ void StoreInput::Finish()
     const DistributorPtr input = m_store.GetInput(0);
     for (int left = input ? input->GetCount() : 0; left > 0 && RecordNext(); --left)
         m_writer.Maintain();
+    if (!m_handedOver)
+        m_writer.EndGroupAtStop(m_writer.Lock());
     m_store.CloseAndSealCurrentFile();
     m_cursor.LetGo(); // a stopped store must not hold its input back
     m_handsOver = false;

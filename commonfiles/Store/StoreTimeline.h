@@ -59,6 +59,12 @@ public:
     // What was committed since the last Save is given back, to be placed again.
     void Save() { m_saved = m_state; }
     void Restore() { m_state = m_saved; }
+    // To just after the bubble kept so, for the bubbles after it that a file gave back, to be placed again as they were kept.
+    void Rewind(uint64_t time, CQVGUID guid)
+    {
+        m_state.lastTime = time;
+        m_state.lastGUID = guid;
+    }
 
 private:
     struct TState

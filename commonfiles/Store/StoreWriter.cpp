@@ -216,6 +216,7 @@ bool StoreWriter::Place(const CQVBubble& bubble)
     const uint64_t previous = m_current->GetLastAppended().time;
     m_spacing = previous != 0 && kept.GetTime() > previous ? kept.GetTime() - previous : 0;
     m_current->Append(kept);
+    m_lastIsCodedVideo = IsCodedVideoType(kept.GetType());
     if (!changed)
         m_unflushed.push_back(bubble);
     m_timeline.Commit(bubble, placement);
@@ -223,14 +224,29 @@ bool StoreWriter::Place(const CQVBubble& bubble)
     return true;
 }
 
-// What waits goes on in order, as far as the disk takes it.
+// What waits goes on in order, as far as the disk takes it, in batches of the usual size: a disk that has a little room takes
+// what fits, and what is left fills it to its floor, which asks for room at once.
 bool StoreWriter::PlaceHeld()
 {
     size_t placed = 0;
     while (placed < m_held.size() && Place(m_held[placed]))
+    {
         ++placed;
+        if (!WriteFullBatch())
+            break;
+    }
     m_held.erase(m_held.begin(), m_held.begin() + static_cast<std::ptrdiff_t>(placed));
     return m_held.empty();
+}
+
+bool StoreWriter::WriteFullBatch()
+{
+    if (!m_current || m_current->GetPendingSize() < kFlushAtSize || FlushCurrentFile())
+        return true;
+    if (m_current->GetLastError() != EFBIG)
+        return false;
+    CloseCurrentFile();
+    return true;
 }
 
 // A file ends at a key frame, for its length, its age, a step or a hole in the times (StoreTimeline) or regulation.
@@ -279,7 +295,7 @@ void StoreWriter::Maintain()
     if (m_current && m_endWanted && m_stalled)
         EndStalledFile();
     else if (m_current && m_endWanted && IsIdle(GetEndIdleMs()))
-        CloseCurrentFile();
+        EndIdleFile();
     if (!m_current || m_stalled)
         return;
     const bool flushDue = m_current->GetPendingSize() >= kFlushAtSize || m_flushTimeout.IsExpired();
@@ -326,7 +342,36 @@ void StoreWriter::EndStalledFile()
 {
     TakeBackUnflushed();
     m_current->FreeBatches();
+    EndFileForRoom(!m_held.empty() && !BeginsFileWhole(m_held.front()));
+}
+
+// A stream that goes on slowly, or has stopped, within a group of pictures: its next picture may belong to that group.
+void StoreWriter::EndIdleFile()
+{
+    if (!FlushCurrentFile())
+        OnFlushFailed(); // a stalled one ends at the next step, with what the disk took
+    else
+        EndFileForRoom(m_lastIsCodedVideo);
+}
+
+// Regulation ends the file so that it can remove it, and the pictures that follow it within their group would begin the next
+// file without the frames that they are coded against. So the file gives its last group back, and that begins the next file
+// whole, with nothing lost or repeated; the disk takes it as the bubbles of the group leave this file. A file that holds that
+// group alone ends as it is: once it is removed nothing can decode the rest of the group, which begins no file (DropsAsFirst).
+void StoreWriter::EndFileForRoom(bool groupGoesOn)
+{
+    std::vector<CQVBubble> group = groupGoesOn ? m_current->GiveBackLastGroup() : std::vector<CQVBubble>();
+    m_groupLost |= groupGoesOn && group.empty();
+    if (!group.empty())
+    {
+        m_timeline.Rewind(m_current->GetRecord().lastTime, m_current->GetRecord().lastBubble);
+        m_table->UpdateCurrent(m_current);
+        m_openFileSize = m_current->GetRecord().size;
+        m_held.insert(m_held.begin(), std::make_move_iterator(group.begin()), std::make_move_iterator(group.end()));
+    }
     CloseCurrentFile();
+    if (!m_stalled && !PlaceHeld())
+        Stall();
 }
 
 // A file that ends between two key frames because its stream fell silent for minutes leaves the pictures that may follow
@@ -354,7 +399,7 @@ void StoreWriter::EndOpenFile()
 }
 
 // A picture that is no key frame needs the frames before it; anything else may begin a file and lose nothing.
-bool StoreWriter::BeginsFileWhole(const Held&, const CQVBubble& bubble) const
+bool StoreWriter::BeginsFileWhole(const CQVBubble& bubble) const
 {
     return CanBeginFile(bubble) || !IsCodedVideoType(bubble.GetType());
 }
@@ -363,6 +408,14 @@ void StoreWriter::BeginAfterCutFile()
 {
     const std::lock_guard lock(m_writerMutex);
     m_groupLost = true;
+}
+
+// A store that stops ends its file wherever its input does. Where that is within a group of pictures, what follows of the
+// group when the store starts again could be decoded only from the file before, which a store that starts in another place no
+// longer has: it begins no file (DropsAsFirst).
+void StoreWriter::EndGroupAtStop(const Held&)
+{
+    m_groupLost |= m_current && m_lastIsCodedVideo;
 }
 
 // From its last bubble, as a file that is to end waits for its key frame.

@@ -67,9 +67,10 @@ public:
     uint64_t GetOpenFileSize() const { return m_openFileSize; }
     std::optional<uint64_t> GetOpenFileStart() const;
     void EndOpenFile();
-    bool BeginsFileWhole(const Held&, const CQVBubble& bubble) const;
+    bool BeginsFileWhole(const Held&, const CQVBubble& bubble) const { return BeginsFileWhole(bubble); }
     uint32_t GetStreamIdleLeftMs();
     void BeginAfterCutFile();
+    void EndGroupAtStop(const Held&);
 
     // The closed files that wait to be sealed, for the upkeep.
     std::vector<std::shared_ptr<StoreFile>> TakeUnsealed();
@@ -91,6 +92,7 @@ private:
     TPlace GetPlace() const;
     std::string DescribeStream() const;
     bool CanBeginFile(const CQVBubble& bubble) const;
+    bool BeginsFileWhole(const CQVBubble& bubble) const;
     std::shared_ptr<StoreFile> NewFileEntry(uint32_t number, const TPlace& place) const;
 
     void ReportLostBatch(); // the bubbles of m_unflushed, which a file that ends gives up
@@ -104,7 +106,10 @@ private:
     void PlaceOrHold(const CQVBubble& bubble);
     bool Place(const CQVBubble& bubble);
     bool PlaceHeld();
+    bool WriteFullBatch(); // false when the disk refused it
     void EndStalledFile();
+    void EndIdleFile();
+    void EndFileForRoom(bool groupGoesOn);
     void EndCutFile();
     bool MustCloseBefore(const CQVBubble& bubble, const StoreTimeline::TPlacement& placement) const;
     bool IsIdle(uint32_t milliseconds);
@@ -153,6 +158,7 @@ private:
     TLoss m_undecodable;                      // pictures dropped since, while no file was open
     StoreTimeline m_timeline;                 // saved at each write
     uint64_t m_spacing = 0;                   // between the last two bubbles of the current file, by their times
+    bool m_lastIsCodedVideo = false;          // the last bubble appended to it
     std::atomic<bool> m_stalled{false};       // set and cleared under m_writerMutex
     std::atomic<uint64_t> m_openFileStart{0}; // written under m_writerMutex, read by any thread
     std::atomic<uint64_t> m_openFileSize{0};  // likewise

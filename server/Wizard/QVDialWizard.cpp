@@ -215,9 +215,11 @@ void CQVDialWizard::OnDoNotShowAgainClicked()
     m_app.SaveConfig();
 }
 
-// The configuration is saved before the copy is offered, so the dialog ends with OK whatever becomes of the copy.
+// The configuration is saved before the copy is offered, so the dialog ends with OK whatever becomes of the copy. It runs once:
+// its buttons are off from here on, so no later press, nor one that waited behind the progress, commits a second time.
 void CQVDialWizard::Finish()
 {
+    EnableButtons(false, false, false);
     // The devices' settings are applied and the configuration written while the windows go on answering. Meanwhile nothing
     // else reads the lists: this dialog and the progress are modal, and the main window leaves them alone while the wizard is
     // open.

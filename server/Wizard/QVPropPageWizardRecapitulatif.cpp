@@ -25,10 +25,15 @@ void CQVPropPageWizardRecapitulatif::Fill()
         AppendLine(line);
 }
 
+// The press that starts the plan never ends the wizard, however soon the plan's thread is done: the operator reads the report
+// and closes with "Fermer".
 bool CQVPropPageWizardRecapitulatif::Store()
 {
     if (!m_plan)
+    {
         StartPlan();
+        return false;
+    }
     return m_plan->HasEnded();
 }
 

@@ -16,7 +16,7 @@ public:
     CQVPropPageWizardRecapitulatif();
     ~CQVPropPageWizardRecapitulatif() override;
 
-    // Without writing, the summary. Writing starts the plan the first time, and answers whether it has ended.
+    // Without writing, the summary. Writing starts the plan the first time and answers false; later, whether it has ended.
     void Fill() override;
     bool Store() override;
 

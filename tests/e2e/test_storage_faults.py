@@ -109,6 +109,19 @@ def assert_sent_frames_recorded(recorded, relay):
     assert stamps == relay.stamps[first : first + len(stamps)]
 
 
+def file_beginnings(server, stream):
+    """The first bubble of each file of the stream that is on the disk now, by the file's GUID."""
+    beginnings = {}
+    for path in server.storage.glob(f"video/{stream}/data/DAT_*"):
+        try:
+            file = RecordFile(path)
+        except (FileNotFoundError, struct.error):  # it is just being made, or deleted
+            continue
+        if file.records:
+            beginnings[file.guid] = parse_bubble(next(iter(file.records.values())))
+    return beginnings
+
+
 def test_a_full_disk_costs_no_recording(server, cameras, tmp_path):
     """Ten times the disk runs full and stays full while the camera sends two seconds of video. The first time the server makes
     room at once by deleting an earlier recording; the other times it ends and removes its own oldest files, however new, as
@@ -131,7 +144,9 @@ def test_a_full_disk_costs_no_recording(server, cameras, tmp_path):
         log = server.log()
         return log.count("write error code 28") + log.count("free disk space regulation at '")
 
+    beginnings = {}
     for round in range(10):
+        beginnings.update(file_beginnings(server, stream))
         seen = noticed()
         fill(server.storage / "ballast")
         if round == 0:  # the old recording goes, and the ballast stays
@@ -145,6 +160,9 @@ def test_a_full_disk_costs_no_recording(server, cameras, tmp_path):
     recorded = server.recorded(stream)
     assert_sent_frames_recorded(recorded, relay)
     assert_plays(from_first_key(recorded), camera)
+    beginnings.update(file_beginnings(server, stream))
+    print(f"{len(beginnings)} files seen, {server.log().count('nothing closed to remove')} ended for room while open")
+    assert all(bubble.is_key for bubble in beginnings.values()), [bubble.is_key for bubble in beginnings.values()]
 
     # Once an episode, and a fill is one or two of them, not once a status or once a write.
     episodes = re.findall(rf"write error code 28 : stream '[^']*' \({stream}\) at '[^']*{volume.point.name}", server.log())

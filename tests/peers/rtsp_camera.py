@@ -6,9 +6,9 @@ tunnel. Each client starts at the clip's first frame. With --shared all clients 
 of them cost little, and each one joins wherever the loop is.
 
 Standard output gets "port N" once the camera listens, then one line a request, such as "DESCRIBE /live?channel=1".
-With --burst-ms, --sound-late-ms, --reports-jump-ms, --timestamps-jump-ms or --no-rtp-info the camera's connections pass a relay
+With --burst-ms, --sound-late-ms, --pictures-late-ms, --reports-jump-ms, --timestamps-jump-ms or --no-rtp-info the camera's connections pass a relay
 (Relay): one that holds what the camera sends and lets it through at once every so often, as a Wi-Fi link does, that sends the
-sound late, that moves the sender reports or the RTP times, or that leaves RTP-Info out of its answers; media over UDP does not
+sound or the pictures late, that moves the sender reports or the RTP times, or that leaves RTP-Info out of its answers; media over UDP does not
 pass it.
 """
 
@@ -99,6 +99,7 @@ def parse_options():
         help="the sound's clock runs that much fast: its blocks leave that much more often, with the RTP times of their samples")
     add("--burst-ms", type=int, metavar="MS", help="hold what the camera sends over TCP, and let it through every MS ms at once")
     add("--sound-late-ms", type=int, metavar="MS", help="send each packet of the sound over TCP that much after it was taken")
+    add("--pictures-late-ms", type=int, metavar="MS", help="send each packet of the pictures over TCP that much after it was taken")
     add("--reports-jump-ms", type=int, metavar="MS",
         help="the sender reports over TCP say their instants that much later from --jump-at on, as a wall clock set once")
     add("--timestamps-jump-ms", type=int, metavar="MS",
@@ -375,8 +376,8 @@ def log_requests(_server, client):
 class Relay:
     """Forwards each connection to the camera, as a network between them would. What the client sends goes on at once. What the
     camera sends is cut into its RTSP and HTTP replies and its interleaved frames, each of which leaves when it is due: at once,
-    or with `sound_late_ms` for a packet of the sound, so that the sound is sent that much after it was taken while the sender
-    reports stay true; with `burst_ms`, everything due waits for the next multiple of it on the monotonic clock and then goes at
+    or with `sound_late_ms` for a packet of the sound and `pictures_late_ms` for one of the pictures, so that the track is sent
+    that much after it was taken while the sender reports stay true; with `burst_ms`, everything due waits for the next multiple of it on the monotonic clock and then goes at
     once. With `reports_jump_ms`, every sender report from `reports_jump_at` seconds into a connection on says its instant that
     much later, as a camera whose wall clock was set once; with `timestamps_jump_ms`, every RTP time from then on, of the packets
     and of the reports, is that much later by the clock rate that the SDP gives its track, as a camera whose media clock was set
@@ -386,12 +387,15 @@ class Relay:
     def __init__(self, listener, camera_port, options):
         self.listener, self.camera_port = listener, camera_port
         self.period = options.burst_ms / 1000 if options.burst_ms else None
-        self.sound_late = (options.sound_late_ms or 0) / 1000
+        self.late = {}  # seconds, by payload type
+        if options.sound_late_ms:
+            self.late[sound_payload_type(options)] = options.sound_late_ms / 1000
+        if options.pictures_late_ms:
+            self.late[pictures_payload_type(options)] = options.pictures_late_ms / 1000
         self.jump = round((options.reports_jump_ms or 0) / 1000 * 2**32)
         self.timestamps_jump = (options.timestamps_jump_ms or 0) / 1000
         self.jump_at = options.jump_at
         self.no_rtp_info = options.no_rtp_info
-        self.sound_type = sound_payload_type(options) if options.sound_late_ms else None
         threading.Thread(target=self.accept, daemon=True).start()
 
     def accept(self):
@@ -444,8 +448,7 @@ class Relay:
                         ticks[ssrc] = round(self.timestamps_jump * rate)
                     moved = (int.from_bytes(packet[4:8], "big") + ticks[ssrc]) % 2**32
                     packet = packet[:4] + moved.to_bytes(4, "big") + packet[8:]
-                if self.sound_type is not None and packet[1] & 0x7F == self.sound_type:
-                    now += self.sound_late
+                now += self.late.get(packet[1] & 0x7F, 0)
                 due.put(now, first + head + packet)
         finally:
             due.close()
@@ -535,12 +538,15 @@ def jump_sender_reports(compound, jump, ticks):
     return bytes(packet)
 
 
+def pictures_payload_type(options):
+    return 26 if options.video == "jpeg" else 96
+
+
 def sound_payload_type(options):
     """The payload type of the sound, which must differ from the pictures' for its packets to be known apart."""
     named = re.search(r"\bpt=(\d+)", AUDIO.get(options.audio or "", ""))
     sound = int(named[1]) if named else {"pcmu": 0, "pcma": 8}.get(options.audio)
-    pictures = 26 if options.video == "jpeg" else 96
-    if sound is None or sound == pictures:
+    if sound is None or sound == pictures_payload_type(options):
         raise SystemExit(f"--sound-late-ms needs a sound whose payload type differs from the pictures', not {options.audio}")
     return sound
 
@@ -575,7 +581,8 @@ def main():
     server = GstRtspServer.RTSPOnvifServer() if options.talk_back else GstRtspServer.RTSPServer()
     server.set_address("127.0.0.1")
     relay = None
-    if options.burst_ms or options.sound_late_ms or options.reports_jump_ms or options.timestamps_jump_ms or options.no_rtp_info:
+    if (options.burst_ms or options.sound_late_ms or options.pictures_late_ms or options.reports_jump_ms or options.timestamps_jump_ms
+            or options.no_rtp_info):
         relay = socket.create_server(("127.0.0.1", options.port), backlog=1024)
         server.set_service("0")
     else:

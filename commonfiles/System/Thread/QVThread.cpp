@@ -138,16 +138,29 @@ CQVThread::WaitResult Await(const Sleeper& sleeper, uint32_t milliseconds, Attem
     }
 }
 
-CQVThread::WaitResult AwaitDescriptor(Sleeper& sleeper, platform::PollItem item, uint32_t milliseconds)
+// With `onClock`, a move of a test's clock ends the wait as its time-out would. Without a test's clock nothing moves it, and the
+// wait keeps off the moves' shared list.
+CQVThread::WaitResult AwaitDescriptor(Sleeper& sleeper, platform::PollItem item, uint32_t milliseconds, bool onClock)
 {
+    onClock = onClock && platform::IsTestClockAlive();
     std::vector<platform::PollItem> items;
     items.reserve(2);
     items.push_back(item);
+    std::optional<WakeSource::Subscription> moves;
+    if (onClock)
+        moves.emplace(TestClockMoves().source, sleeper);
+    const uint32_t movesSeen = TestClockMoves().count;
+    bool moved = false;
     platform::WaitResult polled = platform::WaitResult::TimedOut;
     const CQVThread::WaitResult result = Await(sleeper, milliseconds, [&](uint32_t wakesSeen, uint32_t limit) {
+        moved = onClock && TestClockMoves().count != movesSeen;
+        if (moved)
+            return true;
         polled = sleeper.Poll(wakesSeen, items, limit);
         return polled != platform::WaitResult::TimedOut;
     });
+    if (moved)
+        return CQVThread::WaitResult::TimedOut;
     return polled == platform::WaitResult::Failed ? polled : result;
 }
 
@@ -181,16 +194,24 @@ struct CQVThread::State
     std::atomic<uint32_t> clockMovesTaken{0};
     std::atomic<bool> inStep{false};
     std::atomic<int64_t> waitSeen{kNoWait};
+    // Written by the platform's clock as the worker reads it: the moves that its last read within the step saw, kNoClockRead
+    // before its first.
+    std::atomic<uint64_t> clockRead{kNoClockRead};
+
+    static constexpr uint64_t kNoClockRead = UINT64_MAX;
 
     // Between steps, one that sleeps on the clock has looked at it once a step that began after the move has ended. Within a
     // step, any worker that works on may be about to look at the clock, and one that waits has looked unless it sleeps on the
-    // clock and the wait began, or a wait for a time on the clock last looked, before the move.
-    bool IsBehindClock(uint32_t moves) const
+    // clock and the wait began, or a wait for a time on the clock last looked, before the move. A step that has read the clock
+    // sleeps on it too, whatever the step before named, since its wait may be the slice of a time-out that it counts on the
+    // clock: it has looked once it has read the clock again.
+    bool IsBehindClock(uint32_t moves, uint64_t platformMoves) const
     {
         if (!inStep)
             return namedClock && clockMovesTaken != moves;
         const int64_t seen = waitSeen;
-        return seen == kNoWait || (namedClock && seen != moves);
+        const uint64_t read = clockRead;
+        return seen == kNoWait || (namedClock && seen != moves) || (read != kNoClockRead && read != platformMoves);
     }
 
     std::mutex mutex; // guards what follows
@@ -340,6 +361,7 @@ void CQVThread::ThreadMain()
     CQVExceptionHandler::SetThreadHandlers();
     t_current = this;
     t_waitSeen = &m_state->waitSeen;
+    platform::MarkTestClockReads(&m_state->clockRead);
     platform::NameCurrentThread(GetName());
     m_state->namedClock = false; // whatever it was in an earlier run
     const WorkerListing listing(this);
@@ -348,6 +370,7 @@ void CQVThread::ThreadMain()
 
     if (!m_state->onStart || m_state->onStart())
         RunSteps();
+    platform::MarkTestClockReads(nullptr);
     m_state->Announce([this] { m_state->running = false; });
 }
 
@@ -361,6 +384,7 @@ void CQVThread::RunSteps()
         m_state->nextSleepMs = platform::kWaitForever;
         m_state->sleepsOnClock = false;
         m_state->clockMovesSeen = TestClockMoves().count;
+        m_state->clockRead = State::kNoClockRead;
         m_state->inStep = true;
         const bool more = m_state->onStep && m_state->onStep();
         m_state->clockMovesTaken = m_state->clockMovesSeen;
@@ -554,19 +578,19 @@ bool CQVThread::SleepOnClock(uint32_t milliseconds)
     return Await(sleeper, milliseconds, sleep) != CQVThread::WaitResult::Interrupted;
 }
 
-CQVThread::WaitResult CQVThread::WaitReadable(int descriptor, uint32_t milliseconds)
+CQVThread::WaitResult CQVThread::WaitReadable(int descriptor, uint32_t milliseconds, bool onClock)
 {
     Sleeper spare;
     const WaitMark marked;
-    return AwaitDescriptor(CurrentSleeperOr(spare), {.descriptor = descriptor}, milliseconds);
+    return AwaitDescriptor(CurrentSleeperOr(spare), {.descriptor = descriptor}, milliseconds, onClock);
 }
 
-CQVThread::WaitResult CQVThread::WaitWritable(int descriptor, uint32_t milliseconds)
+CQVThread::WaitResult CQVThread::WaitWritable(int descriptor, uint32_t milliseconds, bool onClock)
 {
     Sleeper spare;
     const WaitMark marked;
     return AwaitDescriptor(CurrentSleeperOr(spare), {.descriptor = descriptor, .wantRead = false, .wantWrite = true},
-                           milliseconds);
+                           milliseconds, onClock);
 }
 
 const WakeSource& CQVThread::GetClockMoves()
@@ -577,9 +601,10 @@ const WakeSource& CQVThread::GetClockMoves()
 bool CQVThread::HaveAllSeenClockMoves()
 {
     const uint32_t moves = TestClockMoves().count;
+    const uint64_t platformMoves = platform::CountTestClockMoves();
     const std::lock_guard lock(RunningWorkers().mutex);
     return std::ranges::none_of(RunningWorkers().running,
-                                [moves](const CQVThread* thread) { return thread->m_state->IsBehindClock(moves); });
+                                [&](const CQVThread* thread) { return thread->m_state->IsBehindClock(moves, platformMoves); });
 }
 
 CQVThread::WaitResult CQVThread::WaitUntil(const WakeSource& source, const std::function<bool()>& condition,

@@ -96,8 +96,10 @@ public:
     // The same, for a time counted on the platform's clock: a move of a TestClock also ends it, after which the caller looks at
     // its time again. One wake-up for a pause of any length.
     static bool SleepOnClock(uint32_t milliseconds);
-    static WaitResult WaitReadable(int descriptor, uint32_t milliseconds);
-    static WaitResult WaitWritable(int descriptor, uint32_t milliseconds);
+    // With `onClock`, the wait is a slice of a time counted on the platform's clock: a move of a TestClock also ends it, as
+    // TimedOut, after which the caller looks at its time again.
+    static WaitResult WaitReadable(int descriptor, uint32_t milliseconds, bool onClock = false);
+    static WaitResult WaitWritable(int descriptor, uint32_t milliseconds, bool onClock = false);
 
     // Tests `condition` now and after every notification of `source`.
     static WaitResult WaitUntil(const WakeSource& source, const std::function<bool()>& condition, uint32_t milliseconds);

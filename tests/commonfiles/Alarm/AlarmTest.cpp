@@ -470,11 +470,13 @@ TEST_P(IMMIXServerAway, KeepsItsAlarmsInOrderUntilItIsBack)
     for (int alarm = 1; alarm <= kAlarms; ++alarm)
         link.SendEvent(MakeEvent("BA", std::to_string(alarm)));
 
-    // Time moves only while the link waits, so that it makes every attempt that falls within the three minutes.
+    // Time moves only while the link waits, so that it makes every attempt that falls within the three minutes. The server comes
+    // back while the link waits out the pause after its last attempt: a connection that the silent centre's listener had not
+    // taken when it closed may stay open on the link's side with nobody behind it, and only the greeting's time-out would end it.
     std::chrono::milliseconds away{0};
     std::vector<test::TcpPeer> silentOnes;
     size_t attempts = 0;
-    while (away < 3min)
+    for (;;)
     {
         // Through the wait for the greeting a second at a time, each once the link has looked at the one before, so that the
         // time that it takes is what the link needs.
@@ -492,9 +494,11 @@ TEST_P(IMMIXServerAway, KeepsItsAlarmsInOrderUntilItIsBack)
             silentOnes.push_back(centre->Accept());
         ASSERT_TRUE(test::WaitUntil(isTriedAgain)) << log.Text();
         ++attempts;
+        if (away >= 3min)
+            break;
         away += PassPause();
     }
-    EXPECT_GT(attempts, 5u);
+    EXPECT_GT(attempts, 5u) << log.Text();
     silentOnes.clear();
     centre.reset();
 

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 using namespace std::chrono_literals;
 
 namespace
@@ -198,6 +200,37 @@ TEST_F(Flux, AnEndedConnectionIsDroppedAtOnceAndTriedAgainSoon)
     EXPECT_EQ(SecondsUntil(m_flux.disconnects), 1);
     EXPECT_THAT(SecondsUntil(m_flux.connects), Around(30));
     EXPECT_EQ(Events(), (std::vector{203, 204, 203, 204, 203, 204, 203}));
+}
+
+// What feeds the stream can refuse its connection from any thread: the next step ends it, and every attempt after it ends the
+// same way at the slowest pace, until the feeder takes the fault back.
+TEST_F(Flux, AFeedersFaultEndsTheConnectionAndEachAttemptUntilItIsTakenBack)
+{
+    m_flux.accepts = m_flux.sends = true;
+    m_flux.ThreadStep();
+    ASSERT_TRUE(m_flux.IsConnected());
+    m_flux.ThreadStep();
+    ASSERT_TRUE(m_flux.IsConnected());
+
+    std::thread([this] { m_flux.SetFeedFault({LinkFault::NoAudioTrack}); }).join();
+    const int disconnects = m_flux.disconnects;
+    m_flux.ThreadStep();
+    EXPECT_EQ(m_flux.disconnects, disconnects + 1);
+    EXPECT_FALSE(m_flux.IsConnected());
+    EXPECT_EQ(m_flux.GetFault(), TLinkFault{LinkFault::NoAudioTrack});
+    for (int attempt = 0; attempt < 2; ++attempt)
+    {
+        const int before = m_flux.disconnects;
+        ASSERT_THAT(SecondsUntil(m_flux.connects), Around(30)) << attempt;
+        EXPECT_EQ(m_flux.disconnects, before + 1) << attempt;
+        EXPECT_FALSE(m_flux.IsConnected()) << attempt;
+    }
+
+    std::thread([this] { m_flux.SetFeedFault({}); }).join();
+    ASSERT_THAT(SecondsUntil(m_flux.connects), Around(30));
+    m_flux.ThreadStep();
+    EXPECT_TRUE(m_flux.IsConnected());
+    EXPECT_EQ(m_flux.GetFault(), TLinkFault{});
 }
 
 // Something that listens on a port of its own from the moment it is made.

@@ -1027,32 +1027,54 @@ TEST_F(StoreManagerTest, AFullDiskIsRegulatedAtOnceAndTheWaitingBatchIsWritten)
     umount2(storage.c_str(), MNT_DETACH);
 }
 
-// A disk smaller than what a file's period records: every file is still open when it fills. The oldest open file ends and goes,
-// and every bubble that came meanwhile is kept.
+// A disk smaller than what a file's period records: every file is still open when it fills, within a group of pictures. The
+// oldest open file ends before its last group and goes; every bubble that came meanwhile is kept, and each file begins at a key
+// frame.
 TEST_F(StoreManagerTest, ADiskFilledByTheFilesBeingWrittenIsMadeRoomOn)
 {
     if (!InOwnNetwork("mount -t tmpfs -o size=8m tmpfs " + storage))
         return;
+    const LogCapture log(LogLevel::Info);
     const StorePtr store = AddCamera();
     manager.SetFreeSpaceMin(2);
     Start();
-    const auto series = MakeSeries({.count = 60, .start = GetCurrentFileTime(), .payloadSize = 300'000});
+    const auto series = MakeSeries({.count = 60, .keyInterval = 4, .start = GetCurrentFileTime(), .payloadSize = 300'000});
+    std::set<CQVGUID> keyFrames;
+    std::set<uint64_t> keyTimes;
+    for (const CQVBubble& bubble : series)
+    {
+        if (bubble.IsKeyFrame())
+        {
+            keyFrames.insert(bubble.GetBubbleGUID());
+            keyTimes.insert(bubble.GetTime());
+        }
+    }
+    std::set<uint64_t> starts; // of the files, also of those that go
     for (const CQVBubble& bubble : series)
     {
         camera->Add(bubble);
         ASSERT_TRUE(AdvanceUntil(clock, 100ms,
                                  [&] { // the store's flush and tries, and the manager's passes
+                                     if (const auto start = store->GetOpenFileStart())
+                                         starts.insert(*start);
                                      const auto recorded = ReadStore(*store);
                                      return !recorded.empty() && recorded.back().GetTimestamp() == bubble.GetTimestamp();
                                  }))
-            << "bubble " << bubble.GetTimestamp();
+            << "bubble " << bubble.GetTimestamp() << "\n"
+            << log.Text();
     }
+    EXPECT_GT(starts.size(), 2U);
+    EXPECT_TRUE(std::ranges::includes(keyTimes, starts));
     manager.Stop();
     const auto kept = ReadStore(*store);
     EXPECT_LT(kept.size(), series.size());
     EXPECT_GT(kept.size(), 5U);
     EXPECT_TRUE(BytesOf(kept) == BytesOf(std::span(series).last(kept.size())));
     EXPECT_FALSE(manager.GetStoreStatus().at(0).dataLost);
+    const std::set<CQVGUID> firsts = FindFirstBubbles(storage, "DAT_");
+    EXPECT_TRUE(std::ranges::includes(keyFrames, firsts)) << firsts.size() << " files";
+    EXPECT_GE(log.Count("nothing closed to remove, end the open file"), 1U) << log.Text();
+    EXPECT_FALSE(log.Contains("lost data")) << log.Text();
     umount2(storage.c_str(), MNT_DETACH);
 }
 

@@ -97,21 +97,7 @@ protected:
     size_t CountFiles() const { return FindBelow(folder.Path(), kBubbleFile).size(); }
 
     // Of the closed files, by their summaries.
-    std::set<CQVGUID> FindFirstBubbles() const
-    {
-        std::set<CQVGUID> firsts;
-        for (const std::string& path : FindBelow(folder.Path(), kBubbleFile))
-        {
-            const std::string head = ReadFile(path);
-            EXPECT_GE(head.size(), 88U);
-            uint64_t high = 0;
-            uint64_t low = 0;
-            std::memcpy(&high, head.data() + 72, 8);
-            std::memcpy(&low, head.data() + 80, 8);
-            firsts.insert({high, low});
-        }
-        return firsts;
-    }
+    std::set<CQVGUID> FindFirstBubbles() const { return test::FindFirstBubbles(folder.Path(), kBubbleFile); }
 
     // A data store in `place` that the recording switch writes into on its own thread, batch by batch.
     std::shared_ptr<CQVBubbleFilterStoreData> WrittenBy(CQVBubbleFilterSwitch& recordSwitch, const std::string& place,
@@ -669,20 +655,19 @@ TEST_F(DataStoreTest, FilesEndOnlyAtTheirAgeOrAStepBackAndBeginAtKeyFrames)
     }
 }
 
-// Regulation wants the file ended: it ends at the next key frame as long as the stream goes on, at a frame every 2 s too, and
-// without one only once the stream has stopped for twice its spacing.
+// Regulation wants the file ended: it ends at the next key frame as long as the stream goes on, at a frame every 2 s too. A
+// stream that stops for twice its spacing within a group of pictures ends the file before that group, which begins the next
+// file; a file that holds that group alone ends as it is, and the rest of the group, which nothing can decode once the file is
+// removed, begins no file.
 TEST_F(DataStoreTest, AFileThatIsToEndWaitsForTheKeyFrameOfASlowStream)
 {
     platform::TestClock clock(platform::TestClock::Mode::Frozen);
     const std::vector<CQVBubble> series = MakeSeries({.count = 12, .interval = 2 * kFileTimePerSecond});
-    const auto write = [&](size_t count) {
-        fs::remove_all(folder.Path());
-        Open();
-        store->SetFilePeriod(0);
-        for (size_t i = 0; i < count; ++i)
+    const auto write = [&](size_t from, size_t to, std::optional<size_t> endAfter) {
+        for (size_t i = from; i < to; ++i)
         {
             store->Write(series[i]);
-            if (i == 6)
+            if (i == endAfter)
                 store->EndOpenFile();
             for (int second = 0; second < 2; ++second)
             {
@@ -691,20 +676,73 @@ TEST_F(DataStoreTest, AFileThatIsToEndWaitsForTheKeyFrameOfASlowStream)
             }
         }
     };
+    const auto open = [&] {
+        fs::remove_all(folder.Path());
+        Open();
+        store->SetFilePeriod(0);
+    };
 
-    write(series.size());
+    open();
+    write(0, series.size(), 6);
     store->CloseAndSealCurrentFile();
     EXPECT_EQ(FindFirstBubbles(), (std::set{series[0].GetBubbleGUID(), series[10].GetBubbleGUID()}));
     EXPECT_EQ(BytesOf(ReadStore(*store)), BytesOf(series));
 
-    write(7); // the stream stops 2 s after the request
+    open();
+    write(0, 7, 6); // the stream stops 2 s after the request
     clock.Advance(1s);
     store->Maintain();
-    EXPECT_TRUE(store->GetOpenFileStart().has_value());
+    EXPECT_EQ(store->GetOpenFileStart(), series[0].GetTime());
     clock.Advance(1s);
+    store->Maintain();
+    EXPECT_EQ(store->GetOpenFileStart(), series[5].GetTime());
+    write(7, 9, std::nullopt); // and goes on within the group
+    store->CloseAndSealCurrentFile();
+    EXPECT_EQ(FindFirstBubbles(), (std::set{series[0].GetBubbleGUID(), series[5].GetBubbleGUID()}));
+    EXPECT_EQ(BytesOf(ReadStore(*store)), BytesOf(std::span(series).first(9)));
+
+    open();
+    const LogCapture log(LogLevel::Warning);
+    write(0, 3, 2);
+    clock.Advance(2s);
     store->Maintain();
     EXPECT_FALSE(store->GetOpenFileStart().has_value());
-    EXPECT_EQ(CountFiles(), 1U);
+    write(3, 7, std::nullopt);
+    store->CloseAndSealCurrentFile();
+    EXPECT_EQ(FindFirstBubbles(), (std::set{series[0].GetBubbleGUID(), series[5].GetBubbleGUID()}));
+    std::vector<CQVBubble> kept = series;
+    kept.erase(kept.begin() + 7, kept.end());
+    kept.erase(kept.begin() + 3, kept.begin() + 5);
+    EXPECT_EQ(BytesOf(ReadStore(*store)), BytesOf(kept));
+    EXPECT_EQ(log.Count("2 bubbles that cannot be decoded without the frames before them"), 1U) << log.Text();
+}
+
+// A store that stops within a group of pictures and starts again as its input goes on: the next file begins at the next key
+// frame, and what it leaves out is said.
+TEST_F(DataStoreTest, AStoreStartedAgainWithinAGroupBeginsItsNextFileAtAKeyFrame)
+{
+    const LogCapture log(LogLevel::Warning);
+    Start();
+    const auto feed = [&](size_t from, size_t to) {
+        for (size_t i = from; i < to; ++i)
+            input->Add(bubbles[i]);
+        ASSERT_TRUE(WaitUntil([&] {
+            const auto recorded = ReadStore(*store);
+            return !recorded.empty() && recorded.back().GetTimestamp() == bubbles[to - 1].GetTimestamp();
+        }));
+    };
+    feed(0, 7);
+    store->Stop();
+    for (size_t i = 7; i < 12; ++i)
+        input->Add(bubbles[i]);
+    ASSERT_TRUE(store->StartStore(false));
+    feed(12, 14);
+    store->Stop();
+    EXPECT_EQ(FindFirstBubbles(), (std::set{bubbles[0].GetBubbleGUID(), bubbles[10].GetBubbleGUID()}));
+    std::vector<CQVBubble> kept(bubbles.begin(), bubbles.begin() + 14);
+    kept.erase(kept.begin() + 7, kept.begin() + 10);
+    EXPECT_EQ(BytesOf(ReadStore(*store)), BytesOf(kept));
+    EXPECT_EQ(log.Count("3 bubbles that cannot be decoded without the frames before them"), 1U) << log.Text();
 }
 
 // A folder deleted under the store with the batch that followed the key frame: the file that the rest of the batch would begin
@@ -1441,15 +1479,15 @@ TEST_F(DataStoreTest, AStoreWrittenByItsSwitchHasEachBatchOnceTheSwitchsStepRetu
     CQVBubbleFilterSwitch recordSwitch;
     const auto written = WrittenBy(recordSwitch, folder.Path());
 
-    input->Add(std::span(bubbles).first(3));
+    input->Add(std::span(bubbles).first(5)); // a whole group, so that the next file begins where the input goes on
     EXPECT_TRUE(recordSwitch.ThreadStep());
     ASSERT_TRUE(written->StartStore(false));
-    ASSERT_TRUE(WaitUntil([&] { return written->IsBuilt() && ReadStore(*written).size() == 3; }));
+    ASSERT_TRUE(WaitUntil([&] { return written->IsBuilt() && ReadStore(*written).size() == 5; }));
     written->Stop();
 
     ASSERT_TRUE(written->StartStore(false));
     ASSERT_TRUE(WaitUntil([&] { return written->IsBuilt(); }));
-    for (size_t count = 4; count <= bubbles.size(); ++count)
+    for (size_t count = 6; count <= bubbles.size(); ++count)
     {
         input->Add(bubbles[count - 1]);
         EXPECT_TRUE(recordSwitch.ThreadStep());

@@ -345,15 +345,21 @@ def test_the_re_streamed_beep_keeps_its_place_by_its_white_frame(server, cameras
     assert_recorded_in_one_file_each(server, folder)
 
 
-def test_a_camera_that_pauses_its_sound_is_re_streamed_from_its_next_block_and_raises_no_rate_warning(server, cameras):
-    """The camera sends sound in the first second of every 3 s, and nothing in between. A player that comes in a pause gets its
-    sound from the next block on, and plays the pictures all along; the pauses are no rate that the sound runs at."""
-    start_camera_with_sound(server, cameras, "--audio", "pcmu", "--sound-every", "3")
+@pytest.mark.parametrize("late_ms", [0, 600], ids=["on time", "sound 600 ms late"])
+def test_a_camera_that_pauses_its_sound_is_re_streamed_from_its_next_block_and_raises_no_rate_warning(server, cameras, late_ms):
+    """The camera sends sound in the first second of every 3 s, and nothing in between, as it takes it or 600 ms later. A player
+    that comes in a pause gets its sound from the next block on, and one that comes while it flows gets it at once; each plays the
+    pictures all along. The pauses are no rate that the sound runs at."""
+    late = ["--sound-late-ms", str(late_ms)] if late_ms else []
+    start_camera_with_sound(server, cameras, "--audio", "pcmu", "--sound-every", "3", *late)
     recorded_sound(server, 2, 8000)
     url = server.rtsp_url(server.guids()[0])
+    # A late sound's first block may have been taken that much before the first picture, and ffmpeg counts the time from it.
+    seconds = 5 + late_ms / 1000
     for _ in range(3):
-        frames = ffmpeg("-rtsp_transport", "tcp", "-i", url, "-t", "5", "-map", "0:v", "-f", "framemd5", "-").count(b"\n0,")
-        assert frames >= 100, frames  # 5 s at 25 frames a second
+        played = ffmpeg("-rtsp_transport", "tcp", "-i", url, "-t", str(seconds), "-f", "framemd5", "-")
+        frames, blocks = played.count(b"\n0,"), played.count(b"\n1,")
+        assert frames >= 100 and blocks > 0, (frames, blocks)  # 5 s at 25 frames a second, and a second of sound at least
     wait_until(lambda: server.log().count("send keepalive") >= 5, "more than two windows of 10 s", 3 * PATIENCE)
     assert "the sound runs at" not in server.log()
 
@@ -431,35 +437,40 @@ def in_step(offsets):
 RATE_SAID = r"the sender reports put the clock of its audio track at 8040 Hz, not at the 8000 Hz of its sdp"
 JUMP_SAID = r"the sender reports of its (?:video|audio) track jump by \+(?:29[89]\d|30[01]\d) ms against its rtp clock"
 STEP_SAID = r"the clock of its (?:video|audio) track stepped ahead by \d+ ms"
-# Faults that lie elsewhere than in what is tested, each of which a case that shows it, and nothing else, is expected to fail with:
-# how the re-stream starts a player's session.
 FIRST_BEEP_S = 0.5  # up to the beep after the very first one
-PLAYERS_START = {
-    "ffmpeg first beep": "ffmpeg lines the tracks up by their first packets, and the re-stream's first picture, a key frame that"
-                         " came before the session, can be older than its first sound",
-}
+# Faults that lie elsewhere than in what is tested, each of which a case that shows it, and nothing else, is expected to fail with:
+# what GStreamer's player makes of a sound that comes more than half a second after its pictures, as it does from the camera
+# itself: read directly, it plays a sound sent 600 ms late 30 to 450 ms off, and one sent 1.5 s late half a second early.
+LATE_SOUND_PLAYERS = dict.fromkeys(("rtspsrc over tcp", "rtspsrc over udp"),
+                                   "GStreamer's player does not hold a sound sent more than half a second late in its place, even"
+                                   " from the camera itself")
 
 
 # What moves the arrival of a camera's frames moves none of their times, in the store, in what the native protocol plays of it,
 # in an export and in the re-stream, at the first beeps and after a minute: the GStreamer camera as it is; its packets held
 # 200 ms and then sent at once, as over Wi-Fi; its sound sent only in the first second of every 3; a clock of its sound that runs
-# 0.5 % fast, which is said once; its sound sent 300 ms after it was taken, with true sender reports; sender reports of both
-# tracks that jump 3 s ahead once, 20 s on, which is said once; RTP times of both tracks, and of their reports, that jump 10 s
-# ahead once, 20 s on, which is said once too and is no other rate; no sender reports at all; and bursts from a camera that
-# gives neither RTP-Info nor sender reports, where each track has only its own anchor, bounded by the order of the packets on
-# the one connection. Otherwise the camera gives its tracks'
-# RTP times at one instant in its answer to PLAY, so they share one anchor from their first frames, before its first sender
+# 0.5 % fast, which is said once; its sound sent 300 ms, 600 ms or 1.5 s after it was taken, or its pictures 300 ms, with true
+# sender reports; sender reports of both tracks that jump 3 s ahead once, 20 s on, which is said once; RTP times of both tracks,
+# and of their reports, that jump 10 s ahead once, 20 s on, which is said once too and is no other rate; no sender reports at all;
+# and bursts from a camera that gives neither RTP-Info nor sender reports, where each track has only its own anchor, bounded by
+# the order of the packets on the one connection. Otherwise the camera gives its tracks' RTP times at one instant in its answer to
+# PLAY, so they share one anchor from their first frames, before its first sender
 # reports, whatever the bursts or a late sound do to each track's least delay; from the reports on, they are in step as the camera
 # took them. A fast clock is timed against the pictures from the first sender reports on, which the camera sends within about 3 s
 # of PLAY: its RTP-Info and those reports give its rate at once, and until then it drifts by less than 20 ms, whatever the load
 # does to the arrivals. A session's first frames wait for their places until the least-delayed of them is known, so the very first beep is
-# in step too. The re-stream has them in step for a player from its first second, whatever came in bursts or paused.
+# in step too. The re-stream has them in step for a player from its first frame, whatever came in bursts, paused or came late: its
+# tracks begin at the instant of the first picture, which ffmpeg gives no time of its own and shows at the start of the earliest
+# track, with its first beep.
 @pytest.mark.parametrize("camera_options, said", [
     pytest.param([], None, id="gstreamer camera"),
     pytest.param(["--burst-ms", "200"], None, id="bursts"),
     pytest.param(["--sound-every", "3"], None, id="pauses"),
     pytest.param(["--audio-clock-ppm", "5000"], RATE_SAID, id="fast clock"),
     pytest.param(["--sound-late-ms", "300"], None, id="sound 300 ms late"),
+    pytest.param(["--sound-late-ms", "600"], None, id="sound 600 ms late"),
+    pytest.param(["--sound-late-ms", "1500"], None, id="sound 1.5 s late"),
+    pytest.param(["--pictures-late-ms", "300"], None, id="pictures 300 ms late"),
     pytest.param(["--reports-jump-ms", "3000"], JUMP_SAID, id="reports that jump"),
     pytest.param(["--timestamps-jump-ms", "10000"], STEP_SAID, id="times that jump"),
     pytest.param(["--no-reports"], None, id="no reports"),
@@ -475,7 +486,8 @@ def test_the_sound_keeps_its_place_by_its_pictures_whatever_moves_its_arrival(se
     stored = lambda: beeps_and_flashes(server.recorded(server.guids()[0]), server.recorded(folder, "audio-in"))  # noqa: E731
     beeps, flashes = wait_until(lambda: len((each := stored())[0]) >= 6 and each, "six beeps stored", 4 * PATIENCE)
     first_beep = beeps[0]
-    known = []  # the faults of the first seconds that another part of the server mends
+    known = []  # the faults of the players, which no part of the server can mend
+    late_ms = int(camera_options[camera_options.index("--sound-late-ms") + 1]) if "--sound-late-ms" in camera_options else 0
 
     def judge(what, offsets, fault=None):
         if fault and not in_step(offsets):
@@ -506,8 +518,9 @@ def test_the_sound_keeps_its_place_by_its_pictures_whatever_moves_its_arrival(se
     # and then after a step of the camera's clock; GStreamer's player takes them.
     ffmpeg_too = not {"--audio-clock-ppm", "--timestamps-jump-ms"} & set(camera_options)
     gstreamer_over = ("udp",) if "--sound-every" in camera_options else ("tcp", "udp")
+    players = LATE_SOUND_PLAYERS if late_ms > 500 else {}
     for name, offsets in re_streamed(server, tmp_path, "first", ffmpeg_too, gstreamer_over).items():
-        judge(f"re-streamed to {name} at the start", offsets, PLAYERS_START.get(name))
+        judge(f"re-streamed to {name} at the start", offsets, players.get(name))
 
     # A minute on.
     minute = lambda: (each := stored())[0] and each[0][-1] - first_beep >= 60 and each  # noqa: E731
@@ -519,7 +532,7 @@ def test_the_sound_keeps_its_place_by_its_pictures_whatever_moves_its_arrival(se
     judge("the beeps exported a minute on",
           beep_offsets(*beeps_and_flashes(*exported(server, client, camera, sound, late, late + 50_000_000))))
     for name, offsets in re_streamed(server, tmp_path, "minute", ffmpeg_too, gstreamer_over).items():
-        judge(f"re-streamed to {name} a minute on", offsets, PLAYERS_START.get(name))
+        judge(f"re-streamed to {name} a minute on", offsets, players.get(name))
 
     # Times rise strictly, no block of sound begins more than 50 ms before the one before it ended, and each file begins at a key
     # frame.
@@ -537,7 +550,7 @@ def test_the_sound_keeps_its_place_by_its_pictures_whatever_moves_its_arrival(se
     warnings = re.findall(r"rtsp \(warning\)[^<]*", log)
     if said:
         assert len(re.findall(said, log)) == 1, warnings
-    assert not re.search("stepped|jump by|by its samples|runs at|put the clock", re.sub(said or "\0", "", log)), warnings
+    assert not re.search("stepped|jump by|by its samples|runs at|put the clock|are held", re.sub(said or "\0", "", log)), warnings
     assert_recorded_in_one_file_each(server, folder)
     if known:
         pytest.xfail("; ".join(known))

@@ -7,6 +7,7 @@
 #include "Periphs/Audio/QVSIPCall.h"
 #include "Periphs/Videos/QVVideoRTSP.h"
 #include "Toolkit/QVControls.h"
+#include "platform/Clock.h"
 #include "support/RtspCamera.h"
 
 #include <QSlider>
@@ -184,9 +185,11 @@ TEST_F(LivePages, AToneIsDrawnAndMeasured)
 }
 
 // As the video pages do: the state, with why nothing comes and when the next attempt begins; that of the intercom call, for the
-// sound of a call.
+// sound of a call. A stream that the camera's refused session leaves without sound says so once its silence has lasted the limit,
+// so the clock runs faster while the stream still tries to connect, and at its pace once it waits for its next attempt.
 TEST_F(LivePages, TheSoundPagesSayWhyTheyHearNothing)
 {
+    platform::TestClock clock;
     OpenOnCamera(FreePort());
     CQVSIPBasic& call = *m_camera->GetSIPList().Add(std::make_unique<CQVSIPLinkcom>());
     call.SetDevice(m_camera);
@@ -196,18 +199,26 @@ TEST_F(LivePages, TheSoundPagesSayWhyTheyHearNothing)
     m_app.RefreshAll();
     m_dialog->RebuildTree();
     const auto said = [&] { return FromQString(Find<WaveformGraph>(*m_dialog, "waveform").GetText()); };
-    const auto saysWhy = [&] {
-        return RunUntil(
-            [&] { return said().starts_with("Déconnecté (") && said().find("nouvel essai dans") != std::string::npos; });
+    const auto saysWhy = [&](const CQVFluxBasic& stream) {
+        return RunUntil([&] {
+            if (said().starts_with("Déconnecté (") && said().find("nouvel essai dans") != std::string::npos)
+                return true;
+            if (stream.GetState() == FluxState::Connecting)
+                clock.Advance(std::chrono::seconds(1));
+            return false;
+        });
     };
-    for (const char* node : {"Micro", "Sirène", "Interphone micro", "Interphone haut-parleur"})
+    const std::pair<const char*, const CQVFluxBasic*> nodes[] = {
+        {"Micro", &Microphone()}, {"Sirène", &Speaker()}, {"Interphone micro", &call}, {"Interphone haut-parleur", &call}};
+    for (const auto& [node, stream] : nodes)
     {
         Select(node);
-        EXPECT_TRUE(saysWhy()) << node << ": " << said();
+        EXPECT_TRUE(saysWhy(*stream)) << node << ": " << said();
     }
     OpenDetection(Microphone(), AnalyseType::Sound);
-    EXPECT_TRUE(saysWhy()) << said();
+    EXPECT_TRUE(saysWhy(Microphone())) << said();
     Screenshot(*m_dialog, "sound-detection-disconnected");
+    m_dialog->close();
 }
 
 TEST_F(LivePages, RecordingAMicrophoneNeedsANameAndChangesTheTree)

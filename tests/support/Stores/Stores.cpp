@@ -1,7 +1,11 @@
 #include "support/Stores/Stores.h"
 
+#include <array>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <stdexcept>
 
 namespace test
 {
@@ -55,6 +59,24 @@ std::vector<std::string> FindBelow(const std::string& folder, std::string_view p
             paths.push_back(entry.path());
     }
     return paths;
+}
+
+std::set<CQVGUID> FindFirstBubbles(const std::string& folder, std::string_view prefix)
+{
+    std::set<CQVGUID> firsts;
+    for (const std::string& path : FindBelow(folder, prefix))
+    {
+        std::ifstream file(path, std::ios::binary);
+        std::array<char, 88> head{};
+        if (!file.read(head.data(), head.size()))
+            throw std::runtime_error("no summary in " + path);
+        uint64_t high = 0;
+        uint64_t low = 0;
+        std::memcpy(&high, head.data() + 72, 8);
+        std::memcpy(&low, head.data() + 80, 8);
+        firsts.insert({high, low});
+    }
+    return firsts;
 }
 
 FileSizeLimit::FileSizeLimit(uint64_t bytes)

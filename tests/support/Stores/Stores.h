@@ -5,6 +5,7 @@
 #include "System/QVTime.h"
 #include "support/Bubbles/Bubbles.h"
 
+#include <set>
 #include <sys/resource.h>
 
 namespace test
@@ -31,6 +32,9 @@ std::vector<std::string> BytesOf(std::span<const CQVBubble> bubbles);
 
 // The full paths of the files below a folder whose names begin so.
 std::vector<std::string> FindBelow(const std::string& folder, std::string_view prefix);
+
+// The first bubble of each closed file below a folder whose name begins so, by its summary.
+std::set<CQVGUID> FindFirstBubbles(const std::string& folder, std::string_view prefix);
 
 // While it lives, a write of this process that would make a file longer than that fails half-way.
 class FileSizeLimit

@@ -7,7 +7,6 @@
 #include "Network/Protocols/RTP/Packets/RtpTime.h"
 #include "Servers/RealTime/Rtsp/SdpBuilder.h"
 #include "Site/QVUserRights.h"
-#include "System/QVTime.h"
 #include "System/QVTimeout.h"
 #include "System/Text/QVUri.h"
 #include "System/Text/Text.h"
@@ -48,20 +47,26 @@ ByteSpan ExtractFrame(const CQVBubble& bubble, CQVBuffer& swapped)
     return swapped;
 }
 
-// When the frame began: a block of sound is stamped at the end of its last sample, and lasts as its samples do.
-uint64_t GetTimeOfStart(const CQVBubble& bubble)
+// How long a block of sound lasts, by its samples; 0 for anything else.
+uint64_t GetDuration(const CQVBubble& bubble)
 {
-    const uint64_t arrival = bubble.GetTime();
     if (!IsAudioType(bubble.GetType()))
-        return arrival;
+        return 0;
     const CQVBubbleAudio audio(bubble);
     const std::optional<TBubbleAudioFormat> format = audio.GetFormat();
     const std::optional<ByteSpan> samples = audio.GetSamples();
     const int64_t bitsPerSecond = format ? int64_t{format->sampleRate} * format->bitsPerSample * format->channels : 0;
     if (!samples || bitsPerSecond <= 0)
-        return arrival;
-    const uint64_t duration = samples->size() * 8 * kTimeUnitsPerSecond / static_cast<uint64_t>(bitsPerSecond);
-    return arrival > duration ? arrival - duration : arrival;
+        return 0;
+    return samples->size() * 8 * kTimeUnitsPerSecond / static_cast<uint64_t>(bitsPerSecond);
+}
+
+// When the frame began: a block of sound is stamped at the end of its last sample.
+uint64_t GetTimeOfStart(const CQVBubble& bubble)
+{
+    const uint64_t end = bubble.GetTime();
+    const uint64_t duration = GetDuration(bubble);
+    return end > duration ? end - duration : end;
 }
 
 // On the platform's ticks, which no setting of the server's clock moves.
@@ -71,15 +76,16 @@ uint64_t GetReadTime()
     return static_cast<uint64_t>(platform::TickUs() * kTimeUnitsPerMicrosecond);
 }
 
-// A block of sound that came longer ago than it lasts, and a little more, has had no follower: the sound has paused since.
-bool IsStale(const CQVBubble& bubble)
+// A block of sound that came into the server longer ago than it lasts, and a little more, with no follower since: the sound has
+// paused. It is judged by its arrival, on the platform's ticks, and never by its own time: that is when the camera took it, which
+// lies as far in the past as the camera sends its sound late, and says nothing of whether more is coming.
+bool HasPausedAfter(const CQVBubble& newest, int64_t arrivalMs)
 {
-    constexpr uint64_t kLateness = kTimeUnitsPerSecond / 10;
-    if (!IsAudioType(bubble.GetType()) || bubble.GetTime() == 0) // one that no source stamped cannot be judged
+    constexpr int64_t kLatenessMs = 100;
+    if (!IsAudioType(newest.GetType()))
         return false;
-    const uint64_t lasts = bubble.GetTime() - GetTimeOfStart(bubble);
-    const uint64_t now = GetCurrentFileTime();
-    return now > bubble.GetTime() && now - bubble.GetTime() > lasts + kLateness;
+    const auto lastsMs = static_cast<int64_t>(GetDuration(newest) / (kTimeUnitsPerSecond / 1000));
+    return platform::TickMs() - arrivalMs > lastsMs + kLatenessMs;
 }
 
 } // namespace
@@ -151,11 +157,12 @@ public:
         return m_images ? &m_images->GetWakeSource() : nullptr;
     }
 
-    // Sound whose last block has had no follower in time; pictures are taken to go on.
+    // Sound whose newest block has had no follower in time; pictures are taken to go on.
     bool IsPaused() const
     {
         CQVBubble newest;
-        return m_bubbles && m_bubbles->ReadLast(newest) && IsStale(newest);
+        int64_t arrivalMs = 0;
+        return m_bubbles && m_bubbles->ReadLast(newest, arrivalMs) && HasPausedAfter(newest, arrivalMs);
     }
 
     const TMediaDescription& GetDescription() const { return m_description; }
@@ -164,11 +171,13 @@ public:
 private:
     // The frames of a track leave at one delay after their times (RtpPacer), that of its first: a client that began with a key
     // frame that others have followed already would have the pictures late by that much all along. It begins with the newest
-    // frame if that is a key frame, or else with the next key frame that comes.
+    // frame if that is a key frame, or else with the next key frame that comes. The sound begins with the newest block that came
+    // (where the reader comes into the ring), unless the sound has paused after it: then with the next one that comes, whenever
+    // it was taken, so that a camera that sends its sound late never holds the client's pictures back.
     bool IsFreshStart(const CQVBubble& bubble)
     {
         if (IsAudioType(bubble.GetType()))
-            return !IsStale(bubble);
+            return !HasPausedAfter(bubble, m_cursor.GetAddedTickMs());
         if (!m_bubbles || bubble.GetTime() == 0)
             return true;
         if (CQVBubble newest; !m_newestAtStart)
@@ -184,8 +193,8 @@ private:
                                              : m_images->GetLastJpeg(bubble, m_lastImage);
     }
 
-    // The next frame is a key frame that no other has followed yet, and a block of sound that the next one should have followed
-    // already is passed over: a client that comes in a gap of the sound begins it with the next block that comes.
+    // The next frame is a key frame that no other has followed yet, and a block of sound after which the sound has paused is
+    // passed over: a client that comes in a gap of the sound begins it with the next block that comes.
     void Rewind()
     {
         m_startsWithFresh = true;

@@ -204,7 +204,8 @@ TEST_F(MobileServer, AnswersTheStatusFromItsSourceAndClosesWithoutOne)
 }
 
 // With no connection left the server's thread sleeps: the end of one must still wake it to count its bytes and destroy it. The
-// listener lists a connection just after starting it, which may have answered by then.
+// listener lists a connection just after starting it, which may have answered by then. A connection leaves the list before it
+// is destroyed, and its last bytes are counted as it is.
 TEST_F(MobileServer, AConnectionThatEndsIsCountedAndDestroyed)
 {
     for (int round = 0; round < 2; ++round)
@@ -214,7 +215,10 @@ TEST_F(MobileServer, AConnectionThatEndsIsCountedAndDestroyed)
         client.reset();
         ASSERT_TRUE(test::WaitUntil([&] { return mobile.GetClientInfos().empty(); }));
         CQVFlowStat total;
-        mobile.TransferFlowStat(total);
+        EXPECT_TRUE(test::WaitUntil([&] {
+            mobile.TransferFlowStat(total);
+            return total.GetCounts().sent >= 20u;
+        }));
         EXPECT_EQ(total.GetCounts().sent, 20u) << "the login's and the session's answers";
     }
 }

@@ -150,17 +150,22 @@ TEST(RtspAdapter, AnMxPEGReStreamBeginsWithAWholePicture)
     adapter.CloseSession(ids[0]);
 }
 
-// A client that comes while the microphone pauses gets no old block, but the next one that comes.
-TEST(RtspAdapter, StartsTheSoundWithABlockThatIsNotOld)
+// The sound has paused when no block came within the length of the newest one, and a little more, after it came, whenever the
+// camera took it: a camera may send its sound a second or more after it took it. A client that comes while the sound flows
+// begins with the newest block at once, and one that comes in a pause begins with the next block that comes.
+TEST(RtspAdapter, TellsAPauseOfTheSoundByTheArrivalOfItsBlocks)
 {
+    using namespace std::chrono_literals;
+    platform::TestClock clock(platform::TestClock::Mode::Frozen);
     const CQVGUID microphoneGUID{3, 3};
     CQVAudioBasic microphone;
-    const auto block = [&](uint64_t age) {
-        CQVBubble bubble = Audio(BubbleType::G711MuLaw, 8000, 8); // half a millisecond long
-        bubble.SetTimes(GetCurrentFileTime() - age, 0);
+    char mark = 'a';
+    const auto block = [&](std::chrono::milliseconds late) {
+        CQVBubbleAudio bubble;
+        bubble.SetAudio(BubbleType::G711MuLaw, {8000, 8, 1}, AsBytes(std::string(160, ++mark))); // 20 ms
+        bubble.SetTimes(GetCurrentFileTime() - late.count() * kFileTimePerMillisecond, 0);
         microphone.GetDistributor()->Add(bubble);
     };
-    block(kFileTimePerSecond);
     CQVListUserRights users;
     CQVUserRights& ann = *users.AddNew();
     ann.SetName("ann");
@@ -169,13 +174,43 @@ TEST(RtspAdapter, StartsTheSoundWithABlockThatIsNotOld)
     CQVRTSPBubbleWrapper adapter;
     adapter.SetUserList(&users);
     adapter.AddCollector({CollectorKind::AudioIn, microphoneGUID, {}, "", {}, &microphone});
-    const std::vector<uint32_t> ids = adapter.OpenSessions("rtsp://host/stream?guid=3-3", "ann", "secret");
-    ASSERT_EQ(ids.size(), 1U);
-    ByteSpan frame;
-    uint32_t timestamp = 0;
-    EXPECT_FALSE(adapter.ReadFrame(ids[0], frame, timestamp));
-    block(0);
-    EXPECT_TRUE(adapter.ReadFrame(ids[0], frame, timestamp));
+    const auto open = [&] {
+        const std::vector<uint32_t> ids = adapter.OpenSessions("rtsp://host/stream?guid=3-3", "ann", "secret");
+        EXPECT_EQ(ids.size(), 1U);
+        return ids.empty() ? 0 : ids[0];
+    };
+    const auto read = [&](uint32_t id) {
+        ByteSpan frame;
+        uint32_t timestamp = 0;
+        return adapter.ReadFrame(id, frame, timestamp) ? std::string(AsText(frame).substr(0, 1)) : std::string();
+    };
+
+    for (const std::chrono::milliseconds late : {0ms, 300ms, 600ms, 1500ms, 2000ms})
+    {
+        SCOPED_TRACE(late.count());
+        block(late);
+        clock.Advance(20ms);
+        block(late);
+        const uint32_t flowing = open();
+        EXPECT_FALSE(adapter.IsPaused(flowing));
+        EXPECT_EQ(read(flowing), std::string(1, mark)); // the newest, not the one before it
+        clock.Advance(120ms);
+        EXPECT_FALSE(adapter.IsPaused(flowing));
+        clock.Advance(1ms);
+        EXPECT_TRUE(adapter.IsPaused(flowing));
+
+        const uint32_t inPause = open();
+        EXPECT_TRUE(adapter.IsPaused(inPause));
+        EXPECT_EQ(read(inPause), "");
+        clock.Advance(2s);
+        block(late);
+        EXPECT_FALSE(adapter.IsPaused(inPause));
+        EXPECT_EQ(read(inPause), std::string(1, mark));
+        EXPECT_EQ(read(flowing), std::string(1, mark)); // mid-session, the sound goes on with the block that ends the pause
+        adapter.CloseSession(flowing);
+        adapter.CloseSession(inPause);
+        clock.Advance(2s);
+    }
 }
 
 // What ffmpeg makes of a source that publishes these bubbles in a loop, 25 a second.

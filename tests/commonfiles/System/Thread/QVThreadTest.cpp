@@ -254,6 +254,29 @@ TEST(Thread, ATestThatStepsTheClockWaitsForTheWorkersThatSleepOnIt)
     }
 }
 
+// A step that counts a time-out on the clock through waits of real time, as a reply awaited in slices is, has looked at a move
+// once it has read the clock again, though the step before it named no time on the clock.
+TEST(Thread, ATestThatStepsTheClockWaitsForAStepThatCountsATimeOutThroughWaitsOfRealTime)
+{
+    platform::TestClock clock{platform::TestClock::Mode::Frozen};
+    std::atomic<bool> counting = false, ended = false;
+    CQVThread thread("reply", [&] {
+        const CQVTimeout reply(3000);
+        counting = true;
+        while (!reply.IsExpired())
+            CQVThread::Sleep(20);
+        ended = true;
+        return false;
+    });
+    thread.SetIdleTimeout(platform::kWaitForever);
+    const int64_t startMs = platform::TickMs();
+    ASSERT_TRUE(thread.Start());
+    ASSERT_TRUE(test::WaitUntil([&] { return counting.load(); }));
+    ASSERT_TRUE(test::AdvanceUntil(clock, std::chrono::seconds(1), [&] { return ended.load(); }));
+    EXPECT_EQ(platform::TickMs() - startMs, 3000);
+    thread.Stop();
+}
+
 TEST(Thread, AStopEndsEveryWait)
 {
     const platform::Waker silent;

@@ -560,7 +560,10 @@ TEST_F(WizardPages, FinishingCommitsWhatWasGathered)
     EXPECT_THAT(summary, testing::HasSubstr("- Ajout de l'utilisateur \"alice\""));
     EXPECT_EQ(TextOf("next"), "Terminer");
 
+    // However soon the plan's thread is done, the press that starts it leaves the wizard open on its report.
     Click("next");
+    EXPECT_TRUE(m_wizard->isVisible());
+    EXPECT_THAT(m_screen.TakeMessages(), IsEmpty());
     ASSERT_TRUE(RunUntil([this] { return IsEnabled("next") && TextOf("next") == "Fermer"; }));
     EXPECT_FALSE(IsEnabled("cancel"));
     QTest::keyClick(m_wizard.get(), Qt::Key_Escape);
@@ -572,6 +575,9 @@ TEST_F(WizardPages, FinishingCommitsWhatWasGathered)
 
     Click("next");
     EXPECT_EQ(m_wizard->result(), QDialog::Accepted);
+    // A press that reaches the button after the finish, as one queued behind its progress would, commits nothing again.
+    QTest::mouseClick(&Find(*m_wizard, "next"), Qt::LeftButton);
+    QApplication::processEvents();
     EXPECT_THAT(m_screen.TakeMessages(), ElementsAre("Voulez-vous enregistrer une copie de la configuration ?"));
     ASSERT_TRUE(m_app.GetUserRightsList().FindByName("alice"));
     EXPECT_THAT(m_network.calls, testing::Contains("apply eth0 192.168.1.10"));

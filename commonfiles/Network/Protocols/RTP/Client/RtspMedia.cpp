@@ -135,8 +135,11 @@ void RtspMedia::Start(RtspTransport transport, const RtspTracks& tracks, std::st
     HandleEarlyFrames();
 }
 
+// A step asks for frames whether or not any came, so an empty queue answers before the clock is read.
 bool RtspMedia::TakeVideoFrame(CQVBuffer& frame, uint64_t& time, bool* keyFrame, int64_t& arrivalShift)
 {
+    if (m_video.receiver.GetFrameCount() == 0)
+        return false;
     uint32_t timestamp = 0;
     const int64_t now = GetArrival();
     if (m_clock.IsOpening(now) || !m_video.receiver.GetFrame(frame, time, keyFrame, &timestamp))
@@ -149,6 +152,8 @@ bool RtspMedia::TakeVideoFrame(CQVBuffer& frame, uint64_t& time, bool* keyFrame,
 // A block of sound lasts as long as its samples do. A track whose clock rate is unknown keeps the time of its arrival.
 bool RtspMedia::TakeAudioFrame(CQVBuffer& frame, uint64_t& time, int64_t& arrivalShift)
 {
+    if (m_audio.receiver.GetFrameCount() == 0)
+        return false;
     uint32_t timestamp = 0;
     const int64_t now = GetArrival();
     if (m_clock.IsOpening(now) || !m_audio.receiver.GetFrame(frame, time, nullptr, &timestamp))

@@ -42,8 +42,14 @@ constexpr int64_t kEarlyWindow = kSecond / 2;
 constexpr size_t kEarlyPoints = 5;
 constexpr int64_t kEarlyNoise = 4 * kMillisecond;
 constexpr double kMaxEarlyDrift = 0.02;
-// A sender may send one track this much later than another; origins that put their arrivals further apart are false.
-constexpr int64_t kOriginTolerance = kSecond;
+// A sender may send one track some seconds later than another, as a camera that encodes its sound in big blocks, or buffers
+// it, does; origins that put their arrivals further apart are false.
+constexpr int64_t kOriginTolerance = 4 * kSecond;
+// A move of a track back onto another anchor that holds every track later, and how fast that hold is taken back: the blocks of
+// sound then follow each other by that share of their length early.
+constexpr int64_t kHoldLeast = kSecond / 2;
+constexpr int64_t kHoldNoise = kMillisecond / 10; // more than the slew moves a frame
+constexpr int64_t kHoldSlewPpm = 10'000;
 // The frames of each track that are kept for the order of their connection: a burst's, and those that a depacketiser hands over
 // a frame late.
 constexpr size_t kSentKept = 32;
@@ -384,11 +390,47 @@ std::optional<int64_t> MediaClock::Place(Track track, int64_t mediaTime, uint32_
     if (!anchor.set)
         return std::nullopt;
     const int64_t media = shared ? ToShared(clock, m_sharedBasis, mediaTime, rtpTimestamp) : mediaTime;
-    int64_t time = anchor.Line(media) + Scale(within, anchor.ratio);
+    const int64_t start = anchor.Line(media);
+    clock.lastHold = Hold(clock, shared ? m_sharedBasis : Basis::Own, start);
+    int64_t time = start + clock.lastHold + Scale(within, anchor.ratio);
     if (clock.lastPlaced && time <= *clock.lastPlaced)
         time = *clock.lastPlaced + 1;
     clock.lastPlaced = time;
     return time;
+}
+
+// A track that moves from one anchor to another, as from its own or its origins onto its reports, may find itself placed before
+// the end of what it was given last. By less than kHoldLeast, the blocks that follow are placed just after each other until the
+// new anchor has passed them. By more, every track is held as much later, and that is said, so that no block lies over another
+// and no time goes back; the hold is then taken back at kHoldSlewPpm, and while it lasts it takes up whatever else moves a
+// track back, as the new anchor's first seconds do.
+int64_t MediaClock::Hold(TTrack& track, Basis basis, int64_t start)
+{
+    const bool moved = std::exchange(track.placedBy, basis) != basis;
+    const int64_t hold = HoldAt(start);
+    if (!track.lastPlaced)
+        return hold;
+    // How far its anchor places this frame before the end of the last, the hold apart.
+    const int64_t back = *track.lastPlaced - track.lastHold - start;
+    if (hold == 0 ? !moved || back <= kHoldLeast : back <= kHoldNoise)
+        return hold;
+    m_hold = std::max(hold, *track.lastPlaced - start);
+    m_holdSince = start;
+    if (moved && !std::exchange(m_saidHold, true))
+        QV_WARNING(kRtspLog,
+                   "%s: its %s track moves %.1f s back onto its %s; its tracks are held as much later, and come back to their "
+                   "arrival by the slew",
+                   m_source.c_str(), track.name, static_cast<double>(m_hold) / kSecond,
+                   basis == Basis::Reports   ? "sender reports"
+                   : basis == Basis::Origins ? "rtp-info"
+                                             : "own clock");
+    return m_hold;
+}
+
+// The hold is of the instants that the tracks are placed at, so that frames of one instant get the same, whenever they come.
+int64_t MediaClock::HoldAt(int64_t start) const
+{
+    return std::max<int64_t>(0, m_hold - (start - m_holdSince) * kHoldSlewPpm / static_cast<int64_t>(kMillion));
 }
 
 auto MediaClock::Feed(TAnchor& anchor, TTrack& track, int64_t media, int64_t arrival, bool own, bool measures) -> Judgement

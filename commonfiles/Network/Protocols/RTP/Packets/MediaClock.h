@@ -14,16 +14,22 @@
 // (RFC 3550 6.4.1), so that they are in step as the source took them, whatever the delays of each. Before that, where the source
 // gave each track's RTP time at one instant (the PLAY answer's RTP-Info, RFC 2326 12.33), they share one anchor on those origins
 // from their first frames, and for good if no report comes; origins that put the tracks' arrivals further apart than a sender can
-// lag are false, said once and left, as they are once a track's clock steps or its own anchor finds it at another rate than it
-// says (early, where that is surely beyond the slew). Otherwise each track has an anchor of its own, and where one connection
-// carries every track in the order in which they were sent, that order bounds each anchor by the others': a frame that came
-// before another track's frame was sent no later than it, so its anchor places it no later. Bursts leave each track's least
-// delay late by the part of its own frame spacing that fell before each release, and the order takes that back to the spacing
-// between the tracks' frames, which is nothing where their frames are taken at the same instants. Nothing orders the tracks
-// over UDP: there each track keeps its own least delay, within one frame spacing of its own. A track's reports that jump,
-// or that put its clock at another rate than its SDP, are said once; a jump is taken up, so that the track's times keep their
-// course. With origins, the pictures' first report dates their instant on the source's wall clock, so that the sound's first
-// report gives its true rate against them at once, before its reports span enough to measure it.
+// lag (some seconds: a camera may encode its sound in big blocks, or buffer it) are false, said once and left, as they are once a
+// track's clock steps or its own anchor finds it at another rate than it says (early, where that is surely beyond the slew).
+// Otherwise each track has an anchor of its own, and where one connection carries every track in the order in which they were
+// sent, that order bounds each anchor by the others': a frame that came before another track's frame was sent no later than it,
+// so its anchor places it no later. Bursts leave each track's least delay late by the part of its own frame spacing that fell
+// before each release, and the order takes that back to the spacing between the tracks' frames, which is nothing where their
+// frames are taken at the same instants. Nothing orders the tracks over UDP: there each track keeps its own least delay, within
+// one frame spacing of its own. A track's reports that jump, or that put its clock at another rate than its SDP, are said once; a
+// jump is taken up, so that the track's times keep their course. With origins, the pictures' first report dates their instant on
+// the source's wall clock, so that the sound's first report gives its true rate against them at once, before its reports span
+// enough to measure it.
+//
+// A track that moves from one anchor to another may be placed back from where it was: as a sound sent late, that its own anchor
+// or its arrival put late, moves back onto the reports. A small move is taken up by the frames that follow; one of more than
+// half a second holds every track as much later, said once, so that no block of sound lies over another and no time goes back,
+// and the hold is taken back at 1 % of the time that passes.
 //
 // A session's first frames wait for their places until kOpening has passed since the first of them came: the least-delayed
 // frame of that window, and not the first that came, then places them all, so that a first frame that the network or a busy
@@ -147,6 +153,14 @@ private:
         uint32_t rtpTimestamp = 0;
     };
 
+    // What the shared anchor's media time is: none, the source's wall clock of its reports, or the tracks' origins.
+    enum class Basis
+    {
+        Own,
+        Origins,
+        Reports
+    };
+
     struct TTrack
     {
         bool IsThere() const { return clockRate > 0; }
@@ -161,6 +175,8 @@ private:
         double originRate = 0;               // the same, from the origins to its first report, until they measure it
         int64_t correction = 0;              // the jumps of its reports, taken up
         std::optional<int64_t> lastPlaced;
+        std::optional<Basis> placedBy;           // the anchor that placed it last: its own, or the shared one on that basis
+        int64_t lastHold = 0;                    // in the time that it was given last
         bool saidRate = false;                   // by its reports or by its arrivals
         std::optional<uint32_t> origin;          // its RTP time at the instant of the others' origins
         std::optional<int64_t> originMedia;      // that instant in its media time, once a frame came
@@ -169,14 +185,6 @@ private:
         bool stepped = false;                    // its own clock, since it was last observed
         int64_t spacing = 0;                     // of its last two frames, up to kJumpLimit
         std::vector<TSent> sent;                 // its last frames on the connection that orders the tracks, as observed
-    };
-
-    // What the shared anchor's media time is: none, the source's wall clock of its reports, or the tracks' origins.
-    enum class Basis
-    {
-        Own,
-        Origins,
-        Reports
     };
 
     enum class Judgement
@@ -204,6 +212,8 @@ private:
     void Rebase(TAnchor& anchor, int64_t media, double ratio) const;
     void SayRate(const TAnchor& anchor, TTrack& track, bool own);
     void SayJump(TTrack& track, int64_t step);
+    int64_t Hold(TTrack& track, Basis basis, int64_t start);
+    int64_t HoldAt(int64_t start) const;
 
     std::array<TTrack, 2> m_tracks{TTrack{.name = "video"}, TTrack{.name = "audio"}};
     TAnchor m_shared; // on the clock of its basis
@@ -216,6 +226,9 @@ private:
     std::string m_source;
     bool m_saidJump = false;
     bool m_saidReportJump = false;
+    int64_t m_hold = 0; // added to every track's times at m_holdSince, that a move left, until the slew takes it back
+    int64_t m_holdSince = 0;
+    bool m_saidHold = false;
 };
 
 // A stream's times, made to rise strictly: a time at or before the last becomes the next unit after it. A step back of more

@@ -13,7 +13,8 @@ inline constexpr std::array<uint8_t, 3> kStartCode{0, 0, 1};
 inline constexpr uint8_t kTypeMask = 0x1F;
 inline constexpr uint8_t kFirstFragmentBit = 0x80;
 inline constexpr uint8_t kLastFragmentBit = 0x40;
-inline constexpr uint8_t kIdrSlice = 5; // the type of a NAL unit that starts a picture on its own
+inline constexpr uint8_t kFirstSliceType = 1; // types 1 to 5 carry a picture's slices: the rest are parameter sets, SEI and such
+inline constexpr uint8_t kIdrSlice = 5;       // the type of a NAL unit that starts a picture on its own
 
 enum PacketType : uint8_t
 {

@@ -125,7 +125,9 @@ void CQVRTPDecoderH264::Init(uint16_t firstSequenceNumber, int packetizationMode
     Init(firstSequenceNumber);
     m_packetizationMode = packetizationMode;
     m_assembly.Clear();
-    m_holdsIdrSlice = false;
+    m_holdsIdrSlice = m_holdsSlice = false;
+    m_endsWithMarker = m_endedAhead = m_completeWaits = m_insideFragmentedUnit = false;
+    m_markers = Markers::Unproven;
     m_lastKeyFrameSize = 0;
     m_config.Clear();
     for (const std::string_view parameterSet : {spsBase64, ppsBase64})
@@ -135,26 +137,62 @@ void CQVRTPDecoderH264::Init(uint16_t firstSequenceNumber, int packetizationMode
     }
 }
 
+// The slot holds one frame: when the timestamp has just ended the one before, a frame that its own packet completes waits for
+// HandOverWaiting.
 bool CQVRTPDecoderH264::PushPacket(const CQVRTPPacket& packet)
 {
     if (m_insideFragmentedUnit && FollowsLoss(packet))
         DropBrokenUnit();
+    JudgeMarkers(packet);
+    m_endedAhead = m_completeWaits = false;
     if (packet.timestamp != m_timestamp)
+    {
+        m_endedAhead = !m_assembly.IsEmpty();
         HandOverFrame();
+    }
     if (!AddPayload(packet.GetPayload()))
         return false;
     m_timestamp = packet.timestamp;
     m_endsWithMarker = packet.marker;
     if (DropIfTooLarge("h264"))
     {
-        m_holdsIdrSlice = false;
+        m_holdsIdrSlice = m_holdsSlice = false;
         return false;
+    }
+    if (packet.marker && m_markers == Markers::Pictures && m_holdsSlice && !m_insideFragmentedUnit)
+    {
+        if (HasFrame())
+            m_completeWaits = true;
+        else
+            HandOverFrame();
     }
     return CQVRTPDecoder::PushPacket(packet);
 }
 
+void CQVRTPDecoderH264::HandOverWaiting()
+{
+    if (!std::exchange(m_completeWaits, false) || HasFrame())
+        return;
+    m_endedAhead = false;
+    HandOverFrame();
+}
+
+void CQVRTPDecoderH264::JudgeMarkers(const CQVRTPPacket& packet)
+{
+    if (!m_endsWithMarker || m_markers == Markers::Units)
+        return;
+    if (packet.timestamp != m_timestamp)
+    {
+        m_markers = Markers::Pictures;
+        return;
+    }
+    m_markers = Markers::Units;
+    QV_INFO(kRtspLog, "h264 sender marks more than the last packet of a picture: frames end with the next timestamp");
+}
+
 void CQVRTPDecoderH264::Flush()
 {
+    m_endedAhead = m_completeWaits = false;
     if (m_endsWithMarker)
         HandOverFrame();
 }
@@ -162,6 +200,7 @@ void CQVRTPDecoderH264::Flush()
 void CQVRTPDecoderH264::HandOverFrame()
 {
     m_insideFragmentedUnit = false;
+    m_holdsSlice = false;
     if (m_holdsIdrSlice)
         m_lastKeyFrameSize = m_assembly.GetSize();
     HandOver(m_timestamp, std::exchange(m_holdsIdrSlice, false));
@@ -211,7 +250,9 @@ void CQVRTPDecoderH264::AddUnit(ByteSpan unit)
 {
     if (m_configLeads && m_assembly.IsEmpty())
         m_assembly.Append(m_config);
-    if (!m_holdsIdrSlice && (unit[0] & kTypeMask) == kIdrSlice)
+    const uint8_t type = unit[0] & kTypeMask;
+    m_holdsSlice |= type >= kFirstSliceType && type <= kIdrSlice;
+    if (!m_holdsIdrSlice && type == kIdrSlice)
     {
         m_holdsIdrSlice = true;
         m_assembly.Reserve(m_lastKeyFrameSize + m_lastKeyFrameSize / kKeyFrameMarginDivisor);
@@ -234,11 +275,13 @@ void CQVRTPDecoderH264::AddFragment(uint8_t indicator, uint8_t fragmentHeader, B
     if (fragmentHeader & kFirstFragmentBit)
     {
         const bool heldIdrSlice = m_holdsIdrSlice;
+        const bool heldSlice = m_holdsSlice;
         const uint8_t unitHeader = (indicator & ~kTypeMask) | (fragmentHeader & kTypeMask);
         AddUnit({&unitHeader, 1});
         m_insideFragmentedUnit = true;
         m_fragmentedUnitStart = m_assembly.GetSize() - kStartCode.size() - 1;
         m_holdsIdrSliceBeforeUnit = heldIdrSlice;
+        m_holdsSliceBeforeUnit = heldSlice;
     }
     if (m_insideFragmentedUnit && !m_assembly.IsEmpty())
         m_assembly.Append(fragment);
@@ -255,6 +298,7 @@ void CQVRTPDecoderH264::DropBrokenUnit()
     const bool onlyLeadingConfig = m_configLeads && m_fragmentedUnitStart == m_config.GetSize();
     m_assembly.Resize(onlyLeadingConfig ? 0 : m_fragmentedUnitStart);
     m_holdsIdrSlice = m_holdsIdrSliceBeforeUnit;
+    m_holdsSlice = m_holdsSliceBeforeUnit;
     NoteDropped("h264 unit that lost a fragment");
 }
 

@@ -37,6 +37,9 @@ public:
     virtual uint32_t GetStallMs() const { return kPictureStallMs; }
     // Whether a frame is handed over as the next one's first packet comes, rather than with its own last.
     virtual bool EndsFramesAhead() const { return false; }
+    // Hands over a frame that its own last packet completed while the slot still held the one before, which the owner has now
+    // taken. The owner calls it after taking a frame; the next packet hands that frame over otherwise.
+    virtual void HandOverWaiting() {}
 
     bool HasFrame() const { return m_slot.IsPending(); }
     // `keyFrame`: whether the depacketiser saw a unit that starts a picture on its own; only H.264's looks.
@@ -104,8 +107,13 @@ private:
     uint32_t m_lastStep = 0; // from the packet before to the last, when that was no pause
 };
 
-// RFC 6184. A frame is an Annex B byte stream with three-byte start codes. It ends when the timestamp changes, because some
-// senders mark every NAL unit. It is a key frame when one of its units is an IDR slice, as the units' own headers say, which
+// RFC 6184. A frame is an Annex B byte stream with three-byte start codes. It leaves with its own last packet, the one that
+// the sender marks as the end of the picture, so that it waits for nothing more. Some senders mark every NAL unit instead: a
+// packet of the same timestamp after a marked one shows such a sender, and from then on the session ends each frame when the
+// timestamp changes, a frame period later. Markers are trusted only once the stream has shown one followed by a new timestamp,
+// and a marked frame that holds no slice (parameter sets, SEI) waits for the next packet all the same, since that is where a
+// sender that marks units shows itself before its first key frame could be cut in two. A frame whose marked packet was lost
+// ends at the next timestamp. It is a key frame when one of its units is an IDR slice, as the units' own headers say, which
 // spares its consumers a search of the whole frame for start codes. A key frame is several times the size of the frames
 // between, and its memory is given the size of the last one as its IDR slice begins, while it holds little more than its
 // parameter sets, instead of being grown and copied piece by piece.
@@ -118,7 +126,9 @@ public:
     void Init(uint16_t firstSequenceNumber, int packetizationMode, std::string_view spsBase64, std::string_view ppsBase64);
     bool PushPacket(const CQVRTPPacket& packet) override;
     void Flush() override;
-    bool EndsFramesAhead() const override { return true; }
+    // Whether the frame that the last packet pushed let go was ended by that packet's new timestamp.
+    bool EndsFramesAhead() const override { return m_endedAhead; }
+    void HandOverWaiting() override;
     bool GetConfig(CQVBuffer& config) const override;
     void SetConfigLeads(bool leads) override { m_configLeads = leads; }
     bool LeadsWithConfig() const override { return m_configLeads; }
@@ -132,10 +142,23 @@ private:
     void AddAggregatedUnits(ByteReader& units);
     void AddFragment(uint8_t indicator, uint8_t fragmentHeader, ByteSpan fragment);
     void DropBrokenUnit();
+    void JudgeMarkers(const CQVRTPPacket& packet);
+
+    enum class Markers : uint8_t
+    {
+        Unproven, // no marked packet has yet been followed by another
+        Pictures, // the sender marks the last packet of each picture
+        Units,    // it marks units or slices: the timestamp alone ends a frame
+    };
 
     // Those that every packet reads come first, beside the base's.
     uint32_t m_timestamp = 0;
     bool m_endsWithMarker = false;
+    bool m_endedAhead = false;
+    bool m_completeWaits = false; // for HandOverWaiting
+    Markers m_markers = Markers::Unproven;
+    bool m_holdsSlice = false; // of the frame being assembled
+    bool m_holdsSliceBeforeUnit = false;
     bool m_insideFragmentedUnit = false;
     size_t m_fragmentedUnitStart = 0;       // where its start code lies in the assembly
     bool m_holdsIdrSliceBeforeUnit = false; // whether the frame held one without it

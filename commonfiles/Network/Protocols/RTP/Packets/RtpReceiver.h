@@ -102,8 +102,11 @@ private:
         const TLastPacket previous = m_lastPacket;
         m_lastPacket = {arrival, packet.timestamp, position};
         m_decoder->PushPacket(packet);
-        if (m_decoder->HasFrame())
-            CollectFrame(m_decoder->EndsFramesAhead() ? previous : m_lastPacket);
+        if (!m_decoder->HasFrame())
+            return;
+        CollectFrame(m_decoder->EndsFramesAhead() ? previous : m_lastPacket);
+        m_decoder->HandOverWaiting();
+        CollectFrame(m_lastPacket);
     }
     void ReleaseHeld(); // what the reordering lets go, and what it lost
     void ReleaseAllHeld();

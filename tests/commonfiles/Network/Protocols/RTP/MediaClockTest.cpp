@@ -26,6 +26,9 @@ constexpr int kAudioRate = 8000;
 constexpr int64_t kArrivalStart = 1000 * kSecond;
 constexpr int64_t kBaseDelay = 30 * kMs;
 constexpr int64_t kInStep = 20 * kMs;
+// How far a block of sound may begin before the end of the one before where an anchor moved back: as the reports refine
+// their rate, or a hold is taken back.
+constexpr int64_t kSettled = 2 * kMs;
 constexpr std::string_view kSource = "rtsp://camera:554";
 constexpr const char* kFastSoundReported =
     "rtsp://camera:554: the sender reports put the clock of its audio track at 8040 Hz, not at the 8000 Hz of its sdp";
@@ -92,10 +95,20 @@ uint32_t TimestampOf(const Pattern& pattern, Track track, int64_t taken)
 
 struct Played
 {
-    std::map<int64_t, int64_t> video; // taken: placed less taken
-    std::map<int64_t, int64_t> audio; // of the block's first sample: its end as placed, less its end as taken
-    int uneven = 0;                   // pictures not 40 ms after the one before
+    std::map<int64_t, int64_t> video;    // taken: placed less taken
+    std::map<int64_t, int64_t> audio;    // of the block's first sample: its end as placed, less its end as taken
+    int uneven = 0;                      // pictures not 40 ms after the one before
+    std::map<int64_t, int64_t> overlaps; // of a block of sound that began before the end of the one before: by how much
 };
+
+// The most that a block of sound taken from `from` on began before the end of the one before.
+int64_t OverlapFrom(const Played& played, int64_t from)
+{
+    int64_t most = 0;
+    for (auto each = played.overlaps.lower_bound(from); each != played.overlaps.end(); ++each)
+        most = std::max(most, each->second);
+    return most;
+}
 
 // The server reads the frames that arrived together, observes them all, then places them, and those that came before once the
 // clock lets it place them.
@@ -167,6 +180,8 @@ Played Play(const Pattern& pattern)
             if (lastPlaced.contains(frame.track))
             {
                 EXPECT_GT(placed, lastPlaced[frame.track]) << frame.taken / kMs << " ms";
+                if (const int64_t overlap = lastPlaced[frame.track] - (placed - audioPeriod); !video && overlap > 0)
+                    played.overlaps[frame.taken] = overlap;
             }
             lastPlaced[frame.track] = placed;
             if (video)
@@ -467,6 +482,63 @@ TEST(MediaClock, KeepsSoundAndPicturesInStepWhateverTheirArrival)
         }
         EXPECT_EQ(log.Count("rtsp (warning)"), *pattern.said ? 1u : 0u) << log.Text();
     }
+}
+
+// A camera may send its sound well after it took it: one that encodes it in big blocks, or buffers it. True origins keep it in
+// step from its first block; with none, or false ones, only the reports can, and where they move the sound back from where its
+// arrival put it, no block of it is laid over the one before, nor does any time go back: the tracks are held later, and come
+// back to their least delay by the slew.
+TEST(MediaClock, KeepsASoundSentLateInStepWithoutLayingItsBlocksOverEachOther)
+{
+    const auto jitter = [](Track, int64_t taken) { return Jitter(taken); };
+    struct Case
+    {
+        const char* name;
+        Origins origins;
+        bool reports;
+    };
+    for (const int64_t lag : {300 * kMs, kSecond, 1500 * kMs, 3 * kSecond})
+        for (const Case& each :
+             {Case{"true origins, no reports", Origins::True, false}, Case{"true origins and reports", Origins::True, true},
+              Case{"no origins, true reports", Origins::None, true},
+              Case{"false origins, true reports", Origins::FalseBy5s, true}})
+        {
+            const Pattern pattern{.name = std::to_string(lag / kMs) + " ms late, " + each.name,
+                                  .length = 200 * kSecond,
+                                  .delay = jitter,
+                                  .audioLag = lag,
+                                  .reports = each.reports,
+                                  .origins = each.origins};
+            SCOPED_TRACE(pattern.name);
+            const test::LogCapture log(LogLevel::Warning);
+            const Played played = Play(pattern);
+            // Before the reports, nothing but true origins tells how late the sound was sent.
+            const int64_t inStepFrom = each.origins == Origins::True ? 0 : 3 * kSecond;
+            for (int64_t from = inStepFrom; from < pattern.length; from += kSecond)
+            {
+                const std::optional<int64_t> offset = OffsetAt(played, from);
+                ASSERT_TRUE(offset) << from / kSecond << " s";
+                EXPECT_LE(std::abs(*offset), kInStep) << from / kSecond << " s: " << *offset / kMs << " ms";
+            }
+            // Where the reports move the sound back by more than half a second, the pictures are held as much later, and the
+            // hold is taken back; a sound that comes after the reports has nothing to move. The blocks of a smaller move are
+            // still laid over each other until the anchor has passed them.
+            const bool moves = each.origins != Origins::True && lag < 2 * kSecond;
+            const bool held = moves && lag > kSecond / 2;
+            if (held || !moves)
+            {
+                EXPECT_LE(OverlapFrom(played, 2 * kSecond), kSettled) << OverlapFrom(played, 2 * kSecond) / kMs << " ms";
+            }
+            for (const int64_t instant : {10 * kSecond, 60 * kSecond, 190 * kSecond})
+            {
+                const int64_t left = held ? std::max<int64_t>(0, lag - (instant - 3 * kSecond) / 100) : 0;
+                EXPECT_LE(played.video.lower_bound(instant)->second, kBaseDelay + 60 * kMs + left) << instant / kSecond << " s";
+            }
+            // False origins are found by the arrivals where the sound comes before the reports.
+            EXPECT_EQ(log.Count("rtp-info of its play answer"), each.origins == Origins::FalseBy5s && lag < 2 * kSecond)
+                << log.Text();
+            EXPECT_EQ(log.Count("tracks are held"), held ? 1u : 0u) << log.Text();
+        }
 }
 
 // A session's first frames are placed by the least-delayed frame of its opening, not by the first that came: a network or a

@@ -246,6 +246,123 @@ TEST(RtpDecoderH264, AssemblesFrames)
     }
 }
 
+// When the receiver has each frame, and which packet's arrival dates it: a frame leaves with its own marked last packet once the
+// sender has shown that it marks pictures, and with the next frame's first packet while its markers are unproven, wrong or lost;
+// either way it is dated by its own last packet that came. Packets arrive 30 ms apart, so that one held behind a loss goes on
+// with the next; the end of the list is the stream's end.
+TEST(RtpReceiver, HandsAnH264FrameOverWithItsOwnLastPacket)
+{
+    struct Sent
+    {
+        uint32_t timestamp;
+        const char* payload; // null: lost on the way
+        bool marker = false;
+    };
+    struct Left
+    {
+        size_t after;   // the packet whose push let the frame out
+        size_t datedBy; // the packet whose arrival the frame takes
+        const char* bytes;
+        bool key = false;
+    };
+    const struct
+    {
+        const char* name;
+        std::vector<Sent> packets;
+        std::vector<Left> frames;
+    } cases[]{
+        {"a sender that marks pictures",
+         {{1, "09 10"},
+          {1, "78 0002 6701 0002 6801"},
+          {1, "7C 85 01"},
+          {1, "7C 45 02", true},
+          {2, "09 30"},
+          {2, "41 01", true},
+          {3, "09 30"},
+          {3, "7C 81 01"},
+          {3, "7C 41 02", true},
+          {4, "09 10"},
+          {4, "78 0002 6701 0002 6801"},
+          {4, "65 03", true}},
+         {{4, 3, "000001 0910 000001 6701 000001 6801 000001 650102", true},
+          {5, 5, "000001 0930 000001 4101"},
+          {8, 8, "000001 0930 000001 610102"},
+          {11, 11, "000001 0910 000001 6701 000001 6801 000001 6503", true}}},
+        {"a sender that marks every unit, its parameter sets in one packet",
+         {{1, "78 0002 6701 0002 6801", true},
+          {1, "7C 85 01"},
+          {1, "7C 45 02", true},
+          {2, "41 01", true},
+          {2, "41 02", true},
+          {3, "41 03", true}},
+         {{3, 2, "000001 6701 000001 6801 000001 650102", true}, {5, 4, "000001 4101 000001 4102"}, {6, 5, "000001 4103"}}},
+        {"a sender that marks every unit, an SEI first",
+         {{1, "06 05", true}, {1, "65 01", true}, {1, "65 02", true}, {2, "41 01", true}, {3, "41 02", true}, {3, "41 03", true}},
+         {{3, 2, "000001 0605 000001 6501 000001 6502", true}, {4, 3, "000001 4101"}, {6, 5, "000001 4102 000001 4103"}}},
+        {"a sender that marks units, which its first key frame shows",
+         {{1, "41 01", true}, {2, "41 02", true}, {3, "78 0002 6701 0002 6801", true}, {3, "65 01", true}, {4, "41 03", true}},
+         {{1, 0, "000001 4101"},
+          {1, 1, "000001 4102"},
+          {4, 3, "000001 6701 000001 6801 000001 6501", true},
+          {5, 4, "000001 4103"}}},
+        {"a sender that marks nothing: the last frame waits for more",
+         {{1, "67 01"}, {1, "65 01"}, {2, "41 01"}, {3, "41 02"}},
+         {{2, 1, "000001 6701 000001 6501", true}, {3, 2, "000001 4101"}}},
+        {"pictures of several slices, each slice a packet",
+         {{1, "65 01"},
+          {1, "65 02", true},
+          {2, "41 01", true},
+          {3, "41 02"},
+          {3, "41 03", true},
+          {4, "01 04"},
+          {4, "01 05", true}},
+         {{2, 1, "000001 6501 000001 6502", true},
+          {2, 2, "000001 4101"},
+          {4, 4, "000001 4102 000001 4103"},
+          {6, 6, "000001 0104 000001 0105"}}},
+        {"a lost marked packet",
+         {{1, "41 01", true}, {2, "41 02", true}, {3, "41 03"}, {3, nullptr, true}, {4, "41 05", true}, {5, "41 06", true}},
+         {{1, 0, "000001 4101"}, {1, 1, "000001 4102"}, {5, 2, "000001 4103"}, {5, 4, "000001 4105"}, {5, 5, "000001 4106"}}},
+        {"a key frame that lost its marked fragment",
+         {{1, "41 01", true}, {2, "41 02", true}, {3, "7C 85 01"}, {3, nullptr, true}, {4, "41 05", true}},
+         {{1, 0, "000001 4101"}, {1, 1, "000001 4102"}, {5, 4, "000001 4105"}}},
+        {"a marked fragment that does not end its unit",
+         {{1, "41 01", true}, {2, "41 02", true}, {3, "7C 81 01", true}, {4, "41 04", true}},
+         {{1, 0, "000001 4101"}, {1, 1, "000001 4102"}, {3, 2, "000001 6101"}, {3, 3, "000001 4104"}}},
+    };
+    constexpr int64_t kApart = 300'000;
+    for (const auto& test : cases)
+    {
+        const test::LogCapture log(LogLevel::Warning);
+        RtpReceiver receiver(16);
+        auto decoder = std::make_unique<CQVRTPDecoderH264>();
+        decoder->Init(0, 1, "", "");
+        receiver.Start(std::move(decoder), 90'000);
+        std::vector<std::tuple<size_t, size_t, std::string, bool>> found, expected;
+        const auto take = [&](size_t after) {
+            CQVBuffer frame;
+            uint64_t time = 0;
+            bool key = false;
+            for (RtpReceiver::TLastPacket last; receiver.GetFrame(frame, time, &key, nullptr, &last);)
+                found.emplace_back(after, static_cast<size_t>(last.arrival / kApart - 1), HexEncode(frame), key);
+        };
+        for (size_t index = 0; index < test.packets.size(); ++index)
+        {
+            const Sent& sent = test.packets[index];
+            const CQVRTPPacket packet = Packet(sent.timestamp, sent.payload ? sent.payload : "", sent.marker);
+            if (!sent.payload)
+                continue;
+            receiver.Push(packet, kApart * static_cast<int64_t>(index + 1));
+            take(index);
+        }
+        receiver.Stop();
+        take(test.packets.size());
+        for (const Left& left : test.frames)
+            expected.emplace_back(left.after, left.datedBy, Hex(left.bytes), left.key);
+        EXPECT_EQ(found, expected) << test.name;
+    }
+}
+
 // A fragmented unit that lost a fragment on the way is dropped whole, said, and the frame keeps its other units; it is no key
 // frame for a cut IDR slice. A loss between whole units costs nothing.
 TEST(RtpDecoderH264, DropsAUnitThatLostAFragment)
