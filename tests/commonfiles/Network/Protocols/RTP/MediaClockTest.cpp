@@ -584,16 +584,18 @@ TEST(MediaClock, StampsABacklogByTheCamerasClock)
         {
             const test::LogCapture log(LogLevel::Warning);
             const int64_t end = kPauseStart + pause;
+            const auto delay = [end](Track, int64_t taken) {
+                return taken >= kPauseStart && taken < end ? end - taken : Jitter(taken);
+            };
             const Pattern pattern{.name = "a pause of the server of " + std::to_string(pause / kSecond) + " s" +
                                           (reports ? ", true reports" : ", no reports"),
                                   .length = end + 60 * kSecond,
-                                  .delay = [end](Track, int64_t taken) {
-                                      return taken >= kPauseStart && taken < end ? end - taken : Jitter(taken);
-                                  },
+                                  .delay = delay,
                                   .reports = reports};
             SCOPED_TRACE(pattern.name);
             const Played played = Play(pattern);
-            for (const int64_t instant : {kPauseStart - kSecond, kPauseStart, kPauseStart + pause / 2, end - kSecond, end + kSecond})
+            for (const int64_t instant :
+                 {kPauseStart - kSecond, kPauseStart, kPauseStart + pause / 2, end - kSecond, end + kSecond})
             {
                 EXPECT_LE(played.video.lower_bound(instant)->second, kBaseDelay + 60 * kMs) << instant / kSecond;
                 EXPECT_LE(std::abs(*OffsetAt(played, instant)), kInStep) << instant / kSecond;
