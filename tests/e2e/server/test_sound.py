@@ -435,14 +435,9 @@ def in_step(offsets):
 RATE_SAID = r"the sender reports put the clock of its audio track at 8040 Hz, not at the 8000 Hz of its sdp"
 JUMP_SAID = r"the sender reports of its (?:video|audio) track jump by \+(?:29[89]\d|30[01]\d) ms against its rtp clock"
 STEP_SAID = r"the clock of its (?:video|audio) track stepped ahead by \d+ ms"
-# Faults that lie elsewhere than in what is tested, each of which a case that shows it, and nothing else, is expected to fail with:
-# how the re-stream starts a player's session.
 FIRST_BEEP_S = 0.5  # up to the beep after the very first one
-PLAYERS_START = {
-    "ffmpeg first beep": "ffmpeg lines the tracks up by their first packets, and the re-stream's first picture, a key frame that"
-                         " came before the session, can be older than its first sound",
-}
-# What GStreamer's player makes of a sound that comes more than half a second after its pictures, as it does from the camera
+# Faults that lie elsewhere than in what is tested, each of which a case that shows it, and nothing else, is expected to fail with:
+# what GStreamer's player makes of a sound that comes more than half a second after its pictures, as it does from the camera
 # itself: read directly, it plays a sound sent 600 ms late 30 to 450 ms off, and one sent 1.5 s late half a second early.
 LATE_SOUND_PLAYERS = dict.fromkeys(("rtspsrc over tcp", "rtspsrc over udp"),
                                    "GStreamer's player does not hold a sound sent more than half a second late in its place, even"
@@ -462,7 +457,9 @@ LATE_SOUND_PLAYERS = dict.fromkeys(("rtspsrc over tcp", "rtspsrc over udp"),
 # took them. A fast clock is timed against the pictures from the first sender reports on, which the camera sends within about 3 s
 # of PLAY: its RTP-Info and those reports give its rate at once, and until then it drifts by less than 20 ms, whatever the load
 # does to the arrivals. A session's first frames wait for their places until the least-delayed of them is known, so the very first beep is
-# in step too. The re-stream has them in step for a player from its first second, whatever came in bursts or paused.
+# in step too. The re-stream has them in step for a player from its first frame, whatever came in bursts, paused or came late: its
+# tracks begin at the instant of the first picture, which ffmpeg gives no time of its own and shows at the start of the earliest
+# track, with its first beep.
 @pytest.mark.parametrize("camera_options, said", [
     pytest.param([], None, id="gstreamer camera"),
     pytest.param(["--burst-ms", "200"], None, id="bursts"),
@@ -487,7 +484,7 @@ def test_the_sound_keeps_its_place_by_its_pictures_whatever_moves_its_arrival(se
     stored = lambda: beeps_and_flashes(server.recorded(server.guids()[0]), server.recorded(folder, "audio-in"))  # noqa: E731
     beeps, flashes = wait_until(lambda: len((each := stored())[0]) >= 6 and each, "six beeps stored", 4 * PATIENCE)
     first_beep = beeps[0]
-    known = []  # the faults of the first seconds that another part of the server mends
+    known = []  # the faults of the players, which no part of the server can mend
     late_ms = int(camera_options[camera_options.index("--sound-late-ms") + 1]) if "--sound-late-ms" in camera_options else 0
 
     def judge(what, offsets, fault=None):
@@ -519,7 +516,7 @@ def test_the_sound_keeps_its_place_by_its_pictures_whatever_moves_its_arrival(se
     # and then after a step of the camera's clock; GStreamer's player takes them.
     ffmpeg_too = not {"--audio-clock-ppm", "--timestamps-jump-ms"} & set(camera_options)
     gstreamer_over = ("udp",) if "--sound-every" in camera_options else ("tcp", "udp")
-    players = {**PLAYERS_START, **(LATE_SOUND_PLAYERS if late_ms > 500 else {})}
+    players = LATE_SOUND_PLAYERS if late_ms > 500 else {}
     for name, offsets in re_streamed(server, tmp_path, "first", ffmpeg_too, gstreamer_over).items():
         judge(f"re-streamed to {name} at the start", offsets, players.get(name))
 

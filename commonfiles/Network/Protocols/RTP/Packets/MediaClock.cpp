@@ -428,7 +428,9 @@ int64_t MediaClock::Hold(TTrack& track, Basis basis, int64_t start)
                    "%s: its %s track moves %.1f s back onto its %s; its tracks are held as much later, and come back to their "
                    "arrival by the slew",
                    m_source.c_str(), track.name, static_cast<double>(m_hold) / kSecond,
-                   basis == Basis::Reports ? "sender reports" : basis == Basis::Origins ? "rtp-info" : "own clock");
+                   basis == Basis::Reports   ? "sender reports"
+                   : basis == Basis::Origins ? "rtp-info"
+                                             : "own clock");
     return m_hold;
 }
 

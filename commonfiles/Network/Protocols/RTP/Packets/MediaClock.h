@@ -14,16 +14,17 @@
 // (RFC 3550 6.4.1), so that they are in step as the source took them, whatever the delays of each. Before that, where the source
 // gave each track's RTP time at one instant (the PLAY answer's RTP-Info, RFC 2326 12.33), they share one anchor on those origins
 // from their first frames, and for good if no report comes; origins that put the tracks' arrivals further apart than a sender can
-// lag (some seconds: a camera may encode its sound in big blocks, or buffer it) are false, said once and left, as they are once a track's clock steps or its own anchor finds it at another rate than it
-// says (early, where that is surely beyond the slew). Otherwise each track has an anchor of its own, and where one connection
-// carries every track in the order in which they were sent, that order bounds each anchor by the others': a frame that came
-// before another track's frame was sent no later than it, so its anchor places it no later. Bursts leave each track's least
-// delay late by the part of its own frame spacing that fell before each release, and the order takes that back to the spacing
-// between the tracks' frames, which is nothing where their frames are taken at the same instants. Nothing orders the tracks
-// over UDP: there each track keeps its own least delay, within one frame spacing of its own. A track's reports that jump,
-// or that put its clock at another rate than its SDP, are said once; a jump is taken up, so that the track's times keep their
-// course. With origins, the pictures' first report dates their instant on the source's wall clock, so that the sound's first
-// report gives its true rate against them at once, before its reports span enough to measure it.
+// lag (some seconds: a camera may encode its sound in big blocks, or buffer it) are false, said once and left, as they are once a
+// track's clock steps or its own anchor finds it at another rate than it says (early, where that is surely beyond the slew).
+// Otherwise each track has an anchor of its own, and where one connection carries every track in the order in which they were
+// sent, that order bounds each anchor by the others': a frame that came before another track's frame was sent no later than it,
+// so its anchor places it no later. Bursts leave each track's least delay late by the part of its own frame spacing that fell
+// before each release, and the order takes that back to the spacing between the tracks' frames, which is nothing where their
+// frames are taken at the same instants. Nothing orders the tracks over UDP: there each track keeps its own least delay, within
+// one frame spacing of its own. A track's reports that jump, or that put its clock at another rate than its SDP, are said once; a
+// jump is taken up, so that the track's times keep their course. With origins, the pictures' first report dates their instant on
+// the source's wall clock, so that the sound's first report gives its true rate against them at once, before its reports span
+// enough to measure it.
 //
 // A track that moves from one anchor to another may be placed back from where it was: as a sound sent late, that its own anchor
 // or its arrival put late, moves back onto the reports. A small move is taken up by the frames that follow; one of more than
@@ -179,8 +180,8 @@ private:
         double originRate = 0;               // the same, from the origins to its first report, until they measure it
         int64_t correction = 0;              // the jumps of its reports, taken up
         std::optional<int64_t> lastPlaced;
-        std::optional<Basis> placedBy; // the anchor that placed it last: its own, or the shared one on that basis
-        int64_t lastHold = 0;          // in the time that it was given last
+        std::optional<Basis> placedBy;           // the anchor that placed it last: its own, or the shared one on that basis
+        int64_t lastHold = 0;                    // in the time that it was given last
         bool saidRate = false;                   // by its reports or by its arrivals
         std::optional<uint32_t> origin;          // its RTP time at the instant of the others' origins
         std::optional<int64_t> originMedia;      // that instant in its media time, once a frame came

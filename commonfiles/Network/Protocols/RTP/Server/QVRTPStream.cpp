@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <numeric>
 
 namespace
 {
@@ -24,6 +25,9 @@ constexpr uint16_t kSenderReportWords = 6; // the length field: the size in 32-b
 // The longest that a packet waits for its time: more than a block of sound of the slowest codec lasts, plus a burst of the
 // camera's link.
 constexpr int64_t kPacingBound = kUnitsPerSecond;
+// How much sound is read ahead before the tracks begin: the block that spans the first picture's instant stays among them, even
+// when the pictures come a little later than the sound.
+constexpr uint64_t kSoundAhead = kUnitsPerSecond;
 // The RTP time of the start of the range, in the middle of the 32-bit range: a frame taken just before the start, as a camera's
 // late frame may be, then has an RTP time a little below it instead of one that wraps to the top of the range, which a client
 // would take for the other side of a wrap (GStreamer's then drops the report that went ahead of that frame).
@@ -64,7 +68,7 @@ int ParseClockRate(std::string_view section)
 
 CQVRTPStream::CQVRTPStream(CQVRTSPWrapper& source, uint32_t sessionId)
     : m_source(source), m_sessionId(sessionId), m_encoder(CQVRTPEncoder::Create(source.GetPayloadType(sessionId))),
-      m_isSound(CQVRTPEncoder::GetBitsPerTick(source.GetPayloadType(sessionId)) > 0),
+      m_bitsPerTick(CQVRTPEncoder::GetBitsPerTick(source.GetPayloadType(sessionId))), m_isSound(m_bitsPerTick > 0),
       m_clockRate(ParseClockRate(source.GetSessionText(sessionId))), m_pacer(kPacingBound)
 {
 }
@@ -108,7 +112,8 @@ void CQVRTPStream::Play(std::string_view cname)
     m_cname = cname;
     m_lastReportClock.reset();
     m_packetsSent = m_octetsSent = 0;
-    m_readAhead.reset();
+    m_readAhead.clear();
+    m_soundBegins.reset();
     m_frame.reset();
     m_heldDue.reset();
     m_mediaTimeline = {};
@@ -116,13 +121,69 @@ void CQVRTPStream::Play(std::string_view cname)
     m_start = FileTimeNow();
 }
 
-// A block of sound stands alone, so the newest one is kept and the track begins no later than the others; a picture may need
-// those before it, so the first one is kept.
 std::optional<uint64_t> CQVRTPStream::ReadAhead()
 {
-    for (TFrame frame; (!m_readAhead || m_isSound) && ReadFrame(frame);)
-        m_readAhead = frame;
-    return m_readAhead ? std::optional(m_readAhead->clock) : std::nullopt;
+    for (TFrame frame; (m_readAhead.empty() || m_isSound) && ReadFrame(frame);)
+    {
+        m_readAhead.push_back({CQVBuffer(frame.bytes), frame.timestamp, frame.clock});
+        while (m_isSound &&
+               GetEndOfSound(m_readAhead.front().clock, m_readAhead.front().bytes.GetSize()) + kSoundAhead < frame.clock)
+            m_readAhead.pop_front();
+    }
+    return m_readAhead.empty() ? std::nullopt : std::optional(m_readAhead.front().clock);
+}
+
+bool CQVRTPStream::HoldsSoundFrom(std::optional<uint64_t> instant) const
+{
+    return m_isSound && !m_readAhead.empty() && (!instant || m_readAhead.back().clock >= *instant);
+}
+
+// A block of sound stands alone, so the track may begin anywhere. Without pictures it begins with the newest block, as late as
+// it can.
+void CQVRTPStream::BeginAt(std::optional<uint64_t> instant)
+{
+    if (!m_isSound)
+        return;
+    m_soundBegins = instant;
+    while (m_readAhead.size() > 1 && !instant)
+        m_readAhead.pop_front();
+}
+
+uint64_t CQVRTPStream::GetEndOfSound(uint64_t clock, size_t size) const
+{
+    if (m_clockRate <= 0 || m_bitsPerTick <= 0)
+        return clock;
+    const uint64_t ticks = size * 8 / static_cast<uint64_t>(m_bitsPerTick);
+    return clock + ticks * kUnitsPerSecond / static_cast<uint64_t>(m_clockRate);
+}
+
+// The block that spans the instant is cut at the whole group of samples nearest to it whose codes fill whole bytes (8 samples
+// of G.726 at 24 kbit/s, 1 of G.711); its RTP time and its time on the shared clock move on with it, so that it keeps its place.
+// One that ends within half a group after the instant has nothing left.
+bool CQVRTPStream::BeginsSoundWith(TFrame& frame)
+{
+    if (!m_soundBegins || m_clockRate <= 0) // a block whose length is not known in time is not judged
+        return true;
+    const uint64_t instant = *m_soundBegins;
+    if (GetEndOfSound(frame.clock, frame.bytes.size()) <= instant)
+        return false;
+    if (instant > frame.clock)
+    {
+        constexpr uint64_t kBitsPerByte = 8;
+        const auto bits = static_cast<uint64_t>(m_bitsPerTick);
+        const auto rate = static_cast<uint64_t>(m_clockRate);
+        const uint64_t group = kBitsPerByte / std::gcd(bits, kBitsPerByte);
+        const uint64_t groupTime = group * kUnitsPerSecond; // in units of 100 ns times the rate
+        const uint64_t ticks = ((instant - frame.clock) * rate + groupTime / 2) / groupTime * group;
+        const size_t bytes = ticks * bits / kBitsPerByte;
+        if (bytes >= frame.bytes.size())
+            return false;
+        frame.bytes = frame.bytes.subspan(bytes);
+        frame.timestamp += static_cast<uint32_t>(ticks);
+        frame.clock += ticks * kUnitsPerSecond / rate;
+    }
+    m_soundBegins.reset();
+    return true;
 }
 
 std::string CQVRTPStream::StartAt(uint64_t instant)
@@ -171,10 +232,18 @@ std::optional<uint32_t> CQVRTPStream::GetMsToNextDue() const
 bool CQVRTPStream::TakeNextFrame()
 {
     TFrame frame;
-    if (m_readAhead)
-        frame = *std::exchange(m_readAhead, std::nullopt);
-    else if (!ReadFrame(frame))
-        return false;
+    do
+    {
+        if (!m_readAhead.empty())
+        {
+            TFrameAhead& first = m_readAhead.front();
+            m_frameAhead = std::move(first.bytes);
+            frame = {.bytes = m_frameAhead, .timestamp = first.timestamp, .clock = first.clock};
+            m_readAhead.pop_front();
+        }
+        else if (!ReadFrame(frame))
+            return false;
+    } while (!BeginsSoundWith(frame));
     // The first frame sets the origin: its RTP time is that of the start plus its distance from the start. One that came just
     // before it is a little behind, as RTP times may be.
     if (!m_encoder->HasTimestampOrigin())

@@ -5,7 +5,8 @@
 //
 // Every track of a client has one RTP time, 2^31, at one instant of that clock, the start of the range that PLAY answers (RFC
 // 2326 12.33), so that a client lines the tracks up from their first packets, before any report: a track's first frame leaves
-// at that RTP time plus its distance from that instant, which a frame from just before it leaves a little below.
+// at that RTP time plus its distance from that instant, which a frame from just before it leaves a little below. The tracks
+// begin at one instant too, that of the first picture, the sound with the block that spans it cut there (BeginAt).
 //
 // Each packet leaves at one delay after its RTP time, as a camera sends it (RtpPacer): a frame that came in a burst, or a
 // block of sound that came whole, waits until its time, so that the client's clock, which it takes from the least delay of the
@@ -20,6 +21,8 @@
 #include "Network/Protocols/RTP/Server/RtpPacer.h"
 #include "Network/QVSocketUDP.h"
 
+#include <deque>
+
 class CQVRTPStream
 {
 public:
@@ -27,6 +30,7 @@ public:
     ~CQVRTPStream();
 
     uint32_t GetSessionId() const { return m_sessionId; }
+    bool IsSound() const { return m_isSound; }
     bool IsSetUp() const { return m_setUp; }
     bool IsPlaying() const { return m_playing; }
 
@@ -37,9 +41,18 @@ public:
     // Starts a new RTP stream. `cname` is the same for every track of the client.
     void Play(std::string_view cname = "tovu");
     uint64_t GetPlayInstant() const { return m_start; } // until StartAt
-    // Reads the first frame, when the source has one, to be sent first; answers when it happened on the shared clock. Until
-    // the first frame leaves, a track of sound takes each newer block in its place.
+    // Reads the frames that the source has, to be sent first; answers when the first of them happened on the shared clock. A
+    // track of pictures keeps its first frame, which those after it may be coded from; a track of sound keeps the blocks of the
+    // last second, from which it begins (BeginAt).
     std::optional<uint64_t> ReadAhead();
+    // Whether the sound read ahead holds a block that begins at the instant or after it; with none, whether there is any. The
+    // block that spans the instant then leaves as late after its time as those that follow it, which come whole after their
+    // last sample: a player that takes the track's clock from its first packets keeps it.
+    bool HoldsSoundFrom(std::optional<uint64_t> instant) const;
+    // The sound begins at the instant of the first picture, whether it read it ahead or it comes later, as a camera's late
+    // sound does: what ends before that instant is dropped, and the block that spans it begins there, at whole bytes of
+    // samples. With no instant it begins with the newest block that it read ahead. Nothing for pictures.
+    void BeginAt(std::optional<uint64_t> instant);
     // The instant of the start of the range, on the shared clock (in 100 ns units since 1601); answers the parameters for
     // RTP-Info.
     std::string StartAt(uint64_t instant);
@@ -67,7 +80,18 @@ private:
         int64_t ready = 0; // when it was taken to be sent, on the platform's ticks
     };
 
+    // A frame read ahead keeps its bytes, since the source's last only until the next frame is read.
+    struct TFrameAhead
+    {
+        CQVBuffer bytes;
+        uint32_t timestamp = 0;
+        uint64_t clock = 0;
+    };
+
     bool ReadFrame(TFrame& frame);
+    uint64_t GetEndOfSound(uint64_t clock, size_t size) const; // on the shared clock, of a block of that many bytes
+    // False for a block of sound that ends before the instant at which the sound begins.
+    bool BeginsSoundWith(TFrame& frame);
     bool TakeNextFrame();
     bool TakeFrameWithPackets(); // the next frame that leaves a packet, which it holds
     // The next packet of the frame, in m_held with its time; false when the frame has no more.
@@ -81,6 +105,7 @@ private:
     CQVRTSPWrapper& m_source;
     const uint32_t m_sessionId;
     const std::unique_ptr<CQVRTPEncoder> m_encoder;
+    const int m_bitsPerTick; // of sound; 0 for pictures
     const bool m_isSound;
     bool m_setUp = false;
     bool m_playing = false;
@@ -92,7 +117,9 @@ private:
     CQVSocketUDP m_rtcp; // sends only
 
     int m_clockRate = 0; // of the session's rtpmap; 0 when it names none
-    std::optional<TFrame> m_readAhead;
+    std::deque<TFrameAhead> m_readAhead;
+    CQVBuffer m_frameAhead;                // the bytes of the frame read ahead that is leaving
+    std::optional<uint64_t> m_soundBegins; // until the first block leaves
     uint64_t m_start = 0;
 
     std::string m_cname;

@@ -172,20 +172,39 @@ void CQVSockRTSP::NameWakeSources()
     }
 }
 
-// The tracks begin together, each with its first frame (a recent key frame, the newest block of sound), but for one whose
-// medium has paused. A client that times each track from the arrival of its first packet then has them in step from the start;
-// GStreamer's over TCP even takes the arrival of the connection's first packet for every track.
+// The tracks begin together, at the instant of the first picture (a recent key frame): the sound with the block that spans it,
+// cut there, once the block after it has come too, but for a medium that has paused. Every track's first packet then leaves
+// at once and at the delay that its later packets keep. A client that times each track from the arrival of its first packet
+// then has them in step from the start, and so has one that can date only the tracks' first packets, as ffmpeg cannot date
+// its first picture and shows it at the start of the earliest track. GStreamer's over TCP even takes the arrival of the
+// connection's first packet for every track.
 bool CQVSockRTSP::BeginTracks()
 {
+    std::optional<uint64_t> firstPicture;
     bool ready = true;
     for (const auto& stream : m_streams)
-        if (stream->IsPlaying())
-            ready &= stream->ReadAhead().has_value() || m_source->IsPaused(stream->GetSessionId());
+    {
+        if (!stream->IsPlaying() || stream->IsSound())
+            continue;
+        const std::optional<uint64_t> first = stream->ReadAhead();
+        ready &= first.has_value() || m_source->IsPaused(stream->GetSessionId());
+        if (first)
+            firstPicture = std::min(firstPicture.value_or(*first), *first);
+    }
+    for (const auto& stream : m_streams)
+    {
+        if (!stream->IsPlaying() || !stream->IsSound())
+            continue;
+        stream->ReadAhead();
+        ready &= stream->HoldsSoundFrom(firstPicture) || m_source->IsPaused(stream->GetSessionId());
+    }
     if (!ready && !m_beginWait.IsExpired())
     {
         m_thread.WakeWithinClock(m_beginWait.GetRemaining());
         return false;
     }
+    for (const auto& stream : m_streams)
+        stream->BeginAt(firstPicture);
     m_begun = true;
     return true;
 }

@@ -95,9 +95,9 @@ uint32_t TimestampOf(const Pattern& pattern, Track track, int64_t taken)
 
 struct Played
 {
-    std::map<int64_t, int64_t> video; // taken: placed less taken
-    std::map<int64_t, int64_t> audio; // of the block's first sample: its end as placed, less its end as taken
-    int uneven = 0;                   // pictures not 40 ms after the one before
+    std::map<int64_t, int64_t> video;    // taken: placed less taken
+    std::map<int64_t, int64_t> audio;    // of the block's first sample: its end as placed, less its end as taken
+    int uneven = 0;                      // pictures not 40 ms after the one before
     std::map<int64_t, int64_t> overlaps; // of a block of sound that began before the end of the one before: by how much
 };
 
@@ -498,10 +498,10 @@ TEST(MediaClock, KeepsASoundSentLateInStepWithoutLayingItsBlocksOverEachOther)
         bool reports;
     };
     for (const int64_t lag : {300 * kMs, kSecond, 1500 * kMs, 3 * kSecond})
-        for (const Case& each : {Case{"true origins, no reports", Origins::True, false},
-                                 Case{"true origins and reports", Origins::True, true},
-                                 Case{"no origins, true reports", Origins::None, true},
-                                 Case{"false origins, true reports", Origins::FalseBy5s, true}})
+        for (const Case& each :
+             {Case{"true origins, no reports", Origins::True, false}, Case{"true origins and reports", Origins::True, true},
+              Case{"no origins, true reports", Origins::None, true},
+              Case{"false origins, true reports", Origins::FalseBy5s, true}})
         {
             const Pattern pattern{.name = std::to_string(lag / kMs) + " ms late, " + each.name,
                                   .length = 200 * kSecond,

@@ -36,6 +36,7 @@ struct Track
     std::string sdp = "m=audio 0 RTP/AVP 0\r\na=rtpmap:0 PCMU/8000\r\n";
     uint32_t ticksPerFrame = 160;
     std::vector<std::string> frames{std::string(160, 'U')};
+    int64_t takenBeforeReadUs = 0; // as a camera's late sound is
 };
 
 Track VideoTrack(test::ClipCodec codec, const std::vector<test::ClipFrame>& frames)
@@ -116,10 +117,11 @@ public:
         return true;
     }
 
-    std::optional<uint64_t> GetFrameClock(uint32_t) override
+    std::optional<uint64_t> GetFrameClock(uint32_t id) override
     {
         constexpr uint64_t kFileTimeOf1970 = 116'444'736'000'000'000;
-        return kFileTimeOf1970 + static_cast<uint64_t>(platform::WallTimeUs() - m_lateUs) * 10;
+        const int64_t taken = m_sessions.Lock()->at(id).track->takenBeforeReadUs;
+        return kFileTimeOf1970 + static_cast<uint64_t>(platform::WallTimeUs() - m_lateUs - taken) * 10;
     }
     const WakeSource* GetWakeSource(uint32_t) override { return &m_news; }
     uint8_t GetPayloadType(uint32_t id) override { return m_sessions.Lock()->at(id).track->payloadType; }
@@ -500,6 +502,79 @@ TEST_F(RtspServer, AFrameTakenBeforeTheStartIsALittleBehindIt)
     EXPECT_LT(packet.timestamp, 2'147'483'648u);
     EXPECT_GE(packet.timestamp, 2'147'483'648u - 16'000u);
 }
+
+struct SoundCase
+{
+    uint8_t payloadType;
+    std::string rtpmap;
+    uint32_t bitsPerTick;
+    int64_t takenBeforeReadUs = 150'500;
+    std::optional<uint32_t> ticksLeft = 396; // of the first block: it is cut by the 1204 samples before that instant, to a byte
+};
+
+void PrintTo(const SoundCase& sound, std::ostream* out)
+{
+    *out << sound.rtpmap << ", taken " << sound.takenBeforeReadUs << " us before";
+}
+
+class RtspServerWithSound : public RtspServer, public testing::WithParamInterface<SoundCase>
+{
+};
+
+// The tracks begin at the instant of the first picture, the sound within the block that spans it: a player that dates only the
+// first packets of the tracks, or their arrival, has them in step from the first frame. The sound comes in blocks of 200 ms,
+// each taken a while before it is read, and the pictures as they are read. The block is cut where whole samples fill whole
+// bytes, so that the RTP times of its packets and of the next blocks still run with their samples; one that ends a few
+// microseconds after that instant is left out.
+TEST_P(RtspServerWithSound, BeginsAtTheInstantOfTheFirstPicture)
+{
+    constexpr uint32_t kRtpTimeAtStart = 2'147'483'648;
+    constexpr uint32_t kTicksPerBlock = 1600;
+    const auto& [payloadType, rtpmap, bits, takenBeforeReadUs, ticksLeft] = GetParam();
+    const Track sound{.payloadType = payloadType,
+                      .sdp = Format("m=audio 0 RTP/AVP %d\r\na=rtpmap:%s\r\n", payloadType, rtpmap.c_str()),
+                      .ticksPerFrame = kTicksPerBlock,
+                      .frames = {std::string(kTicksPerBlock * bits / 8, 'U')},
+                      .takenBeforeReadUs = takenBeforeReadUs};
+    Start({VideoTrack(test::ClipCodec::H264, {{"\0\0\1\x65picture"s}}), sound});
+    Connection client(port);
+    const std::string session = kLogin + "Session: 1\r\n";
+    client.Ask(Describe());
+    ASSERT_THAT(client.Ask(MakeRequest("SETUP", "a&trackID=1", kLogin + kOverTcp)), StartsWith("RTSP/1.0 200 OK"));
+    ASSERT_THAT(client.Ask(MakeRequest("SETUP", "a&trackID=2", session + "Transport: RTP/AVP/TCP;unicast;interleaved=8-9\r\n")),
+                StartsWith("RTSP/1.0 200 OK"));
+    ASSERT_THAT(client.Ask(MakeRequest("PLAY", "a", session)), StartsWith("RTSP/1.0 200 OK"));
+
+    std::optional<CQVRTPPacket> picture;
+    std::vector<CQVRTPPacket> heard;
+    ASSERT_TRUE(client.Await([&] {
+        for (std::optional<RtspInput::Frame> frame; (frame = client.input.TakeFrame());)
+        {
+            CQVRTPPacket packet;
+            if (frame->channel == 6 && !picture && packet.Read(frame->packet))
+                picture = packet;
+            else if (frame->channel == 8 && packet.Read(frame->packet))
+                heard.push_back(packet);
+        }
+        return picture && heard.size() >= 4;
+    }));
+    EXPECT_NEAR((heard[0].timestamp - kRtpTimeAtStart) / 8000.0, (picture->timestamp - kRtpTimeAtStart) / 90'000.0, 0.001);
+    if (ticksLeft) // in one packet
+    {
+        EXPECT_NEAR(static_cast<double>(heard[0].GetPayload().size() * 8 / bits), *ticksLeft, 8);
+    }
+    for (size_t at = 1; at < heard.size(); ++at)
+        EXPECT_EQ(heard[at].timestamp - heard[at - 1].timestamp, heard[at - 1].GetPayload().size() * 8 / bits) << at;
+}
+
+INSTANTIATE_TEST_SUITE_P(, RtspServerWithSound,
+                         testing::Values(SoundCase{rtp_payload::kPcmu, "0 PCMU/8000", 8},
+                                         SoundCase{rtp_payload::kG726First + 1, "88 G726-24/8000", 3},
+                                         SoundCase{rtp_payload::kL16Mono, "11 L16/8000", 16},
+                                         SoundCase{rtp_payload::kPcmu, "0 PCMU/8000", 8, 199'990, std::nullopt}),
+                         [](const auto& info) {
+                             return std::to_string(info.param.payloadType) + "_" + std::to_string(info.param.takenBeforeReadUs);
+                         });
 
 TEST_F(RtspServer, RefusesAndCloses)
 {
