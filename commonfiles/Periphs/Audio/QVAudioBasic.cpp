@@ -8,20 +8,20 @@ void CQVAudioFlux::CopyFrom(const CQVAudioFlux& other, bool withIdentity)
     m_settings = other.m_settings;
 }
 
-void CQVAudioFlux::PushSamples(BubbleType type, ByteSpan samples, int64_t timestamp, int64_t arrivalShift)
+void CQVAudioFlux::PushSamples(BubbleType type, ByteSpan samples, int64_t timestamp, std::optional<int64_t> placed)
 {
     if (m_settings.frequency > 0)
         PushAudio(type, samples, {m_settings.frequency, m_settings.bitRate / m_settings.frequency, m_settings.channels},
-                  timestamp, arrivalShift);
+                  timestamp, placed);
 }
 
 void CQVAudioFlux::PushAudio(BubbleType type, ByteSpan samples, const TBubbleAudioFormat& format, int64_t timestamp,
-                             int64_t arrivalShift)
+                             std::optional<int64_t> placed)
 {
     m_receivedType.store(type, std::memory_order_relaxed);
     CQVBubbleAudio bubble;
     bubble.Stamp(GetDistributor()->GetStreamGUID(), timestamp);
-    const auto shifted = static_cast<uint64_t>(static_cast<int64_t>(bubble.GetTime()) + arrivalShift);
+    const auto shifted = static_cast<uint64_t>(static_cast<int64_t>(bubble.GetTime()) + MediaClock::ShiftFromNow(placed));
     const uint64_t time = m_times.Lock()->Next(shifted);
     bubble.SetTimes(time, time + (bubble.GetLocalTime() - bubble.GetTime()));
     bubble.SetAudio(type, format, samples);

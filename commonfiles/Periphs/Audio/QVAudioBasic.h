@@ -24,13 +24,13 @@ public:
 
     virtual void CopyFrom(const CQVAudioFlux& other, bool withIdentity); // not the port
 
-    // In the format of the settings; dropped while their frequency is 0. Timestamps are as for CQVBubble::Stamp, the shift as for
-    // PushAudio.
-    virtual void PushSamples(BubbleType type, ByteSpan samples, int64_t timestamp, int64_t arrivalShift = 0);
-    // `arrivalShift` moves the bubble's time from the present, in units of 100 ns: a source that knows when its sound was taken
-    // better than by its arrival puts it where its pictures are. The stream's times rise strictly (RisingTime).
+    // In the format of the settings; dropped while their frequency is 0. Timestamps are as for CQVBubble::Stamp, the instant as
+    // for PushAudio.
+    virtual void PushSamples(BubbleType type, ByteSpan samples, int64_t timestamp, std::optional<int64_t> placed = std::nullopt);
+    // `placed` is the bubble's instant on the ticks of MediaClock, nothing for the present: a source that knows when its sound
+    // was taken better than by its arrival puts it where its pictures are. The stream's times rise strictly (RisingTime).
     virtual void PushAudio(BubbleType type, ByteSpan samples, const TBubbleAudioFormat& format, int64_t timestamp,
-                           int64_t arrivalShift = 0);
+                           std::optional<int64_t> placed = std::nullopt);
 
     // What every window shows as the stream's codec. Sound that comes in shows the codec of the samples that came last, which
     // outlives a stop; before any came, the codec that it is set to take, and kUnknownCodec while what arrives is none that it

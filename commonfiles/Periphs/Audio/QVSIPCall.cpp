@@ -114,12 +114,12 @@ bool CQVSIPCall::ReceiveAudio()
     const auto start = static_cast<int64_t>(time);
     const auto lasts = static_cast<int64_t>(m_samples.GetSize()) * kTimeUnitsPerSecond / kG711Rate; // G.711: a byte a sample
     m_clock.Observe(MediaClock::Track::Audio, start + lasts, 0, arrival);
-    const int64_t shift = m_clock.Place(MediaClock::Track::Audio, start, 0, lasts).value_or(arrival) - arrival;
+    const std::optional<int64_t> placed = m_clock.Place(MediaClock::Track::Audio, start, 0, lasts);
     if (CQVAudioBasic* audio = GetAudioIn())
     {
         KeepConnected(*audio);
         if (const TAudioCodec* codec = FindAudioCodec(audio->GetSettings().codec))
-            audio->PushSamples(codec->bubbleType, m_samples, static_cast<int64_t>(time), shift);
+            audio->PushSamples(codec->bubbleType, m_samples, static_cast<int64_t>(time), placed);
     }
     return true;
 }

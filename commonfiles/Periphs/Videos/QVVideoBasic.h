@@ -60,10 +60,10 @@ public:
     // gives it back to the pool, if there is one, when no bubble holds it any more.
     void PushH264(CQVBuffer&& payload, size_t configSize, int64_t timestamp, bool keyFrame, CQVBubbleBlockPool* blocks = nullptr);
     virtual void PushMxpeg(ByteSpan frame, int64_t timestamp);
-    // The frames pushed from now on are stamped that much later than the present, in units of 100 ns: a stream that knows when
-    // its frames were taken, by the camera's clock, puts them there. Whatever the shift, the stream's times rise strictly
-    // (RisingTime). On the stream's thread.
-    void SetStampShift(int64_t shift) { m_stampShift = shift; }
+    // The frames pushed from now on are stamped at that instant, on the ticks of MediaClock, nothing for the present: a stream
+    // that knows when its frames were taken, by the camera's clock, puts them there, however long after its placing a frame is
+    // pushed. Whatever the instant, the stream's times rise strictly (RisingTime). On the stream's thread.
+    void SetStampInstant(std::optional<int64_t> placed) { m_stampInstant = placed; }
 
     float GetFrameRate() const { return m_frameMeter.GetRate(); } // as measured
 
@@ -126,7 +126,7 @@ private:
     bool m_saidNoWholePicture = false;
     bool m_saidCannotStandAlone = false;
     std::atomic<bool> m_masked{false};
-    int64_t m_stampShift = 0;
+    std::optional<int64_t> m_stampInstant;
     RisingTime m_times; // of the bubbles that it publishes
     bool m_awaitsKeyFrame = false;
 };

@@ -230,10 +230,10 @@ bool CQVVideoRTSP::ReceiveVideo(uint32_t now)
 {
     uint64_t time = 0;
     bool keyFrame = false;
-    int64_t arrivalShift = 0;
-    if (!m_rtsp.GetVideoFrame(m_frame, time, &keyFrame, &arrivalShift))
+    std::optional<int64_t> placed;
+    if (!m_rtsp.GetVideoFrame(m_frame, time, &keyFrame, &placed))
         return false;
-    SetStampShift(arrivalShift);
+    SetStampInstant(placed);
     RestartTimeout(now);
     m_udpBuffer.bytes += m_frame.GetSize();
 
@@ -245,7 +245,7 @@ bool CQVVideoRTSP::ReceiveVideo(uint32_t now)
     case RtspCodec::H264: PushH264Frame(timestamp, keyFrame); break;
     default: break;
     }
-    SetStampShift(0);
+    SetStampInstant(std::nullopt);
     return true;
 }
 
@@ -283,8 +283,8 @@ TBubbleAudioFormat CQVVideoRTSP::GetAudioFormat() const
 bool CQVVideoRTSP::ReceiveAudio(uint32_t now)
 {
     uint64_t time = 0;
-    int64_t arrivalShift = 0;
-    if (!m_rtsp.GetAudioFrame(m_samples, time, &arrivalShift))
+    std::optional<int64_t> placed;
+    if (!m_rtsp.GetAudioFrame(m_samples, time, &placed))
         return false;
     WithAudioIn([&](CQVAudioBasic& audio) {
         const TAudioCodec* codec = DescribeAudioCodec(m_rtsp.GetAudioCodec());
@@ -295,7 +295,7 @@ bool CQVVideoRTSP::ReceiveAudio(uint32_t now)
             SwapSampleBytes(m_samples);
         const TBubbleAudioFormat format = GetAudioFormat();
         WatchAudioRate(audio, now, m_samples.GetSize(), format);
-        audio.PushAudio(codec->bubbleType, m_samples, format, static_cast<int64_t>(time), arrivalShift);
+        audio.PushAudio(codec->bubbleType, m_samples, format, static_cast<int64_t>(time), placed);
     });
     return true;
 }

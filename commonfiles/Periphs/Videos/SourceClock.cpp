@@ -17,11 +17,10 @@ void SourceClock::Start(std::string_view source)
 }
 
 // Each frame comes whole, so it is observed and placed at once, by its own time.
-int64_t SourceClock::ShiftOf(uint32_t ticks)
+std::optional<int64_t> SourceClock::PlaceOf(uint32_t ticks)
 {
     const int64_t arrival = platform::TickUs() * kUnitsPerMicrosecond;
     const auto media = static_cast<int64_t>(m_timeline.ToTime(ticks, m_clockRate));
     m_clock.Observe(MediaClock::Track::Video, media, ticks, arrival);
-    const std::optional<int64_t> placed = m_clock.Place(MediaClock::Track::Video, media, ticks);
-    return placed ? *placed - arrival : 0;
+    return m_clock.Place(MediaClock::Track::Video, media, ticks);
 }

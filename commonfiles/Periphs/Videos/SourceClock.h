@@ -19,9 +19,9 @@ public:
     // At each connection, which begins a new run. `source` names the stream in what the clock says.
     void Start(std::string_view source);
 
-    // How much later than the present a frame that the source stamped with `ticks` of its clock is to be placed, in units of
-    // 100 ns, for CQVVideoBasic::SetStampShift; 0 while the clock cannot place it.
-    int64_t ShiftOf(uint32_t ticks);
+    // The instant of a frame that the source stamped with `ticks` of its clock, for CQVVideoBasic::SetStampInstant; nothing
+    // while the clock cannot place it.
+    std::optional<int64_t> PlaceOf(uint32_t ticks);
 
 private:
     const int m_clockRate;

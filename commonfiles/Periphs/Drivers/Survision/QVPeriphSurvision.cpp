@@ -84,12 +84,12 @@ void CQVVideoSurvision::Publish()
     const uint32_t milliseconds = time[0] | time[1] << 8 | time[2] << 16 | static_cast<uint32_t>(time[3]) << 24;
     const int64_t timestamp = int64_t{milliseconds} * kTicksPerMs;
     const ByteSpan frame = m_payload.GetSpan(kFrameOffset);
-    SetStampShift(m_clock.ShiftOf(milliseconds));
+    SetStampInstant(m_clock.PlaceOf(milliseconds));
     if (m_head.GetTag() == "JPEG")
         PushJpeg(frame, timestamp);
     else
         PushMpeg4({}, frame, timestamp);
-    SetStampShift(0);
+    SetStampInstant(std::nullopt);
 }
 
 CQVVideoBasic* CQVPeriphSurvision::CreateVideo(std::string_view /*codec*/, int listIndex)

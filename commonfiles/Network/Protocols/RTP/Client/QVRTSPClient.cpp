@@ -94,21 +94,21 @@ bool CQVRTSPClient::IsSettled() const
     return m_state == State::Playing && m_media->IsDrained();
 }
 
-bool CQVRTSPClient::GetVideoFrame(CQVBuffer& frame, uint64_t& time, bool* keyFrame, int64_t* arrivalShift)
+bool CQVRTSPClient::GetVideoFrame(CQVBuffer& frame, uint64_t& time, bool* keyFrame, std::optional<int64_t>* placed)
 {
-    int64_t shift = 0;
-    const bool taken = m_media->TakeVideoFrame(frame, time, keyFrame, shift);
-    if (arrivalShift)
-        *arrivalShift = shift;
+    std::optional<int64_t> instant;
+    const bool taken = m_media->TakeVideoFrame(frame, time, keyFrame, instant);
+    if (placed)
+        *placed = instant;
     return taken;
 }
 
-bool CQVRTSPClient::GetAudioFrame(CQVBuffer& frame, uint64_t& time, int64_t* arrivalShift)
+bool CQVRTSPClient::GetAudioFrame(CQVBuffer& frame, uint64_t& time, std::optional<int64_t>* placed)
 {
-    int64_t shift = 0;
-    const bool taken = m_media->TakeAudioFrame(frame, time, shift);
-    if (arrivalShift)
-        *arrivalShift = shift;
+    std::optional<int64_t> instant;
+    const bool taken = m_media->TakeAudioFrame(frame, time, instant);
+    if (placed)
+        *placed = instant;
     return taken;
 }
 

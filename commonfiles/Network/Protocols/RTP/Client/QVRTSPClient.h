@@ -17,6 +17,8 @@
 #include "Network/Protocols/RTP/Client/RtspSettings.h"
 #include "Network/Protocols/RTP/Client/RtspTracks.h"
 
+#include <optional>
+
 class CQVBadInput;
 class CQVFlowStat;
 class CQVThread;
@@ -81,12 +83,12 @@ public:
     // exchange. No video frame is ever dropped: Step stops reading while several are waiting. Those that came before the session
     // ended can be taken until Disconnect. A session's first frames wait for the clock to know their place, a quarter of a second
     // (MediaClock::kOpening). `keyFrame`: for H.264, whether the frame holds an IDR slice; false for other codecs.
-    // `arrivalShift`: how much later than now the frame is to be stamped (negative for earlier), in 100 ns units: where the
-    // camera's clock puts it (MediaClock), so that the network's jitter and bursts move nothing.
-    bool GetVideoFrame(CQVBuffer& frame, uint64_t& time, bool* keyFrame = nullptr, int64_t* arrivalShift = nullptr);
-    // `arrivalShift`: the same, for the end of the block's last sample; the camera's sender reports put it in step with the
-    // pictures.
-    bool GetAudioFrame(CQVBuffer& frame, uint64_t& time, int64_t* arrivalShift = nullptr);
+    // `placed`: the instant at which the frame is to be stamped, on the ticks of the arrivals, where the camera's clock puts it
+    // (MediaClock), so that the network's jitter and bursts move nothing; nothing while the clock cannot place it. It is an
+    // instant and not a shift from the present, so that however late the frame is stamped, its time stays where it was placed.
+    bool GetVideoFrame(CQVBuffer& frame, uint64_t& time, bool* keyFrame = nullptr, std::optional<int64_t>* placed = nullptr);
+    // `placed`: the same, for the end of the block's last sample; the camera's sender reports put it in step with the pictures.
+    bool GetAudioFrame(CQVBuffer& frame, uint64_t& time, std::optional<int64_t>* placed = nullptr);
     // The frames that have come and are still to be taken, or to wait for their places.
     size_t GetFramesWaiting() const;
 

@@ -136,7 +136,7 @@ void RtspMedia::Start(RtspTransport transport, const RtspTracks& tracks, std::st
 }
 
 // A step asks for frames whether or not any came, so an empty queue answers before the clock is read.
-bool RtspMedia::TakeVideoFrame(CQVBuffer& frame, uint64_t& time, bool* keyFrame, int64_t& arrivalShift)
+bool RtspMedia::TakeVideoFrame(CQVBuffer& frame, uint64_t& time, bool* keyFrame, std::optional<int64_t>& placed)
 {
     if (m_video.receiver.GetFrameCount() == 0)
         return false;
@@ -144,13 +144,12 @@ bool RtspMedia::TakeVideoFrame(CQVBuffer& frame, uint64_t& time, bool* keyFrame,
     const int64_t now = GetArrival();
     if (m_clock.IsOpening(now) || !m_video.receiver.GetFrame(frame, time, keyFrame, &timestamp))
         return false;
-    const std::optional<int64_t> placed = m_clock.Place(MediaClock::Track::Video, static_cast<int64_t>(time), timestamp);
-    arrivalShift = placed ? *placed - now : 0;
+    placed = m_clock.Place(MediaClock::Track::Video, static_cast<int64_t>(time), timestamp);
     return true;
 }
 
 // A block of sound lasts as long as its samples do. A track whose clock rate is unknown keeps the time of its arrival.
-bool RtspMedia::TakeAudioFrame(CQVBuffer& frame, uint64_t& time, int64_t& arrivalShift)
+bool RtspMedia::TakeAudioFrame(CQVBuffer& frame, uint64_t& time, std::optional<int64_t>& placed)
 {
     if (m_audio.receiver.GetFrameCount() == 0)
         return false;
@@ -160,9 +159,7 @@ bool RtspMedia::TakeAudioFrame(CQVBuffer& frame, uint64_t& time, int64_t& arriva
         return false;
     const int64_t bits = static_cast<int64_t>(frame.GetSize()) * 8;
     const int64_t duration = m_audioBitsPerSecond > 0 ? bits * kTimeUnitsPerSecond / m_audioBitsPerSecond : 0;
-    const std::optional<int64_t> placed =
-        m_clock.Place(MediaClock::Track::Audio, static_cast<int64_t>(time), timestamp, duration);
-    arrivalShift = placed ? *placed - now : 0;
+    placed = m_clock.Place(MediaClock::Track::Audio, static_cast<int64_t>(time), timestamp, duration);
     return true;
 }
 

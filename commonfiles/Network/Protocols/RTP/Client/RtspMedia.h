@@ -56,11 +56,11 @@ public:
     const RtpReceiver& GetVideo() const { return m_video.receiver; }
     const RtpReceiver& GetAudio() const { return m_audio.receiver; }
     const MediaClock& GetClock() const { return m_clock; }
-    // The oldest frame, as the receivers give them, once the clock knows the places of the session's first ones. `arrivalShift`:
-    // how much later than now the frame is to be stamped, in units of 100 ns, as the clock places it: a picture at its first
-    // instant, a block of sound at the end of its last sample.
-    bool TakeVideoFrame(CQVBuffer& frame, uint64_t& time, bool* keyFrame, int64_t& arrivalShift);
-    bool TakeAudioFrame(CQVBuffer& frame, uint64_t& time, int64_t& arrivalShift);
+    // The oldest frame, as the receivers give them, once the clock knows the places of the session's first ones. `placed`:
+    // the instant that the clock gives it, on the ticks of the arrivals (MediaClock::ShiftFromNow): a picture at its first
+    // instant, a block of sound at the end of its last sample; nothing while the clock cannot place it.
+    bool TakeVideoFrame(CQVBuffer& frame, uint64_t& time, bool* keyFrame, std::optional<int64_t>& placed);
+    bool TakeAudioFrame(CQVBuffer& frame, uint64_t& time, std::optional<int64_t>& placed);
     void QueueTalkBack(ByteSpan frame, uint64_t time);
 
 private:

@@ -2,6 +2,7 @@
 
 #include "Network/Protocols/RTP/Packets/QVRTPPacket.h"
 #include "System/Log.h"
+#include "platform/Clock.h"
 
 #include <algorithm>
 #include <cmath>
@@ -96,6 +97,12 @@ std::optional<int64_t> MediaClock::TTrack::GetWallTime(uint32_t rtpTimestamp) co
     const double rate = reportedRate > 0 ? reportedRate : originRate > 0 ? originRate : clockRate / own.ratio;
     const int64_t ticks = static_cast<int32_t>(rtpTimestamp - report->rtpTimestamp);
     return report->wallTime + std::llround(static_cast<double>(ticks) * kSecond / rate);
+}
+
+int64_t MediaClock::ShiftFromNow(std::optional<int64_t> placed)
+{
+    constexpr int64_t kUnitsPerMicrosecond = 10;
+    return placed ? *placed - platform::TickUs() * kUnitsPerMicrosecond : 0;
 }
 
 void MediaClock::Start(std::string_view source, int videoClockRate, int audioClockRate)

@@ -574,21 +574,35 @@ TEST(MediaClock, PlacesTheFirstFramesByTheLeastDelayedOfTheOpening)
     }
 }
 
-// A paused server finds a backlog: the frames keep the times that their camera gave them, and so keep their spacing.
+// A paused server finds a backlog that comes at once: the frames keep the times that their camera gave them, and so keep their
+// spacing, however long the pause, with reports or without.
 TEST(MediaClock, StampsABacklogByTheCamerasClock)
 {
-    const test::LogCapture log(LogLevel::Warning);
-    const Pattern pattern{.name = "a pause of the server from 50 s to 70 s", .delay = [](Track, int64_t taken) {
-                              return taken >= 50 * kSecond && taken < 70 * kSecond ? 70 * kSecond - taken : Jitter(taken);
-                          }};
-    const Played played = Play(pattern);
-    for (const int64_t instant : {49 * kSecond, 50 * kSecond, 60 * kSecond, 69 * kSecond, 71 * kSecond})
-    {
-        EXPECT_LE(played.video.lower_bound(instant)->second, kBaseDelay + 60 * kMs) << instant / kSecond;
-        EXPECT_LE(std::abs(*OffsetAt(played, instant)), kInStep) << instant / kSecond;
-    }
-    EXPECT_EQ(played.uneven, 0);
-    EXPECT_EQ(log.Text(), "");
+    constexpr int64_t kPauseStart = 50 * kSecond;
+    for (const int64_t pause : {5 * kSecond, 20 * kSecond, 40 * kSecond, 120 * kSecond})
+        for (const bool reports : {false, true})
+        {
+            const test::LogCapture log(LogLevel::Warning);
+            const int64_t end = kPauseStart + pause;
+            const auto delay = [end](Track, int64_t taken) {
+                return taken >= kPauseStart && taken < end ? end - taken : Jitter(taken);
+            };
+            const Pattern pattern{.name = "a pause of the server of " + std::to_string(pause / kSecond) + " s" +
+                                          (reports ? ", true reports" : ", no reports"),
+                                  .length = end + 60 * kSecond,
+                                  .delay = delay,
+                                  .reports = reports};
+            SCOPED_TRACE(pattern.name);
+            const Played played = Play(pattern);
+            for (const int64_t instant :
+                 {kPauseStart - kSecond, kPauseStart, kPauseStart + pause / 2, end - kSecond, end + kSecond})
+            {
+                EXPECT_LE(played.video.lower_bound(instant)->second, kBaseDelay + 60 * kMs) << instant / kSecond;
+                EXPECT_LE(std::abs(*OffsetAt(played, instant)), kInStep) << instant / kSecond;
+            }
+            EXPECT_EQ(played.uneven, 0);
+            EXPECT_EQ(log.Text(), "");
+        }
 }
 
 TEST(RisingTime, RisesStrictlyUnlessTheClockWasSet)

@@ -518,19 +518,19 @@ TEST_P(RtspClientScript, PutsTheSoundOnThePicturesClockByTheSenderReports)
     sender.SendTo(datagram, rtpPort, "127.0.0.1");
     CQVBuffer block;
     uint64_t time = 0;
-    int64_t arrivalShift = 0;
+    std::optional<int64_t> placed;
     bool taken = false;
     ASSERT_TRUE(StepUntil([&] { return client.GetFramesWaiting() == 2; }));
     // The session's first frames wait until the clock knows their places, by its least-delayed frame: the picture.
     EXPECT_TRUE(frames.empty());
     const auto opening = std::chrono::microseconds(MediaClock::kOpening / 10);
     clock.Advance(opening);
-    ASSERT_TRUE(StepUntil([&] { return taken || (taken = client.GetAudioFrame(block, time, &arrivalShift)); }));
+    ASSERT_TRUE(StepUntil([&] { return taken || (taken = client.GetAudioFrame(block, time, &placed)); }));
     ASSERT_TRUE(StepUntil([&] { return frames.size() == 1; }));
     EXPECT_EQ(block.GetSize(), 2000u);
     // It is stamped when its last sample would have come had it been a picture: 250 ms after its instant, and 100 ms more, so
     // 210 ms after it came, less the time that it waited.
-    EXPECT_EQ(arrivalShift, (210ms - opening).count() * 10);
+    EXPECT_EQ(MediaClock::ShiftFromNow(placed), (210ms - opening).count() * 10);
 }
 
 // The last block of sound before a pause leaves once its packets have stopped for 200 ms, with its own samples, and not with the
