@@ -5,11 +5,14 @@ Standard output gets one JSON object: "flashes", the times of the pictures whose
 times at which the sound grows loud after half a second of quiet, and "sound", the time of the first sound (null without any),
 all in seconds of the running times that the client gives its sinks, over the given number of seconds of pictures. The player links each track to its branch itself as the client adds
 it, and reads the bus: an error of the pipeline ends it at once, with exit code 1 and GStreamer's words on standard error, and
-so does a stream that ends, or gives no picture within the time-out.
+so does a stream that ends, or gives no picture within the time-out. With --log, GStreamer's own account of how it timed the
+tracks (its RTP session manager's lip sync and its jitter buffers' clock estimates) goes to that file, to be read after a
+session that played out of step.
 """
 
 import argparse
 import json
+import os
 import struct
 import sys
 import time
@@ -27,6 +30,10 @@ BRANCHES = {
     "video": "rtph264depay ! avdec_h264 ! videoconvert ! video/x-raw,format=GRAY8 ! appsink name=video sync=false",
     "audio": "rtppcmudepay ! mulawdec ! audio/x-raw,format=S16LE,rate=8000,channels=1 ! appsink name=audio sync=false",
 }
+
+
+# The lip sync of the session manager, and each jitter buffer's resyncs and clock skew, packet by packet.
+TIMING_LOG = "rtpbin:5,rtpjitterbuffer:5,rtspsrc:4"
 
 
 class Timing:
@@ -74,7 +81,10 @@ def main():
     parser.add_argument("--protocols", default="tcp", help="tcp, udp or http")
     parser.add_argument("--seconds", type=float, default=5)
     parser.add_argument("--timeout", type=float, default=60)
+    parser.add_argument("--log", help="a file for GStreamer's debug log of the RTP timing")
     options = parser.parse_args()
+    if options.log:
+        os.environ.update(GST_DEBUG_FILE=options.log, GST_DEBUG_NO_COLOR="1", GST_DEBUG=TIMING_LOG)
     Gst.init(None)
     timing = Timing()
     try:

@@ -284,9 +284,10 @@ def beep_offsets(beeps, flashes):
     return [min(offsets, key=abs) for offsets in near if offsets]
 
 
-def rtspsrc_beeps_and_flashes(url, transport, seconds):
-    """When GStreamer's RTSP client plays the beeps, the white frames and its first sound, over that many seconds of pictures."""
-    player = subprocess.run([PEERS_DIR / "gst_player.py", url, "--protocols", transport, "--seconds", str(seconds)],
+def rtspsrc_beeps_and_flashes(url, transport, seconds, log):
+    """When GStreamer's RTSP client plays the beeps, the white frames and its first sound, over that many seconds of pictures.
+    Its account of how it timed the tracks goes to `log`, which the folder of a failed test keeps."""
+    player = subprocess.run([PEERS_DIR / "gst_player.py", url, "--protocols", transport, "--seconds", str(seconds), "--log", log],
                             capture_output=True, timeout=3 * PATIENCE, text=True)
     assert player.returncode == 0, player.stderr
     played = json.loads(player.stdout)
@@ -325,7 +326,7 @@ def test_the_re_streamed_beep_keeps_its_place_by_its_white_frame(server, cameras
         if session % 2:
             # GStreamer times each track from the least delay of its packets, and the first of them over TCP by the arrival of the
             # connection's first packet: in step from the first second only if the tracks begin together and each keeps its delay.
-            beeps, flashes, start = rtspsrc_beeps_and_flashes(url, transport, 6)
+            beeps, flashes, start = rtspsrc_beeps_and_flashes(url, transport, 6, tmp_path / f"session{session}.gst.log")
         else:
             recording = tmp_path / f"session{session}.mkv"
             ffmpeg("-rtsp_transport", transport, "-i", url, "-t", "4", "-c", "copy", recording)
@@ -419,7 +420,7 @@ def re_streamed(server, tmp_path, name, ffmpeg_too, gstreamer_over):
                               stdin=subprocess.DEVNULL) if ffmpeg_too else None
     offsets = {}
     for transport in gstreamer_over:
-        gst_beeps, gst_flashes, sound = rtspsrc_beeps_and_flashes(url, transport, 8)
+        gst_beeps, gst_flashes, sound = rtspsrc_beeps_and_flashes(url, transport, 8, tmp_path / f"{name}-{transport}.gst.log")
         flashes = heard_flashes(gst_flashes, sound, gst_beeps)
         assert flashes and flashes[0] < sound + FIRST_FLASH_S, (transport, sound, gst_flashes)
         offsets[f"rtspsrc over {transport}"] = beep_offsets(gst_beeps, flashes)
