@@ -4,6 +4,8 @@
 #include "platform/FileSystem.h"
 
 #include <algorithm>
+#include <arpa/inet.h>
+#include <array>
 #include <charconv>
 #include <sstream>
 #include <unistd.h>
@@ -21,9 +23,44 @@ struct PortSocket
     bool listening = false;
 };
 
+// The local address of a row as an IPv4 address in host order, kAnyAddress for a wildcard; nothing for an IPv6 address that
+// no IPv4 bind can clash with. The table prints each 32-bit word of the address as it lies in memory, in hexadecimal.
+struct RowAddress
+{
+    bool clashesWithIpv4 = false;
+    uint32_t address = kAnyAddress;
+};
+
+std::optional<RowAddress> ParseRowAddress(std::string_view hex)
+{
+    constexpr size_t kWordDigits = 8;
+    if (hex.size() != kWordDigits && hex.size() != 4 * kWordDigits)
+        return std::nullopt;
+    std::array<uint32_t, 4> words{};
+    for (size_t i = 0; i < hex.size() / kWordDigits; ++i)
+    {
+        const char* first = hex.data() + i * kWordDigits;
+        uint32_t raw = 0;
+        if (std::from_chars(first, first + kWordDigits, raw, 16).ptr != first + kWordDigits)
+            return std::nullopt;
+        words[i] = ntohl(raw);
+    }
+    if (hex.size() == kWordDigits)
+        return RowAddress{true, words[0]};
+    constexpr uint32_t kMappedMark = 0x0000FFFF; // ::ffff:a.b.c.d
+    if (words[0] == 0 && words[1] == 0 && (words[2] == kMappedMark || (words[2] == 0 && words[3] == 0)))
+        return RowAddress{true, words[2] == kMappedMark ? words[3] : kAnyAddress};
+    return RowAddress{false, kAnyAddress};
+}
+
+bool Clashes(const RowAddress& row, uint32_t asked)
+{
+    return row.clashesWithIpv4 && (asked == kAnyAddress || row.address == kAnyAddress || row.address == asked);
+}
+
 // A row of /proc/net/tcp: "sl local_address rem_address st tx_queue:rx_queue tr:tm->when retrnsmt uid timeout inode ...", with
 // the local address as hexadecimal "ADDRESS:PORT".
-void ReadSockets(const char* table, uint16_t port, std::vector<PortSocket>& found)
+void ReadSockets(const char* table, Endpoint asked, std::vector<PortSocket>& found)
 {
     const auto text = ReadWholeFile(NativeString(table));
     if (!text)
@@ -45,7 +82,10 @@ void ReadSockets(const char* table, uint16_t port, std::vector<PortSocket>& foun
             std::from_chars(local.data() + colon + 1, local.data() + local.size(), localPort, 16).ec != std::errc() ||
             std::from_chars(state.data(), state.data() + state.size(), stateCode, 16).ec != std::errc())
             continue;
-        if (localPort == port && inode != 0)
+        if (localPort != asked.port || inode == 0)
+            continue;
+        const std::optional<RowAddress> address = ParseRowAddress(std::string_view(local).substr(0, colon));
+        if (address && Clashes(*address, asked.address))
             found.push_back({inode, stateCode == kListenState});
     }
 }
@@ -82,11 +122,11 @@ int HoldsSocket(const NativeString& process, const std::vector<PortSocket>& sock
 
 } // namespace
 
-std::vector<PortHolder> FindTcpPortHolders(uint16_t port)
+std::vector<PortHolder> FindTcpPortHolders(Endpoint local)
 {
     std::vector<PortSocket> sockets;
-    ReadSockets("/proc/net/tcp", port, sockets);
-    ReadSockets("/proc/net/tcp6", port, sockets);
+    ReadSockets("/proc/net/tcp", local, sockets);
+    ReadSockets("/proc/net/tcp6", local, sockets);
     if (sockets.empty())
         return {};
 

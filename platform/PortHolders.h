@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/NativeString.h"
+#include "platform/Socket.h"
 
 #include <cstdint>
 #include <vector>
@@ -16,7 +17,10 @@ struct PortHolder
     NativeString name; // the program's short name, as the system keeps it
 };
 
-// The processes that have a TCP socket of any state on this local port, listeners first; empty when none can be seen.
-std::vector<PortHolder> FindTcpPortHolders(uint16_t port);
+// The processes that have a TCP socket of any state on this local endpoint, listeners first; empty when none can be seen.
+// A socket counts when its address could clash with a bind on the endpoint: the same address, or a wildcard on either side
+// (IPv6's included, which may take IPv4 too). Another process's socket with the same port number on another address, or on
+// an IPv6 address of its own such as ::1, does not hold the endpoint; the wildcard address asks about every IPv4 one.
+std::vector<PortHolder> FindTcpPortHolders(Endpoint local);
 
 } // namespace platform

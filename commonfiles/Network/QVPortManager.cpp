@@ -86,7 +86,7 @@ bool CQVPortManager::IsTCPPortFree(uint16_t port)
 std::string CQVPortManager::DescribeTCPPortHolders(uint16_t port)
 {
     std::string holders;
-    for (const platform::PortHolder& holder : platform::FindTcpPortHolders(port))
+    for (const platform::PortHolder& holder : platform::FindTcpPortHolders({platform::kAnyAddress, port}))
         holders += Format("%s%s (pid %u)", holders.empty() ? "" : ", ", FromNative(holder.name).c_str(), holder.process);
     return holders;
 }

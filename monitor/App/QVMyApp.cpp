@@ -20,7 +20,7 @@ TAdmissionLimits ConnectionLimits(const CQVParams& params)
 std::string DescribePortHolders(uint16_t port)
 {
     std::string holders;
-    for (const platform::PortHolder& holder : platform::FindTcpPortHolders(port))
+    for (const platform::PortHolder& holder : platform::FindTcpPortHolders({platform::kAnyAddress, port}))
         holders += (holders.empty() ? " by " : ", ") + holder.name.Bytes() + " (pid " + std::to_string(holder.process) + ")";
     return holders;
 }

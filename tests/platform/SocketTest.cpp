@@ -1,10 +1,14 @@
 #include "platform/Socket.h"
 #include "platform/PortHolders.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
 #include <fstream>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <utility>
@@ -39,34 +43,118 @@ TEST(Resolver, ReadsADottedAddressWithoutAsking)
     EXPECT_EQ(platform::ResolveHost("10.0.0.256", [&] { return asked = true; }), std::nullopt);
 }
 
-// The process that listens on a port is named once, however many of its sockets have the port; a port that nobody has names
-// nobody.
+std::string OwnShortName()
+{
+    std::string name;
+    std::getline(std::ifstream("/proc/self/comm"), name);
+    return name;
+}
+
+// The process that listens on an endpoint is named once, however many of its sockets have it; an endpoint that nobody has
+// names nobody.
 TEST(PortHolders, NameTheProcessOfAPortOnce)
 {
     platform::Socket listener = platform::Socket::Tcp();
     ASSERT_TRUE(listener.Bind({platform::kLoopbackAddress, 0}) && listener.Listen());
-    const uint16_t port = listener.GetLocalEndpoint().port;
+    const platform::Endpoint endpoint = listener.GetLocalEndpoint();
     const platform::Socket client = platform::Socket::Tcp();
-    ASSERT_TRUE(client.StartConnect({platform::kLoopbackAddress, port}));
+    ASSERT_TRUE(client.StartConnect(endpoint));
     platform::Endpoint peer;
-    platform::Socket accepted;
-    for (int tries = 0; tries < 1000 && !accepted.IsOpen(); ++tries)
-    {
-        accepted = listener.Accept(peer);
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    ASSERT_EQ(platform::WaitReadable(listener.GetDescriptor(), 5000), platform::WaitResult::Ready);
+    platform::Socket accepted = listener.Accept(peer);
     ASSERT_TRUE(accepted.IsOpen());
-    std::string name;
-    std::getline(std::ifstream("/proc/self/comm"), name);
 
-    const std::vector<platform::PortHolder> holders = platform::FindTcpPortHolders(port);
+    const std::vector<platform::PortHolder> holders = platform::FindTcpPortHolders(endpoint);
     ASSERT_EQ(holders.size(), 1U);
     EXPECT_EQ(holders[0].process, static_cast<uint32_t>(getpid()));
-    EXPECT_EQ(holders[0].name.Bytes(), name);
+    EXPECT_EQ(holders[0].name.Bytes(), OwnShortName());
 
     listener.Close();
     accepted.Close();
-    EXPECT_EQ(platform::FindTcpPortHolders(port).size(), 0U); // what lingers in TIME_WAIT has no process
+    EXPECT_EQ(platform::FindTcpPortHolders(endpoint).size(), 0U); // what lingers in TIME_WAIT has no process
+}
+
+// A child that listens on the same port number as its parent, on 127.0.0.2 and, where the machine has IPv6, on ::1. It
+// writes which of the two it holds, then keeps them until its parent closes its end of their pair.
+enum HeldByChild : char
+{
+    kOtherLoopback = 1,
+    kIpv6Loopback = 2,
+};
+
+pid_t ListenBesideOnTheSamePort(uint16_t port, int& readEnd)
+{
+    int pipeEnds[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pipeEnds) != 0)
+        return -1;
+    const pid_t child = fork();
+    if (child != 0)
+    {
+        close(pipeEnds[1]);
+        readEnd = pipeEnds[0];
+        return child;
+    }
+    // What the child inherited from the parent would make it a true holder of the parent's endpoint.
+    constexpr int kChildEnd = 3;
+    if (dup2(pipeEnds[1], kChildEnd) != kChildEnd || close_range(kChildEnd + 1, ~0U, 0) != 0)
+        _exit(1);
+    pipeEnds[1] = kChildEnd;
+    char held = 0;
+    const int v4 = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in other{};
+    other.sin_family = AF_INET;
+    other.sin_port = htons(port);
+    other.sin_addr.s_addr = htonl(0x7F000002);
+    if (bind(v4, reinterpret_cast<const sockaddr*>(&other), sizeof other) == 0 && listen(v4, 1) == 0)
+        held |= kOtherLoopback;
+    const int v6 = socket(AF_INET6, SOCK_STREAM, 0);
+    sockaddr_in6 loopback6{};
+    loopback6.sin6_family = AF_INET6;
+    loopback6.sin6_port = htons(port);
+    loopback6.sin6_addr = in6addr_loopback;
+    if (v6 >= 0 && bind(v6, reinterpret_cast<const sockaddr*>(&loopback6), sizeof loopback6) == 0 && listen(v6, 1) == 0)
+        held |= kIpv6Loopback;
+    if (write(pipeEnds[1], &held, 1) != 1)
+        _exit(1);
+    char ignored;
+    while (read(pipeEnds[1], &ignored, 1) < 0 && errno == EINTR) // ends when the parent closes its end
+    {
+    }
+    _exit(0);
+}
+
+// Another process with the same port number on other addresses, IPv4 or IPv6, does not hold this endpoint, and the message
+// of a failed start must name only who keeps the port from it; the wildcard endpoint clashes with both processes.
+TEST(PortHolders, NameOnlyWhoHoldsTheEndpointThatWasAsked)
+{
+    platform::Socket listener = platform::Socket::Tcp();
+    ASSERT_TRUE(listener.Bind({platform::kLoopbackAddress, 0}) && listener.Listen());
+    const platform::Endpoint endpoint = listener.GetLocalEndpoint();
+    int fromChild = -1;
+    const pid_t child = ListenBesideOnTheSamePort(endpoint.port, fromChild);
+    ASSERT_GT(child, 0);
+    char held = 0;
+    ASSERT_EQ(read(fromChild, &held, 1), 1);
+    ASSERT_TRUE(held & kOtherLoopback) << "127.0.0.2 with the same port";
+
+    const std::vector<platform::PortHolder> ofThisEndpoint = platform::FindTcpPortHolders(endpoint);
+    const std::vector<platform::PortHolder> ofTheOther =
+        platform::FindTcpPortHolders({platform::kLoopbackAddress + 1, endpoint.port});
+    const std::vector<platform::PortHolder> ofTheWildcard = platform::FindTcpPortHolders({platform::kAnyAddress, endpoint.port});
+    close(fromChild);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+    ASSERT_EQ(ofThisEndpoint.size(), 1U);
+    EXPECT_EQ(ofThisEndpoint[0].process, static_cast<uint32_t>(getpid()));
+    ASSERT_EQ(ofTheOther.size(), 1U);
+    EXPECT_EQ(ofTheOther[0].process, static_cast<uint32_t>(child));
+    std::vector<uint32_t> wildcardHolders;
+    for (const platform::PortHolder& holder : ofTheWildcard)
+        wildcardHolders.push_back(holder.process);
+    EXPECT_NE(std::ranges::find(wildcardHolders, static_cast<uint32_t>(getpid())), wildcardHolders.end());
+    EXPECT_NE(std::ranges::find(wildcardHolders, static_cast<uint32_t>(child)), wildcardHolders.end());
 }
 
 using Stage = platform::Socket::ConnectStage;
