@@ -3,7 +3,8 @@
 
 It describes itself in $PEER_REPORTS/<pid>.json once it is registered, and again after each answer. SIGTERM is a clean stop.
 $PEER_ANSWER is what it answers, "OK" by default; with a "|" inside, the two parts are sent apart.
-While $PEER_REPORTS/refuse exists it exits at once with 1, as a server whose port is taken does; while $PEER_REPORTS/die exists it
+While $PEER_REPORTS/refuse exists it exits at once with 1, as a server whose port is taken does, and leaves an empty
+$PEER_REPORTS/refused-<pid> to say so; while $PEER_REPORTS/die exists it
 exits with 1 as soon as it has registered. While $PEER_REPORTS/fork exists it forks and exits at once, as a daemon does, and
 its child registers a second later.
 """
@@ -31,6 +32,7 @@ def stop(*_):
 
 def main():
     if os.path.exists(os.path.join(os.environ["PEER_REPORTS"], "refuse")):
+        open(os.path.join(os.environ["PEER_REPORTS"], f"refused-{os.getpid()}"), "w").close()
         sys.exit(1)
     if os.path.exists(os.path.join(os.environ["PEER_REPORTS"], "fork")):
         if os.fork():

@@ -121,8 +121,11 @@ def test_a_failed_start_is_tried_again_until_the_program_runs(monitor, failure):
     else:
         (monitor.folder / "reports" / "refuse").unlink()
     entry = comes_back(monitor, program.pid)
-    assert entry["restarts"] == 2
-    monitor.wait_for_journal(f"'{path} start' runs again after 1 failed start", entry["processid"])
+    # A refusing start that had looked before the file went refuses once more; each is a failed start of its own.
+    failed = 1 if failure == "deleted" else len(list((monitor.folder / "reports").glob("refused-*")))
+    assert failed >= 1 and entry["restarts"] == failed + 1
+    starts = "failed start" if failed == 1 else "failed starts"
+    monitor.wait_for_journal(f"'{path} start' runs again after {failed} {starts}", entry["processid"])
     assert sum("less and less often" in line for line in monitor.journal()) == 1
     assert sum("impossible to create process" in line for line in monitor.journal()) == (failure == "deleted")
 
