@@ -501,6 +501,8 @@ def test_a_burst_after_a_hold_up_is_recorded_whole(server, cameras, camera):
         sent = next(relay.stamps for relay in relays if recorded[0] in relay.stamps)
         first = sent.index(recorded[0])
         assert recorded == sent[first : first + len(recorded)]
+    # The pause is said once every thread that it held has told when it was due, which can come after the backlog is stored.
+    wait_until(lambda: "the server's threads were held up for" in server.log(), "the pause said")
     server.stop()
 
     # The backlog goes on in the same file, timed by the camera's clock as the frames before it were: their times rose by
