@@ -392,6 +392,43 @@ void MediaClock::ForgetOrigins()
 std::optional<int64_t> MediaClock::Place(Track track, int64_t mediaTime, uint32_t rtpTimestamp, int64_t within)
 {
     TTrack& clock = Get(track);
+    std::optional<int64_t> time = PlaceFreely(clock, mediaTime, rtpTimestamp, within);
+    if (time && clock.lastPlaced && *time <= *clock.lastPlaced)
+        time = *clock.lastPlaced + 1;
+    if (time)
+        clock.lastPlaced = time;
+    return time;
+}
+
+// Sound can be cut where pictures cannot: what would lie over the sound given already is left out, and the block keeps its
+// place, so that its times rise with its samples and the sound stays in step with the pictures.
+std::optional<MediaClock::TBlock> MediaClock::PlaceBlock(Track track, int64_t mediaTime, uint32_t rtpTimestamp, int64_t duration)
+{
+    TTrack& clock = Get(track);
+    if (duration <= 0)
+    {
+        const std::optional<int64_t> end = Place(track, mediaTime, rtpTimestamp);
+        return end ? std::optional(TBlock{.end = *end}) : std::nullopt;
+    }
+    const int64_t lastHold = clock.lastHold;
+    const std::optional<int64_t> end = PlaceFreely(clock, mediaTime, rtpTimestamp, duration);
+    if (!end)
+        return std::nullopt;
+    const int64_t over = clock.lastPlaced ? std::max<int64_t>(0, *clock.lastPlaced - (*end - duration)) : 0;
+    if (clock.movedBack >= duration && !std::exchange(m_saidLeftOut, true))
+        QV_INFO(kRtspLog, "%s: its %s track moves %lld ms back onto another anchor; the sound that lies over what it gave is left out",
+                m_source.c_str(), clock.name, ToMilliseconds(clock.movedBack));
+    if (over >= duration)
+    {
+        clock.lastHold = lastHold; // of the block given last, against which the next one is judged
+        return TBlock{.end = *end, .over = over};
+    }
+    clock.lastPlaced = end;
+    return TBlock{.end = *end, .over = over};
+}
+
+std::optional<int64_t> MediaClock::PlaceFreely(TTrack& clock, int64_t mediaTime, uint32_t rtpTimestamp, int64_t within)
+{
     const bool shared = m_shared.set && IsShared();
     const TAnchor& anchor = shared ? m_shared : clock.own;
     if (!anchor.set)
@@ -399,26 +436,25 @@ std::optional<int64_t> MediaClock::Place(Track track, int64_t mediaTime, uint32_
     const int64_t media = shared ? ToShared(clock, m_sharedBasis, mediaTime, rtpTimestamp) : mediaTime;
     const int64_t start = anchor.Line(media);
     clock.lastHold = Hold(clock, shared ? m_sharedBasis : Basis::Own, start);
-    int64_t time = start + clock.lastHold + Scale(within, anchor.ratio);
-    if (clock.lastPlaced && time <= *clock.lastPlaced)
-        time = *clock.lastPlaced + 1;
-    clock.lastPlaced = time;
-    return time;
+    return start + clock.lastHold + Scale(within, anchor.ratio);
 }
 
 // A track that moves from one anchor to another, as from its own or its origins onto its reports, may find itself placed before
-// the end of what it was given last. By less than kHoldLeast, the blocks that follow are placed just after each other until the
-// new anchor has passed them. By more, every track is held as much later, and that is said, so that no block lies over another
-// and no time goes back; the hold is then taken back at kHoldSlewPpm, and while it lasts it takes up whatever else moves a
-// track back, as the new anchor's first seconds do.
+// the end of what it was given last. By less than kHoldLeast, the pictures that follow are placed just after each other, and
+// the sound that lies over what was given is left out, until the new anchor has passed them. By more, every track is held as
+// much later, and that is said, so that no time goes back; the hold is then taken back at kHoldSlewPpm, and while it lasts it
+// takes up whatever else moves a track back, as the new anchor's first seconds do.
 int64_t MediaClock::Hold(TTrack& track, Basis basis, int64_t start)
 {
     const bool moved = std::exchange(track.placedBy, basis) != basis;
     const int64_t hold = HoldAt(start);
+    track.movedBack = 0;
     if (!track.lastPlaced)
         return hold;
     // How far its anchor places this frame before the end of the last, the hold apart.
     const int64_t back = *track.lastPlaced - track.lastHold - start;
+    if (hold == 0 && moved && back > kHoldNoise && back <= kHoldLeast)
+        track.movedBack = back;
     if (hold == 0 ? !moved || back <= kHoldLeast : back <= kHoldNoise)
         return hold;
     m_hold = std::max(hold, *track.lastPlaced - start);
