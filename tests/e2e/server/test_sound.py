@@ -438,6 +438,7 @@ def in_step(offsets):
 RATE_SAID = r"the sender reports put the clock of its audio track at 8040 Hz, not at the 8000 Hz of its sdp"
 JUMP_SAID = r"the sender reports of its (?:video|audio) track jump by \+(?:29[89]\d|30[01]\d) ms against its rtp clock"
 STEP_SAID = r"the clock of its (?:video|audio) track stepped ahead by \d+ ms"
+HOLD_SAID = r"its audio track moves 1\.\d s back onto its sender reports; its tracks are held as much later"
 FIRST_BEEP_S = 0.5  # up to the beep after the very first one
 # Faults that lie elsewhere than in what is tested, each of which a case that shows it, and nothing else, is expected to fail with:
 # what GStreamer's player makes of a sound that comes more than half a second after its pictures, as it does from the camera
@@ -451,7 +452,9 @@ LATE_SOUND_PLAYERS = dict.fromkeys(("rtspsrc over tcp", "rtspsrc over udp"),
 # in an export and in the re-stream, at the first beeps and after a minute: the GStreamer camera as it is; its packets held
 # 200 ms and then sent at once, as over Wi-Fi; its sound sent only in the first second of every 3; a clock of its sound that runs
 # 0.5 % fast, which is said once; its sound sent 300 ms, 600 ms or 1.5 s after it was taken, or its pictures 300 ms, with true
-# sender reports; sender reports of both tracks that jump 3 s ahead once, 20 s on, which is said once; RTP times of both tracks,
+# sender reports; its sound sent 300 ms or 1.5 s late with no RTP-Info, so that the first reports move it back onto them: the
+# sound given already is not given again, and a move of more than half a second holds both tracks later, which is said once;
+# sender reports of both tracks that jump 3 s ahead once, 20 s on, which is said once; RTP times of both tracks,
 # and of their reports, that jump 10 s ahead once, 20 s on, which is said once too and is no other rate; no sender reports at all;
 # and bursts from a camera that gives neither RTP-Info nor sender reports, where each track has only its own anchor, bounded by
 # the order of the packets on the one connection. Otherwise the camera gives its tracks' RTP times at one instant in its answer to
@@ -471,6 +474,8 @@ LATE_SOUND_PLAYERS = dict.fromkeys(("rtspsrc over tcp", "rtspsrc over udp"),
     pytest.param(["--sound-late-ms", "300"], None, id="sound 300 ms late"),
     pytest.param(["--sound-late-ms", "600"], None, id="sound 600 ms late"),
     pytest.param(["--sound-late-ms", "1500"], None, id="sound 1.5 s late"),
+    pytest.param(["--sound-late-ms", "300", "--no-rtp-info"], None, id="sound 300 ms late, no rtp-info"),
+    pytest.param(["--sound-late-ms", "1500", "--no-rtp-info"], HOLD_SAID, id="sound 1.5 s late, no rtp-info"),
     pytest.param(["--pictures-late-ms", "300"], None, id="pictures 300 ms late"),
     pytest.param(["--reports-jump-ms", "3000"], JUMP_SAID, id="reports that jump"),
     pytest.param(["--timestamps-jump-ms", "10000"], STEP_SAID, id="times that jump"),
@@ -535,14 +540,14 @@ def test_the_sound_keeps_its_place_by_its_pictures_whatever_moves_its_arrival(se
     for name, offsets in re_streamed(server, tmp_path, "minute", ffmpeg_too, gstreamer_over).items():
         judge(f"re-streamed to {name} a minute on", offsets, players.get(name))
 
-    # Times rise strictly, no block of sound begins more than 50 ms before the one before it ended, and each file begins at a key
-    # frame.
+    # Times rise strictly, no block of sound begins more than a millisecond before the one before it ended (what lies over the
+    # sound given already is left out), and each file begins at a key frame.
     for kind, stream in (("video", server.guids()[0]), ("audio-in", folder)):
         times = [bubble.time for bubble in server.recorded(stream, kind)]
         assert all(later > earlier for earlier, later in zip(times, times[1:])), kind
     blocks = [(bubble.time - struct.unpack_from("<3iI", bubble.payload)[3] * 1250, bubble.time)  # 8000 one-byte samples a second
               for bubble in server.recorded(folder, "audio-in")]
-    overlaps = [(earlier[1] - later[0]) / 1e7 for earlier, later in zip(blocks, blocks[1:]) if later[0] < earlier[1] - 500_000]
+    overlaps = [(earlier[1] - later[0]) / 1e7 for earlier, later in zip(blocks, blocks[1:]) if later[0] < earlier[1] - 10_000]
     assert not overlaps, f"blocks of sound that overlap by {overlaps} s"
     for path in (server.storage / "video" / server.guids()[0] / "data").glob("DAT_*"):
         assert parse_bubble(next(iter(RecordFile(path).records.values()))).is_key, path

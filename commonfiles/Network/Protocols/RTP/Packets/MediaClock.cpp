@@ -51,6 +51,9 @@ constexpr int64_t kOriginTolerance = 4 * kSecond;
 constexpr int64_t kHoldLeast = kSecond / 2;
 constexpr int64_t kHoldNoise = kMillisecond / 10; // more than the slew moves a frame
 constexpr int64_t kHoldSlewPpm = 10'000;
+// What a block of sound may lie over the one before and still be given whole: the slew and the noise of the least delays move
+// an anchor back by a fraction of a millisecond between blocks, which is no sound given twice.
+constexpr int64_t kOverlapNoise = kMillisecond;
 // The frames of each track that are kept for the order of their connection: a burst's, and those that a depacketiser hands over
 // a frame late.
 constexpr size_t kSentKept = 32;
@@ -414,7 +417,11 @@ std::optional<MediaClock::TBlock> MediaClock::PlaceBlock(Track track, int64_t me
     const std::optional<int64_t> end = PlaceFreely(clock, mediaTime, rtpTimestamp, duration);
     if (!end)
         return std::nullopt;
-    const int64_t over = clock.lastPlaced ? std::max<int64_t>(0, *clock.lastPlaced - (*end - duration)) : 0;
+    // A session's first block may be longer than its opening, which then had no other to place it by: the one after it shows
+    // how late it was placed, and keeps its samples.
+    int64_t over = clock.lastPlaced ? std::max<int64_t>(0, *clock.lastPlaced - (*end - duration)) : 0;
+    if ((over <= kOverlapNoise || clock.blocksGiven == 1) && over < duration)
+        over = 0;
     if (clock.movedBack >= duration && !std::exchange(m_saidLeftOut, true))
         QV_INFO(kRtspLog, "%s: its %s track moves %lld ms back onto another anchor; the sound that lies over what it gave is left out",
                 m_source.c_str(), clock.name, ToMilliseconds(clock.movedBack));
@@ -424,6 +431,7 @@ std::optional<MediaClock::TBlock> MediaClock::PlaceBlock(Track track, int64_t me
         return TBlock{.end = *end, .over = over};
     }
     clock.lastPlaced = end;
+    ++clock.blocksGiven;
     return TBlock{.end = *end, .over = over};
 }
 

@@ -78,9 +78,9 @@ public:
     std::optional<int64_t> Place(Track track, int64_t mediaTime, uint32_t rtpTimestamp, int64_t within = 0);
 
     // A block of sound that lasts `duration`, placed at the end of its last sample, and how much of its start lies over the
-    // sound that the track was given already: its user leaves that out, so that no sound is given twice. A block that lies
-    // over it whole (`over` at least its duration) is to be left out, and the track keeps the place of the last one that was
-    // given. A duration that is not known is placed as Place does.
+    // sound that the track was given already, beyond a millisecond: its user leaves that out, so that no sound is given twice.
+    // A block that lies over it whole (`over` at least its duration) is to be left out, and the track keeps the place of the
+    // last one that was given. A duration that is not known is placed as Place does.
     struct TBlock
     {
         int64_t end = 0;
@@ -195,6 +195,7 @@ private:
         std::optional<Basis> placedBy;           // the anchor that placed it last: its own, or the shared one on that basis
         int64_t lastHold = 0;                    // in the time that it was given last
         int64_t movedBack = 0;                   // by the move onto another anchor of the frame placed last, that no hold took up
+        int64_t blocksGiven = 0;                 // of sound
         bool saidRate = false;                   // by its reports or by its arrivals
         std::optional<uint32_t> origin;          // its RTP time at the instant of the others' origins
         std::optional<int64_t> originMedia;      // that instant in its media time, once a frame came

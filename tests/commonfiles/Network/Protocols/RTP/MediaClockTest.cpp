@@ -26,8 +26,9 @@ constexpr int kAudioRate = 8000;
 constexpr int64_t kArrivalStart = 1000 * kSecond;
 constexpr int64_t kBaseDelay = 30 * kMs;
 constexpr int64_t kInStep = 20 * kMs;
-// A block of sound is cut at whole samples: what lies over the one before by less than a sample stays.
+// A block of sound is cut at whole samples where it lies over the one before by more than a millisecond.
 constexpr int64_t kSample = kSecond / kAudioRate;
+constexpr int64_t kOverlapNoise = kMs;
 // What a session may leave out of its sound beyond what its anchors move back: the blocks laid over each other while a run
 // settles.
 constexpr int64_t kLeftOutAside = 50 * kMs;
@@ -503,9 +504,9 @@ TEST(MediaClock, KeepsSoundAndPicturesInStepWhateverTheirArrival)
                 << from / kSecond << " s";
         }
         EXPECT_LE(played.uneven, 10);
-        // No block of sound lies over another by a sample; what is left out for that is what an anchor moved back, and no
-        // more than the slew may move.
-        EXPECT_LT(OverlapFrom(played, 0), kSample) << OverlapFrom(played, 0) << " units";
+        // No block of sound lies over another by more than a millisecond; what is left out for that is what an anchor moved
+        // back, and no more than the slew may move.
+        EXPECT_LE(OverlapFrom(played, 0), kOverlapNoise) << OverlapFrom(played, 0) << " units";
         EXPECT_LE(LeftOut(played), pattern.audioLag + kLeftOutAside + pattern.length / 2000) << LeftOut(played) / kMs << " ms";
         if (*pattern.said)
         {
@@ -528,7 +529,7 @@ TEST(MediaClock, KeepsASoundSentLateInStepWithoutLayingItsBlocksOverEachOther)
         Origins origins;
         bool reports;
     };
-    for (const int64_t lag : {300 * kMs, kSecond, 1500 * kMs, 3 * kSecond})
+    for (const int64_t lag : {100 * kMs, 300 * kMs, 500 * kMs, 600 * kMs, kSecond, 1500 * kMs, 2 * kSecond, 3 * kSecond})
         for (const Case& each :
              {Case{"true origins, no reports", Origins::True, false}, Case{"true origins and reports", Origins::True, true},
               Case{"no origins, true reports", Origins::None, true},
@@ -551,12 +552,13 @@ TEST(MediaClock, KeepsASoundSentLateInStepWithoutLayingItsBlocksOverEachOther)
                 ASSERT_TRUE(offset) << from / kSecond << " s";
                 EXPECT_LE(std::abs(*offset), kInStep) << from / kSecond << " s: " << *offset / kMs << " ms";
             }
-            // Where the reports move the sound back by more than half a second, the pictures are held as much later, and the
-            // hold is taken back; a sound that comes after the reports has nothing to move. Of a smaller move, the sound that
-            // lies over what was given already is left out. No block lies over another by a sample.
-            const bool moves = each.origins != Origins::True && lag < 2 * kSecond;
-            const bool held = moves && lag > kSecond / 2;
-            EXPECT_LT(OverlapFrom(played, 0), kSample) << OverlapFrom(played, 0) << " units";
+            // Where the reports move the sound back by more than half a second (500 ms late is, by its jitter), the pictures
+            // are held as much later, and the hold is taken back; a sound that comes after the reports has nothing to move. Of
+            // a smaller move, the sound that lies over what was given already is left out. No block lies over another by more
+            // than a millisecond.
+            const bool moves = each.origins != Origins::True && lag <= 2 * kSecond;
+            const bool held = moves && lag >= kSecond / 2;
+            EXPECT_LE(OverlapFrom(played, 0), kOverlapNoise) << OverlapFrom(played, 0) << " units";
             EXPECT_LE(LeftOut(played), (moves ? lag : 0) + kLeftOutAside + pattern.length / 2000) << LeftOut(played) / kMs << " ms";
             EXPECT_EQ(log.Count("the sound that lies over what it gave is left out"), moves && !held) << log.Text();
             for (const int64_t instant : {10 * kSecond, 60 * kSecond, 190 * kSecond})
@@ -565,7 +567,7 @@ TEST(MediaClock, KeepsASoundSentLateInStepWithoutLayingItsBlocksOverEachOther)
                 EXPECT_LE(played.video.lower_bound(instant)->second, kBaseDelay + 60 * kMs + left) << instant / kSecond << " s";
             }
             // False origins are found by the arrivals where the sound comes before the reports.
-            EXPECT_EQ(log.Count("rtp-info of its play answer"), each.origins == Origins::FalseBy5s && lag < 2 * kSecond)
+            EXPECT_EQ(log.Count("rtp-info of its play answer"), each.origins == Origins::FalseBy5s && lag <= 2 * kSecond)
                 << log.Text();
             EXPECT_EQ(log.Count("tracks are held"), held ? 1u : 0u) << log.Text();
         }
