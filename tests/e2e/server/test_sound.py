@@ -438,7 +438,8 @@ def in_step(offsets):
 RATE_SAID = r"the sender reports put the clock of its audio track at 8040 Hz, not at the 8000 Hz of its sdp"
 JUMP_SAID = r"the sender reports of its (?:video|audio) track jump by \+(?:29[89]\d|30[01]\d) ms against its rtp clock"
 STEP_SAID = r"the clock of its (?:video|audio) track stepped ahead by \d+ ms"
-HOLD_SAID = r"its audio track moves 1\.\d s back onto its sender reports; its tracks are held as much later"
+# A sound sent late with no RTP-Info is put in step by the camera's first sender reports, which come within 4 s.
+REPORTED_S = 4
 FIRST_BEEP_S = 0.5  # up to the beep after the very first one
 # Faults that lie elsewhere than in what is tested, each of which a case that shows it, and nothing else, is expected to fail with:
 # what GStreamer's player makes of a sound that comes more than half a second after its pictures, as it does from the camera
@@ -475,7 +476,7 @@ LATE_SOUND_PLAYERS = dict.fromkeys(("rtspsrc over tcp", "rtspsrc over udp"),
     pytest.param(["--sound-late-ms", "600"], None, id="sound 600 ms late"),
     pytest.param(["--sound-late-ms", "1500"], None, id="sound 1.5 s late"),
     pytest.param(["--sound-late-ms", "300", "--no-rtp-info"], None, id="sound 300 ms late, no rtp-info"),
-    pytest.param(["--sound-late-ms", "1500", "--no-rtp-info"], HOLD_SAID, id="sound 1.5 s late, no rtp-info"),
+    pytest.param(["--sound-late-ms", "1500", "--no-rtp-info"], None, id="sound 1.5 s late, no rtp-info"),
     pytest.param(["--pictures-late-ms", "300"], None, id="pictures 300 ms late"),
     pytest.param(["--reports-jump-ms", "3000"], JUMP_SAID, id="reports that jump"),
     pytest.param(["--timestamps-jump-ms", "10000"], STEP_SAID, id="times that jump"),
@@ -490,10 +491,11 @@ def test_the_sound_keeps_its_place_by_its_pictures_whatever_moves_its_arrival(se
     camera, sound = guid(server.guids()[0]), guid(folder)
     client = Client(server.native_port, USER, PASSWORD)
     stored = lambda: beeps_and_flashes(server.recorded(server.guids()[0]), server.recorded(folder, "audio-in"))  # noqa: E731
-    beeps, flashes = wait_until(lambda: len((each := stored())[0]) >= 6 and each, "six beeps stored", 4 * PATIENCE)
-    first_beep = beeps[0]
-    known = []  # the faults of the players, which no part of the server can mend
     late_ms = int(camera_options[camera_options.index("--sound-late-ms") + 1]) if "--sound-late-ms" in camera_options else 0
+    unreported = REPORTED_S if late_ms and "--no-rtp-info" in camera_options else 0  # the first seconds, out of step
+    beeps, flashes = wait_until(lambda: len((each := stored())[0]) >= 6 + unreported and each, "six beeps stored", 4 * PATIENCE)
+    first_beep = next(beep for beep in beeps if beep >= beeps[0] + unreported)
+    known = []  # the faults of the players, which no part of the server can mend
 
     def judge(what, offsets, fault=None):
         if fault and not in_step(offsets):
@@ -506,6 +508,7 @@ def test_the_sound_keeps_its_place_by_its_pictures_whatever_moves_its_arrival(se
 
     def judge_first(what, beeps, flashes):
         """The very first beep apart, where it is there, and the next ones up to the sixth."""
+        beeps = [beep for beep in beeps if beep > first_beep - FIRST_BEEP_S]
         if very_first := beep_offsets([beep for beep in beeps if beep < first_beep + FIRST_BEEP_S], flashes):
             judge(f"{what}: the very first", very_first)
         judge(f"{what}: the next ones", beep_offsets(after_the_first(beeps)[:5], flashes))
@@ -557,6 +560,8 @@ def test_the_sound_keeps_its_place_by_its_pictures_whatever_moves_its_arrival(se
     if said:
         assert len(re.findall(said, log)) == 1, warnings
     assert not re.search("stepped|jump by|by its samples|runs at|put the clock|are held", re.sub(said or "\0", "", log)), warnings
+    # A sound that moves back onto another anchor, as a late one onto the reports, leaves out what it gave already, said once.
+    assert len(re.findall("the sound that lies over what it gave is left out", log)) <= 1, re.findall(r"moves [^<]*", log)
     assert_recorded_in_one_file_each(server, folder)
     if known:
         pytest.xfail("; ".join(known))

@@ -27,10 +27,10 @@
 // enough to measure it.
 //
 // A track that moves from one anchor to another may be placed back from where it was: as a sound sent late, that its own anchor
-// or its arrival put late, moves back onto the reports. A small move is taken up by the frames that follow: pictures follow
-// each other closely until the new anchor has passed them, and the sound that lies over what was given already is left out
-// (PlaceBlock). One of more than half a second holds every track as much later, said once, so that no time goes back and
-// the pictures keep their spacing, and the hold is taken back at 1 % of the time that passes.
+// or its arrival put late, moves back onto the reports. The sound that lies over what was given already is then left out
+// (PlaceBlock), said once. Pictures that move back by half a second or less follow each other closely until the new anchor has
+// passed them; by more, they hold every track as much later, said once, so that no time goes back and the pictures keep their
+// spacing, and the hold is taken back at 1 % of the time that passes.
 //
 // A session's first frames wait for their places until kOpening has passed since the first of them came: the least-delayed
 // frame of that window, and not the first that came, then places them all, so that a first frame that the network or a busy
@@ -195,6 +195,7 @@ private:
         std::optional<Basis> placedBy;           // the anchor that placed it last: its own, or the shared one on that basis
         int64_t lastHold = 0;                    // in the time that it was given last
         int64_t movedBack = 0;                   // by the move onto another anchor of the frame placed last, that no hold took up
+        Basis movedOnto = Basis::Own;            // that anchor
         int64_t blocksGiven = 0;                 // of sound
         bool saidRate = false;                   // by its reports or by its arrivals
         std::optional<uint32_t> origin;          // its RTP time at the instant of the others' origins
@@ -231,9 +232,11 @@ private:
     void Rebase(TAnchor& anchor, int64_t media, double ratio) const;
     void SayRate(const TAnchor& anchor, TTrack& track, bool own);
     void SayJump(TTrack& track, int64_t step);
-    // The time of the frame, the hold included, before it is made to rise.
-    std::optional<int64_t> PlaceFreely(TTrack& track, int64_t mediaTime, uint32_t rtpTimestamp, int64_t within);
-    int64_t Hold(TTrack& track, Basis basis, int64_t start);
+    // The time of the frame, the hold included, before it is made to rise. `cuttable`: a block of sound whose part that lies
+    // over what was given can be left out.
+    std::optional<int64_t> PlaceFreely(TTrack& track, int64_t mediaTime, uint32_t rtpTimestamp, int64_t within, bool cuttable);
+    int64_t Hold(TTrack& track, Basis basis, int64_t start, bool cuttable);
+    static const char* NameOf(Basis basis);
     int64_t HoldAt(int64_t start) const;
 
     std::array<TTrack, 2> m_tracks{TTrack{.name = "video"}, TTrack{.name = "audio"}};

@@ -519,7 +519,7 @@ TEST(MediaClock, KeepsSoundAndPicturesInStepWhateverTheirArrival)
 // A camera may send its sound well after it took it: one that encodes it in big blocks, or buffers it. True origins keep it in
 // step from its first block; with none, or false ones, only the reports can, and where they move the sound back from where its
 // arrival put it, no block of it is laid over the one before, nor does any time go back: the sound given already is not given
-// again, or, past half a second, the tracks are held later, and come back to their least delay by the slew.
+// again, and the pictures are not held for it.
 TEST(MediaClock, KeepsASoundSentLateInStepWithoutLayingItsBlocksOverEachOther)
 {
     const auto jitter = [](Track, int64_t taken) { return Jitter(taken); };
@@ -552,24 +552,22 @@ TEST(MediaClock, KeepsASoundSentLateInStepWithoutLayingItsBlocksOverEachOther)
                 ASSERT_TRUE(offset) << from / kSecond << " s";
                 EXPECT_LE(std::abs(*offset), kInStep) << from / kSecond << " s: " << *offset / kMs << " ms";
             }
-            // Where the reports move the sound back by more than half a second (500 ms late is, by its jitter), the pictures
-            // are held as much later, and the hold is taken back; a sound that comes after the reports has nothing to move. Of
-            // a smaller move, the sound that lies over what was given already is left out. No block lies over another by more
-            // than a millisecond.
+            // Where the reports move the sound back, the sound that lies over what was given already is left out, said once
+            // (as a warning past half a second, which 500 ms late is, by its jitter), and the pictures keep their least delay; a
+            // sound that comes after the reports has nothing to move. No block lies over another by more than a millisecond.
             const bool moves = each.origins != Origins::True && lag <= 2 * kSecond;
-            const bool held = moves && lag >= kSecond / 2;
             EXPECT_LE(OverlapFrom(played, 0), kOverlapNoise) << OverlapFrom(played, 0) << " units";
             EXPECT_LE(LeftOut(played), (moves ? lag : 0) + kLeftOutAside + pattern.length / 2000) << LeftOut(played) / kMs << " ms";
-            EXPECT_EQ(log.Count("the sound that lies over what it gave is left out"), moves && !held) << log.Text();
+            EXPECT_GE(LeftOut(played), moves ? lag - kLeftOutAside : 0) << LeftOut(played) / kMs << " ms";
+            EXPECT_EQ(log.Count("the sound that lies over what it gave is left out"), moves) << log.Text();
+            EXPECT_EQ(log.Count("rtsp (warning)") - log.Count("rtp-info of its play answer"), moves && lag >= kSecond / 2)
+                << log.Text();
             for (const int64_t instant : {10 * kSecond, 60 * kSecond, 190 * kSecond})
-            {
-                const int64_t left = held ? std::max<int64_t>(0, lag - (instant - 3 * kSecond) / 100) : 0;
-                EXPECT_LE(played.video.lower_bound(instant)->second, kBaseDelay + 60 * kMs + left) << instant / kSecond << " s";
-            }
+                EXPECT_LE(played.video.lower_bound(instant)->second, kBaseDelay + 60 * kMs) << instant / kSecond << " s";
             // False origins are found by the arrivals where the sound comes before the reports.
             EXPECT_EQ(log.Count("rtp-info of its play answer"), each.origins == Origins::FalseBy5s && lag <= 2 * kSecond)
                 << log.Text();
-            EXPECT_EQ(log.Count("tracks are held"), held ? 1u : 0u) << log.Text();
+            EXPECT_EQ(log.Count("tracks are held"), 0u) << log.Text();
         }
 }
 
