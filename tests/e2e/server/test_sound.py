@@ -516,8 +516,9 @@ def test_the_sound_keeps_its_place_by_its_pictures_whatever_moves_its_arrival(se
     judge_first("the first beeps stored", beeps, flashes)
     begin = server.recorded(server.guids()[0])[0].time
     near = lambda at: (stored_near(server, server.guids()[0], "video", at), stored_near(server, folder, "audio-in", at))  # noqa: E731
-    judge_first("the first beeps played", *beeps_and_flashes(*played(client, camera, sound, *near(begin), 8)))
-    judge_first("the first beeps exported", *beeps_and_flashes(*exported(server, client, camera, sound, begin, begin + 100_000_000)))
+    judge_first("the first beeps played", *beeps_and_flashes(*played(client, camera, sound, *near(begin), 8 + unreported)))
+    judge_first("the first beeps exported",
+                *beeps_and_flashes(*exported(server, client, camera, sound, begin, begin + (10 + unreported) * 10_000_000)))
     # ffmpeg's sound is read back sample by sample, which a fast clock's samples outrun by their nature. A player that comes in a
     # pause of the sound gets the pictures at once and the sound when it comes. GStreamer's over TCP dates the first packet of
     # every track by the arrival of the connection's first one and the later ones by their own: a sound that begins after the
@@ -544,13 +545,14 @@ def test_the_sound_keeps_its_place_by_its_pictures_whatever_moves_its_arrival(se
         judge(f"re-streamed to {name} a minute on", offsets, players.get(name))
 
     # Times rise strictly, no block of sound begins more than a millisecond before the one before it ended (what lies over the
-    # sound given already is left out), and each file begins at a key frame.
+    # sound given already is left out; the block after the first keeps its samples, since nothing placed the first but its own
+    # arrival), and each file begins at a key frame.
     for kind, stream in (("video", server.guids()[0]), ("audio-in", folder)):
         times = [bubble.time for bubble in server.recorded(stream, kind)]
         assert all(later > earlier for earlier, later in zip(times, times[1:])), kind
     blocks = [(bubble.time - struct.unpack_from("<3iI", bubble.payload)[3] * 1250, bubble.time)  # 8000 one-byte samples a second
               for bubble in server.recorded(folder, "audio-in")]
-    overlaps = [(earlier[1] - later[0]) / 1e7 for earlier, later in zip(blocks, blocks[1:]) if later[0] < earlier[1] - 10_000]
+    overlaps = [(earlier[1] - later[0]) / 1e7 for earlier, later in zip(blocks[1:], blocks[2:]) if later[0] < earlier[1] - 10_000]
     assert not overlaps, f"blocks of sound that overlap by {overlaps} s"
     for path in (server.storage / "video" / server.guids()[0] / "data").glob("DAT_*"):
         assert parse_bubble(next(iter(RecordFile(path).records.values()))).is_key, path
