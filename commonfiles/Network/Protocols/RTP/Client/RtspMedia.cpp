@@ -1,7 +1,7 @@
 #include "Network/Protocols/RTP/Client/RtspMedia.h"
 
-#include "Network/Protocols/RTP/RtspReply.h"
 #include "Network/Protocols/RTP/Packets/RtpTime.h"
+#include "Network/Protocols/RTP/RtspReply.h"
 #include "Network/Protocols/RTP/RtspText.h"
 #include "System/Buffer/ByteIO.h"
 #include "System/Log.h"
@@ -170,7 +170,8 @@ bool RtspMedia::TakeAudioFrame(CQVBuffer& frame, uint64_t& time, std::optional<i
             return true;
         if (block->over >= duration && duration > 0)
             continue;
-        const TSoundCut cut = CutSound(static_cast<uint64_t>(block->over), m_audioClockRate, m_audioBitsPerTick, CutRounding::Down);
+        const TSoundCut cut =
+            CutSound(static_cast<uint64_t>(block->over), m_audioClockRate, m_audioBitsPerTick, CutRounding::Down);
         frame.RemoveHead(cut.bytes);
         time += cut.time;
         placed = block->end;

@@ -25,8 +25,8 @@ enum class CutRounding
     Nearest // to the group whose edge lies nearest to the span's end
 };
 
-// Of the first `span` (in units of 100 ns) of a block at `clockRate` samples a second, `bitsPerTick` bits each (of every channel);
-// nothing where either is not positive.
+// Of the first `span` (in units of 100 ns) of a block at `clockRate` samples a second, `bitsPerTick` bits each (of every
+// channel); nothing where either is not positive.
 TSoundCut CutSound(uint64_t span, int clockRate, int bitsPerTick, CutRounding rounding);
 
 // Follows the timestamps of one stream across their wraps. They may step back a little, as they do around B frames.

@@ -557,7 +557,8 @@ TEST(MediaClock, KeepsASoundSentLateInStepWithoutLayingItsBlocksOverEachOther)
             // sound that comes after the reports has nothing to move. No block lies over another by more than a millisecond.
             const bool moves = each.origins != Origins::True && lag <= 2 * kSecond;
             EXPECT_LE(OverlapFrom(played, 0), kOverlapNoise) << OverlapFrom(played, 0) << " units";
-            EXPECT_LE(LeftOut(played), (moves ? lag : 0) + kLeftOutAside + pattern.length / 2000) << LeftOut(played) / kMs << " ms";
+            EXPECT_LE(LeftOut(played), (moves ? lag : 0) + kLeftOutAside + pattern.length / 2000)
+                << LeftOut(played) / kMs << " ms";
             EXPECT_GE(LeftOut(played), moves ? lag - kLeftOutAside : 0) << LeftOut(played) / kMs << " ms";
             EXPECT_EQ(log.Count("the sound that lies over what it gave is left out"), moves) << log.Text();
             EXPECT_EQ(log.Count("rtsp (warning)") - log.Count("rtp-info of its play answer"), moves && lag >= kSecond / 2)
