@@ -159,11 +159,11 @@ def test_a_target_is_answered_by_its_status_line_whatever_body_follows(server, p
     wait_until(web.hung_up.is_set, "the end of the first answer")
     pulse(client, switch)
     wait_until(lambda: len(web.targets) == 2, "the second edge")
-    wait_until(lambda: logged(server, "read http response '200'") and server.log().count("read http response") >= 2,
-               "the second answer")
+    # Each answer is said once its status line is read; a stop before that would cut the second request short.
+    wait_until(lambda: server.log().replace("&#39;", "'").count("read http response '200'") == 2, "the second answer")
     server.stop()
     assert web.targets == ["/relay?on=1"] * 2
-    assert not logged(server, "sent twice") and not logged(server, "'relay' tried again")
+    assert not logged(server, "sent twice") and not logged(server, "'relay' tried again") and not logged(server, "unsent")
     assert [record for record in read_journal(server.data_dir / "system.log") if record[0] == "ALERT"] == []
 
 
