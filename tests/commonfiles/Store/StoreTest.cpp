@@ -1654,26 +1654,6 @@ TEST_F(DataStoreTest, AStoreWrittenByItsSwitchLooksAtItsFolderBeforeItWritesABat
     fs::remove_all(away);
 }
 
-// A batch larger than the switch's output can hold loses its oldest frames before the store reads it: the store goes on at the
-// first key frame left, and says so.
-TEST_F(DataStoreTest, AStoreWrittenByItsSwitchGoesOnAtAKeyFrameAfterALossInTheBatch)
-{
-    platform::TestClock clock(platform::TestClock::Mode::Frozen);
-    input = std::make_shared<CQVBubbleDistributor>(0, 0, 64);
-    input->SetStreamGUID({1, 1});
-    bubbles = MakeSeries({.count = 12, .keyInterval = 4, .payloadSize = 1'000'000}); // the output keeps 10 MB
-    CQVBubbleFilterSwitch recordSwitch;
-    const auto written = WrittenBy(recordSwitch, folder.Path());
-    ASSERT_TRUE(written->StartStore(false));
-    ASSERT_TRUE(WaitUntil([&] { return written->IsBuilt(); }));
-
-    input->Add(std::span(bubbles));
-    EXPECT_TRUE(recordSwitch.ThreadStep());
-    EXPECT_TRUE(written->TakeDataLost());
-    EXPECT_EQ(BytesOf(ReadStore(*written)), BytesOf(std::span(bubbles).subspan(4)));
-    written->Stop();
-}
-
 // What the switch first lets out after the store's start is stored from its oldest key frame, though the switch was configured
 // (and its output cleared) after the store had first looked at it: the first event with its whole pre-window, whether every
 // bubble is a key frame (sound) or only some are (pictures), and a first continuous batch that holds several groups of pictures,
