@@ -842,4 +842,6 @@ def test_a_long_pause_of_the_server_writes_ordinary_files(server, cameras, tmp_p
     # What the camera dropped is the camera's loss; what the server's own rings could not hold of the burst is said, once. No
     # time of the store wavers, steps or jumps.
     said = [line for line in re.findall(r"store of [^<]*", log) if stream in line]
-    assert len(runs) <= 2 and len(said) <= 1 and all(" lost data : " in line for line in said), said
+    shape = [(len(run), run[0].time, run[-1].time, run[0].is_key) for run in runs]
+    print("runs of", [len(run) for run in runs], "frames; said:", said)
+    assert len(runs) <= 2 and len(said) <= 1 and all(" lost data : " in line for line in said), (said, shape, f"logs in {tmp_path}")
