@@ -430,6 +430,23 @@ TEST(Thread, AThreadHeldUpAloneIsNamed)
     EXPECT_EQ(log.Count("held up for "), 1U) << log.Text();
 }
 
+// A wait whose condition takes more than a second once, as one that waits for a busy lock, slept on time: no hold-up.
+TEST(Thread, AWaitsSlowConditionIsNoHoldUp)
+{
+    const test::LogCapture log(LogLevel::Warning);
+    const WakeSource source;
+    int calls = 0;
+    const auto slowOnce = [&] {
+        if (++calls == 1)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+        return calls > 2;
+    };
+    EXPECT_EQ(CQVThread::WaitUntil(source, slowOnce, 20), CQVThread::WaitResult::TimedOut);
+    EXPECT_EQ(ThreadPauses::Count(), 0U);
+    ThreadPauses::SayUnsettled();
+    EXPECT_FALSE(log.Contains("held up for ")) << log.Text();
+}
+
 // A hold-up that the process ends on, before it settled, is said as it ends, once; one that no thread of the process wakes after
 // is said all the same when it has settled.
 TEST(Thread, AHoldUpIsSaidWhenNoThreadWakesAfterItAndWhenTheProcessEnds)
