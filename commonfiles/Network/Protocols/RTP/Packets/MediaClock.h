@@ -76,10 +76,10 @@ public:
     // strictly after the last that the track was given; nothing for a track that has observed no frame (its clock rate unknown).
     std::optional<int64_t> Place(Track track, int64_t mediaTime, uint32_t rtpTimestamp, int64_t within = 0);
 
-    // How much later than the present an instant that Place gave lies, in units of 100 ns, 0 for none. Read where the frame is
-    // stamped, beside the stamp's own reading of the wall clock: a frame that waited or a thread that was held up between its
-    // placing and its stamp then keeps its place.
-    static int64_t ShiftFromNow(std::optional<int64_t> placed);
+    // The wall time (FILETIME) of an instant that Place gave, read where the frame is stamped: a frame that waited or a thread
+    // that was held up between its placing and its stamp then keeps its place. The wall clock is read between two readings of
+    // the ticks that lie close together, so that a thread that loses the processor between the two clocks moves no frame either.
+    static uint64_t WallTimeOf(int64_t placed);
 
     // Whether the frames that have come are still to wait for their places at `now`, on the ticks of the arrivals.
     bool IsOpening(int64_t now) const { return m_firstArrival && !m_opened && now - *m_firstArrival < kOpening; }
