@@ -463,15 +463,20 @@ std::optional<int64_t> MediaClock::PlaceBeforeStep(Track track, int64_t mediaTim
             last.reset();
             continue;
         }
-        const std::optional<int64_t> placed = before.clock->Place(track, mediaTime, rtpTimestamp, within);
-        const TTrack& placing = before.clock->Get(track);
+        // The track's times rise across the clocks that place it.
         TTrack& clock = Get(track);
-        clock.lastPlaced = placed ? std::max(placing.lastPlaced.value_or(0), clock.lastPlaced.value_or(0)) : clock.lastPlaced;
+        TTrack& placing = before.clock->Get(track);
+        placing.lastPlaced = clock.lastPlaced;
+        placing.lastHold = clock.lastHold;
+        const std::optional<int64_t> placed = before.clock->Place(track, mediaTime, rtpTimestamp, within);
+        if (!placed)
+            return placed;
+        clock.lastPlaced = placing.lastPlaced;
         clock.lastHold = placing.lastHold;
         clock.placedBy = placing.placedBy;
         clock.lastPlacedMedia = mediaTime;
         m_saidHold |= before.clock->m_saidHold;
-        return placed ? clock.lastPlaced : placed;
+        return placed;
     }
     std::erase_if(m_beforeSteps, [](const TBeforeStep& before) {
         return std::ranges::none_of(before.lastMedia, [](const auto& media) { return media.has_value(); });
