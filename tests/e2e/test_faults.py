@@ -570,7 +570,8 @@ def test_a_camera_that_pauses_and_then_sends_its_backlog_is_stored_by_its_own_cl
     frames = [rtp_timestamp(bubble) for bubble in recorded]
     assert all((later - earlier) % (1 << 32) == VIDEO_CLOCK // FPS for earlier, later in zip(frames, frames[1:]))
     assert len(list((server.storage / "video" / stream / "data").glob("DAT_*"))) == 1
-    assert not re.findall(r"store of [^<]*|held up for [^<]*|stepped [^<]*|rtsp \(warning\)[^<]*", server.log())
+    log = server.log()
+    assert not re.findall(r"store of [^<]*|held up for [^<]*|stepped [^<]*", log) and not server.warnings("rtsp", log)
 
 
 class Cable:

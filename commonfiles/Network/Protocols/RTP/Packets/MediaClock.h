@@ -33,13 +33,19 @@
 //
 // A session's first frames wait for their places until kOpening has passed since the first of them came: the least-delayed
 // frame of that window, and not the first that came, then places them all, so that a first frame that the network or a busy
-// server delayed is not stamped late, nor out of step with the other track's first frames.
+// server delayed is not stamped late, nor out of step with the other track's first frames. The first frames after a step ahead
+// of a clock wait the same way, since their run begins there too.
+//
+// The frames that came before a step ahead, and were observed but not placed yet, as those of the burst that brought it, are
+// placed as the clock stood before it: by the anchor that their own clock was on, and not by the new run of the clock that
+// stepped, which would place them as far back as it stepped.
 //
 // Every track's times rise strictly. Times in units of 100 ns; arrivals and results on the platform's ticks.
 // A value, used on the thread of its owner alone.
 #pragma once
 
 #include <array>
+#include <memory>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -85,6 +91,13 @@ public:
     bool IsOpening(int64_t now) const { return m_firstArrival && !m_opened && now - *m_firstArrival < kOpening; }
     // A session that ends places what it has.
     void EndOpening() { m_opened = true; }
+
+    MediaClock() = default;
+    MediaClock(const MediaClock& other);
+    MediaClock& operator=(const MediaClock& other);
+    MediaClock(MediaClock&&) noexcept = default;
+    MediaClock& operator=(MediaClock&&) noexcept = default;
+    ~MediaClock();
 
     // Whether the tracks share the anchor of the source's reports.
     bool IsInStep() const;
@@ -180,6 +193,7 @@ private:
         double originRate = 0;               // the same, from the origins to its first report, until they measure it
         int64_t correction = 0;              // the jumps of its reports, taken up
         std::optional<int64_t> lastPlaced;
+        std::optional<int64_t> lastPlacedMedia; // of the frame placed last
         std::optional<Basis> placedBy;           // the anchor that placed it last: its own, or the shared one on that basis
         int64_t lastHold = 0;                    // in the time that it was given last
         bool saidRate = false;                   // by its reports or by its arrivals
@@ -207,6 +221,7 @@ private:
     bool DisprovesOrigins();
     void RateByOrigins();
     void ForgetOrigins();
+    static bool IsEarly(const TAnchor& anchor, int64_t media, int64_t arrival);
     Judgement Feed(TAnchor& anchor, TTrack& track, int64_t media, int64_t arrival, bool own, bool measures = true);
     void TakeEarlyRate(TAnchor& anchor, int64_t media, int64_t delay) const;
     void KeepOrder(Track track, int64_t media, uint64_t position);
@@ -220,7 +235,19 @@ private:
     int64_t Hold(TTrack& track, Basis basis, int64_t start);
     int64_t HoldAt(int64_t start) const;
 
+    // The clock as it stood when a track's clock stepped ahead, and the media time of each track's last frame observed before
+    // that: the frames up to it are placed by that clock.
+    struct TBeforeStep
+    {
+        std::unique_ptr<MediaClock> clock;
+        std::array<std::optional<int64_t>, 2> lastMedia;
+    };
+
+    void KeepBeforeStep(Track stepped, int64_t arrival);
+    std::optional<int64_t> PlaceBeforeStep(Track track, int64_t mediaTime, uint32_t rtpTimestamp, int64_t within);
+
     std::array<TTrack, 2> m_tracks{TTrack{.name = "video"}, TTrack{.name = "audio"}};
+    std::vector<TBeforeStep> m_beforeSteps; // the oldest first
     TAnchor m_shared; // on the clock of its basis
     Basis m_sharedBasis = Basis::Own;
     std::optional<Track> m_firstTrack;     // that was observed first
