@@ -45,8 +45,8 @@
 #pragma once
 
 #include <array>
-#include <memory>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -193,7 +193,7 @@ private:
         double originRate = 0;               // the same, from the origins to its first report, until they measure it
         int64_t correction = 0;              // the jumps of its reports, taken up
         std::optional<int64_t> lastPlaced;
-        std::optional<int64_t> lastPlacedMedia; // of the frame placed last
+        std::optional<int64_t> lastPlacedMedia;  // of the frame placed last
         std::optional<Basis> placedBy;           // the anchor that placed it last: its own, or the shared one on that basis
         int64_t lastHold = 0;                    // in the time that it was given last
         bool saidRate = false;                   // by its reports or by its arrivals
@@ -248,7 +248,7 @@ private:
 
     std::array<TTrack, 2> m_tracks{TTrack{.name = "video"}, TTrack{.name = "audio"}};
     std::vector<TBeforeStep> m_beforeSteps; // the oldest first
-    TAnchor m_shared; // on the clock of its basis
+    TAnchor m_shared;                       // on the clock of its basis
     Basis m_sharedBasis = Basis::Own;
     std::optional<Track> m_firstTrack;     // that was observed first
     std::optional<int64_t> m_firstArrival; // of the session's first frame
