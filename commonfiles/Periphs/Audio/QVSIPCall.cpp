@@ -1,5 +1,6 @@
 #include "Periphs/Audio/QVSIPCall.h"
 
+#include "Network/Protocols/RTP/Packets/RtpTime.h"
 #include "Periphs/Audio/VendorSpeakers.h"
 #include "Periphs/QVPeriphBasic.h"
 #include "platform/Clock.h"
@@ -8,6 +9,7 @@ namespace
 {
 
 constexpr int kG711Rate = 8000;
+constexpr int kG711Bits = 8;
 constexpr int64_t kTimeUnitsPerSecond = 10'000'000;
 
 } // namespace
@@ -109,12 +111,19 @@ bool CQVSIPCall::ReceiveAudio()
     if (!m_client.GetAudio(m_samples, time))
         return false;
     RestartTimeout();
-    // A block comes whole with its last sample, and is stamped at that sample's end, as the call's RTP clock places it.
+    // A block comes whole with its last sample, and is stamped at that sample's end, as the call's RTP clock places it; what lies
+    // over the sound given already is left out (G.711: a byte a sample).
     const int64_t arrival = platform::TickUs() * 10;
     const auto start = static_cast<int64_t>(time);
-    const auto lasts = static_cast<int64_t>(m_samples.GetSize()) * kTimeUnitsPerSecond / kG711Rate; // G.711: a byte a sample
+    const auto lasts = static_cast<int64_t>(m_samples.GetSize()) * kTimeUnitsPerSecond / kG711Rate;
     m_clock.Observe(MediaClock::Track::Audio, start + lasts, 0, arrival);
-    const std::optional<int64_t> placed = m_clock.Place(MediaClock::Track::Audio, start, 0, lasts);
+    const std::optional<MediaClock::TBlock> block = m_clock.PlaceBlock(MediaClock::Track::Audio, start, 0, lasts);
+    if (block && block->over >= lasts)
+        return true;
+    const TSoundCut cut = CutSound(static_cast<uint64_t>(block ? block->over : 0), kG711Rate, kG711Bits, CutRounding::Down);
+    m_samples.RemoveHead(cut.bytes);
+    time += cut.time;
+    const std::optional<int64_t> placed = block ? std::optional(block->end) : std::nullopt;
     if (CQVAudioBasic* audio = GetAudioIn())
     {
         KeepConnected(*audio);

@@ -438,6 +438,8 @@ def in_step(offsets):
 RATE_SAID = r"the sender reports put the clock of its audio track at 8040 Hz, not at the 8000 Hz of its sdp"
 JUMP_SAID = r"the sender reports of its (?:video|audio) track jump by \+(?:29[89]\d|30[01]\d) ms against its rtp clock"
 STEP_SAID = r"the clock of its (?:video|audio) track stepped ahead by \d+ ms"
+# A sound sent late with no RTP-Info is put in step by the camera's first sender reports, which come within 4 s.
+REPORTED_S = 4
 FIRST_BEEP_S = 0.5  # up to the beep after the very first one
 # Faults that lie elsewhere than in what is tested, each of which a case that shows it, and nothing else, is expected to fail with:
 # what GStreamer's player makes of a sound that comes more than half a second after its pictures, as it does from the camera
@@ -451,7 +453,9 @@ LATE_SOUND_PLAYERS = dict.fromkeys(("rtspsrc over tcp", "rtspsrc over udp"),
 # in an export and in the re-stream, at the first beeps and after a minute: the GStreamer camera as it is; its packets held
 # 200 ms and then sent at once, as over Wi-Fi; its sound sent only in the first second of every 3; a clock of its sound that runs
 # 0.5 % fast, which is said once; its sound sent 300 ms, 600 ms or 1.5 s after it was taken, or its pictures 300 ms, with true
-# sender reports; sender reports of both tracks that jump 3 s ahead once, 20 s on, which is said once; RTP times of both tracks,
+# sender reports; its sound sent 300 ms or 1.5 s late with no RTP-Info, so that the first reports move it back onto them: the
+# sound given already is not given again, and a move of more than half a second holds both tracks later, which is said once;
+# sender reports of both tracks that jump 3 s ahead once, 20 s on, which is said once; RTP times of both tracks,
 # and of their reports, that jump 10 s ahead once, 20 s on, which is said once too and is no other rate; no sender reports at all;
 # and bursts from a camera that gives neither RTP-Info nor sender reports, where each track has only its own anchor, bounded by
 # the order of the packets on the one connection. Otherwise the camera gives its tracks' RTP times at one instant in its answer to
@@ -471,6 +475,8 @@ LATE_SOUND_PLAYERS = dict.fromkeys(("rtspsrc over tcp", "rtspsrc over udp"),
     pytest.param(["--sound-late-ms", "300"], None, id="sound 300 ms late"),
     pytest.param(["--sound-late-ms", "600"], None, id="sound 600 ms late"),
     pytest.param(["--sound-late-ms", "1500"], None, id="sound 1.5 s late"),
+    pytest.param(["--sound-late-ms", "300", "--no-rtp-info"], None, id="sound 300 ms late, no rtp-info"),
+    pytest.param(["--sound-late-ms", "1500", "--no-rtp-info"], None, id="sound 1.5 s late, no rtp-info"),
     pytest.param(["--pictures-late-ms", "300"], None, id="pictures 300 ms late"),
     pytest.param(["--reports-jump-ms", "3000"], JUMP_SAID, id="reports that jump"),
     pytest.param(["--timestamps-jump-ms", "10000"], STEP_SAID, id="times that jump"),
@@ -485,10 +491,11 @@ def test_the_sound_keeps_its_place_by_its_pictures_whatever_moves_its_arrival(se
     camera, sound = guid(server.guids()[0]), guid(folder)
     client = Client(server.native_port, USER, PASSWORD)
     stored = lambda: beeps_and_flashes(server.recorded(server.guids()[0]), server.recorded(folder, "audio-in"))  # noqa: E731
-    beeps, flashes = wait_until(lambda: len((each := stored())[0]) >= 6 and each, "six beeps stored", 4 * PATIENCE)
-    first_beep = beeps[0]
-    known = []  # the faults of the players, which no part of the server can mend
     late_ms = int(camera_options[camera_options.index("--sound-late-ms") + 1]) if "--sound-late-ms" in camera_options else 0
+    unreported = REPORTED_S if late_ms and "--no-rtp-info" in camera_options else 0  # the first seconds, out of step
+    beeps, flashes = wait_until(lambda: len((each := stored())[0]) >= 6 + unreported and each, "six beeps stored", 4 * PATIENCE)
+    first_beep = next(beep for beep in beeps if beep >= beeps[0] + unreported)
+    known = []  # the faults of the players, which no part of the server can mend
 
     def judge(what, offsets, fault=None):
         if fault and not in_step(offsets):
@@ -501,6 +508,7 @@ def test_the_sound_keeps_its_place_by_its_pictures_whatever_moves_its_arrival(se
 
     def judge_first(what, beeps, flashes):
         """The very first beep apart, where it is there, and the next ones up to the sixth."""
+        beeps = [beep for beep in beeps if beep > first_beep - FIRST_BEEP_S]
         if very_first := beep_offsets([beep for beep in beeps if beep < first_beep + FIRST_BEEP_S], flashes):
             judge(f"{what}: the very first", very_first)
         judge(f"{what}: the next ones", beep_offsets(after_the_first(beeps)[:5], flashes))
@@ -508,8 +516,9 @@ def test_the_sound_keeps_its_place_by_its_pictures_whatever_moves_its_arrival(se
     judge_first("the first beeps stored", beeps, flashes)
     begin = server.recorded(server.guids()[0])[0].time
     near = lambda at: (stored_near(server, server.guids()[0], "video", at), stored_near(server, folder, "audio-in", at))  # noqa: E731
-    judge_first("the first beeps played", *beeps_and_flashes(*played(client, camera, sound, *near(begin), 8)))
-    judge_first("the first beeps exported", *beeps_and_flashes(*exported(server, client, camera, sound, begin, begin + 100_000_000)))
+    judge_first("the first beeps played", *beeps_and_flashes(*played(client, camera, sound, *near(begin), 8 + unreported)))
+    judge_first("the first beeps exported",
+                *beeps_and_flashes(*exported(server, client, camera, sound, begin, begin + (10 + unreported) * 10_000_000)))
     # ffmpeg's sound is read back sample by sample, which a fast clock's samples outrun by their nature. A player that comes in a
     # pause of the sound gets the pictures at once and the sound when it comes. GStreamer's over TCP dates the first packet of
     # every track by the arrival of the connection's first one and the later ones by their own: a sound that begins after the
@@ -535,14 +544,15 @@ def test_the_sound_keeps_its_place_by_its_pictures_whatever_moves_its_arrival(se
     for name, offsets in re_streamed(server, tmp_path, "minute", ffmpeg_too, gstreamer_over).items():
         judge(f"re-streamed to {name} a minute on", offsets, players.get(name))
 
-    # Times rise strictly, no block of sound begins more than 50 ms before the one before it ended, and each file begins at a key
-    # frame.
+    # Times rise strictly, no block of sound begins more than a millisecond before the one before it ended (what lies over the
+    # sound given already is left out; the block after the first keeps its samples, since nothing placed the first but its own
+    # arrival), and each file begins at a key frame.
     for kind, stream in (("video", server.guids()[0]), ("audio-in", folder)):
         times = [bubble.time for bubble in server.recorded(stream, kind)]
         assert all(later > earlier for earlier, later in zip(times, times[1:])), kind
     blocks = [(bubble.time - struct.unpack_from("<3iI", bubble.payload)[3] * 1250, bubble.time)  # 8000 one-byte samples a second
               for bubble in server.recorded(folder, "audio-in")]
-    overlaps = [(earlier[1] - later[0]) / 1e7 for earlier, later in zip(blocks, blocks[1:]) if later[0] < earlier[1] - 500_000]
+    overlaps = [(earlier[1] - later[0]) / 1e7 for earlier, later in zip(blocks[1:], blocks[2:]) if later[0] < earlier[1] - 10_000]
     assert not overlaps, f"blocks of sound that overlap by {overlaps} s"
     for path in (server.storage / "video" / server.guids()[0] / "data").glob("DAT_*"):
         assert parse_bubble(next(iter(RecordFile(path).records.values()))).is_key, path
@@ -552,6 +562,8 @@ def test_the_sound_keeps_its_place_by_its_pictures_whatever_moves_its_arrival(se
     if said:
         assert len(re.findall(said, log)) == 1, warnings
     assert not re.search("stepped|jump by|by its samples|runs at|put the clock|are held", re.sub(said or "\0", "", log)), warnings
+    # A sound that moves back onto another anchor, as a late one onto the reports, leaves out what it gave already, said once.
+    assert len(re.findall("the sound that lies over what it gave is left out", log)) <= 1, re.findall(r"moves [^<]*", log)
     assert_recorded_in_one_file_each(server, folder)
     if known:
         pytest.xfail("; ".join(known))

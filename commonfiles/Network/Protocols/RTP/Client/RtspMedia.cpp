@@ -1,5 +1,6 @@
 #include "Network/Protocols/RTP/Client/RtspMedia.h"
 
+#include "Network/Protocols/RTP/Packets/RtpTime.h"
 #include "Network/Protocols/RTP/RtspReply.h"
 #include "Network/Protocols/RTP/RtspText.h"
 #include "System/Buffer/ByteIO.h"
@@ -123,7 +124,9 @@ void RtspMedia::Start(RtspTransport transport, const RtspTracks& tracks, std::st
     for (const auto& [track, kind] : {std::pair{&tracks.video, MediaClock::Track::Video}, {&audio, MediaClock::Track::Audio}})
         if (track->setUp && track->rtpTime)
             m_clock.SetOrigin(kind, *track->rtpTime);
-    m_audioBitsPerSecond = audio.setUp ? int64_t{std::max(audio.clockRate, 0)} * audio.GetBitsPerSample() * audio.channels : 0;
+    m_audioClockRate = audio.setUp ? std::max(audio.clockRate, 0) : 0;
+    m_audioBitsPerTick = audio.setUp ? audio.GetBitsPerSample() * audio.channels : 0;
+    m_audioBitsPerSecond = int64_t{m_audioClockRate} * m_audioBitsPerTick;
     m_soundBudget = {};
 
     m_transport = transport;
@@ -148,19 +151,33 @@ bool RtspMedia::TakeVideoFrame(CQVBuffer& frame, uint64_t& time, bool* keyFrame,
     return true;
 }
 
-// A block of sound lasts as long as its samples do. A track whose clock rate is unknown keeps the time of its arrival.
+// A block of sound lasts as long as its samples do. What the clock finds lying over the sound given already is left out, at
+// whole bytes of samples, and a block that lies over it whole is passed over. A track whose clock rate is unknown keeps the
+// time of its arrival.
 bool RtspMedia::TakeAudioFrame(CQVBuffer& frame, uint64_t& time, std::optional<int64_t>& placed)
 {
-    if (m_audio.receiver.GetFrameCount() == 0)
-        return false;
-    uint32_t timestamp = 0;
-    const int64_t now = GetArrival();
-    if (m_clock.IsOpening(now) || !m_audio.receiver.GetFrame(frame, time, nullptr, &timestamp))
-        return false;
-    const int64_t bits = static_cast<int64_t>(frame.GetSize()) * 8;
-    const int64_t duration = m_audioBitsPerSecond > 0 ? bits * kTimeUnitsPerSecond / m_audioBitsPerSecond : 0;
-    placed = m_clock.Place(MediaClock::Track::Audio, static_cast<int64_t>(time), timestamp, duration);
-    return true;
+    while (m_audio.receiver.GetFrameCount() > 0)
+    {
+        uint32_t timestamp = 0;
+        if (m_clock.IsOpening(GetArrival()) || !m_audio.receiver.GetFrame(frame, time, nullptr, &timestamp))
+            return false;
+        const int64_t bits = static_cast<int64_t>(frame.GetSize()) * 8;
+        const int64_t duration = m_audioBitsPerSecond > 0 ? bits * kTimeUnitsPerSecond / m_audioBitsPerSecond : 0;
+        const std::optional<MediaClock::TBlock> block =
+            m_clock.PlaceBlock(MediaClock::Track::Audio, static_cast<int64_t>(time), timestamp, duration);
+        placed.reset();
+        if (!block)
+            return true;
+        if (block->over >= duration && duration > 0)
+            continue;
+        const TSoundCut cut =
+            CutSound(static_cast<uint64_t>(block->over), m_audioClockRate, m_audioBitsPerTick, CutRounding::Down);
+        frame.RemoveHead(cut.bytes);
+        time += cut.time;
+        placed = block->end;
+        return true;
+    }
+    return false;
 }
 
 void RtspMedia::Stop()

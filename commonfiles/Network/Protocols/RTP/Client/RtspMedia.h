@@ -58,7 +58,8 @@ public:
     const MediaClock& GetClock() const { return m_clock; }
     // The oldest frame, as the receivers give them, once the clock knows the places of the session's first ones. `placed`:
     // the instant that the clock gives it, on the ticks of the arrivals (MediaClock::WallTimeOf): a picture at its first
-    // instant, a block of sound at the end of its last sample; nothing while the clock cannot place it.
+    // instant, a block of sound at the end of its last sample, less what lay over the sound given before it; nothing while the
+    // clock cannot place it.
     bool TakeVideoFrame(CQVBuffer& frame, uint64_t& time, bool* keyFrame, std::optional<int64_t>& placed);
     bool TakeAudioFrame(CQVBuffer& frame, uint64_t& time, std::optional<int64_t>& placed);
     void QueueTalkBack(ByteSpan frame, uint64_t time);
@@ -142,6 +143,8 @@ private:
     bool m_saidEmpty = false;
     std::string m_source; // the session's URL, for the log
     MediaClock m_clock;
+    int m_audioClockRate = 0;
+    int m_audioBitsPerTick = 0; // of every channel
     int64_t m_audioBitsPerSecond = 0;
     // What a camera can have taken of its sound: the time since its last packet, and a few seconds more, for a burst. A packet
     // that holds more does not fit its clock, and is dropped; each run of such packets is said once.

@@ -53,6 +53,9 @@ constexpr int64_t kOriginTolerance = 4 * kSecond;
 constexpr int64_t kHoldLeast = kSecond / 2;
 constexpr int64_t kHoldNoise = kMillisecond / 10; // more than the slew moves a frame
 constexpr int64_t kHoldSlewPpm = 10'000;
+// What a block of sound may lie over the one before and still be given whole: the slew and the noise of the least delays move
+// an anchor back by a fraction of a millisecond between blocks, which is no sound given twice.
+constexpr int64_t kOverlapNoise = kMillisecond;
 // The frames of each track that are kept for the order of their connection: a burst's, and those that a depacketiser hands over
 // a frame late.
 constexpr size_t kSentKept = 32;
@@ -510,6 +513,56 @@ std::optional<int64_t> MediaClock::Place(Track track, int64_t mediaTime, uint32_
         if (const std::optional<int64_t> placed = PlaceBeforeStep(track, mediaTime, rtpTimestamp, within))
             return placed;
     TTrack& clock = Get(track);
+    std::optional<int64_t> time = PlaceFreely(clock, mediaTime, rtpTimestamp, within, false);
+    if (time && clock.lastPlaced && *time <= *clock.lastPlaced)
+        time = *clock.lastPlaced + 1;
+    if (time)
+        clock.lastPlaced = time;
+    return time;
+}
+
+// Sound can be cut where pictures cannot: what would lie over the sound given already is left out, and the block keeps its
+// place, so that its times rise with its samples and the sound stays in step with the pictures.
+std::optional<MediaClock::TBlock> MediaClock::PlaceBlock(Track track, int64_t mediaTime, uint32_t rtpTimestamp, int64_t duration)
+{
+    TTrack& clock = Get(track);
+    if (duration <= 0)
+    {
+        const std::optional<int64_t> end = Place(track, mediaTime, rtpTimestamp);
+        return end ? std::optional(TBlock{.end = *end}) : std::nullopt;
+    }
+    if (!m_beforeSteps.empty())
+        if (const std::optional<int64_t> end = PlaceBeforeStep(track, mediaTime, rtpTimestamp, duration))
+        {
+            ++clock.blocksGiven;
+            return TBlock{.end = *end};
+        }
+    const int64_t lastHold = clock.lastHold;
+    const std::optional<int64_t> end = PlaceFreely(clock, mediaTime, rtpTimestamp, duration, true);
+    if (!end)
+        return std::nullopt;
+    // A session's first block may be longer than its opening, which then had no other to place it by: the one after it shows
+    // how late it was placed, and keeps its samples.
+    int64_t over = clock.lastPlaced ? std::max<int64_t>(0, *clock.lastPlaced - (*end - duration)) : 0;
+    if ((over <= kOverlapNoise || clock.blocksGiven == 1) && over < duration)
+        over = 0;
+    if (clock.movedBack >= duration && !std::exchange(m_saidLeftOut, true))
+        QV_LOG(clock.movedBack > kHoldLeast ? LogLevel::Warning : LogLevel::Info, kRtspLog,
+               "%s: its %s track moves %lld ms back onto its %s; the sound that lies over what it gave is left out",
+               m_source.c_str(), clock.name, ToMilliseconds(clock.movedBack), NameOf(clock.movedOnto));
+    if (over >= duration)
+    {
+        clock.lastHold = lastHold; // of the block given last, against which the next one is judged
+        return TBlock{.end = *end, .over = over};
+    }
+    clock.lastPlaced = end;
+    ++clock.blocksGiven;
+    return TBlock{.end = *end, .over = over};
+}
+
+std::optional<int64_t> MediaClock::PlaceFreely(TTrack& clock, int64_t mediaTime, uint32_t rtpTimestamp, int64_t within,
+                                               bool cuttable)
+{
     clock.lastPlacedMedia = mediaTime;
     const bool shared = m_shared.set && IsShared();
     const TAnchor& anchor = shared ? m_shared : clock.own;
@@ -517,27 +570,34 @@ std::optional<int64_t> MediaClock::Place(Track track, int64_t mediaTime, uint32_
         return std::nullopt;
     const int64_t media = shared ? ToShared(clock, m_sharedBasis, mediaTime, rtpTimestamp) : mediaTime;
     const int64_t start = anchor.Line(media);
-    clock.lastHold = Hold(clock, shared ? m_sharedBasis : Basis::Own, start);
-    int64_t time = start + clock.lastHold + Scale(within, anchor.ratio);
-    if (clock.lastPlaced && time <= *clock.lastPlaced)
-        time = *clock.lastPlaced + 1;
-    clock.lastPlaced = time;
-    return time;
+    clock.lastHold = Hold(clock, shared ? m_sharedBasis : Basis::Own, start, cuttable);
+    return start + clock.lastHold + Scale(within, anchor.ratio);
 }
 
 // A track that moves from one anchor to another, as from its own or its origins onto its reports, may find itself placed before
-// the end of what it was given last. By less than kHoldLeast, the blocks that follow are placed just after each other until the
-// new anchor has passed them. By more, every track is held as much later, and that is said, so that no block lies over another
-// and no time goes back; the hold is then taken back at kHoldSlewPpm, and while it lasts it takes up whatever else moves a
-// track back, as the new anchor's first seconds do.
-int64_t MediaClock::Hold(TTrack& track, Basis basis, int64_t start)
+// the end of what it was given last. Sound that can be cut is never held: what lies over the sound given already is left out
+// (PlaceBlock), however far it moved. Pictures that move back by less than kHoldLeast follow each other closely until the new
+// anchor has passed them; by more, every track is held as much later, and that is said, so that no time goes back and the
+// pictures keep their spacing. The hold is then taken back at kHoldSlewPpm, and while it lasts it takes up whatever else moves
+// pictures back, as the new anchor's first seconds do.
+int64_t MediaClock::Hold(TTrack& track, Basis basis, int64_t start, bool cuttable)
 {
     const bool moved = std::exchange(track.placedBy, basis) != basis;
     const int64_t hold = HoldAt(start);
+    track.movedBack = 0;
     if (!track.lastPlaced)
         return hold;
     // How far its anchor places this frame before the end of the last, the hold apart.
     const int64_t back = *track.lastPlaced - track.lastHold - start;
+    if (cuttable)
+    {
+        if (moved && back > kHoldNoise)
+        {
+            track.movedBack = back;
+            track.movedOnto = basis;
+        }
+        return hold;
+    }
     if (hold == 0 ? !moved || back <= kHoldLeast : back <= kHoldNoise)
         return hold;
     m_hold = std::max(hold, *track.lastPlaced - start);
@@ -546,11 +606,13 @@ int64_t MediaClock::Hold(TTrack& track, Basis basis, int64_t start)
         QV_WARNING(kRtspLog,
                    "%s: its %s track moves %.1f s back onto its %s; its tracks are held as much later, and come back to their "
                    "arrival by the slew",
-                   m_source.c_str(), track.name, static_cast<double>(m_hold) / kSecond,
-                   basis == Basis::Reports   ? "sender reports"
-                   : basis == Basis::Origins ? "rtp-info"
-                                             : "own clock");
+                   m_source.c_str(), track.name, static_cast<double>(m_hold) / kSecond, NameOf(basis));
     return m_hold;
+}
+
+const char* MediaClock::NameOf(Basis basis)
+{
+    return basis == Basis::Reports ? "sender reports" : basis == Basis::Origins ? "rtp-info" : "own clock";
 }
 
 // The hold is of the instants that the tracks are placed at, so that frames of one instant get the same, whenever they come.

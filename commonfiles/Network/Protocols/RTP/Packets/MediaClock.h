@@ -27,9 +27,10 @@
 // enough to measure it.
 //
 // A track that moves from one anchor to another may be placed back from where it was: as a sound sent late, that its own anchor
-// or its arrival put late, moves back onto the reports. A small move is taken up by the frames that follow; one of more than
-// half a second holds every track as much later, said once, so that no block of sound lies over another and no time goes back,
-// and the hold is taken back at 1 % of the time that passes.
+// or its arrival put late, moves back onto the reports. The sound that lies over what was given already is then left out
+// (PlaceBlock), said once. Pictures that move back by half a second or less follow each other closely until the new anchor has
+// passed them; by more, they hold every track as much later, said once, so that no time goes back and the pictures keep their
+// spacing, and the hold is taken back at 1 % of the time that passes.
 //
 // A session's first frames wait for their places until kOpening has passed since the first of them came: the least-delayed
 // frame of that window, and not the first that came, then places them all, so that a first frame that the network or a busy
@@ -81,6 +82,17 @@ public:
     // The server's time of an instant `within` after the start of a frame whose first packet had this media time and timestamp,
     // strictly after the last that the track was given; nothing for a track that has observed no frame (its clock rate unknown).
     std::optional<int64_t> Place(Track track, int64_t mediaTime, uint32_t rtpTimestamp, int64_t within = 0);
+
+    // A block of sound that lasts `duration`, placed at the end of its last sample, and how much of its start lies over the
+    // sound that the track was given already, beyond a millisecond: its user leaves that out, so that no sound is given twice.
+    // A block that lies over it whole (`over` at least its duration) is to be left out, and the track keeps the place of the
+    // last one that was given. A duration that is not known is placed as Place does.
+    struct TBlock
+    {
+        int64_t end = 0;
+        int64_t over = 0;
+    };
+    std::optional<TBlock> PlaceBlock(Track track, int64_t mediaTime, uint32_t rtpTimestamp, int64_t duration);
 
     // The wall time (FILETIME) of an instant that Place gave, read where the frame is stamped: a frame that waited or a thread
     // that was held up between its placing and its stamp then keeps its place. The wall clock is read between two readings of
@@ -196,6 +208,9 @@ private:
         std::optional<int64_t> lastPlacedMedia;  // of the frame placed last
         std::optional<Basis> placedBy;           // the anchor that placed it last: its own, or the shared one on that basis
         int64_t lastHold = 0;                    // in the time that it was given last
+        int64_t movedBack = 0;                   // by the move onto another anchor of the frame placed last, that no hold took up
+        Basis movedOnto = Basis::Own;            // that anchor
+        int64_t blocksGiven = 0;                 // of sound
         bool saidRate = false;                   // by its reports or by its arrivals
         std::optional<uint32_t> origin;          // its RTP time at the instant of the others' origins
         std::optional<int64_t> originMedia;      // that instant in its media time, once a frame came
@@ -232,7 +247,11 @@ private:
     void Rebase(TAnchor& anchor, int64_t media, double ratio) const;
     void SayRate(const TAnchor& anchor, TTrack& track, bool own);
     void SayJump(TTrack& track, int64_t step);
-    int64_t Hold(TTrack& track, Basis basis, int64_t start);
+    // The time of the frame, the hold included, before it is made to rise. `cuttable`: a block of sound whose part that lies
+    // over what was given can be left out.
+    std::optional<int64_t> PlaceFreely(TTrack& track, int64_t mediaTime, uint32_t rtpTimestamp, int64_t within, bool cuttable);
+    int64_t Hold(TTrack& track, Basis basis, int64_t start, bool cuttable);
+    static const char* NameOf(Basis basis);
     int64_t HoldAt(int64_t start) const;
 
     // The clock as it stood when a track's clock stepped ahead, and the media time of each track's last frame observed before
@@ -261,6 +280,7 @@ private:
     int64_t m_hold = 0; // added to every track's times at m_holdSince, that a move left, until the slew takes it back
     int64_t m_holdSince = 0;
     bool m_saidHold = false;
+    bool m_saidLeftOut = false;
 };
 
 // A stream's times, made to rise strictly: a time at or before the last becomes the next unit after it. A step back of more

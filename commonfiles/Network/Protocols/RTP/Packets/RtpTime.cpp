@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <numeric>
 
 namespace
 {
@@ -31,6 +32,22 @@ uint32_t TimeToRtpTimestamp(uint64_t time, int clockRate)
 {
     const Wide scaled = Wide{time} * 2 * std::max(clockRate, 0);
     return scaled < kTimeUnitsPerSecond ? 0 : static_cast<uint32_t>((scaled - kTimeUnitsPerSecond) / (2 * kTimeUnitsPerSecond));
+}
+
+TSoundCut CutSound(uint64_t span, int clockRate, int bitsPerTick, CutRounding rounding)
+{
+    constexpr uint64_t kBitsPerByte = 8;
+    if (clockRate <= 0 || bitsPerTick <= 0)
+        return {};
+    const auto bits = static_cast<uint64_t>(bitsPerTick);
+    const auto rate = static_cast<uint64_t>(clockRate);
+    const uint64_t group = kBitsPerByte / std::gcd(bits, kBitsPerByte);
+    const uint64_t groupTime = group * kTimeUnitsPerSecond; // in units of 100 ns times the rate
+    const uint64_t half = rounding == CutRounding::Nearest ? groupTime / 2 : 0;
+    const uint64_t samples = static_cast<uint64_t>((Wide{span} * rate + half) / groupTime) * group;
+    return {.samples = samples,
+            .bytes = static_cast<size_t>(samples * bits / kBitsPerByte),
+            .time = samples * kTimeUnitsPerSecond / rate};
 }
 
 uint64_t RtpTimeline::ToTime(uint32_t timestamp, int clockRate)

@@ -2,12 +2,32 @@
 // Pure functions and constants, for any thread.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 
 // Both take half a tick off, and give 0 where that would go below zero or the clock rate is not positive.
 uint64_t RtpTicksToTime(uint64_t ticks, int clockRate);
 uint32_t TimeToRtpTimestamp(uint64_t time, int clockRate);
+
+// A cut into a block of sound, at whole groups of samples whose codes fill whole bytes (8 samples of G.726 at 24 kbit/s, 1 of
+// G.711 or L16): how many samples it leaves out, the bytes that they fill, and how long they last.
+struct TSoundCut
+{
+    uint64_t samples = 0;
+    size_t bytes = 0;
+    uint64_t time = 0; // in units of 100 ns
+};
+
+enum class CutRounding
+{
+    Down,   // leaves out no more than the span, so that no sound is lost that lies beyond it
+    Nearest // to the group whose edge lies nearest to the span's end
+};
+
+// Of the first `span` (in units of 100 ns) of a block at `clockRate` samples a second, `bitsPerTick` bits each (of every
+// channel); nothing where either is not positive.
+TSoundCut CutSound(uint64_t span, int clockRate, int bitsPerTick, CutRounding rounding);
 
 // Follows the timestamps of one stream across their wraps. They may step back a little, as they do around B frames.
 class RtpTimeline

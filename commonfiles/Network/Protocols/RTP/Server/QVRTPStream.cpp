@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <numeric>
 
 namespace
 {
@@ -169,18 +168,12 @@ bool CQVRTPStream::BeginsSoundWith(TFrame& frame)
         return false;
     if (instant > frame.clock)
     {
-        constexpr uint64_t kBitsPerByte = 8;
-        const auto bits = static_cast<uint64_t>(m_bitsPerTick);
-        const auto rate = static_cast<uint64_t>(m_clockRate);
-        const uint64_t group = kBitsPerByte / std::gcd(bits, kBitsPerByte);
-        const uint64_t groupTime = group * kUnitsPerSecond; // in units of 100 ns times the rate
-        const uint64_t ticks = ((instant - frame.clock) * rate + groupTime / 2) / groupTime * group;
-        const size_t bytes = ticks * bits / kBitsPerByte;
-        if (bytes >= frame.bytes.size())
+        const TSoundCut cut = CutSound(instant - frame.clock, m_clockRate, m_bitsPerTick, CutRounding::Nearest);
+        if (cut.bytes >= frame.bytes.size())
             return false;
-        frame.bytes = frame.bytes.subspan(bytes);
-        frame.timestamp += static_cast<uint32_t>(ticks);
-        frame.clock += ticks * kUnitsPerSecond / rate;
+        frame.bytes = frame.bytes.subspan(cut.bytes);
+        frame.timestamp += static_cast<uint32_t>(cut.samples);
+        frame.clock += cut.time;
     }
     m_soundBegins.reset();
     return true;

@@ -26,9 +26,12 @@ constexpr int kAudioRate = 8000;
 constexpr int64_t kArrivalStart = 1000 * kSecond;
 constexpr int64_t kBaseDelay = 30 * kMs;
 constexpr int64_t kInStep = 20 * kMs;
-// How far a block of sound may begin before the end of the one before where an anchor moved back: as the reports refine
-// their rate, or a hold is taken back.
-constexpr int64_t kSettled = 2 * kMs;
+// A block of sound is cut at whole samples where it lies over the one before by more than a millisecond.
+constexpr int64_t kSample = kSecond / kAudioRate;
+constexpr int64_t kOverlapNoise = kMs;
+// What a session may leave out of its sound beyond what its anchors move back: the blocks laid over each other while a run
+// settles.
+constexpr int64_t kLeftOutAside = 50 * kMs;
 constexpr std::string_view kSource = "rtsp://camera:554";
 constexpr const char* kFastSoundReported =
     "rtsp://camera:554: the sender reports put the clock of its audio track at 8040 Hz, not at the 8000 Hz of its sdp";
@@ -99,7 +102,16 @@ struct Played
     std::map<int64_t, int64_t> audio;    // of the block's first sample: its end as placed, less its end as taken
     int uneven = 0;                      // pictures not 40 ms after the one before
     std::map<int64_t, int64_t> overlaps; // of a block of sound that began before the end of the one before: by how much
+    std::map<int64_t, int64_t> leftOut;  // of a block of sound that lay over the sound before: how much of it was cut
 };
+
+int64_t LeftOut(const Played& played)
+{
+    int64_t sum = 0;
+    for (const auto& [taken, cut] : played.leftOut)
+        sum += cut;
+    return sum;
+}
 
 // The most that a block of sound taken from `from` on began before the end of the one before.
 int64_t OverlapFrom(const Played& played, int64_t from)
@@ -176,11 +188,27 @@ Played Play(const Pattern& pattern)
         {
             const Frame& frame = frames[unplaced];
             const bool video = frame.track == Track::Video;
-            const int64_t placed = clock.Place(frame.track, media[unplaced], frame.timestamp, video ? 0 : kBlock).value();
+            int64_t placed = 0;
+            int64_t start = 0; // of what is given of a block of sound, as the server cuts it
+            if (video)
+            {
+                placed = clock.Place(frame.track, media[unplaced], frame.timestamp).value();
+            }
+            else
+            {
+                const MediaClock::TBlock block = clock.PlaceBlock(frame.track, media[unplaced], frame.timestamp, kBlock).value();
+                const int64_t cut = std::min(block.over / kSample * kSample, kBlock);
+                if (cut > 0)
+                    played.leftOut[frame.taken] = cut;
+                if (block.over >= kBlock)
+                    continue;
+                placed = block.end;
+                start = placed - kBlock + cut;
+            }
             if (lastPlaced.contains(frame.track))
             {
                 EXPECT_GT(placed, lastPlaced[frame.track]) << frame.taken / kMs << " ms";
-                if (const int64_t overlap = lastPlaced[frame.track] - (placed - audioPeriod); !video && overlap > 0)
+                if (const int64_t overlap = lastPlaced[frame.track] - start; !video && overlap > 0)
                     played.overlaps[frame.taken] = overlap;
             }
             lastPlaced[frame.track] = placed;
@@ -489,6 +517,10 @@ TEST(MediaClock, KeepsSoundAndPicturesInStepWhateverTheirArrival)
                 << from / kSecond << " s";
         }
         EXPECT_LE(played.uneven, 10);
+        // No block of sound lies over another by more than a millisecond; what is left out for that is what an anchor moved
+        // back, and no more than the slew may move.
+        EXPECT_LE(OverlapFrom(played, 0), kOverlapNoise) << OverlapFrom(played, 0) << " units";
+        EXPECT_LE(LeftOut(played), pattern.audioLag + kLeftOutAside + pattern.length / 2000) << LeftOut(played) / kMs << " ms";
         if (*pattern.said)
         {
             EXPECT_EQ(log.Count(pattern.said), 1u) << log.Text();
@@ -499,8 +531,8 @@ TEST(MediaClock, KeepsSoundAndPicturesInStepWhateverTheirArrival)
 
 // A camera may send its sound well after it took it: one that encodes it in big blocks, or buffers it. True origins keep it in
 // step from its first block; with none, or false ones, only the reports can, and where they move the sound back from where its
-// arrival put it, no block of it is laid over the one before, nor does any time go back: the tracks are held later, and come
-// back to their least delay by the slew.
+// arrival put it, no block of it is laid over the one before, nor does any time go back: the sound given already is not given
+// again, and the pictures are not held for it.
 TEST(MediaClock, KeepsASoundSentLateInStepWithoutLayingItsBlocksOverEachOther)
 {
     const auto jitter = [](Track, int64_t taken) { return Jitter(taken); };
@@ -510,7 +542,7 @@ TEST(MediaClock, KeepsASoundSentLateInStepWithoutLayingItsBlocksOverEachOther)
         Origins origins;
         bool reports;
     };
-    for (const int64_t lag : {300 * kMs, kSecond, 1500 * kMs, 3 * kSecond})
+    for (const int64_t lag : {100 * kMs, 300 * kMs, 500 * kMs, 600 * kMs, kSecond, 1500 * kMs, 2 * kSecond, 3 * kSecond})
         for (const Case& each :
              {Case{"true origins, no reports", Origins::True, false}, Case{"true origins and reports", Origins::True, true},
               Case{"no origins, true reports", Origins::None, true},
@@ -523,7 +555,7 @@ TEST(MediaClock, KeepsASoundSentLateInStepWithoutLayingItsBlocksOverEachOther)
                                   .reports = each.reports,
                                   .origins = each.origins};
             SCOPED_TRACE(pattern.name);
-            const test::LogCapture log(LogLevel::Warning);
+            const test::LogCapture log(LogLevel::Info);
             const Played played = Play(pattern);
             // Before the reports, nothing but true origins tells how late the sound was sent.
             const int64_t inStepFrom = each.origins == Origins::True ? 0 : 3 * kSecond;
@@ -533,24 +565,23 @@ TEST(MediaClock, KeepsASoundSentLateInStepWithoutLayingItsBlocksOverEachOther)
                 ASSERT_TRUE(offset) << from / kSecond << " s";
                 EXPECT_LE(std::abs(*offset), kInStep) << from / kSecond << " s: " << *offset / kMs << " ms";
             }
-            // Where the reports move the sound back by more than half a second, the pictures are held as much later, and the
-            // hold is taken back; a sound that comes after the reports has nothing to move. The blocks of a smaller move are
-            // still laid over each other until the anchor has passed them.
-            const bool moves = each.origins != Origins::True && lag < 2 * kSecond;
-            const bool held = moves && lag > kSecond / 2;
-            if (held || !moves)
-            {
-                EXPECT_LE(OverlapFrom(played, 2 * kSecond), kSettled) << OverlapFrom(played, 2 * kSecond) / kMs << " ms";
-            }
-            for (const int64_t instant : {10 * kSecond, 60 * kSecond, 190 * kSecond})
-            {
-                const int64_t left = held ? std::max<int64_t>(0, lag - (instant - 3 * kSecond) / 100) : 0;
-                EXPECT_LE(played.video.lower_bound(instant)->second, kBaseDelay + 60 * kMs + left) << instant / kSecond << " s";
-            }
-            // False origins are found by the arrivals where the sound comes before the reports.
-            EXPECT_EQ(log.Count("rtp-info of its play answer"), each.origins == Origins::FalseBy5s && lag < 2 * kSecond)
+            // Where the reports move the sound back, the sound that lies over what was given already is left out, said once
+            // (as a warning past half a second, which 500 ms late is, by its jitter), and the pictures keep their least delay; a
+            // sound that comes after the reports has nothing to move. No block lies over another by more than a millisecond.
+            const bool moves = each.origins != Origins::True && lag <= 2 * kSecond;
+            EXPECT_LE(OverlapFrom(played, 0), kOverlapNoise) << OverlapFrom(played, 0) << " units";
+            EXPECT_LE(LeftOut(played), (moves ? lag : 0) + kLeftOutAside + pattern.length / 2000)
+                << LeftOut(played) / kMs << " ms";
+            EXPECT_GE(LeftOut(played), moves ? lag - kLeftOutAside : 0) << LeftOut(played) / kMs << " ms";
+            EXPECT_EQ(log.Count("the sound that lies over what it gave is left out"), moves) << log.Text();
+            EXPECT_EQ(log.Count("rtsp (warning)") - log.Count("rtp-info of its play answer"), moves && lag >= kSecond / 2)
                 << log.Text();
-            EXPECT_EQ(log.Count("tracks are held"), held ? 1u : 0u) << log.Text();
+            for (const int64_t instant : {10 * kSecond, 60 * kSecond, 190 * kSecond})
+                EXPECT_LE(played.video.lower_bound(instant)->second, kBaseDelay + 60 * kMs) << instant / kSecond << " s";
+            // False origins are found by the arrivals where the sound comes before the reports.
+            EXPECT_EQ(log.Count("rtp-info of its play answer"), each.origins == Origins::FalseBy5s && lag <= 2 * kSecond)
+                << log.Text();
+            EXPECT_EQ(log.Count("tracks are held"), 0u) << log.Text();
         }
 }
 
