@@ -116,6 +116,11 @@ NotificationOutput::TResult CQVHTTPNotifyOut::Send()
                 QV_INFO(kCategory, "connection closed by %s:%d without an http response", address, settings.port);
                 return Outcome::Unreachable;
             }
+            if (CQVThread::IsCurrentStopRequested())
+            {
+                QV_INFO(kCategory, "stopped before the http response of %s:%d", address, settings.port);
+                return Outcome::Unanswered;
+            }
             QV_INFO(kCategory, "timeout read http response from %s:%d", address, settings.port);
             return Outcome::Unanswered;
         }

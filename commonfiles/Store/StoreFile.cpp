@@ -381,6 +381,8 @@ bool StoreFile::Flush()
 
 std::vector<CQVBubble> StoreFile::GiveBackLastGroup()
 {
+    if (std::exchange(m_cutTried, true))
+        return {};
     CQVDataFile& index = GetIndexFile();
     uint64_t position = index.GetLast();
     std::optional<TRecordKey> key;
@@ -397,11 +399,18 @@ std::vector<CQVBubble> StoreFile::GiveBackLastGroup()
     {
         if (!ReadBubble(at, group.emplace_back()))
             return {};
+        m_cutRecords.push_back({at, group.back().GetBubbleGUID()});
         if (!index.GetNext(at))
             break;
     }
+    // Readers learn of the cut before any byte goes, so that a record that vanishes under one of them is never taken for damage.
+    m_lastBeforeCut = before;
+    m_cut.store(true, std::memory_order_release);
     if (!CutBefore(position))
+    {
+        m_cut = false;
         return {};
+    }
     m_lastAppended = *previous;
     m_record.SetLast(*previous);
     m_indexedBubblesEnd = GetBubbleFile().GetWritePosition();
@@ -473,9 +482,23 @@ CQVDataFile::TMatch StoreFile::SearchBubble(CQVGUID guid) const
                                  [guid](ByteSpan key) { return Compare(ByteReader(key).GUID(), guid); });
 }
 
+std::optional<CQVGUID> StoreFile::FindCutBubble(uint64_t position) const
+{
+    if (!m_cut.load(std::memory_order_acquire))
+        return std::nullopt;
+    const auto found = std::ranges::lower_bound(m_cutRecords, position, {}, &TCutRecord::position);
+    return found != m_cutRecords.end() && found->position == position ? std::optional(found->bubble) : std::nullopt;
+}
+
+std::optional<uint64_t> StoreFile::GetLastBeforeCut() const
+{
+    return m_cut.load(std::memory_order_acquire) ? std::optional(m_lastBeforeCut) : std::nullopt;
+}
+
+// What the writer cut off and gave to the next file is no damage.
 void StoreFile::ReportDamage(uint64_t position) const
 {
-    if (m_damageReported.exchange(true))
+    if (FindCutBubble(position) || m_damageReported.exchange(true))
         return;
     QV_WARNING("storage", "damaged record in '%s' (at %llu of its index) : readers pass over it", GetPath(m_parts.back()).c_str(),
                static_cast<unsigned long long>(position));

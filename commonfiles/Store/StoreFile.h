@@ -102,7 +102,8 @@ public:
     [[nodiscard]] bool Flush();
     void FreeBatches();
     // Cuts the written file before its last group of pictures and answers that group, from its key frame on, as it was kept.
-    // Nothing, and the file as it was, where no key frame but its first begins a group or the disk refuses.
+    // Nothing, and the file as it was, where no key frame but its first begins a group or the disk refuses. Once a file, as it
+    // ends: the file then says which bubbles it gave back (FindCutBubble).
     std::vector<CQVBubble> GiveBackLastGroup();
     bool HasRecords() const { return m_hasRecords; }          // on the disk
     const TFileRecord& GetRecord() const { return m_record; } // as far as it is on the disk
@@ -129,6 +130,10 @@ public:
     virtual std::optional<TRecordKey> ReadKey(uint64_t position) const = 0;
     virtual bool ReadBubble(uint64_t position, CQVBubble& bubble) const = 0;
     void ReportDamage(uint64_t position) const; // a record that cannot be read, which readers pass over; said once a file
+    // For a position of the index at or after the cut that GiveBackLastGroup made, even one that a reader found just before
+    // it: the bubble that stood there, which the next file holds once the writer has placed it again.
+    std::optional<CQVGUID> FindCutBubble(uint64_t position) const;
+    std::optional<uint64_t> GetLastBeforeCut() const; // the index position of the last record that the cut kept
 
     TFileRank rank; // its place in the file table, which guards it
 
@@ -200,5 +205,16 @@ private:
     std::vector<TPart> m_parts;
     std::atomic<int> m_uses{0};
     mutable std::atomic<bool> m_damageReported{false};
+
+    // What the cut gave back, by index position; written by the writer before m_cut is set, and never again.
+    struct TCutRecord
+    {
+        uint64_t position;
+        CQVGUID bubble;
+    };
+    std::vector<TCutRecord> m_cutRecords;
+    uint64_t m_lastBeforeCut = 0;
+    bool m_cutTried = false; // the writer's
+    std::atomic<bool> m_cut{false};
     CQVTimeout m_idle;
 };

@@ -6,13 +6,16 @@
 
 #include <string>
 
-// The cursor that a reader keeps between calls: one index record of one file.
+// The cursor that a reader keeps between calls: one index record of one file, and the bubble that it held, so that reading goes
+// on beside that bubble when the file has left or lost that record since (regulation removes files, and cuts one back as it
+// ends it).
 struct TStorePosition
 {
     static constexpr uint64_t kNone = UINT64_MAX;
 
     CQVGUID fileGUID;
     uint64_t position = kNone;
+    CQVGUID bubbleGUID; // null where its record could not be read
 
     bool IsValid() const { return !fileGUID.IsNull() && position != kNone; }
     bool operator==(const TStorePosition&) const = default;

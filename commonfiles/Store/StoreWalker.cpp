@@ -116,7 +116,7 @@ std::optional<uint64_t> StoreWalker::LandNearTime(uint64_t time, int direction)
     const bool arrived = (match.comparison >= 0) == (direction > 0);
     if (!arrived && !(direction > 0 ? index.GetNext(m_position) : index.GetPrevious(m_position)))
         return std::nullopt;
-    const auto key = ReadKey();
+    const auto key = m_file->ReadKey(m_position);
     if (!key || (direction > 0 ? key->time <= time : key->time >= time))
         return std::nullopt;
     return direction > 0 ? key->time - time : time - key->time;
@@ -138,10 +138,54 @@ bool StoreWalker::SeekBeyondBubble(CQVGUID guid, int direction)
     return Land(match) && (match.comparison * direction > 0 || Step(direction));
 }
 
+std::optional<TRecordKey> StoreWalker::ReadKey()
+{
+    const auto key = m_file->ReadKey(m_position);
+    return key || !FollowCut() ? key : m_file->ReadKey(m_position);
+}
+
+bool StoreWalker::ReadBubble(CQVBubble& bubble)
+{
+    return m_file->ReadBubble(m_position, bubble) || (FollowCut() && m_file->ReadBubble(m_position, bubble));
+}
+
+// The record here went to the next file with the cut. Until the writer has placed it there again, the search finds it in the cut
+// file itself, or in no file, and the walker stays where it was.
+bool StoreWalker::FollowCut()
+{
+    const auto bubble = m_file->FindCutBubble(m_position);
+    if (!bubble)
+        return false;
+    const uint64_t position = m_position;
+    StoreFileUse cut = TakeFile();
+    if (SeekBubble(*bubble) && !m_file->FindCutBubble(m_position))
+        return true;
+    Enter(std::move(cut));
+    m_position = position;
+    return false;
+}
+
 bool StoreWalker::Step(int direction)
 {
     if (direction == 0)
         return false;
+    return m_file->FindCutBubble(m_position) ? StepBesideCut(direction) : StepInFiles(direction);
+}
+
+// Back from a bubble that no file holds again yet, the walk goes on before the cut: those after it are not back either.
+bool StoreWalker::StepBesideCut(int direction)
+{
+    if (FollowCut())
+        return StepInFiles(direction);
+    const auto kept = m_file->GetLastBeforeCut();
+    if (direction > 0 || !kept)
+        return false;
+    m_position = *kept;
+    return true;
+}
+
+bool StoreWalker::StepInFiles(int direction)
+{
     CQVDataFile& index = m_file->GetIndexFile();
     const auto stepInFile = [&] { return direction > 0 ? index.GetNext(m_position) : index.GetPrevious(m_position); };
     if (stepInFile())
@@ -153,6 +197,12 @@ bool StoreWalker::Step(int direction)
     return stepInFile() || EnterNeighbour(direction);
 }
 
+TStorePosition StoreWalker::GetPosition() const
+{
+    const auto key = m_file->ReadKey(m_position);
+    return {m_file->GetFileGUID(), m_position, key ? key->guid : m_file->FindCutBubble(m_position).value_or(CQVGUID())};
+}
+
 bool StoreWalker::MoveBeside(const TStorePosition& position, int direction)
 {
     if (!m_table || !position.IsValid() || direction == 0)
@@ -162,7 +212,9 @@ bool StoreWalker::MoveBeside(const TStorePosition& position, int direction)
         m_position = position.position;
         return Enter(std::move(file)) ? Step(direction) : EnterNeighbour(direction);
     }
-    const bool found = EnterNext(m_table->FindFileBeyondGUID(position.fileGUID, direction), direction);
+    const bool found = position.bubbleGUID.IsNull()
+                           ? EnterNext(m_table->FindFileBeyondGUID(position.fileGUID, direction), direction)
+                           : SeekBeyondBubble(position.bubbleGUID, direction);
     if (found)
         QV_INFO("storage", "file '%s' left while it was read : reading goes on in '%s'", position.fileGUID.ToString().c_str(),
                 m_file->GetFileGUID().ToString().c_str());

@@ -1,5 +1,6 @@
 // Stands on one record of a store for the length of one read operation, and steps across files. It belongs to one thread.
-// Only a move that answered true leaves it on a record.
+// Only a move that answered true leaves it on a record. Where the writer cuts the file back under it (StoreFile::FindCutBubble),
+// it follows the bubble that it stood on into the next file, and until that file holds it, nothing follows it yet.
 #pragma once
 
 #include "Store/StoreFileTable.h"
@@ -25,7 +26,7 @@ public:
     [[nodiscard]] bool Step(int direction);
     [[nodiscard]] bool StepToKeyFrame(int direction); // stays on one
     // From a position, as MoveTo then Step. When its file has left the table meanwhile, as when regulation removed it, the walk
-    // goes on in the file that followed it.
+    // goes on beside the position's bubble, in the file that followed it.
     [[nodiscard]] bool MoveBeside(const TStorePosition& position, int direction);
 
     // Reads the bubble here; a record that cannot be read is passed over, in the direction, across files. Direction 0 reads
@@ -33,9 +34,9 @@ public:
     [[nodiscard]] bool ReadOn(int direction, CQVBubble& bubble);
     [[nodiscard]] bool ReadKeyFrameOn(int direction, CQVBubble& bubble); // the same, for key frames alone
 
-    TStorePosition GetPosition() const { return {m_file->GetFileGUID(), m_position}; }
-    std::optional<TRecordKey> ReadKey() const { return m_file->ReadKey(m_position); }
-    [[nodiscard]] bool ReadBubble(CQVBubble& bubble) const { return m_file->ReadBubble(m_position, bubble); }
+    TStorePosition GetPosition() const;
+    std::optional<TRecordKey> ReadKey();
+    [[nodiscard]] bool ReadBubble(CQVBubble& bubble);
     void ReportDamage() const { m_file->ReportDamage(m_position); } // of the record here, which cannot be read
 
 private:
@@ -48,6 +49,9 @@ private:
     void Leave();
     StoreFileUse TakeFile(); // leaves the file without letting it go
     bool Land(const CQVDataFile::TMatch& match);
+    bool StepInFiles(int direction);
+    bool FollowCut(); // to the bubble here, in the file that took it from this one; false, staying here, while none has it
+    bool StepBesideCut(int direction);
 
     StoreFileTable* m_table;
     StoreFileUse m_file;

@@ -3,6 +3,7 @@
 #include "System/App/QVDico.h"
 #include "System/JournalComment.h"
 #include "System/Log.h"
+#include "System/Thread/QVThread.h"
 
 #include <algorithm>
 #include <utility>
@@ -21,10 +22,19 @@ namespace
 constexpr CQVDeliveryRetry::TReason kRefused{"refusée", "refused"};
 constexpr CQVDeliveryRetry::TReason kUnreachable{"injoignable 10 min", "peer unreachable for 10 minutes"};
 
+// Every wait of an attempt ends on the stop, so a silence or a lost connection then is the stop's doing, not the peer's.
+bool IsCutShort(CQVDeliveryRetry::Outcome outcome)
+{
+    using enum CQVDeliveryRetry::Outcome;
+    return (outcome == Unreachable || outcome == Unanswered) && CQVThread::IsCurrentStopRequested();
+}
+
 } // namespace
 
 bool CQVDeliveryRetry::KeepsAfter(Outcome outcome, std::string_view alert, std::string_view target, std::string_view detail)
 {
+    if (IsCutShort(outcome))
+        return true;
     switch (outcome)
     {
     case Outcome::Unanswered:

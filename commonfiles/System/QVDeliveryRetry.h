@@ -6,6 +6,9 @@
 // centre does, counts such silence as a peer that could not be reached, and may let its peer refuse a few times before it
 // gives up (SetRefusalLimit).
 //
+// An attempt that the stop of the channel's thread cut short says nothing of its peer: unless it was answered, the alert stays
+// in hand as it was, with nothing counted and no attempt announced, and the channel says at its stop that it kept one.
+//
 // A value for the channel's thread alone. The pace belongs to the peer rather than to one alert, so it runs on from one alert to
 // the next and starts again from its first pause only after a delivery.
 #pragma once

@@ -308,6 +308,11 @@ class Server:
     def log(self):
         return "".join(file.read_text("cp1252", "replace") for file in sorted(self.data_dir.glob("debug*.htm")))
 
+    def warnings(self, category, log=None):
+        """The words of the warnings of that category in the log (its rows of level and category, then the text), oldest first."""
+        row = rf"<td class=center>warning</td><td class=center>{re.escape(category)}</td><td><code>([^<]*)"
+        return re.findall(row, self.log() if log is None else log)
+
     def journal(self, category):
         """The comments of the event journal's records of that category, oldest first."""
         return [record[3] for record in read_journal(self.data_dir / "system.log") if record[0] == category]

@@ -483,6 +483,18 @@ def test_the_journal_names_the_stream_and_the_whole_span_of_deleted_recordings(s
     assert len(comment) > 80 and comment.endswith("configuration"), comment
 
 
+HELD_UP = re.compile(r"the server's threads were held up for ([0-9.]+) s, thread '([^']+)' the longest, of (\d+) that woke late")
+
+
+def assert_held_up_once(server, stopped_for):
+    """The log says one hold-up of the process, as long as the stop that the test made, which held more than one thread."""
+    said = [(float(seconds), thread, int(threads)) for seconds, thread, threads in HELD_UP.findall(server.log())]
+    where = f"the server's log is in {server.data_dir}"
+    assert len(said) == 1 and len(re.findall("held up for", server.log())) == 1, (said, where)
+    ((seconds, _, threads),) = said
+    assert stopped_for - 0.5 <= seconds <= stopped_for + 1 and threads > 1, (said, f"stopped for {stopped_for:.2f} s", where)
+
+
 def test_a_burst_after_a_hold_up_is_recorded_whole(server, cameras, camera):
     relays = [relay_to(camera, cameras) for _ in range(4)]
     server.configure(*relays, continuous=True)
@@ -491,9 +503,11 @@ def test_a_burst_after_a_hold_up_is_recorded_whole(server, cameras, camera):
         server.wait_for_recording(stream, 1)
     server.process.send_signal(signal.SIGSTOP)
     try:
+        paused = time.monotonic()
         goal = max(relay.frames for relay in relays) + 5 * FPS
         wait_until(lambda: min(relay.frames for relay in relays) >= goal, "five seconds of video in the sockets")
     finally:
+        stopped_for = time.monotonic() - paused
         server.process.send_signal(signal.SIGCONT)
     # Every frame that reached the server from the first recorded one on is on the disk, whatever the camera did meanwhile.
     for stream in streams:
@@ -501,8 +515,7 @@ def test_a_burst_after_a_hold_up_is_recorded_whole(server, cameras, camera):
         sent = next(relay.stamps for relay in relays if recorded[0] in relay.stamps)
         first = sent.index(recorded[0])
         assert recorded == sent[first : first + len(recorded)]
-    # The pause is said once every thread that it held has told when it was due, which can come after the backlog is stored.
-    wait_until(lambda: "the server's threads were held up for" in server.log(), "the pause said")
+    # The pause is said whether the server stops before it has settled or after.
     server.stop()
 
     # The backlog goes on in the same file, timed by the camera's clock as the frames before it were: their times rose by
@@ -513,10 +526,27 @@ def test_a_burst_after_a_hold_up_is_recorded_whole(server, cameras, camera):
         times = [bubble.time for bubble in server.recorded(stream)]
         assert server.recorded(stream)[0].is_key and all(later > earlier for earlier, later in zip(times, times[1:]))
         assert not re.findall(rf"store of [^<]*\({stream}\) : [^<]*", server.log())
-    # It names the thread that was held the longest, and all the threads whose sleeps it held were late.
-    held_up = re.findall(r"the server's threads were held up for ([0-9.]+) s, thread '([^']+)' the longest, of (\d+) that woke late",
-                         server.log())
-    assert len(held_up) == 1 and float(held_up[0][0]) >= 1 and int(held_up[0][2]) > 1, held_up
+    assert_held_up_once(server, stopped_for)
+
+
+def test_a_stop_asked_during_a_hold_up_ends_the_server_and_the_hold_up_is_said(server, camera):
+    """SIGTERM comes while the server is stopped, as to a suspended machine that is shut down as it wakes: it stops in order as
+    soon as it runs again, and says the hold-up once before it ends."""
+    server.configure(camera.url, continuous=True)
+    (stream,) = server.start().guids()
+    server.wait_for_recording(stream, FPS)
+    process = server.process
+    process.send_signal(signal.SIGSTOP)
+    try:
+        paused = time.monotonic()
+        wait_until(lambda: time.monotonic() - paused >= 3, "the pause")  # the length of the fault
+        process.terminate()
+    finally:
+        stopped_for = time.monotonic() - paused
+        process.send_signal(signal.SIGCONT)
+    assert process.wait(PATIENCE) == 0
+    server.process = None
+    assert_held_up_once(server, stopped_for)
 
 
 def test_a_camera_that_pauses_and_then_sends_its_backlog_is_stored_by_its_own_clock(server, camera):
@@ -540,7 +570,8 @@ def test_a_camera_that_pauses_and_then_sends_its_backlog_is_stored_by_its_own_cl
     frames = [rtp_timestamp(bubble) for bubble in recorded]
     assert all((later - earlier) % (1 << 32) == VIDEO_CLOCK // FPS for earlier, later in zip(frames, frames[1:]))
     assert len(list((server.storage / "video" / stream / "data").glob("DAT_*"))) == 1
-    assert not re.findall(r"store of [^<]*|held up for [^<]*|stepped [^<]*|rtsp \(warning\)[^<]*", server.log())
+    log = server.log()
+    assert not re.findall(r"store of [^<]*|held up for [^<]*|stepped [^<]*", log) and not server.warnings("rtsp", log)
 
 
 class Cable:
@@ -817,9 +848,9 @@ def test_a_long_pause_of_the_server_writes_ordinary_files(server, cameras, tmp_p
         paused = time.monotonic()
         wait_until(lambda: time.monotonic() - paused >= 40, "the pause", limit=60)
     finally:
+        stopped_for = time.monotonic() - paused
         server.process.send_signal(signal.SIGCONT)
-    # The backlog may come within milliseconds; the pause is said once the threads have woken, and then five more seconds.
-    wait_until(lambda: "the server's threads were held up for" in server.log(), "the pause said")
+    # The backlog may come within milliseconds; five more seconds after it.
     server.wait_for_recording(stream, len(server.recorded(stream)) + 5 * FPS)
     server.stop()
 
@@ -837,9 +868,11 @@ def test_a_long_pause_of_the_server_writes_ordinary_files(server, cameras, tmp_p
         runs[-1].append(later)
     for run in runs:
         assert_plays(run, camera)
+    assert_held_up_once(server, stopped_for)
     log = server.log()
-    assert len(re.findall(r"the server's threads were held up for", log)) == 1
     # What the camera dropped is the camera's loss; what the server's own rings could not hold of the burst is said, once. No
     # time of the store wavers, steps or jumps.
     said = [line for line in re.findall(r"store of [^<]*", log) if stream in line]
-    assert len(runs) <= 2 and len(said) <= 1 and all(" lost data : " in line for line in said), said
+    shape = [(len(run), run[0].time, run[-1].time, run[0].is_key) for run in runs]
+    print("runs of", [len(run) for run in runs], "frames; said:", said)
+    assert len(runs) <= 2 and len(said) <= 1 and all(" lost data : " in line for line in said), (said, shape, f"logs in {tmp_path}")

@@ -81,6 +81,19 @@ def fill(path):
             assert error.errno == 28
 
 
+def leave_room(path, megabytes):
+    """Takes all the disk's room but `megabytes` in one step, so that the server never sees the disk full on the way there. A
+    write of the server's between the measure and the step leaves that much less, and the step is taken again."""
+    while True:
+        room = volume_room(path.parent)
+        with open(path, "wb") as ballast:
+            try:
+                return os.posix_fallocate(ballast.fileno(), 0, room.f_bavail * room.f_frsize - megabytes * MEGABYTE)
+            except OSError as error:
+                assert error.errno == 28
+                ballast.truncate(0)
+
+
 def left_by_others(storage, ballast):
     """What the other data leaves of the disk, in MB, as the server counts it: the free room and the room of every file but the
     ballast. The server's own writing and deleting move room from the one to the other and change nothing, but for a file that
@@ -343,10 +356,9 @@ def test_other_data_that_leaves_less_than_the_floor_is_said_once_with_its_end(se
     (stream,) = start_on(server, volume.wrapper, volume.point)
     server.wait_for_recording(stream, FPS)
     ballast = server.storage / "ballast"
-    fill(ballast)
-    os.truncate(ballast, ballast.stat().st_size - 2 * MEGABYTE)
-    # The other data leaves more than the 2 MB cut from it: the recordings so far, and the room that the file system still had
-    # when it refused the ballast, which varies from run to run.
+    # Had the disk been full on the way, the server could have said the squeeze with the room of that instant.
+    leave_room(ballast, 2)
+    # The other data leaves more than the 2 MB: the recordings so far.
     left = left_by_others(server.storage, ballast)
     wait_until(lambda: any(line.startswith("Other data: recordings deleted") for line in journal(server)), "the squeeze said")
     deletions = server.log().count("delete file with id")

@@ -127,15 +127,28 @@ pid_t ListenBesideOnTheSamePort(uint16_t port, int& readEnd)
 // of a failed start must name only who keeps the port from it; the wildcard endpoint clashes with both processes.
 TEST(PortHolders, NameOnlyWhoHoldsTheEndpointThatWasAsked)
 {
-    platform::Socket listener = platform::Socket::Tcp();
-    ASSERT_TRUE(listener.Bind({platform::kLoopbackAddress, 0}) && listener.Listen());
-    const platform::Endpoint endpoint = listener.GetLocalEndpoint();
+    // The kernel gives a number that is free on 127.0.0.1 only; another process of the machine may hold it on 127.0.0.2, so
+    // a number that the child cannot take there is given back for another.
+    platform::Socket listener;
+    platform::Endpoint endpoint;
     int fromChild = -1;
-    const pid_t child = ListenBesideOnTheSamePort(endpoint.port, fromChild);
-    ASSERT_GT(child, 0);
+    pid_t child = -1;
     char held = 0;
-    ASSERT_EQ(read(fromChild, &held, 1), 1);
-    ASSERT_TRUE(held & kOtherLoopback) << "127.0.0.2 with the same port";
+    for (int draw = 0; draw < 50 && !(held & kOtherLoopback); ++draw)
+    {
+        if (child > 0)
+        {
+            close(fromChild);
+            ASSERT_EQ(waitpid(child, nullptr, 0), child);
+        }
+        listener = platform::Socket::Tcp();
+        ASSERT_TRUE(listener.Bind({platform::kLoopbackAddress, 0}) && listener.Listen());
+        endpoint = listener.GetLocalEndpoint();
+        child = ListenBesideOnTheSamePort(endpoint.port, fromChild);
+        ASSERT_GT(child, 0);
+        ASSERT_EQ(read(fromChild, &held, 1), 1);
+    }
+    ASSERT_TRUE(held & kOtherLoopback) << "127.0.0.2 with the same port, in 50 draws";
 
     const std::vector<platform::PortHolder> ofThisEndpoint = platform::FindTcpPortHolders(endpoint);
     const std::vector<platform::PortHolder> ofTheOther =

@@ -14,6 +14,7 @@ namespace
 
 constexpr uint32_t kOutputAgeMs = 2000;
 constexpr uint32_t kOutputMegabytes = 10;
+constexpr size_t kPublishedBytes = (size_t{kOutputMegabytes} << 20) / 2; // at once, at most
 constexpr uint32_t kMaxPreWindowMs = 10'000;
 constexpr uint32_t kDetectionDelayMs = 500; // what a detector may take to report an event
 constexpr uint32_t kMaxSpanMs = 12'000;
@@ -218,6 +219,7 @@ void CQVBubbleFilterSwitch::Flush()
         reader = Publish();
     }
     LetRead(reader);
+    PublishRest();
 }
 
 std::string CQVBubbleFilterSwitch::DescribeWhatAnExitLoses()
@@ -258,6 +260,7 @@ bool CQVBubbleFilterSwitch::ThreadStep()
         gathered = GetThread().GetGatherTime() != 0 && GetThread().IsCurrent();
     }
     LetRead(reader);
+    PublishRest();
     // A step of its own thread that gathered took all that waited, and the thread dozes at once until the next batch: a step
     // straight after it would find at most a frame that came during the write, and cost the thread a pass for it.
     return worked && !gathered;
@@ -283,12 +286,45 @@ bool CQVBubbleFilterSwitch::TakeInput()
 }
 
 // The output's readers wake once for what a step lets out, and its reader runs once.
+// The output drops what is past its size, read or not: a part as large would overtake the store before it could read any of it.
 std::shared_ptr<CQVPublishedReader> CQVBubbleFilterSwitch::Publish()
 {
     if (m_outgoing.empty())
         return nullptr;
-    m_output.Add(std::move(m_outgoing));
+    size_t count = 1;
+    for (size_t bytes = m_outgoing.front().GetSerializedSize(); count < m_outgoing.size(); ++count)
+    {
+        bytes += m_outgoing[count].GetSerializedSize();
+        if (bytes > kPublishedBytes)
+            break;
+    }
+    if (count == m_outgoing.size())
+    {
+        m_output.Add(std::move(m_outgoing));
+    }
+    else
+    {
+        const auto end = m_outgoing.begin() + static_cast<std::ptrdiff_t>(count);
+        m_output.Add(std::vector(std::make_move_iterator(m_outgoing.begin()), std::make_move_iterator(end)));
+        m_outgoing.erase(m_outgoing.begin(), end);
+    }
     return m_reader.lock();
+}
+
+// A detector's trigger may come between two parts, and what it lets out follows them.
+void CQVBubbleFilterSwitch::PublishRest()
+{
+    for (;;)
+    {
+        std::shared_ptr<CQVPublishedReader> reader;
+        {
+            const std::scoped_lock lock(m_mutex);
+            if (m_outgoing.empty())
+                return;
+            reader = Publish();
+        }
+        LetRead(reader);
+    }
 }
 
 void CQVBubbleFilterSwitch::LetRead(const std::shared_ptr<CQVPublishedReader>& reader)

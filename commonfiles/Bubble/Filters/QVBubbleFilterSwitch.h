@@ -9,7 +9,9 @@
 // it loses past the input's count or size limit is logged, and its output's readers see it as their own loss.
 //
 // Its store may read the output on the switch's thread, after each step or flush that let something out (SetReader), outside the
-// filter mutex, so that a detector's trigger never waits for the disk; a trigger first takes in what the input holds, so that it
+// filter mutex, so that a detector's trigger never waits for the disk; what a step lets out goes in parts of at most half the
+// output, each read before the next, so that a backlog larger than the output (a camera's, after the server was held up) costs
+// that store nothing; a trigger first takes in what the input holds, so that it
 // finds the bubble that was analysed while the switch's thread writes. Its thread takes a quarter of a second of input at once
 // (kRecordingBatchMs), except in event mode while bubbles pass, which it takes as they come; a trigger that marks something, or
 // lets bubbles pass, wakes it. While it runs in continuous mode, a thread that it shares with other switches takes its batches
@@ -94,6 +96,7 @@ private:
     bool TakeInput();
     std::shared_ptr<CQVPublishedReader> Publish(); // the reader to run once the filter mutex is released
     static void LetRead(const std::shared_ptr<CQVPublishedReader>& reader);
+    void PublishRest(); // outside the filter mutex
     void NoteLoss(const CQVBubbleDistributor& input);
     void Admit(CQVBubble&& bubble);
     void ReleaseOld(const CQVBubbleDistributor& input);

@@ -21,8 +21,7 @@ void CQVAudioFlux::PushAudio(BubbleType type, ByteSpan samples, const TBubbleAud
     m_receivedType.store(type, std::memory_order_relaxed);
     CQVBubbleAudio bubble;
     bubble.Stamp(GetDistributor()->GetStreamGUID(), timestamp);
-    const auto shifted = static_cast<uint64_t>(static_cast<int64_t>(bubble.GetTime()) + MediaClock::ShiftFromNow(placed));
-    const uint64_t time = m_times.Lock()->Next(shifted);
+    const uint64_t time = m_times.Lock()->Next(placed ? MediaClock::WallTimeOf(*placed) : bubble.GetTime());
     bubble.SetTimes(time, time + (bubble.GetLocalTime() - bubble.GetTime()));
     bubble.SetAudio(type, format, samples);
     GetDistributor()->Add(bubble);

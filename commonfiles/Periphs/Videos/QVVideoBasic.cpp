@@ -92,8 +92,7 @@ void CQVVideoBasic::Push(const std::string_view& codec, int64_t timestamp, Fill 
         device && device->HasVirtualCameras() ? *device->GetPTZ()->GetDistributor() : *GetDistributor();
     Bubble bubble;
     bubble.Stamp(target.GetStreamGUID(), timestamp);
-    const int64_t shift = MediaClock::ShiftFromNow(m_stampInstant);
-    const uint64_t time = m_times.Next(static_cast<uint64_t>(static_cast<int64_t>(bubble.GetTime()) + shift));
+    const uint64_t time = m_times.Next(m_stampInstant ? MediaClock::WallTimeOf(*m_stampInstant) : bubble.GetTime());
     bubble.SetTimes(time, time + (bubble.GetLocalTime() - bubble.GetTime()));
     fill(bubble);
     m_awaitsKeyFrame = m_awaitsKeyFrame && !bubble.IsKeyFrame();

@@ -13,6 +13,7 @@
 #include "System/Text/Format.h"
 #include "System/Text/PathText.h"
 #include "System/Text/Text.h"
+#include "System/Thread/ThreadPauses.h"
 #include "platform/FileSystem.h"
 
 namespace
@@ -101,9 +102,11 @@ CQVApp::~CQVApp()
 {
     if (GetApp() == this)
         SetApp(nullptr);
-    // The logger outlives the application, so it is left as it was found: stopped, and writing no file.
+    // The logger outlives the application, so it is left as it was found: stopped, and writing no file. A hold-up that the
+    // threads told just before they ended is said first.
     if (m_startedLog)
     {
+        ThreadPauses::SayUnsettled();
         CQVDebug::Instance().Stop();
         CQVDebug::Instance().SetFileOutput(false, nullptr);
     }

@@ -109,8 +109,22 @@ private:
     int64_t m_outer;
 };
 
+// A sleep of at most `limit` ms, which tells of a hold-up should it end a second late. Only the sleep is timed, so that what the
+// wait does around it (a condition that takes a busy lock) is not taken for one. It tells before the wait answers, since a
+// thread held up here may carry what came meanwhile.
+template <class Sleep>
+void TimedSleep(uint32_t limit, Sleep sleep)
+{
+    if (limit == 0 || limit == platform::kWaitForever)
+        return sleep();
+    const auto due = ThreadPauses::Clock::now() + std::chrono::milliseconds(limit);
+    sleep();
+    ThreadPauses::NoteWake(due, ThreadPauses::Clock::now());
+}
+
 // The one loop behind every wait. `attempt(wakesSeen, milliseconds)` answers whether the thing waited for is there, and
-// otherwise may sleep that long. It runs at least once, and once more after a stop or the time-out, without time to sleep.
+// otherwise may sleep that long, in a TimedSleep. It runs at least once, and once more after a stop or the time-out, without
+// time to sleep.
 template <class Attempt>
 CQVThread::WaitResult Await(const Sleeper& sleeper, uint32_t milliseconds, Attempt attempt)
 {
@@ -121,12 +135,7 @@ CQVThread::WaitResult Await(const Sleeper& sleeper, uint32_t milliseconds, Attem
         const uint32_t wakesSeen = sleeper.GetWakeCount();
         const bool stopped = CQVThread::IsCurrentStopRequested();
         const uint32_t limit = stopped ? 0 : remaining;
-        const Clock::time_point due = limit != 0 && limit != platform::kWaitForever
-                                          ? Clock::now() + std::chrono::milliseconds(limit)
-                                          : Clock::time_point::max();
         const bool ready = attempt(wakesSeen, limit);
-        if (due != Clock::time_point::max())
-            ThreadPauses::NoteWake(due, Clock::now()); // a thread held up here may carry what came meanwhile
         if (ready)
             return CQVThread::WaitResult::Ready;
         if (stopped)
@@ -156,7 +165,7 @@ CQVThread::WaitResult AwaitDescriptor(Sleeper& sleeper, platform::PollItem item,
         moved = onClock && TestClockMoves().count != movesSeen;
         if (moved)
             return true;
-        polled = sleeper.Poll(wakesSeen, items, limit);
+        TimedSleep(limit, [&] { polled = sleeper.Poll(wakesSeen, items, limit); });
         return polled != platform::WaitResult::TimedOut;
     });
     if (moved)
@@ -556,7 +565,7 @@ bool CQVThread::Sleep(uint32_t milliseconds)
     Sleeper& sleeper = CurrentSleeperOr(spare);
     const WaitMark marked;
     const auto sleep = [&](uint32_t wakesSeen, uint32_t limit) {
-        sleeper.Sleep(wakesSeen, limit);
+        TimedSleep(limit, [&] { sleeper.Sleep(wakesSeen, limit); });
         return false;
     };
     return Await(sleeper, milliseconds, sleep) != CQVThread::WaitResult::Interrupted;
@@ -572,7 +581,7 @@ bool CQVThread::SleepOnClock(uint32_t milliseconds)
     const auto sleep = [&](uint32_t wakesSeen, uint32_t limit) {
         if (TestClockMoves().count != movesSeen)
             return true;
-        sleeper.Sleep(wakesSeen, limit);
+        TimedSleep(limit, [&] { sleeper.Sleep(wakesSeen, limit); });
         return false;
     };
     return Await(sleeper, milliseconds, sleep) != CQVThread::WaitResult::Interrupted;
@@ -629,7 +638,7 @@ CQVThread::WaitResult CQVThread::WaitUntil(std::span<const WakeSource* const> so
             marked.Saw();
         if (condition())
             return true;
-        sleeper.Sleep(wakesSeen, limit);
+        TimedSleep(limit, [&] { sleeper.Sleep(wakesSeen, limit); });
         return false;
     });
 }

@@ -1,53 +1,29 @@
 #include "System/Thread/ThreadPauses.h"
 
 #include "System/Log.h"
+#include "System/QVExceptionHandler.h"
 #include "System/Thread/QVThread.h"
 #include "platform/Threads.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <system_error>
+#include <thread>
 
 namespace
 {
 
-// The threads wake one after the other once a pause ends, and the first to run need not be the one that was due first: the line
-// waits until the others have had that long to tell when they were due.
-constexpr std::chrono::milliseconds kSettle{100};
-
-struct Pauses
+void Say(const std::optional<PauseTally::TSaid>& said)
 {
-    std::mutex mutex;                      // taken only by a thread that woke late, and by the one that says the pause
-    ThreadPauses::Clock::time_point began; // the earliest due of those that slept through the last pause
-    ThreadPauses::Clock::time_point ended; // their latest wake
-    ThreadPauses::Clock::time_point firstWoke;
-    std::string longest;  // the thread that was due first
-    uint32_t threads = 0; // that woke late in it
-    std::atomic<bool> unsaid{false};
-    std::atomic<uint32_t> count{0};
-};
-
-Pauses& GetPauses()
-{
-    static Pauses pauses;
-    return pauses;
-}
-
-struct TSaid
-{
-    double seconds = 0;
-    std::string longest;
-    uint32_t threads = 0;
-};
-
-// Under the lock; the pause to say, if it is time.
-std::optional<TSaid> TakeSettled(Pauses& pauses, ThreadPauses::Clock::time_point now)
-{
-    if (!pauses.unsaid || now - pauses.firstWoke < kSettle)
-        return std::nullopt;
-    pauses.unsaid = false;
-    return TSaid{std::chrono::duration<double>(pauses.ended - pauses.began).count(), pauses.longest, pauses.threads};
+    if (!said)
+        return;
+    QV_WARNING("system",
+               "the server's threads were held up for %.1f s, thread '%s' the longest, of %u that woke late : the process was "
+               "stopped, or the machine ran other work",
+               std::chrono::duration<double>(said->length).count(), said->longest.c_str(), said->threads);
 }
 
 // A worker's own name, which the system would cut; the system's for any other thread.
@@ -59,48 +35,108 @@ std::string CurrentName()
     return name.empty() ? std::to_string(platform::CurrentThreadId()) : name;
 }
 
+struct Watch
+{
+    std::mutex mutex; // taken by a thread that woke late, by any thread while a hold-up is unsaid, and by the watch's thread
+    std::condition_variable settling;
+    PauseTally tally;
+    std::atomic<bool> unsaid{false}; // so that the wakes on time look no further while there is nothing to say
+    std::atomic<uint32_t> count{0};
+    std::thread thread;
+    bool unstartable = false;
+
+    static Watch& Get()
+    {
+        static Watch* const watch = new Watch; // threads that still run while the process ends use it
+        return *watch;
+    }
+
+    // Under the lock.
+    void Changed()
+    {
+        unsaid = tally.SettlesAt().has_value();
+        count = tally.Count();
+    }
+
+    // Under the lock. Should the thread not start, the wakes of the other threads say the hold-up once it has settled.
+    void StartThread()
+    {
+        if (thread.joinable() || unstartable)
+            return;
+        try
+        {
+            thread = std::thread([this] { Run(); });
+        }
+        catch (const std::system_error& error)
+        {
+            unstartable = true;
+            QV_ERROR("system", "the pause watch cannot start (%s): a hold-up is said at the next wake of a thread", error.what());
+        }
+    }
+
+    [[noreturn]] void Run()
+    {
+        CQVExceptionHandler::SetThreadHandlers();
+        platform::NameCurrentThread("CQVPauseWatch");
+        std::unique_lock lock(mutex);
+        for (;;)
+        {
+            const std::optional<PauseTally::TimePoint> settles = tally.SettlesAt();
+            if (!settles)
+            {
+                settling.wait(lock);
+                continue;
+            }
+            if (settling.wait_until(lock, *settles) != std::cv_status::timeout)
+                continue;
+            const std::optional<PauseTally::TSaid> said = tally.Settle(PauseTally::Clock::now());
+            Changed();
+            lock.unlock();
+            Say(said);
+            lock.lock();
+        }
+    }
+};
+
 } // namespace
 
-// Every thread that slept through the pause wakes late: the first makes it known at once, the others widen it.
 void ThreadPauses::NoteWake(Clock::time_point due, Clock::time_point woke)
 {
-    Pauses& pauses = GetPauses();
-    const bool late = woke - due >= kNoticed;
-    if (!late && !pauses.unsaid.load(std::memory_order_relaxed))
+    Watch& watch = Watch::Get();
+    const bool late = PauseTally::IsLate(due, woke);
+    if (!late && !watch.unsaid.load(std::memory_order_relaxed))
         return;
-    std::optional<TSaid> said;
+    const std::string name = late ? CurrentName() : std::string();
+    std::optional<PauseTally::TSaid> said;
     {
-        const std::lock_guard lock(pauses.mutex);
-        if (late && pauses.count != 0 && due <= pauses.ended)
-        {
-            if (due < pauses.began)
-                pauses.longest = CurrentName();
-            pauses.began = std::min(pauses.began, due);
-            pauses.ended = std::max(pauses.ended, woke);
-            ++pauses.threads;
-        }
-        else if (late)
-        {
-            said = TakeSettled(pauses, woke + kSettle); // one before it that was never said
-            pauses.began = due;
-            pauses.ended = woke;
-            pauses.firstWoke = woke;
-            pauses.longest = CurrentName();
-            pauses.threads = 1;
-            pauses.unsaid = true;
-            ++pauses.count;
-        }
+        const std::lock_guard lock(watch.mutex);
+        if (late)
+            said = watch.tally.Note(due, woke, name);
         if (!said)
-            said = TakeSettled(pauses, woke);
+            said = watch.tally.Settle(woke);
+        watch.Changed();
+        if (late)
+        {
+            watch.StartThread();
+            watch.settling.notify_one();
+        }
     }
-    if (said)
-        QV_WARNING("system",
-                   "the server's threads were held up for %.1f s, thread '%s' the longest, of %u that woke late : the process "
-                   "was stopped, or the machine ran other work",
-                   said->seconds, said->longest.c_str(), said->threads);
+    Say(said);
 }
 
 uint32_t ThreadPauses::Count()
 {
-    return GetPauses().count.load();
+    return Watch::Get().count.load();
+}
+
+void ThreadPauses::SayUnsettled()
+{
+    Watch& watch = Watch::Get();
+    std::optional<PauseTally::TSaid> said;
+    {
+        const std::lock_guard lock(watch.mutex);
+        said = watch.tally.Flush();
+        watch.Changed();
+    }
+    Say(said);
 }

@@ -9,6 +9,7 @@
 #include "support/App/TestApp.h"
 #include "support/LogCapture.h"
 #include "support/MailServer.h"
+#include "support/Places.h"
 #include "support/TcpPeer.h"
 #include "support/Threads/ClockSteps.h"
 
@@ -103,7 +104,9 @@ protected:
     test::LogCapture log;
     platform::TestClock clock{platform::TestClock::Mode::Frozen};
     size_t pausesPassed = 0;
-    std::optional<test::TcpListener> centre{std::in_place};
+    // On a port of the tests' own range: one that the kernel gave could go to another program's connection once the centre is
+    // away, and the centre could not come back on it.
+    std::optional<test::TcpListener> centre{test::TcpListener::OnPort(test::FreePort())};
     std::optional<CQVAlarm> owned{std::in_place};
     CQVAlarm& link = *owned;
 };

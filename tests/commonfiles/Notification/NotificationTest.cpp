@@ -112,6 +112,10 @@ TEST_F(HTTPNotification, MergesTheEdgesOfOneRequestAndStopsOnASilentServer)
     EXPECT_THAT(silent.ReceiveHeader(), StartsWith("GET /last "));
     output.Stop();
     EXPECT_EQ(app.CountAudits(AuditEvent::NotificationSent), 3u);
+    // The stop, not the server, ended the wait: no time-out, no attempt announced, and the edge is said to be kept.
+    EXPECT_TRUE(log.Contains("'Siren' stopped with an edge unsent")) << log.Text();
+    EXPECT_FALSE(log.Contains("timeout read http response"));
+    EXPECT_FALSE(log.Contains("tried again"));
 }
 
 TEST_F(HTTPNotification, ReportsNothingForAnUnknownMethodOrAnUnsetAddress)

@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -1049,6 +1050,19 @@ TEST_F(StoreManagerTest, ADiskFilledByTheFilesBeingWrittenIsMadeRoomOn)
             keyTimes.insert(bubble.GetTime());
         }
     }
+    // A playback that follows the recording at its end while regulation ends, cuts and removes the files under it.
+    std::vector<int64_t> played;
+    std::jthread playback([&](const std::stop_token& stop) {
+        CQVBubble bubble;
+        TStorePosition position;
+        while (!stop.stop_requested())
+        {
+            if (position.IsValid() ? store->ReadNext(position, bubble) : (position = store->ReadAt(0, 1, bubble)).IsValid())
+                played.push_back(bubble.GetTimestamp());
+            else
+                std::this_thread::sleep_for(1ms);
+        }
+    });
     std::set<uint64_t> starts; // of the files, also of those that go
     for (const CQVBubble& bubble : series)
     {
@@ -1065,6 +1079,11 @@ TEST_F(StoreManagerTest, ADiskFilledByTheFilesBeingWrittenIsMadeRoomOn)
     }
     EXPECT_GT(starts.size(), 2U);
     EXPECT_TRUE(std::ranges::includes(keyTimes, starts));
+    playback.request_stop();
+    playback.join();
+    EXPECT_EQ(played.back(), series.back().GetTimestamp());
+    EXPECT_EQ(std::ranges::adjacent_find(played, std::greater_equal()), played.end()) << testing::PrintToString(played);
+    EXPECT_FALSE(log.Contains("damaged record")) << log.Text();
     manager.Stop();
     const auto kept = ReadStore(*store);
     EXPECT_LT(kept.size(), series.size());

@@ -1399,19 +1399,23 @@ TEST_F(DataStoreTest, ReadingOnOutlivesTheRemovalOfItsFile)
     EXPECT_EQ(bubble.GetTimestamp(), 10);
 }
 
-TEST_F(DataStoreTest, AFileOutlivesItsRemovalWhileAReaderHoldsIt)
+// Stands for a client that is in the middle of a read.
+StoreWalker WalkOf(const CQVBubbleFilterStore& store)
 {
-    // Stands for a client that is in the middle of a read.
     struct Reader : CQVBubbleFilterStore
     {
         static StoreWalker WalkOf(const CQVBubbleFilterStore& store) { return (store.*&Reader::Walk)(); }
     };
+    return Reader::WalkOf(store);
+}
 
+TEST_F(DataStoreTest, AFileOutlivesItsRemovalWhileAReaderHoldsIt)
+{
     Open();
     Record(bubbles);
     EXPECT_FALSE(store->RemoveToSize(store->GetRange()->size + 1));
     {
-        StoreWalker walker = Reader::WalkOf(*store);
+        StoreWalker walker = WalkOf(*store);
         ASSERT_TRUE(walker.SeekTime(At(8), 1));
         EXPECT_TRUE(store->RemoveBefore(At(20), false));
         store->DeleteRemovedFiles();
@@ -1422,6 +1426,76 @@ TEST_F(DataStoreTest, AFileOutlivesItsRemovalWhileAReaderHoldsIt)
     store->DeleteRemovedFiles();
     EXPECT_EQ(CountFiles(), 1U);
     EXPECT_EQ(store->GetRange()->oldest, At(20));
+}
+
+// Regulation ends the file that a live playback reads at its end, and the file gives its last group back to the next file. A
+// reader that stood on a bubble of that group, or had read it, goes on at the same bubble in the next file once the writer has
+// placed it again, with nothing said, missed or read twice; a damaged record of the file that was cut is still said.
+TEST_F(DataStoreTest, AReaderAtTheEndOfAFileThatIsCutGoesOnInTheNextFile)
+{
+    platform::TestClock clock(platform::TestClock::Mode::Frozen);
+    const auto tick = [&] {
+        clock.Advance(1s);
+        store->Maintain();
+    };
+    const auto write = [&](size_t from, size_t to) {
+        for (size_t i = from; i < to; ++i)
+        {
+            store->Write(bubbles[i]);
+            tick();
+        }
+    };
+    const auto number = [](const CQVBubble& bubble) { return bubble.GetTimestamp(); };
+    Open();
+    store->SetFilePeriod(0);
+    write(0, 8); // the group of 5 goes on up to 7
+    const LogCapture log(LogLevel::Warning);
+    CQVBubble bubble;
+    TStorePosition read = store->ReadAt(At(5.5), 1, bubble); // had read 6
+    ASSERT_EQ(number(bubble), 6);
+    const TStorePosition atSix = read;
+    StoreWalker walker = WalkOf(*store);
+    ASSERT_TRUE(walker.SeekTime(At(6.5), 1)); // stands on 7, not read yet
+    const CQVGUID cutFile = walker.GetPosition().fileGUID;
+
+    store->EndOpenFile();
+    tick();
+    ASSERT_EQ(store->GetOpenFileStart(), bubbles[5].GetTime()); // cut before 5, which waits for the next write
+    EXPECT_FALSE(walker.ReadOn(1, bubble));
+    TStorePosition stale = read;
+    EXPECT_FALSE(store->ReadNext(stale, bubble));
+    EXPECT_TRUE(store->ReadPrevious(stale = read, bubble) && number(bubble) == 4);
+
+    tick(); // the next file holds 5 to 7
+    ASSERT_TRUE(walker.ReadOn(1, bubble));
+    EXPECT_EQ(number(bubble), 7);
+    EXPECT_NE(walker.GetPosition().fileGUID, cutFile);
+    ASSERT_TRUE(store->ReadNext(read, bubble));
+    EXPECT_EQ(number(bubble), 7);
+    EXPECT_FALSE(store->ReadNext(read, bubble));
+    write(8, 9);
+    EXPECT_TRUE(store->ReadNext(read, bubble) && number(bubble) == 8);
+    TStorePosition back = store->ReadAt(At(5.5), 1, bubble);
+    EXPECT_TRUE(store->ReadPrevious(back, bubble) && number(bubble) == 5);
+    EXPECT_TRUE(store->ReadPrevious(back, bubble) && number(bubble) == 4);
+    EXPECT_EQ(log.Count("damaged record"), 0U) << log.Text();
+
+    const std::string cutIndex = store->ListFiles().at(2).path; // newest first
+    const std::string cutData = store->ListFiles().at(3).path;
+    uint64_t at = 0; // of bubble 2, from its index record
+    std::memcpy(&at, ReadFile(cutIndex).data() + 56 + 2 * 104 + 32 + 32, sizeof at);
+    WriteFile(cutData, ReadFile(cutData).replace(at + 8, 4, "\xff\xff\xff\x7f"));
+    std::vector<CQVBubble> left(bubbles.begin(), bubbles.begin() + 9);
+    left.erase(left.begin() + 2);
+    EXPECT_TRUE(BytesOf(ReadStore(*store)) == BytesOf(left));
+    EXPECT_EQ(log.Count("damaged record in '" + cutData + "'"), 1U) << log.Text();
+
+    // Once the file that was cut is gone, a reader that had stood in its cut goes on at the same place.
+    EXPECT_TRUE(store->RemoveBefore(At(4.5), false));
+    store->DeleteRemovedFiles();
+    ASSERT_EQ(CountFiles(), 1U);
+    EXPECT_TRUE(store->ReadNext(read = atSix, bubble) && number(bubble) == 7);
+    EXPECT_TRUE(store->ReadPrevious(read = atSix, bubble) && number(bubble) == 5);
 }
 
 TEST_F(DataStoreTest, TimeWritesBatchesAndClosesFiles)
@@ -1499,6 +1573,28 @@ TEST_F(DataStoreTest, AStoreWrittenByItsSwitchHasEachBatchOnceTheSwitchsStepRetu
     EXPECT_EQ(BytesOf(ReadStore(*written)), BytesOf(bubbles));
 }
 
+// One step of the switch lets out a batch larger than its output can hold, as a camera's backlog that comes at once after the
+// server was held up: the store that the switch writes keeps all of it.
+TEST_F(DataStoreTest, AStoreWrittenByItsSwitchKeepsABatchLargerThanTheSwitchsOutput)
+{
+    platform::TestClock clock(platform::TestClock::Mode::Frozen);
+    input = std::make_shared<CQVBubbleDistributor>(0, 0, 64);
+    input->SetStreamGUID({1, 1});
+    bubbles = MakeSeries({.count = 30, .keyInterval = 4, .payloadSize = 1'000'000}); // the output keeps 10 MB
+    CQVBubbleFilterSwitch recordSwitch;
+    const auto written = WrittenBy(recordSwitch, folder.Path());
+    ASSERT_TRUE(written->StartStore(false));
+    ASSERT_TRUE(WaitUntil([&] { return written->IsBuilt(); }));
+
+    const LogCapture log(LogLevel::Warning);
+    input->Add(std::span(bubbles));
+    EXPECT_TRUE(recordSwitch.ThreadStep());
+    EXPECT_FALSE(written->TakeDataLost());
+    EXPECT_TRUE(BytesOf(ReadStore(*written)) == BytesOf(bubbles)) << ReadStore(*written).size();
+    written->Stop();
+    EXPECT_FALSE(log.Contains("lost")) << log.Text();
+}
+
 // An analysis's records gather for as long as a store would keep them waiting to be written, and are then written at once.
 TEST_F(IndexStoreTest, GatheredRecordsAreWrittenOnceGathered)
 {
@@ -1556,26 +1652,6 @@ TEST_F(DataStoreTest, AStoreWrittenByItsSwitchLooksAtItsFolderBeforeItWritesABat
     written->Stop();
     EXPECT_EQ(FindBelow(folder.Path(), "DAT_").size(), 1u);
     fs::remove_all(away);
-}
-
-// A batch larger than the switch's output can hold loses its oldest frames before the store reads it: the store goes on at the
-// first key frame left, and says so.
-TEST_F(DataStoreTest, AStoreWrittenByItsSwitchGoesOnAtAKeyFrameAfterALossInTheBatch)
-{
-    platform::TestClock clock(platform::TestClock::Mode::Frozen);
-    input = std::make_shared<CQVBubbleDistributor>(0, 0, 64);
-    input->SetStreamGUID({1, 1});
-    bubbles = MakeSeries({.count = 12, .keyInterval = 4, .payloadSize = 1'000'000}); // the output keeps 10 MB
-    CQVBubbleFilterSwitch recordSwitch;
-    const auto written = WrittenBy(recordSwitch, folder.Path());
-    ASSERT_TRUE(written->StartStore(false));
-    ASSERT_TRUE(WaitUntil([&] { return written->IsBuilt(); }));
-
-    input->Add(std::span(bubbles));
-    EXPECT_TRUE(recordSwitch.ThreadStep());
-    EXPECT_TRUE(written->TakeDataLost());
-    EXPECT_EQ(BytesOf(ReadStore(*written)), BytesOf(std::span(bubbles).subspan(4)));
-    written->Stop();
 }
 
 // What the switch first lets out after the store's start is stored from its oldest key frame, though the switch was configured

@@ -1,11 +1,17 @@
 #include "System/JournalComment.h"
 #include "System/QVDeliveryRetry.h"
 #include "System/QVQueueOverflow.h"
+#include "System/Thread/QVThread.h"
 #include "platform/Clock.h"
 #include "support/App/TestApp.h"
 #include "support/LogCapture.h"
+#include "support/Wait.h"
 
 #include <gmock/gmock.h>
+
+#include <atomic>
+#include <functional>
+#include <vector>
 
 using namespace std::chrono_literals;
 using Outcome = CQVDeliveryRetry::Outcome;
@@ -81,6 +87,53 @@ TEST(DeliveryRetry, CountsAnAlertSentTwiceWithoutAnswerAsDelivered)
     EXPECT_TRUE(retry.KeepsAfter(Outcome::Unanswered, "Gate", "h:80"));
     EXPECT_LE(retry.GetRemaining(), CQVRetryPace::kFirstMs * 12 / 10);
     EXPECT_TRUE(app.GetJournal().empty());
+}
+
+// Runs the attempts on a channel's thread that has been asked to stop, as a stop finds one in the middle of an attempt.
+void AttemptWhileStopping(const std::function<void()>& attempts)
+{
+    std::atomic<bool> done{false};
+    CQVThread channel("channel");
+    channel.SetOnStep([&] {
+        channel.RequestStop();
+        attempts();
+        done = true;
+        return false;
+    });
+    ASSERT_TRUE(channel.Start());
+    ASSERT_TRUE(test::WaitUntil([&] { return done.load(); }));
+    channel.Stop();
+}
+
+// An attempt that the stop cut short leaves the alert as it was; one that got its answer still counts.
+TEST(DeliveryRetry, CountsNoAttemptThatTheStopCutShort)
+{
+    const test::TestApp app;
+    const test::LogCapture log;
+    platform::TestClock clock{platform::TestClock::Mode::Frozen};
+    CQVDeliveryRetry retry("http.notification", "HTTP");
+    ASSERT_TRUE(retry.KeepsAfter(Outcome::Unanswered, "Siren", "h:80"));
+    clock.Advance(std::chrono::milliseconds(retry.GetRemaining()));
+
+    std::vector<bool> kept;
+    AttemptWhileStopping([&] {
+        for (const Outcome outcome : {Outcome::Unreachable, Outcome::Unanswered, Outcome::Unanswered})
+            kept.push_back(retry.KeepsAfter(outcome, "Siren", "h:80"));
+    });
+    EXPECT_THAT(kept, testing::ElementsAre(true, true, true));
+    EXPECT_TRUE(retry.IsDue()) << "no pause was started";
+    EXPECT_EQ(log.Count("tried again"), 1u);
+    EXPECT_FALSE(log.Contains("counted as delivered"));
+    // The send that went unanswered before the stop is still the only one.
+    EXPECT_FALSE(retry.KeepsAfter(Outcome::Unanswered, "Siren", "h:80"));
+    EXPECT_TRUE(log.Contains("'Siren' sent twice, counted as delivered"));
+
+    AttemptWhileStopping([&] {
+        kept = {retry.KeepsAfter(Outcome::Refused, "Gate", "h:80", "HTTP 404"),
+                retry.KeepsAfter(Outcome::Delivered, "Door", "h:80")};
+    });
+    EXPECT_THAT(kept, testing::ElementsAre(false, false));
+    EXPECT_EQ(app.GetJournal().size(), 1u);
 }
 
 TEST(QueueOverflow, NamesAnEpisodeOnceWithinBounds)

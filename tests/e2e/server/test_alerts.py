@@ -134,6 +134,17 @@ def logged(server, text):
     return re.search(re.escape(text).replace("'", "(?:'|&#39;)"), server.log()) is not None
 
 
+def mails_taken(server):
+    """The mails whose end the server saw accepted, by the reply that its sending thread logged after the final ".": a stop
+    before that would keep the mail and journal it as unsent."""
+    lines = re.findall(r"\[(\d+)\]</td><td class=center>\w+</td><td class=center>mail</td><td><code>(.*?)</code>", server.log())
+    last, taken = {}, 0
+    for thread, line in lines:
+        taken += last.get(thread) == "." and line.startswith("2")
+        last[thread] = line
+    return taken
+
+
 def pulse(client, switch):
     """A rising edge of the virtual input, which the server reads only once it has seen it low."""
     low, high = (struct.pack("<2iq", 0, 1, state) for state in (0, 1))
@@ -159,11 +170,11 @@ def test_a_target_is_answered_by_its_status_line_whatever_body_follows(server, p
     wait_until(web.hung_up.is_set, "the end of the first answer")
     pulse(client, switch)
     wait_until(lambda: len(web.targets) == 2, "the second edge")
-    wait_until(lambda: logged(server, "read http response '200'") and server.log().count("read http response") >= 2,
-               "the second answer")
+    # Each answer is said once its status line is read; a stop before that would cut the second request short.
+    wait_until(lambda: server.log().replace("&#39;", "'").count("read http response '200'") == 2, "the second answer")
     server.stop()
     assert web.targets == ["/relay?on=1"] * 2
-    assert not logged(server, "sent twice") and not logged(server, "'relay' tried again")
+    assert not logged(server, "sent twice") and not logged(server, "'relay' tried again") and not logged(server, "unsent")
     assert [record for record in read_journal(server.data_dir / "system.log") if record[0] == "ALERT"] == []
 
 
@@ -184,6 +195,7 @@ def test_alerts_reach_peers_that_were_down_when_they_fired(server, peers, tmp_pa
     # A second edge, once it has arrived, shows that the first one arrived once.
     pulse(client, switch)
     wait_until(lambda: len(tcp.texts) == 2 and len(web.targets) == 2 and len(mail.subjects()) == 2, "the second alerts")
+    wait_until(lambda: mails_taken(server) == 2, "the reply to the second mail")
     assert tcp.texts == [b"ALARM", b"ALARM"]
     assert web.targets == ["/relay?on=1", "/relay?on=1"]
     assert mail.subjects() == ["Intrusion", "Intrusion"]
@@ -270,7 +282,7 @@ def test_peers_that_refuse_or_answer_late_hold_up_no_other_channel(server, camer
     wait_until(lambda: len(re.findall("'relay' sent twice, counted as delivered", server.log().replace("&#39;", "'"))) == 2,
                "both HTTP edges")
     mail.release()
-    wait_until(lambda: len(mail.subjects()) == 2, "the second mail")
+    wait_until(lambda: len(mail.subjects()) == 2 and mails_taken(server) == 2, "the second mail")
     server.stop()
     assert web.targets == ["/relay?on=1"] * 4
     assert mail.subjects() == ["Intrusion", "Intrusion"]

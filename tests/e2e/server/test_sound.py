@@ -501,7 +501,7 @@ def test_the_sound_keeps_its_place_by_its_pictures_whatever_moves_its_arrival(se
         if fault and not in_step(offsets):
             known.append(f"{what}: {fault}: {offsets}")
         else:
-            assert in_step(offsets), (what, offsets, re.findall(r"rtsp \(warning\)[^<]*", server.log()))
+            assert in_step(offsets), (what, offsets, server.warnings("rtsp"))
 
     def after_the_first(beeps):
         return [beep for beep in beeps if beep >= first_beep + FIRST_BEEP_S]
@@ -558,7 +558,7 @@ def test_the_sound_keeps_its_place_by_its_pictures_whatever_moves_its_arrival(se
         assert parse_bubble(next(iter(RecordFile(path).records.values()))).is_key, path
 
     log = server.log()
-    warnings = re.findall(r"rtsp \(warning\)[^<]*", log)
+    warnings = server.warnings("rtsp", log)
     if said:
         assert len(re.findall(said, log)) == 1, warnings
     assert not re.search("stepped|jump by|by its samples|runs at|put the clock|are held", re.sub(said or "\0", "", log)), warnings

@@ -214,7 +214,8 @@ TEST_F(Server, TheListenersHoldTheirPortsFromBeforeTheFirstStage)
 // the till listens once the port is free.
 TEST_F(Server, ABusyTillPortIsSaidWithItsHolderAndTheTillListensOnceItIsFree)
 {
-    std::optional<test::TcpListener> holder(std::in_place);
+    // A port of the tests' own range, since one that the kernel gave could go to another program's connection once it is let go.
+    std::optional<test::TcpListener> holder(test::TcpListener::OnPort(test::FreePort()));
     const CQVTicketCaisse& busy = AddTill("Caisse 1", holder->Port());
     const CQVTicketCaisse& free = AddTill("Caisse 2", test::FreePort());
     const test::LogCapture log(LogLevel::Warning);

@@ -807,6 +807,8 @@ TEST_F(LogicPages, AMailAlertMadeOnThePagesSendsItsMailWhenItsEventRises)
 
 TEST_F(LogicPages, TheNotificationServerTakesOnlyAFreePort)
 {
+    // Its own port from the tests' range: the default one may be held by any program of the machine.
+    m_app.GetTCPNotifyServer().SetPort(FreePort());
     Open();
     Select("Notifications TCP (réception)");
     EXPECT_FALSE(Find(*m_dialog, "port").isEnabled());

@@ -422,13 +422,46 @@ TEST(Thread, AThreadHeldUpAloneIsNamed)
             ThreadPauses::NoteWake(ThreadPauses::Clock::now() - std::chrono::milliseconds(1500), ThreadPauses::Clock::now());
         return false;
     });
-    held.SetIdleTimeout(20); // its later wakes, on time, say the pause once it has settled
     held.Start();
     ASSERT_TRUE(test::WaitUntil([&] { return log.Contains("held up for "); })) << log.Text();
     held.Stop();
     EXPECT_THAT(log.Text(), testing::HasSubstr("the server's threads were held up for 1.5 s, thread 'CQVRTSPClient camera 12' "
                                                "the longest, of 1 that woke late"));
     EXPECT_EQ(log.Count("held up for "), 1U) << log.Text();
+}
+
+// A wait whose condition takes more than a second once, as one that waits for a busy lock, slept on time: no hold-up.
+TEST(Thread, AWaitsSlowConditionIsNoHoldUp)
+{
+    const test::LogCapture log(LogLevel::Warning);
+    const WakeSource source;
+    int calls = 0;
+    const auto slowOnce = [&] {
+        if (++calls == 1)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+        return calls > 2;
+    };
+    EXPECT_EQ(CQVThread::WaitUntil(source, slowOnce, 20), CQVThread::WaitResult::TimedOut);
+    EXPECT_EQ(ThreadPauses::Count(), 0U);
+    ThreadPauses::SayUnsettled();
+    EXPECT_FALSE(log.Contains("held up for ")) << log.Text();
+}
+
+// A hold-up that the process ends on, before it settled, is said as it ends, once; one that no thread of the process wakes after
+// is said all the same when it has settled.
+TEST(Thread, AHoldUpIsSaidWhenNoThreadWakesAfterItAndWhenTheProcessEnds)
+{
+    const test::LogCapture log(LogLevel::Warning);
+    const auto now = ThreadPauses::Clock::now();
+    ThreadPauses::NoteWake(now - std::chrono::milliseconds(5000), now - std::chrono::milliseconds(3000));
+    ThreadPauses::SayUnsettled();
+    EXPECT_EQ(log.Count("the server's threads were held up for 2.0 s, thread "), 1U) << log.Text();
+    ThreadPauses::SayUnsettled();
+
+    ThreadPauses::NoteWake(now - std::chrono::milliseconds(2900), now + std::chrono::milliseconds(100));
+    EXPECT_TRUE(test::WaitUntil([&] { return log.Contains("held up for 3.0 s"); })) << log.Text();
+    EXPECT_EQ(log.Count("held up for "), 2U) << log.Text();
+    EXPECT_EQ(ThreadPauses::Count(), 2U);
 }
 
 } // namespace

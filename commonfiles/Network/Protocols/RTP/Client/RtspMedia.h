@@ -57,7 +57,7 @@ public:
     const RtpReceiver& GetAudio() const { return m_audio.receiver; }
     const MediaClock& GetClock() const { return m_clock; }
     // The oldest frame, as the receivers give them, once the clock knows the places of the session's first ones. `placed`:
-    // the instant that the clock gives it, on the ticks of the arrivals (MediaClock::ShiftFromNow): a picture at its first
+    // the instant that the clock gives it, on the ticks of the arrivals (MediaClock::WallTimeOf): a picture at its first
     // instant, a block of sound at the end of its last sample, less what lay over the sound given before it; nothing while the
     // clock cannot place it.
     bool TakeVideoFrame(CQVBuffer& frame, uint64_t& time, bool* keyFrame, std::optional<int64_t>& placed);

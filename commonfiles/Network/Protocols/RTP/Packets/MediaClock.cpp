@@ -2,11 +2,13 @@
 
 #include "Network/Protocols/RTP/Packets/QVRTPPacket.h"
 #include "System/Log.h"
+#include "System/QVTime.h"
 #include "platform/Clock.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 
 namespace
 {
@@ -102,11 +104,62 @@ std::optional<int64_t> MediaClock::TTrack::GetWallTime(uint32_t rtpTimestamp) co
     return report->wallTime + std::llround(static_cast<double>(ticks) * kSecond / rate);
 }
 
-int64_t MediaClock::ShiftFromNow(std::optional<int64_t> placed)
+uint64_t MediaClock::WallTimeOf(int64_t placed)
 {
+    // The readings take a microsecond or so; a pair further apart than this was cut by another thread, and is read again.
+    constexpr int64_t kCloseUs = 20;
+    constexpr int kReadings = 8;
     constexpr int64_t kUnitsPerMicrosecond = 10;
-    return placed ? *placed - platform::TickUs() * kUnitsPerMicrosecond : 0;
+    int64_t apart = std::numeric_limits<int64_t>::max();
+    int64_t tick = 0; // in units, at the wall clock's reading
+    uint64_t wall = 0;
+    for (int reading = 0; reading < kReadings && apart > kCloseUs; ++reading)
+    {
+        const int64_t before = platform::TickUs();
+        const uint64_t now = GetCurrentFileTime();
+        const int64_t after = platform::TickUs();
+        if (after - before < apart)
+        {
+            apart = after - before;
+            tick = (before + after) * kUnitsPerMicrosecond / 2;
+            wall = now;
+        }
+    }
+    return static_cast<uint64_t>(static_cast<int64_t>(wall) + placed - tick);
 }
+
+MediaClock::MediaClock(const MediaClock& other)
+{
+    *this = other;
+}
+
+// The clocks kept from before steps are copied with the rest, so that a copy places what the original would.
+MediaClock& MediaClock::operator=(const MediaClock& other)
+{
+    if (this == &other)
+        return *this;
+    std::vector<TBeforeStep> beforeSteps;
+    for (const TBeforeStep& each : other.m_beforeSteps)
+        beforeSteps.push_back({std::make_unique<MediaClock>(*each.clock), each.lastMedia});
+    m_tracks = other.m_tracks;
+    m_beforeSteps = std::move(beforeSteps);
+    m_shared = other.m_shared;
+    m_sharedBasis = other.m_sharedBasis;
+    m_firstTrack = other.m_firstTrack;
+    m_firstArrival = other.m_firstArrival;
+    m_opened = other.m_opened;
+    m_originsFalse = other.m_originsFalse;
+    m_firstNtpTime = other.m_firstNtpTime;
+    m_source = other.m_source;
+    m_saidJump = other.m_saidJump;
+    m_saidReportJump = other.m_saidReportJump;
+    m_hold = other.m_hold;
+    m_holdSince = other.m_holdSince;
+    m_saidHold = other.m_saidHold;
+    return *this;
+}
+
+MediaClock::~MediaClock() = default;
 
 void MediaClock::Start(std::string_view source, int videoClockRate, int audioClockRate)
 {
@@ -243,6 +296,8 @@ void MediaClock::Observe(Track track, int64_t mediaTime, uint32_t rtpTimestamp, 
         const int64_t since = static_cast<int32_t>(rtpTimestamp - *clock.origin);
         clock.originMedia = mediaTime - since * kSecond / clock.clockRate;
     }
+    if (IsEarly(clock.own, mediaTime, arrival))
+        KeepBeforeStep(track, arrival);
     if (Feed(clock.own, clock, mediaTime, arrival, true) == Judgement::Early)
     {
         SayJump(clock, clock.own.base - clock.own.DelayOf(mediaTime, arrival));
@@ -286,6 +341,8 @@ void MediaClock::Observe(Track track, int64_t mediaTime, uint32_t rtpTimestamp, 
         EnterStep(basis, clock, mediaTime, rtpTimestamp);
     // On the origins each track's own anchor finds its rate and its steps; the shared one only follows the least delay.
     const bool measures = basis == Basis::Reports;
+    if (IsEarly(m_shared, shared, arrival))
+        KeepBeforeStep(track, arrival);
     if (Feed(m_shared, clock, shared, arrival, false, measures) == Judgement::Early)
     {
         // The track's own clock has stepped since its last report, and its anchor has said so.
@@ -392,8 +449,69 @@ void MediaClock::ForgetOrigins()
     }
 }
 
+// Called before the frame that stepped is observed, so that the copy has seen every frame before it and none after. The step
+// moves the track that stepped onto a new run, and the other track off the shared anchor, if it was on it; a track already on
+// its own anchor keeps it, with what it learnt since. The frames that come next wait for their places as a session's first
+// frames do.
+void MediaClock::KeepBeforeStep(Track stepped, int64_t arrival)
+{
+    TBeforeStep before{.clock = std::make_unique<MediaClock>(*this)};
+    before.clock->m_beforeSteps.clear();
+    const bool shared = m_shared.set && IsShared();
+    for (size_t index = 0; index < m_tracks.size(); ++index)
+    {
+        const TTrack& each = m_tracks[index];
+        const bool moves = index == static_cast<size_t>(stepped) || shared;
+        if (moves && each.own.set && (!each.lastPlacedMedia || *each.lastPlacedMedia != each.own.lastMedia))
+            before.lastMedia[index] = each.own.lastMedia;
+    }
+    if (std::ranges::any_of(before.lastMedia, [](const auto& media) { return media.has_value(); }))
+        m_beforeSteps.push_back(std::move(before));
+    if (!m_opened)
+        m_firstArrival = arrival;
+}
+
+// A frame of a track up to its last that was observed before a step goes to the clock of before that step; one after it ends
+// that clock's part for the track.
+std::optional<int64_t> MediaClock::PlaceBeforeStep(Track track, int64_t mediaTime, uint32_t rtpTimestamp, int64_t within)
+{
+    const auto index = static_cast<size_t>(track);
+    for (TBeforeStep& before : m_beforeSteps)
+    {
+        std::optional<int64_t>& last = before.lastMedia[index];
+        if (!last)
+            continue;
+        if (mediaTime > *last)
+        {
+            last.reset();
+            continue;
+        }
+        // The track's times rise across the clocks that place it.
+        TTrack& clock = Get(track);
+        TTrack& placing = before.clock->Get(track);
+        placing.lastPlaced = clock.lastPlaced;
+        placing.lastHold = clock.lastHold;
+        const std::optional<int64_t> placed = before.clock->Place(track, mediaTime, rtpTimestamp, within);
+        if (!placed)
+            return placed;
+        clock.lastPlaced = placing.lastPlaced;
+        clock.lastHold = placing.lastHold;
+        clock.placedBy = placing.placedBy;
+        clock.lastPlacedMedia = mediaTime;
+        m_saidHold |= before.clock->m_saidHold;
+        return placed;
+    }
+    std::erase_if(m_beforeSteps, [](const TBeforeStep& before) {
+        return std::ranges::none_of(before.lastMedia, [](const auto& media) { return media.has_value(); });
+    });
+    return std::nullopt;
+}
+
 std::optional<int64_t> MediaClock::Place(Track track, int64_t mediaTime, uint32_t rtpTimestamp, int64_t within)
 {
+    if (!m_beforeSteps.empty())
+        if (const std::optional<int64_t> placed = PlaceBeforeStep(track, mediaTime, rtpTimestamp, within))
+            return placed;
     TTrack& clock = Get(track);
     std::optional<int64_t> time = PlaceFreely(clock, mediaTime, rtpTimestamp, within, false);
     if (time && clock.lastPlaced && *time <= *clock.lastPlaced)
@@ -413,6 +531,12 @@ std::optional<MediaClock::TBlock> MediaClock::PlaceBlock(Track track, int64_t me
         const std::optional<int64_t> end = Place(track, mediaTime, rtpTimestamp);
         return end ? std::optional(TBlock{.end = *end}) : std::nullopt;
     }
+    if (!m_beforeSteps.empty())
+        if (const std::optional<int64_t> end = PlaceBeforeStep(track, mediaTime, rtpTimestamp, duration))
+        {
+            ++clock.blocksGiven;
+            return TBlock{.end = *end};
+        }
     const int64_t lastHold = clock.lastHold;
     const std::optional<int64_t> end = PlaceFreely(clock, mediaTime, rtpTimestamp, duration, true);
     if (!end)
@@ -439,6 +563,7 @@ std::optional<MediaClock::TBlock> MediaClock::PlaceBlock(Track track, int64_t me
 std::optional<int64_t> MediaClock::PlaceFreely(TTrack& clock, int64_t mediaTime, uint32_t rtpTimestamp, int64_t within,
                                                bool cuttable)
 {
+    clock.lastPlacedMedia = mediaTime;
     const bool shared = m_shared.set && IsShared();
     const TAnchor& anchor = shared ? m_shared : clock.own;
     if (!anchor.set)
@@ -496,6 +621,11 @@ int64_t MediaClock::HoldAt(int64_t start) const
     return std::max<int64_t>(0, m_hold - (start - m_holdSince) * kHoldSlewPpm / static_cast<int64_t>(kMillion));
 }
 
+bool MediaClock::IsEarly(const TAnchor& anchor, int64_t media, int64_t arrival)
+{
+    return anchor.set && media - anchor.runStart >= kSettle && anchor.base - anchor.DelayOf(media, arrival) > kJumpLimit;
+}
+
 auto MediaClock::Feed(TAnchor& anchor, TTrack& track, int64_t media, int64_t arrival, bool own, bool measures) -> Judgement
 {
     if (!anchor.set)
@@ -505,13 +635,10 @@ auto MediaClock::Feed(TAnchor& anchor, TTrack& track, int64_t media, int64_t arr
     }
     const int64_t delay = anchor.DelayOf(media, arrival);
     const bool settling = media - anchor.runStart < kSettle;
-    if (delay < anchor.base)
-    {
-        if (settling)
-            anchor.base = delay;
-        else if (anchor.base - delay > kJumpLimit)
-            return Judgement::Early;
-    }
+    if (IsEarly(anchor, media, arrival))
+        return Judgement::Early;
+    if (delay < anchor.base && settling)
+        anchor.base = delay;
     // A rate that the run's windows measured is surer than any that a few seconds can show.
     if (own && settling && !anchor.rateMeasured)
         TakeEarlyRate(anchor, media, delay);

@@ -34,7 +34,12 @@
 //
 // A session's first frames wait for their places until kOpening has passed since the first of them came: the least-delayed
 // frame of that window, and not the first that came, then places them all, so that a first frame that the network or a busy
-// server delayed is not stamped late, nor out of step with the other track's first frames.
+// server delayed is not stamped late, nor out of step with the other track's first frames. The first frames after a step ahead
+// of a clock wait the same way, since their run begins there too.
+//
+// The frames that came before a step ahead, and were observed but not placed yet, as those of the burst that brought it, are
+// placed as the clock stood before it: by the anchor that their own clock was on, and not by the new run of the clock that
+// stepped, which would place them as far back as it stepped.
 //
 // Every track's times rise strictly. Times in units of 100 ns; arrivals and results on the platform's ticks.
 // A value, used on the thread of its owner alone.
@@ -42,6 +47,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -88,15 +94,22 @@ public:
     };
     std::optional<TBlock> PlaceBlock(Track track, int64_t mediaTime, uint32_t rtpTimestamp, int64_t duration);
 
-    // How much later than the present an instant that Place gave lies, in units of 100 ns, 0 for none. Read where the frame is
-    // stamped, beside the stamp's own reading of the wall clock: a frame that waited or a thread that was held up between its
-    // placing and its stamp then keeps its place.
-    static int64_t ShiftFromNow(std::optional<int64_t> placed);
+    // The wall time (FILETIME) of an instant that Place gave, read where the frame is stamped: a frame that waited or a thread
+    // that was held up between its placing and its stamp then keeps its place. The wall clock is read between two readings of
+    // the ticks that lie close together, so that a thread that loses the processor between the two clocks moves no frame either.
+    static uint64_t WallTimeOf(int64_t placed);
 
     // Whether the frames that have come are still to wait for their places at `now`, on the ticks of the arrivals.
     bool IsOpening(int64_t now) const { return m_firstArrival && !m_opened && now - *m_firstArrival < kOpening; }
     // A session that ends places what it has.
     void EndOpening() { m_opened = true; }
+
+    MediaClock() = default;
+    MediaClock(const MediaClock& other);
+    MediaClock& operator=(const MediaClock& other);
+    MediaClock(MediaClock&&) noexcept = default;
+    MediaClock& operator=(MediaClock&&) noexcept = default;
+    ~MediaClock();
 
     // Whether the tracks share the anchor of the source's reports.
     bool IsInStep() const;
@@ -192,6 +205,7 @@ private:
         double originRate = 0;               // the same, from the origins to its first report, until they measure it
         int64_t correction = 0;              // the jumps of its reports, taken up
         std::optional<int64_t> lastPlaced;
+        std::optional<int64_t> lastPlacedMedia;  // of the frame placed last
         std::optional<Basis> placedBy;           // the anchor that placed it last: its own, or the shared one on that basis
         int64_t lastHold = 0;                    // in the time that it was given last
         int64_t movedBack = 0;                   // by the move onto another anchor of the frame placed last, that no hold took up
@@ -222,6 +236,7 @@ private:
     bool DisprovesOrigins();
     void RateByOrigins();
     void ForgetOrigins();
+    static bool IsEarly(const TAnchor& anchor, int64_t media, int64_t arrival);
     Judgement Feed(TAnchor& anchor, TTrack& track, int64_t media, int64_t arrival, bool own, bool measures = true);
     void TakeEarlyRate(TAnchor& anchor, int64_t media, int64_t delay) const;
     void KeepOrder(Track track, int64_t media, uint64_t position);
@@ -239,8 +254,20 @@ private:
     static const char* NameOf(Basis basis);
     int64_t HoldAt(int64_t start) const;
 
+    // The clock as it stood when a track's clock stepped ahead, and the media time of each track's last frame observed before
+    // that: the frames up to it are placed by that clock.
+    struct TBeforeStep
+    {
+        std::unique_ptr<MediaClock> clock;
+        std::array<std::optional<int64_t>, 2> lastMedia;
+    };
+
+    void KeepBeforeStep(Track stepped, int64_t arrival);
+    std::optional<int64_t> PlaceBeforeStep(Track track, int64_t mediaTime, uint32_t rtpTimestamp, int64_t within);
+
     std::array<TTrack, 2> m_tracks{TTrack{.name = "video"}, TTrack{.name = "audio"}};
-    TAnchor m_shared; // on the clock of its basis
+    std::vector<TBeforeStep> m_beforeSteps; // the oldest first
+    TAnchor m_shared;                       // on the clock of its basis
     Basis m_sharedBasis = Basis::Own;
     std::optional<Track> m_firstTrack;     // that was observed first
     std::optional<int64_t> m_firstArrival; // of the session's first frame

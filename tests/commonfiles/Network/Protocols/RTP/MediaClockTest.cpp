@@ -474,6 +474,19 @@ TEST(MediaClock, KeepsSoundAndPicturesInStepWhateverTheirArrival)
          .reports = true,
          .timestampJumpAt = 98 * kSecond,
          .said = "rtsp://camera:554: the clock of its video track stepped ahead by 99"},
+        // The burst that brings the step brings frames of both tracks from before it, which keep their anchor; the first
+        // frames after it are placed by the least-delayed of them. The step is measured by the first frame after it.
+        {.name = "bursts, the camera's clock steps 10 s ahead, no reports",
+         .delay = bursts,
+         .timestampJumpAt = 100 * kSecond,
+         .said = "rtsp://camera:554: the clock of its video track stepped ahead by 98",
+         .everySecond = true},
+        {.name = "bursts, the camera's clock steps 10 s ahead, true reports",
+         .delay = bursts,
+         .reports = true,
+         .timestampJumpAt = 100 * kSecond,
+         .said = "rtsp://camera:554: the clock of its video track stepped ahead by 98",
+         .everySecond = true},
     };
     for (const Pattern& pattern : patterns)
     {

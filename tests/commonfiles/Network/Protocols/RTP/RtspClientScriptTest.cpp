@@ -8,6 +8,7 @@
 #include "Network/QVPortManager.h"
 #include "Network/QVSocketUDP.h"
 #include "System/Encoding.h"
+#include "System/QVTime.h"
 #include "System/Text/Format.h"
 #include "System/Text/Text.h"
 #include "platform/Clock.h"
@@ -530,7 +531,8 @@ TEST_P(RtspClientScript, PutsTheSoundOnThePicturesClockByTheSenderReports)
     EXPECT_EQ(block.GetSize(), 2000u);
     // It is stamped when its last sample would have come had it been a picture: 250 ms after its instant, and 100 ms more, so
     // 210 ms after it came, less the time that it waited.
-    EXPECT_EQ(MediaClock::ShiftFromNow(placed), (210ms - opening).count() * 10);
+    ASSERT_TRUE(placed);
+    EXPECT_EQ(MediaClock::WallTimeOf(*placed), GetCurrentFileTime() + (210ms - opening).count() * 10);
 }
 
 // The last block of sound before a pause leaves once its packets have stopped for 200 ms, with its own samples, and not with the
