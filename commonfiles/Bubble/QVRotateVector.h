@@ -247,6 +247,20 @@ public:
         return true;
     }
 
+    // The newest elements, newest first, with the tick at which each came into the ring, until `visit` returns false or `count`
+    // were seen. Under the ring's lock: `visit` only looks.
+    template <class Visit>
+    void VisitNewest(size_t count, Visit&& visit) const
+    {
+        const std::lock_guard lock(m_mutex);
+        for (size_t seen = 0; seen < count && seen < m_elements.GetSize(); ++seen)
+        {
+            const TData& data = m_elements[m_elements.GetSize() - 1 - seen];
+            if (!visit(data.element, data.insertTick))
+                return;
+        }
+    }
+
     // Where ReadNext would read, counted from the oldest element; -1 when it would find nothing.
     int FindNext(CQVRingCursor cursor) const
     {

@@ -12,6 +12,9 @@
 #include "System/Text/Text.h"
 #include "platform/Clock.h"
 
+#include <algorithm>
+#include <optional>
+
 namespace
 {
 
@@ -76,16 +79,45 @@ uint64_t GetReadTime()
     return static_cast<uint64_t>(platform::TickUs() * kTimeUnitsPerMicrosecond);
 }
 
-// A block of sound that came into the server longer ago than it lasts, and a little more, with no follower since: the sound has
-// paused. It is judged by its arrival, on the platform's ticks, and never by its own time: that is when the camera took it, which
-// lies as far in the past as the camera sends its sound late, and says nothing of whether more is coming.
-bool HasPausedAfter(const CQVBubble& newest, int64_t arrivalMs)
+int64_t GetDurationMs(const CQVBubble& bubble)
+{
+    return static_cast<int64_t>(GetDuration(bubble) / (kTimeUnitsPerSecond / 1000));
+}
+
+// How much later than its predecessor's end the blocks of a sound have come into the server lately: a link that brings them in
+// bursts, or a loaded camera, delivers a block that long after the one before, and the sound has not paused for that. A gap of
+// half a second or more beyond a block is a pause of the sound, not the way it comes.
+int64_t GetArrivalJitterMs(const CQVBubbleDistributor& ring)
+{
+    constexpr size_t kBlocksSeen = 32;
+    constexpr int64_t kPauseLeastMs = 500;
+    int64_t jitterMs = 0;
+    std::optional<int64_t> followerMs;
+    ring.VisitNewest(kBlocksSeen, [&](const CQVBubble& block, int64_t arrivalMs) {
+        if (!IsAudioType(block.GetType()))
+            return true;
+        if (followerMs)
+        {
+            const int64_t lateMs = *followerMs - arrivalMs - GetDurationMs(block);
+            if (lateMs < kPauseLeastMs)
+                jitterMs = std::max(jitterMs, lateMs);
+        }
+        followerMs = arrivalMs;
+        return true;
+    });
+    return jitterMs;
+}
+
+// A block of sound that came into the server longer ago than it lasts, and a little more than its blocks have come late lately,
+// with no follower since: the sound has paused. It is judged by its arrival, on the platform's ticks, and never by its own time:
+// that is when the camera took it, which lies as far in the past as the camera sends its sound late, and says nothing of whether
+// more is coming.
+bool HasPausedAfter(const CQVBubble& newest, int64_t arrivalMs, int64_t jitterMs)
 {
     constexpr int64_t kLatenessMs = 100;
     if (!IsAudioType(newest.GetType()))
         return false;
-    const auto lastsMs = static_cast<int64_t>(GetDuration(newest) / (kTimeUnitsPerSecond / 1000));
-    return platform::TickMs() - arrivalMs > lastsMs + kLatenessMs;
+    return platform::TickMs() - arrivalMs > GetDurationMs(newest) + kLatenessMs + jitterMs;
 }
 
 } // namespace
@@ -162,7 +194,8 @@ public:
     {
         CQVBubble newest;
         int64_t arrivalMs = 0;
-        return m_bubbles && m_bubbles->ReadLast(newest, arrivalMs) && HasPausedAfter(newest, arrivalMs);
+        return m_bubbles && m_bubbles->ReadLast(newest, arrivalMs) &&
+               HasPausedAfter(newest, arrivalMs, GetArrivalJitterMs(*m_bubbles));
     }
 
     const TMediaDescription& GetDescription() const { return m_description; }
@@ -177,7 +210,7 @@ private:
     bool IsFreshStart(const CQVBubble& bubble)
     {
         if (IsAudioType(bubble.GetType()))
-            return !HasPausedAfter(bubble, m_cursor.GetAddedTickMs());
+            return !m_bubbles || !HasPausedAfter(bubble, m_cursor.GetAddedTickMs(), GetArrivalJitterMs(*m_bubbles));
         if (!m_bubbles || bubble.GetTime() == 0)
             return true;
         if (CQVBubble newest; !m_newestAtStart)

@@ -211,6 +211,24 @@ TEST(RtspAdapter, TellsAPauseOfTheSoundByTheArrivalOfItsBlocks)
         adapter.CloseSession(inPause);
         clock.Advance(2s);
     }
+
+    // A link that brings the sound in bursts delivers a block up to the burst's length after the end of the one before: between
+    // two bursts the sound has not paused, and once no block came for longer than that it has. A real pause is no burst.
+    for (int burst = 0; burst < 3; ++burst)
+    {
+        clock.Advance(200ms);
+        for (int index = 0; index < 10; ++index)
+            block(0ms);
+    }
+    const uint32_t between = open();
+    clock.Advance(250ms);
+    EXPECT_FALSE(adapter.IsPaused(between));
+    EXPECT_EQ(read(between), std::string(1, mark));
+    clock.Advance(50ms); // the block's 20 ms, 100 ms, and the 180 ms that the blocks have come after the end of the one before
+    EXPECT_FALSE(adapter.IsPaused(between));
+    clock.Advance(1ms);
+    EXPECT_TRUE(adapter.IsPaused(between));
+    adapter.CloseSession(between);
 }
 
 // What ffmpeg makes of a source that publishes these bubbles in a loop, 25 a second.
