@@ -304,9 +304,15 @@ bool CQVSocket::Admits(const platform::Endpoint& peer)
 
 void CQVSocket::RequireAdmission()
 {
+    RequireAdmission(platform::Tick32());
+}
+
+void CQVSocket::RequireAdmission(uint32_t sinceTick)
+{
     if (m_awaitingAdmission)
         return;
     m_admissionDeadline.Start(CQVAdmission::kLoginDeadlineMs);
+    m_admissionDeadline.RestartAt(sinceTick);
     m_awaitingAdmission = true;
     // The listener's sweep may be asleep for want of a deadline.
     if (m_admissionNews)

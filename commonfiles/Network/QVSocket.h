@@ -215,9 +215,12 @@ public:
     }
 
     // For a session of such a listener, on any thread. Until SetAdmitted, the session must prove itself (a login, or a whole
-    // request header) before its deadline, or the listener ends it. RequireAdmission starts the deadline again, unless it runs.
+    // request header) before its deadline, or the listener ends it. RequireAdmission starts the deadline again, unless it runs:
+    // from now, or from `sinceTick` (platform::Tick32), read before the read that brought the first byte of what must now be
+    // whole, so that the time spent on the messages that came before it in the same read does not lengthen it.
     void SetAdmitted() { m_awaitingAdmission = false; }
     void RequireAdmission();
+    void RequireAdmission(uint32_t sinceTick);
     bool IsAwaitingAdmission() const { return m_awaitingAdmission; }
 
     // For a session whose peer has no password, at each whole message that it delivers: of the peers of one address, the one

@@ -308,8 +308,10 @@ private:
         if (isNew)
             m_thread.WakeOn(connection.GetWakeSource());
 
-        // Asked before the read, so that the last bytes of a connection that ends meanwhile are not left behind.
+        // Asked before the read, so that the last bytes of a connection that ends meanwhile are not left behind. A document that
+        // begins among these bytes has its deadline from this read, however long the tickets before it take.
         const bool hasEnded = !connection.IsConnected();
+        const uint32_t readTick = platform::Tick32();
         m_received.Clear();
         connection.AppendAvailable(m_received);
 
@@ -325,7 +327,7 @@ private:
             ReadDocuments(context, connection);
             // A document that has begun must end in time, as a request header must.
             if (context.splitter.IsInDocument())
-                connection.RequireAdmission();
+                connection.RequireAdmission(readTick);
         }
         context.ticket.FinishAfterPause(publish, m_thread);
         // A raw text proves itself with a whole ticket, as a document does when it ends; a till that keeps its connection
