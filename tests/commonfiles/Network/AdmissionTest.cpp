@@ -249,11 +249,20 @@ TEST_F(Admission, ClosesWhatDoesNotProveItselfInTimeAndLeavesTheRest)
     EXPECT_EQ(server.GetClientInfos().front().port, admitted.LocalPort());
     EXPECT_TRUE(log.Contains("nothing whole within 10 s of its start -> close"));
 
-    // A deadline that starts again runs from then.
+    // A deadline that starts again runs from then, or from the read that brought the first byte of what must be whole.
     CQVSocket* const session = server.GetClients().GetAt(0);
     session->RequireAdmission();
-    clock.Advance(std::chrono::milliseconds(CQVAdmission::kLoginDeadlineMs));
+    const test::TcpPeer late = test::TcpPeer::ConnectTo(port);
+    ASSERT_TRUE(HoldsConnected(2));
+    CQVSocket* const lateSession = server.GetClients().GetAt(1);
+    lateSession->SetAdmitted();
+    const uint32_t readTick = platform::Tick32();
+    clock.Advance(std::chrono::milliseconds(CQVAdmission::kLoginDeadlineMs - 1));
+    lateSession->RequireAdmission(readTick);
+    EXPECT_FALSE(late.IsClosedByOtherEnd(300ms)) << "not before its time";
+    clock.Advance(1ms);
     EXPECT_TRUE(admitted.IsClosedByOtherEnd());
+    EXPECT_TRUE(late.IsClosedByOtherEnd());
 }
 
 // A listener whose sessions may go quiet after their login: one idle for its limit ends, one idle for long gives way to a
