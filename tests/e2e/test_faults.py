@@ -2,6 +2,7 @@
 
 import base64
 import contextlib
+import fcntl
 import os
 import random
 import re
@@ -9,6 +10,7 @@ import signal
 import socket
 import struct
 import subprocess
+import termios
 import threading
 import time
 from pathlib import Path
@@ -587,6 +589,8 @@ class Cable:
         self.stamps = []  # one list a connection
         self.current = []
         self.stopped = False
+        self.sending = threading.Lock()  # held while a packet goes to the server and is noted
+        self.held_back = False  # nothing more goes to the server on this connection: a reset is coming
         self.listen()
 
     def listen(self):
@@ -598,6 +602,8 @@ class Cable:
             server = listener.accept()[0]
             camera = socket.create_connection(("127.0.0.1", self.camera.port))
             self.current = [server, camera]
+            with self.sending:
+                self.held_back = False
             self.accepted.append(time.monotonic())
             self.stamps.append(stamps := [])
             play = threading.Event()
@@ -621,9 +627,12 @@ class Cable:
             if first == b"$":
                 packet = first + stream.read(3)
                 packet += stream.read(int.from_bytes(packet[2:], "big"))
-                server.sendall(packet)
-                if packet[1] == 0 and packet[5] >= 0x80:  # the last packet of a video frame
-                    stamps.append(int.from_bytes(packet[8:12], "big"))
+                with self.sending:
+                    if self.held_back:
+                        continue
+                    server.sendall(packet)
+                    if packet[1] == 0 and packet[5] >= 0x80:  # the last packet of a video frame
+                        stamps.append(int.from_bytes(packet[8:12], "big"))
                     if held and len(stamps) == 3:
                         server.sendall(held)
                         held = None
@@ -639,8 +648,14 @@ class Cable:
             server.sendall(reply)
 
     def drop(self, how):
-        """Ends the connection of the moment to the server, with a FIN or with a RST, and the one to the camera."""
+        """Ends the connection of the moment to the server, with a FIN or with a RST, and the one to the camera. A RST throws
+        away what the relay's socket has not yet had acknowledged, which never reached the server, so before one the relay
+        stops passing packets on and waits until the server's side has had every byte noted as sent."""
         server, camera = self.current
+        if how == "reset":
+            with self.sending:
+                self.held_back = True
+            wait_until(lambda: unacknowledged(server) == 0, "the server's acknowledgement of every byte sent")
         with contextlib.suppress(OSError):
             if how == "reset":
                 server.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
@@ -660,6 +675,11 @@ class Cable:
         self.stop_listening()
         if self.current:
             self.drop("close")
+
+
+def unacknowledged(sock):
+    """The bytes of a TCP socket's send queue that its peer has not acknowledged yet."""
+    return struct.unpack("i", fcntl.ioctl(sock.fileno(), termios.TIOCOUTQ, b"\0\0\0\0"))[0]
 
 
 def recorded_stamps(server, stream):
