@@ -7,7 +7,7 @@ import re
 import signal
 import struct
 import subprocess
-import time
+from time import monotonic
 
 import pytest
 from harness import PATIENCE, PEERS_DIR, popen, wait_until
@@ -173,11 +173,11 @@ def test_the_sound_that_a_held_up_server_gets_at_once_is_stored_whole(server, ca
                       for bubble in server.recorded(folder, "audio-in")]
     server.process.send_signal(signal.SIGSTOP)
     try:
-        paused = time.monotonic()
+        paused = monotonic()
         before = blocks()[-1][1]
-        wait_until(lambda: time.monotonic() - paused >= 12, "the pause", limit=30)
+        wait_until(lambda: monotonic() - paused >= 12, "the pause", limit=30)
     finally:
-        stopped_for = time.monotonic() - paused
+        stopped_for = monotonic() - paused
         server.process.send_signal(signal.SIGCONT)
     # The pause's sound, and 3 s more.
     stored = wait_until(lambda: (each := blocks()) and each[-1][1] - before > (stopped_for + 3) * 1e7 and each,
