@@ -4,8 +4,10 @@ the format that each one is stored with, and what the re-stream gives a client."
 import json
 import math
 import re
+import signal
 import struct
 import subprocess
+from time import monotonic
 
 import pytest
 from harness import PATIENCE, PEERS_DIR, popen, wait_until
@@ -159,6 +161,32 @@ def test_sound_packets_that_their_clock_has_no_room_for_are_dropped_and_said_onc
     assert len(said()) == 1
     assert not any(server.recorded(folder.parent.name, "audio-in") for folder in server.storage.glob("audio-in/*/data"))
     assert "the sound runs at" not in server.log()
+
+
+def test_the_sound_that_a_held_up_server_gets_at_once_is_stored_whole(server, cameras):
+    """The server is stopped for 12 s, as a machine that was suspended, while its camera sends picture and sound over RTSP/TCP:
+    the backlog then comes at once. Its sound was taken in those seconds, as its RTP times say, so none of it is dropped: the
+    stored blocks follow each other across the pause with no hole, in one file."""
+    start_camera_with_sound(server, cameras, "--audio", "pcmu")
+    folder = recorded_sound(server, 2, 8000) and next(server.storage.glob("audio-in/*/data")).parent.name
+    blocks = lambda: [(bubble.time - struct.unpack_from("<3iI", bubble.payload)[3] * 1250, bubble.time)  # noqa: E731
+                      for bubble in server.recorded(folder, "audio-in")]
+    server.process.send_signal(signal.SIGSTOP)
+    try:
+        paused = monotonic()
+        before = blocks()[-1][1]
+        wait_until(lambda: monotonic() - paused >= 12, "the pause", limit=30)
+    finally:
+        stopped_for = monotonic() - paused
+        server.process.send_signal(signal.SIGCONT)
+    # The pause's sound, and 3 s more.
+    stored = wait_until(lambda: (each := blocks()) and each[-1][1] - before > (stopped_for + 3) * 1e7 and each,
+                        "the sound after the pause", 2 * PATIENCE)
+    holes = [(later[0] - earlier[1]) / 1e7 for earlier, later in zip(stored, stored[1:]) if later[0] - earlier[1] > 500_000]
+    log = server.log()
+    assert not holes, (f"holes of {holes} s in the stored sound", server.warnings("rtsp", log), f"the log is in {server.data_dir}")
+    assert "more than its clock can have taken" not in log
+    assert_recorded_in_one_file_each(server, folder)
 
 
 def ulaw_to_linear(byte):

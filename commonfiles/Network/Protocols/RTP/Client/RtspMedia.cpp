@@ -405,7 +405,7 @@ bool RtspMedia::HandleRtp(ByteSpan packet, Origin origin)
     else if (m_audio.Takes(m_packet, origin) && !empty)
     {
         m_audio.ssrc = m_packet.ssrc;
-        if (FitsSoundClock(m_packet.GetPayload().size()))
+        if (FitsSoundClock(m_packet.GetPayload().size(), m_packet.timestamp))
             m_audio.receiver.Push(m_packet, m_arrival, position);
         else
             m_audio.receiver.Skip(m_packet);
@@ -430,8 +430,10 @@ auto RtspMedia::FindRouteOf(const CQVRTPPacket& packet, Origin origin) -> Route*
 }
 
 // The clock of a camera's sound runs with time: a packet cannot hold more than was taken since the one before, give or take a
-// quarter for the two clocks and a burst of a few seconds, such as a camera's backlog as it starts, or a long packet.
-bool RtspMedia::FitsSoundClock(size_t bytes)
+// quarter for the two clocks and a burst of a few seconds, such as a camera's backlog as it starts, or a long packet. The time
+// taken is the longer of what the packets' RTP times and their arrivals say: a backlog that comes at once after this process was
+// held up still carries the seconds of its RTP times, and a camera whose RTP times stand still still has its arrivals.
+bool RtspMedia::FitsSoundClock(size_t bytes, uint32_t timestamp)
 {
     constexpr int64_t kBurst = 4 * kTimeUnitsPerSecond;
     constexpr int64_t kSlackQuarters = 5;
@@ -440,10 +442,15 @@ bool RtspMedia::FitsSoundClock(size_t bytes)
         return true;
     const int64_t sound = static_cast<int64_t>(bytes) * 8 * kTimeUnitsPerSecond / m_audioBitsPerSecond;
     const bool first = !budget.started;
-    const int64_t since = first ? 0 : m_arrival - budget.lastArrival;
-    budget.credit = first ? kBurst : std::min(budget.credit + std::max<int64_t>(since, 0) * kSlackQuarters / 4, kBurst);
+    const int64_t byArrival = first ? 0 : m_arrival - budget.lastArrival;
+    const int64_t byTimestamps = first || m_audioClockRate <= 0 ? 0
+                                                                : static_cast<int32_t>(timestamp - budget.lastTimestamp) *
+                                                                      kTimeUnitsPerSecond / m_audioClockRate;
+    const int64_t since = std::max({byArrival, byTimestamps, int64_t{0}});
+    budget.credit = first ? kBurst : std::min(budget.credit + since * kSlackQuarters / 4, kBurst);
     budget.started = true;
     budget.lastArrival = m_arrival;
+    budget.lastTimestamp = timestamp;
     if (sound <= budget.credit)
     {
         budget.credit -= sound;

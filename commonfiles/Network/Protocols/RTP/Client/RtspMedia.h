@@ -119,7 +119,8 @@ private:
     bool HandleRtp(ByteSpan packet, Origin origin);
     Route* FindRouteOf(const CQVRTPPacket& packet, Origin origin); // of a packet that no route takes
     void Refuse(Route& route, const CQVRTPPacket& packet, Origin origin);
-    bool FitsSoundClock(size_t bytes); // that the packet holds no more sound than can have been taken since the last ones
+    bool FitsSoundClock(size_t bytes, uint32_t timestamp); // that the packet holds no more sound than can have been taken since
+                                                           // the last ones
 
     Progress Receive(bool playing);
     bool TakeKeepAliveReply();
@@ -146,14 +147,16 @@ private:
     int m_audioClockRate = 0;
     int m_audioBitsPerTick = 0; // of every channel
     int64_t m_audioBitsPerSecond = 0;
-    // What a camera can have taken of its sound: the time since its last packet, and a few seconds more, for a burst. A packet
-    // that holds more does not fit its clock, and is dropped; each run of such packets is said once.
+    // What a camera can have taken of its sound: the time since its last packet, by its RTP times or by its arrival, and a few
+    // seconds more, for a burst. A packet that holds more does not fit its clock, and is dropped; each run of such packets is
+    // said once.
     struct TSoundBudget
     {
         bool started = false;
         bool overrun = false;
         int64_t credit = 0; // in units of 100 ns of sound
         int64_t lastArrival = 0;
+        uint32_t lastTimestamp = 0;
     } m_soundBudget;
     int64_t m_arrival = 0;   // of what the sockets gave last
     uint64_t m_position = 0; // of the last packet on a connection that carries every track

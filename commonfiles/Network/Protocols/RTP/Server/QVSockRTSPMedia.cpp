@@ -53,16 +53,17 @@ std::string CQVSockRTSP::BuildSdp(std::string_view url) const
 }
 
 // The tracks of a connection make one aggregate session, which keeps the id that its first SETUP answered (RFC 2326, 10.4):
-// a later SETUP that names a session must name that one.
+// a later SETUP that names a session must name that one. The session is looked at before the track, so that a SETUP naming a
+// session that this connection does not have is told so, whether or not the connection described the stream.
 void CQVSockRTSP::HandleSetup(const Request& request)
 {
+    if (const std::string_view named = request.GetHeader("Session"); !named.empty() && !IsThisSession(named))
+        return Refuse(Status::SessionNotFound);
     std::string track;
     ExtractValueAfterKey(request.url, "trackID", track, 0, "=: ", "?&\r\n");
     const size_t index = ParseUInt64(track) - 1;
     if (index >= m_streams.size() || track != FormatUInt64(index + 1))
         return Refuse(Status::NotFound);
-    if (const std::string_view named = request.GetHeader("Session"); !named.empty() && !IsThisSession(named))
-        return Refuse(Status::SessionNotFound);
 
     CQVRTPStream& stream = *m_streams[index];
     const std::string transport = SetUpTransport(stream, index, request.GetHeader("Transport"));

@@ -591,6 +591,7 @@ TEST_F(RtspServer, RefusesAndCloses)
         {MakeRequest("SETUP", "a&trackID=1", kLogin + "Transport: RTP/AVP;unicast\r\n"), "461 Unsupported transport"},
         {MakeRequest("PLAY", "a"), "454 Session Not Found"},
         {MakeRequest("SETUP", "a&trackID=1", kLogin + "Session: 1\r\n" + kOverTcp), "454 Session Not Found"}, // none yet
+        {MakeRequest("SETUP", "a&trackID=3", kLogin + "Session: 1\r\n" + kOverTcp), "454 Session Not Found"}, // and no track
         {std::string(2 * RtspInput::kMaxHeaderSize, 'x'), ""},
     };
     for (const auto& [request, status] : cases)
