@@ -625,7 +625,8 @@ int64_t MediaClock::Hold(TTrack& track, Basis basis, int64_t start, int64_t spac
         return hold;
     m_hold = *track.lastPlaced + spacing - start;
     m_holdSince = start;
-    if (moved && !std::exchange(m_saidHold, true))
+    // Less than a millisecond is within what the least delays move by anyway.
+    if (moved && m_hold >= kMillisecond && !std::exchange(m_saidHold, true))
         QV_LOG(m_hold > kHoldLeast ? LogLevel::Warning : LogLevel::Info, kRtspLog,
                "%s: its %s track moves %lld ms back onto its %s; its tracks are held as much later, and come back to their "
                "arrival by the slew",
