@@ -40,6 +40,7 @@ struct Track
     // Frames that a session has at once when it opens, as a ring holds what came before, each taken a frame's length
     // (ticksPerFrame at 8000 Hz) after the one before, the last one a frame before the session opened.
     uint32_t backlog = 0;
+    int waitTicks = 0; // before its first frame, as pictures that wait for their next key frame
 };
 
 Track VideoTrack(test::ClipCodec codec, const std::vector<test::ClipFrame>& frames)
@@ -103,7 +104,7 @@ public:
         std::vector<uint32_t> ids;
         const auto sessions = m_sessions.Lock();
         for (const Track& track : m_tracks)
-            sessions->emplace(ids.emplace_back(++m_lastId), Session{&track, platform::WallTimeUs()});
+            sessions->emplace(ids.emplace_back(++m_lastId), Session{&track, platform::WallTimeUs(), m_tick});
         return ids;
     }
 
@@ -114,7 +115,8 @@ public:
         const auto sessions = m_sessions.Lock();
         Session& session = sessions->at(id);
         if (const int tick = m_tick;
-            m_held || (session.next >= session.track->backlog && std::exchange(session.lastTick, tick) == tick))
+            m_held || tick - session.openedTick < session.track->waitTicks ||
+            (session.next >= session.track->backlog && std::exchange(session.lastTick, tick) == tick))
             return false;
         frame = AsBytes(session.track->frames[session.next % session.track->frames.size()]);
         timestamp = session.next++ * session.track->ticksPerFrame;
@@ -141,6 +143,7 @@ private:
     {
         const Track* track;
         int64_t openedUs;
+        int openedTick;
         uint32_t next = 0;
         int lastTick = -1;
     };
@@ -521,6 +524,7 @@ struct SoundCase
     int64_t takenBeforeReadUs = 150'500;
     std::optional<uint32_t> ticksLeft = 396; // of the first block: it is cut by the 1204 samples before that instant, to a byte
     uint32_t backlog = 0;
+    int pictureWaitTicks = 0;
 };
 
 void PrintTo(const SoundCase& sound, std::ostream* out)
@@ -541,14 +545,16 @@ TEST_P(RtspServerWithSound, BeginsAtTheInstantOfTheFirstPicture)
 {
     constexpr uint32_t kRtpTimeAtStart = 2'147'483'648;
     constexpr uint32_t kTicksPerBlock = 1600;
-    const auto& [payloadType, rtpmap, bits, takenBeforeReadUs, ticksLeft, backlog] = GetParam();
+    const auto& [payloadType, rtpmap, bits, takenBeforeReadUs, ticksLeft, backlog, pictureWaitTicks] = GetParam();
     const Track sound{.payloadType = payloadType,
                       .sdp = Format("m=audio 0 RTP/AVP %d\r\na=rtpmap:%s\r\n", payloadType, rtpmap.c_str()),
                       .ticksPerFrame = kTicksPerBlock,
                       .frames = {std::string(kTicksPerBlock * bits / 8, 'U')},
                       .takenBeforeReadUs = takenBeforeReadUs,
                       .backlog = backlog};
-    Start({VideoTrack(test::ClipCodec::H264, {{"\0\0\1\x65picture"s}}), sound});
+    Track pictures = VideoTrack(test::ClipCodec::H264, {{"\0\0\1\x65picture"s}});
+    pictures.waitTicks = pictureWaitTicks;
+    Start({pictures, sound});
     Connection client(port);
     const std::string session = kLogin + "Session: 1\r\n";
     client.Ask(Describe());
@@ -586,11 +592,14 @@ INSTANTIATE_TEST_SUITE_P(, RtspServerWithSound,
                                          SoundCase{rtp_payload::kPcmu, "0 PCMU/8000", 8, 199'990, std::nullopt},
                                          // Held 1.5 s later than it came, as with pictures that moved back: the sound of the
                                          // first picture's instant came well over a second before the newest block.
-                                         SoundCase{rtp_payload::kPcmu, "0 PCMU/8000", 8, -1'500'000, std::nullopt, 10}),
+                                         SoundCase{rtp_payload::kPcmu, "0 PCMU/8000", 8, -1'500'000, std::nullopt, 10},
+                                         // and its first key frame comes 300 ms after PLAY.
+                                         SoundCase{rtp_payload::kPcmu, "0 PCMU/8000", 8, -1'500'000, std::nullopt, 10, 15}),
                          [](const auto& info) {
                              const int64_t taken = info.param.takenBeforeReadUs;
                              return std::to_string(info.param.payloadType) + (taken < 0 ? "_ahead_" : "_") +
-                                    std::to_string(std::abs(taken));
+                                    std::to_string(std::abs(taken)) +
+                                    (info.param.pictureWaitTicks ? "_key_frame_later" : "");
                          });
 
 TEST_F(RtspServer, RefusesAndCloses)
