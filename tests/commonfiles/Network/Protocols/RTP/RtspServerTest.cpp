@@ -114,9 +114,8 @@ public:
     {
         const auto sessions = m_sessions.Lock();
         Session& session = sessions->at(id);
-        if (const int tick = m_tick;
-            m_held || tick - session.openedTick < session.track->waitTicks ||
-            (session.next >= session.track->backlog && std::exchange(session.lastTick, tick) == tick))
+        if (const int tick = m_tick; m_held || tick - session.openedTick < session.track->waitTicks ||
+                                     (session.next >= session.track->backlog && std::exchange(session.lastTick, tick) == tick))
             return false;
         frame = AsBytes(session.track->frames[session.next % session.track->frames.size()]);
         timestamp = session.next++ * session.track->ticksPerFrame;
@@ -598,8 +597,7 @@ INSTANTIATE_TEST_SUITE_P(, RtspServerWithSound,
                          [](const auto& info) {
                              const int64_t taken = info.param.takenBeforeReadUs;
                              return std::to_string(info.param.payloadType) + (taken < 0 ? "_ahead_" : "_") +
-                                    std::to_string(std::abs(taken)) +
-                                    (info.param.pictureWaitTicks ? "_key_frame_later" : "");
+                                    std::to_string(std::abs(taken)) + (info.param.pictureWaitTicks ? "_key_frame_later" : "");
                          });
 
 TEST_F(RtspServer, RefusesAndCloses)
