@@ -459,6 +459,10 @@ def re_streamed(server, tmp_path, name, ffmpeg_too, gstreamer_over):
     return offsets
 
 
+def option_ms(options, name):
+    return int(options[options.index(name) + 1]) if name in options else 0
+
+
 def in_step(offsets):
     return bool(offsets) and max(map(abs, offsets)) <= 0.020
 
@@ -468,6 +472,7 @@ JUMP_SAID = r"the sender reports of its (?:video|audio) track jump by \+(?:29[89
 STEP_SAID = r"the clock of its (?:video|audio) track stepped ahead by \d+ ms"
 # A sound sent late with no RTP-Info is put in step by the camera's first sender reports, which come within 4 s.
 REPORTED_S = 4
+HELD_SAID = r"its video track moves \d+ ms back onto its sender reports; its tracks are held as much later"
 FIRST_BEEP_S = 0.5  # up to the beep after the very first one
 # Faults that lie elsewhere than in what is tested, each of which a case that shows it, and nothing else, is expected to fail with:
 # what GStreamer's player makes of a sound that comes more than half a second after its pictures, as it does from the camera
@@ -482,7 +487,9 @@ LATE_SOUND_PLAYERS = dict.fromkeys(("rtspsrc over tcp", "rtspsrc over udp"),
 # 200 ms and then sent at once, as over Wi-Fi; its sound sent only in the first second of every 3; a clock of its sound that runs
 # 0.5 % fast, which is said once; its sound sent 300 ms, 600 ms or 1.5 s after it was taken, or its pictures 300 ms, with true
 # sender reports; its sound sent 300 ms or 1.5 s late with no RTP-Info, so that the first reports move it back onto them: the
-# sound given already is not given again, and a move of more than half a second holds both tracks later, which is said once;
+# sound given already is not given again, which is said once; its pictures sent 300 ms late with no RTP-Info, which the
+# first reports move back too: both tracks are held as much later, which is said once, the pictures keep their spacing and the
+# sound pauses once, for as long as the hold;
 # sender reports of both tracks that jump 3 s ahead once, 20 s on, which is said once; RTP times of both tracks,
 # and of their reports, that jump 10 s ahead once, 20 s on, which is said once too and is no other rate; no sender reports at all;
 # and bursts from a camera that gives neither RTP-Info nor sender reports, where each track has only its own anchor, bounded by
@@ -506,6 +513,7 @@ LATE_SOUND_PLAYERS = dict.fromkeys(("rtspsrc over tcp", "rtspsrc over udp"),
     pytest.param(["--sound-late-ms", "300", "--no-rtp-info"], None, id="sound 300 ms late, no rtp-info"),
     pytest.param(["--sound-late-ms", "1500", "--no-rtp-info"], None, id="sound 1.5 s late, no rtp-info"),
     pytest.param(["--pictures-late-ms", "300"], None, id="pictures 300 ms late"),
+    pytest.param(["--pictures-late-ms", "300", "--no-rtp-info"], None, id="pictures 300 ms late, no rtp-info"),
     pytest.param(["--reports-jump-ms", "3000"], JUMP_SAID, id="reports that jump"),
     pytest.param(["--timestamps-jump-ms", "10000"], STEP_SAID, id="times that jump"),
     pytest.param(["--no-reports"], None, id="no reports"),
@@ -519,8 +527,9 @@ def test_the_sound_keeps_its_place_by_its_pictures_whatever_moves_its_arrival(se
     camera, sound = guid(server.guids()[0]), guid(folder)
     client = Client(server.native_port, USER, PASSWORD)
     stored = lambda: beeps_and_flashes(server.recorded(server.guids()[0]), server.recorded(folder, "audio-in"))  # noqa: E731
-    late_ms = int(camera_options[camera_options.index("--sound-late-ms") + 1]) if "--sound-late-ms" in camera_options else 0
-    unreported = REPORTED_S if late_ms and "--no-rtp-info" in camera_options else 0  # the first seconds, out of step
+    late_ms = option_ms(camera_options, "--sound-late-ms")
+    pictures_late_ms = option_ms(camera_options, "--pictures-late-ms")
+    unreported = REPORTED_S if (late_ms or pictures_late_ms) and "--no-rtp-info" in camera_options else 0  # out of step till then
     beeps, flashes = wait_until(lambda: len((each := stored())[0]) >= 6 + unreported and each, "six beeps stored", 4 * PATIENCE)
     first_beep = next(beep for beep in beeps if beep >= beeps[0] + unreported)
     known = []  # the faults of the players, which no part of the server can mend
@@ -584,12 +593,27 @@ def test_the_sound_keeps_its_place_by_its_pictures_whatever_moves_its_arrival(se
     assert not overlaps, f"blocks of sound that overlap by {overlaps} s"
     for path in (server.storage / "video" / server.guids()[0] / "data").glob("DAT_*"):
         assert parse_bubble(next(iter(RecordFile(path).records.values()))).is_key, path
+    # The pictures keep the spacing that their RTP times give them, across a move back onto the reports too.
+    pictures = [bubble.time for bubble in server.recorded(server.guids()[0])]
+    crowded = [(round((earlier - pictures[0]) / 1e7, 3), (later - earlier) / 1e4) for earlier, later in zip(pictures, pictures[1:])
+               if earlier - pictures[0] >= 10_000_000 and later - earlier < 5e6 / FPS]
+    assert not crowded, f"pictures (s from the first) closer than half their spacing (ms): {crowded[:10]}"
+    # A hold leaves one pause in the sound, no longer than the pictures were late; none else does.
+    if unreported and pictures_late_ms:
+        pauses = [round((later[0] - earlier[1]) / 1e4, 1) for earlier, later in zip(blocks, blocks[1:])
+                  if later[0] - earlier[1] > 20_000]
+        assert len(pauses) <= 1 and all(pause <= pictures_late_ms + 20 for pause in pauses), f"pauses of the sound (ms): {pauses}"
 
     log = server.log()
     warnings = server.warnings("rtsp", log)
     if said:
         assert len(re.findall(said, log)) == 1, warnings
-    assert not re.search("stepped|jump by|by its samples|runs at|put the clock|are held", re.sub(said or "\0", "", log)), warnings
+    # Pictures that the first reports move back hold every track, said once; whether they move depends on whether they came
+    # before those reports.
+    held = re.findall(HELD_SAID, log)
+    assert len(held) <= (1 if pictures_late_ms and unreported else 0), held
+    unsaid = re.sub(HELD_SAID, "", re.sub(said or "\0", "", log))
+    assert not re.search("stepped|jump by|by its samples|runs at|put the clock|are held", unsaid), warnings
     # A sound that moves back onto another anchor, as a late one onto the reports, leaves out what it gave already, said once.
     assert len(re.findall("the sound that lies over what it gave is left out", log)) <= 1, re.findall(r"moves [^<]*", log)
     assert_recorded_in_one_file_each(server, folder)

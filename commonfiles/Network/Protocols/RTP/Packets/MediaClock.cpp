@@ -48,11 +48,13 @@ constexpr double kMaxEarlyDrift = 0.02;
 // A sender may send one track some seconds later than another, as a camera that encodes its sound in big blocks, or buffers
 // it, does; origins that put their arrivals further apart are false.
 constexpr int64_t kOriginTolerance = 4 * kSecond;
-// A move of a track back onto another anchor that holds every track later, and how fast that hold is taken back: the blocks of
-// sound then follow each other by that share of their length early.
+// A move of a track back onto another anchor beyond which what it costs is a warning: more than half a second of sound left
+// out, or a pause as long in the sound that a hold leaves. The hold is taken back as the anchors' slew follows the server's
+// clock, so that the pictures keep their spacing within it and the blocks of sound lie over each other by no more than that
+// share of their length.
 constexpr int64_t kHoldLeast = kSecond / 2;
 constexpr int64_t kHoldNoise = kMillisecond / 10; // more than the slew moves a frame
-constexpr int64_t kHoldSlewPpm = 10'000;
+constexpr int64_t kHoldSlewPpm = MediaClock::kMaxSlewPpm;
 // What a block of sound may lie over the one before and still be given whole: the slew and the noise of the least delays move
 // an anchor back by a fraction of a millisecond between blocks, which is no sound given twice.
 constexpr int64_t kOverlapNoise = kMillisecond;
@@ -156,6 +158,7 @@ MediaClock& MediaClock::operator=(const MediaClock& other)
     m_hold = other.m_hold;
     m_holdSince = other.m_holdSince;
     m_saidHold = other.m_saidHold;
+    m_saidLeftOut = other.m_saidLeftOut;
     return *this;
 }
 
@@ -491,6 +494,9 @@ std::optional<int64_t> MediaClock::PlaceBeforeStep(Track track, int64_t mediaTim
         TTrack& placing = before.clock->Get(track);
         placing.lastPlaced = clock.lastPlaced;
         placing.lastHold = clock.lastHold;
+        placing.lastPlacedMedia = clock.lastPlacedMedia;
+        placing.lastAnchorMedia = clock.lastAnchorMedia;
+        placing.placedBy = clock.placedBy;
         const std::optional<int64_t> placed = before.clock->Place(track, mediaTime, rtpTimestamp, within);
         if (!placed)
             return placed;
@@ -498,6 +504,7 @@ std::optional<int64_t> MediaClock::PlaceBeforeStep(Track track, int64_t mediaTim
         clock.lastHold = placing.lastHold;
         clock.placedBy = placing.placedBy;
         clock.lastPlacedMedia = mediaTime;
+        clock.lastAnchorMedia = placing.lastAnchorMedia;
         m_saidHold |= before.clock->m_saidHold;
         return placed;
     }
@@ -563,24 +570,38 @@ std::optional<MediaClock::TBlock> MediaClock::PlaceBlock(Track track, int64_t me
 std::optional<int64_t> MediaClock::PlaceFreely(TTrack& clock, int64_t mediaTime, uint32_t rtpTimestamp, int64_t within,
                                                bool cuttable)
 {
-    clock.lastPlacedMedia = mediaTime;
+    const std::optional<int64_t> lastMedia = std::exchange(clock.lastPlacedMedia, mediaTime);
     const bool shared = m_shared.set && IsShared();
     const TAnchor& anchor = shared ? m_shared : clock.own;
     if (!anchor.set)
         return std::nullopt;
+    const Basis basis = shared ? m_sharedBasis : Basis::Own;
     const int64_t media = shared ? ToShared(clock, m_sharedBasis, mediaTime, rtpTimestamp) : mediaTime;
     const int64_t start = anchor.Line(media);
-    clock.lastHold = Hold(clock, shared ? m_sharedBasis : Basis::Own, start, cuttable);
+    const int64_t spacing = SpacingOf(clock, basis, media, mediaTime - lastMedia.value_or(mediaTime), anchor.ratio);
+    clock.lastAnchorMedia = media;
+    clock.lastHold = Hold(clock, basis, start, spacing, cuttable);
     return start + clock.lastHold + Scale(within, anchor.ratio);
 }
 
+// How far after the frame placed last its RTP time puts this one, on the server's clock: on the anchor that placed both where it
+// did, so that a clock at another rate than it says keeps its own spacing, and else by the track's own rate. Past kJumpLimit it
+// is a step of the clock or a pause of the track, which tells nothing of where the frame belongs.
+int64_t MediaClock::SpacingOf(const TTrack& track, Basis basis, int64_t media, int64_t sinceLast, double ratio)
+{
+    if (std::abs(sinceLast) > kJumpLimit)
+        return 0;
+    return track.placedBy == basis ? Scale(media - track.lastAnchorMedia, ratio) : Scale(sinceLast, track.own.ratio);
+}
+
 // A track that moves from one anchor to another, as from its own or its origins onto its reports, may find itself placed before
-// the end of what it was given last. Sound that can be cut is never held: what lies over the sound given already is left out
-// (PlaceBlock), however far it moved. Pictures that move back by less than kHoldLeast follow each other closely until the new
-// anchor has passed them; by more, every track is held as much later, and that is said, so that no time goes back and the
-// pictures keep their spacing. The hold is then taken back at kHoldSlewPpm, and while it lasts it takes up whatever else moves
-// pictures back, as the new anchor's first seconds do.
-int64_t MediaClock::Hold(TTrack& track, Basis basis, int64_t start, bool cuttable)
+// where the end of what it was given last and its own spacing put it. Sound that can be cut is never held: what lies over the
+// sound given already is left out (PlaceBlock), however far it moved. Pictures cannot be cut: every track is held as much later
+// as they moved back, so that they keep their spacing and no time goes back, and that is said once. The sound, held with them,
+// keeps its place by the pictures, and leaves a pause as long as the hold where it meets it, as a camera's sound that pauses
+// does; nothing of it is given twice. The hold is taken back by the slew, at kHoldSlewPpm, and while it lasts it takes up
+// whatever else moves pictures back, as the new anchor's first seconds do.
+int64_t MediaClock::Hold(TTrack& track, Basis basis, int64_t start, int64_t spacing, bool cuttable)
 {
     const bool moved = std::exchange(track.placedBy, basis) != basis;
     const int64_t hold = HoldAt(start);
@@ -598,15 +619,18 @@ int64_t MediaClock::Hold(TTrack& track, Basis basis, int64_t start, bool cuttabl
         }
         return hold;
     }
-    if (hold == 0 ? !moved || back <= kHoldLeast : back <= kHoldNoise)
+    // Within a hold the slew of the anchor and that of the hold each move a frame by a little of its spacing.
+    const int64_t noise = kHoldNoise + std::abs(spacing) * (kMaxSlewPpm + kHoldSlewPpm) / static_cast<int64_t>(kMillion);
+    if ((!moved && hold == 0) || back + spacing <= noise)
         return hold;
-    m_hold = std::max(hold, *track.lastPlaced - start);
+    m_hold = *track.lastPlaced + spacing - start;
     m_holdSince = start;
-    if (moved && !std::exchange(m_saidHold, true))
-        QV_WARNING(kRtspLog,
-                   "%s: its %s track moves %.1f s back onto its %s; its tracks are held as much later, and come back to their "
-                   "arrival by the slew",
-                   m_source.c_str(), track.name, static_cast<double>(m_hold) / kSecond, NameOf(basis));
+    // Less than a millisecond is within what the least delays move by anyway.
+    if (moved && m_hold >= kMillisecond && !std::exchange(m_saidHold, true))
+        QV_LOG(m_hold > kHoldLeast ? LogLevel::Warning : LogLevel::Info, kRtspLog,
+               "%s: its %s track moves %lld ms back onto its %s; its tracks are held as much later, and come back to their "
+               "arrival by the slew",
+               m_source.c_str(), track.name, ToMilliseconds(m_hold), NameOf(basis));
     return m_hold;
 }
 

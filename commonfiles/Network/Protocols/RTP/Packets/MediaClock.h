@@ -28,9 +28,10 @@
 //
 // A track that moves from one anchor to another may be placed back from where it was: as a sound sent late, that its own anchor
 // or its arrival put late, moves back onto the reports. The sound that lies over what was given already is then left out
-// (PlaceBlock), said once. Pictures that move back by half a second or less follow each other closely until the new anchor has
-// passed them; by more, they hold every track as much later, said once, so that no time goes back and the pictures keep their
-// spacing, and the hold is taken back at 1 % of the time that passes.
+// (PlaceBlock), said once. Pictures that move back, as pictures sent late do onto the reports, hold every track as much later,
+// said once, so that no time goes back and the pictures keep their spacing; the sound, held with them, stays in step and pauses
+// once for as long as the hold. The hold is taken back as the slew follows the server's clock, by kMaxSlewPpm of the time that
+// passes.
 //
 // A session's first frames wait for their places until kOpening has passed since the first of them came: the least-delayed
 // frame of that window, and not the first that came, then places them all, so that a first frame that the network or a busy
@@ -206,6 +207,7 @@ private:
         int64_t correction = 0;              // the jumps of its reports, taken up
         std::optional<int64_t> lastPlaced;
         std::optional<int64_t> lastPlacedMedia;  // of the frame placed last
+        int64_t lastAnchorMedia = 0;             // the same, on the clock of the anchor that placed it
         std::optional<Basis> placedBy;           // the anchor that placed it last: its own, or the shared one on that basis
         int64_t lastHold = 0;                    // in the time that it was given last
         int64_t movedBack = 0;                   // by the move onto another anchor of the frame placed last, that no hold took up
@@ -250,7 +252,9 @@ private:
     // The time of the frame, the hold included, before it is made to rise. `cuttable`: a block of sound whose part that lies
     // over what was given can be left out.
     std::optional<int64_t> PlaceFreely(TTrack& track, int64_t mediaTime, uint32_t rtpTimestamp, int64_t within, bool cuttable);
-    int64_t Hold(TTrack& track, Basis basis, int64_t start, bool cuttable);
+    // `spacing`: how far after the frame placed last the track's RTP time puts this one.
+    int64_t Hold(TTrack& track, Basis basis, int64_t start, int64_t spacing, bool cuttable);
+    static int64_t SpacingOf(const TTrack& track, Basis basis, int64_t media, int64_t sinceLast, double ratio);
     static const char* NameOf(Basis basis);
     int64_t HoldAt(int64_t start) const;
 

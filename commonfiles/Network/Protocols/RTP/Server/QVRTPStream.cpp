@@ -120,14 +120,18 @@ void CQVRTPStream::Play(std::string_view cname)
     m_start = FileTimeNow();
 }
 
-std::optional<uint64_t> CQVRTPStream::ReadAhead()
+std::optional<uint64_t> CQVRTPStream::ReadAhead(std::optional<uint64_t> keepFrom)
 {
     for (TFrame frame; (m_readAhead.empty() || m_isSound) && ReadFrame(frame);)
     {
         m_readAhead.push_back({CQVBuffer(frame.bytes), frame.timestamp, frame.clock});
-        while (m_isSound &&
-               GetEndOfSound(m_readAhead.front().clock, m_readAhead.front().bytes.GetSize()) + kSoundAhead < frame.clock)
+        while (m_isSound)
+        {
+            const uint64_t end = GetEndOfSound(m_readAhead.front().clock, m_readAhead.front().bytes.GetSize());
+            if (end + kSoundAhead >= frame.clock || (keepFrom && end > *keepFrom))
+                break;
             m_readAhead.pop_front();
+        }
     }
     return m_readAhead.empty() ? std::nullopt : std::optional(m_readAhead.front().clock);
 }

@@ -43,8 +43,10 @@ public:
     uint64_t GetPlayInstant() const { return m_start; } // until StartAt
     // Reads the frames that the source has, to be sent first; answers when the first of them happened on the shared clock. A
     // track of pictures keeps its first frame, which those after it may be coded from; a track of sound keeps the blocks of the
-    // last second, from which it begins (BeginAt).
-    std::optional<uint64_t> ReadAhead();
+    // last second, and those that end after `keepFrom` (the first picture's instant, or 0 while that key frame is still to
+    // come), from which it begins (BeginAt): a sound that the source's clock holds later than it came, as it holds pictures that
+    // moved back, lies further back than a second by the time that key frame comes.
+    std::optional<uint64_t> ReadAhead(std::optional<uint64_t> keepFrom = std::nullopt);
     // Whether the sound read ahead holds a block that begins at the instant or after it; with none, whether there is any. The
     // block that spans the instant then leaves as late after its time as those that follow it, which come whole after their
     // last sample: a player that takes the track's clock from its first packets keeps it.

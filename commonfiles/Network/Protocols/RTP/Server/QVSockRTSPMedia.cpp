@@ -113,16 +113,22 @@ void CQVSockRTSP::HandlePlay(const Request& request)
         return;
     // The range starts at the earliest of the first frames that are there already, or now: no track then begins before it.
     const std::string cname = m_streams.empty() ? std::string() : Format("tovu-%u", m_streams.front()->GetSessionId());
+    // The pictures are read first, so that the sound is kept from the first of them on.
     std::optional<uint64_t> start;
-    for (const auto& stream : m_streams)
-    {
-        if (!stream->IsSetUp())
-            continue;
-        stream->Play(cname);
-        for (const std::optional<uint64_t> at : {std::optional(stream->GetPlayInstant()), stream->ReadAhead()})
-            if (at)
-                start = std::min(start.value_or(*at), *at);
-    }
+    std::optional<uint64_t> keepSoundFrom;
+    for (const bool sound : {false, true})
+        for (const auto& stream : m_streams)
+        {
+            if (!stream->IsSetUp() || stream->IsSound() != sound)
+                continue;
+            stream->Play(cname);
+            const std::optional<uint64_t> first = stream->ReadAhead(sound ? keepSoundFrom : std::nullopt);
+            if (!sound)
+                keepSoundFrom = std::min(keepSoundFrom.value_or(first.value_or(0)), first.value_or(0));
+            for (const std::optional<uint64_t> at : {std::optional(stream->GetPlayInstant()), first})
+                if (at)
+                    start = std::min(start.value_or(*at), *at);
+        }
     // Each entry names its track as the description does.
     std::string info = "RTP-Info: ";
     for (int track = 1; const auto& stream : m_streams)
@@ -183,12 +189,14 @@ bool CQVSockRTSP::BeginTracks()
 {
     std::optional<uint64_t> firstPicture;
     bool ready = true;
+    bool picturesToCome = false; // whose instant the sound is kept for meanwhile
     for (const auto& stream : m_streams)
     {
         if (!stream->IsPlaying() || stream->IsSound())
             continue;
         const std::optional<uint64_t> first = stream->ReadAhead();
         ready &= first.has_value() || m_source->IsPaused(stream->GetSessionId());
+        picturesToCome |= !first;
         if (first)
             firstPicture = std::min(firstPicture.value_or(*first), *first);
     }
@@ -196,7 +204,7 @@ bool CQVSockRTSP::BeginTracks()
     {
         if (!stream->IsPlaying() || !stream->IsSound())
             continue;
-        stream->ReadAhead();
+        stream->ReadAhead(picturesToCome ? std::optional<uint64_t>(0) : firstPicture);
         ready &= stream->HoldsSoundFrom(firstPicture) || m_source->IsPaused(stream->GetSessionId());
     }
     if (!ready && !m_beginWait.IsExpired())

@@ -58,6 +58,7 @@ struct Pattern
     // Beyond kBaseDelay, of a frame of that track sent then.
     std::function<int64_t(Track, int64_t)> delay = [](Track, int64_t) { return 0; };
     int64_t audioLag = 0;         // the sound leaves that much later than the pictures
+    int64_t videoLag = 0;         // the pictures leave that much later than the sound
     double audioSpeed = 1;        // samples that the sound's clock counts in a second, to those that it says
     double cameraSpeed = 1;       // the same for every clock of the camera
     bool reports = false;         // true ones, every 5 s on each track
@@ -103,6 +104,8 @@ struct Played
     int uneven = 0;                      // pictures not 40 ms after the one before
     std::map<int64_t, int64_t> overlaps; // of a block of sound that began before the end of the one before: by how much
     std::map<int64_t, int64_t> leftOut;  // of a block of sound that lay over the sound before: how much of it was cut
+    std::map<int64_t, int64_t> pauses;   // of a block of sound that began more than a millisecond after the one before: how much
+    int64_t closest = INT64_MAX;         // the least spacing of two pictures after the first second
 };
 
 int64_t LeftOut(const Played& played)
@@ -131,16 +134,18 @@ Played Play(const Pattern& pattern)
     const double videoPeriod = static_cast<double>(kSecond) / pattern.fps / pattern.videoSpeed / pattern.cameraSpeed;
     for (int64_t index = 0, taken = 0; taken < pattern.length; taken = std::llround(static_cast<double>(++index) * videoPeriod))
         if (pattern.sends(Track::Video, taken))
-            frames.push_back({Track::Video, taken, TimestampOf(pattern, Track::Video, taken),
-                              kArrivalStart + taken + kBaseDelay + pattern.delay(Track::Video, taken)});
+            frames.push_back(
+                {Track::Video, taken, TimestampOf(pattern, Track::Video, taken),
+                 kArrivalStart + taken + pattern.videoLag + kBaseDelay + pattern.delay(Track::Video, taken + pattern.videoLag)});
     for (int64_t taken = 0; taken < pattern.length; taken += audioPeriod)
         if (pattern.sends(Track::Audio, taken))
             frames.push_back(
                 {Track::Audio, taken, TimestampOf(pattern, Track::Audio, taken),
                  kArrivalStart + taken + pattern.audioLag + kBaseDelay + pattern.delay(Track::Audio, taken + pattern.audioLag)});
     // One connection keeps the order in which they were sent.
-    std::ranges::stable_sort(frames, {},
-                             [&](const Frame& frame) { return frame.taken + (frame.track == Track::Audio) * pattern.audioLag; });
+    std::ranges::stable_sort(frames, {}, [&](const Frame& frame) {
+        return frame.taken + (frame.track == Track::Audio ? pattern.audioLag : pattern.videoLag);
+    });
     for (size_t at = 1; at < frames.size(); ++at)
         frames[at].arrival = std::max(frames[at].arrival, frames[at - 1].arrival);
 
@@ -210,11 +215,15 @@ Played Play(const Pattern& pattern)
                 EXPECT_GT(placed, lastPlaced[frame.track]) << frame.taken / kMs << " ms";
                 if (const int64_t overlap = lastPlaced[frame.track] - start; !video && overlap > 0)
                     played.overlaps[frame.taken] = overlap;
+                if (const int64_t pause = start - lastPlaced[frame.track]; !video && pause > kMs)
+                    played.pauses[frame.taken] = pause;
             }
             lastPlaced[frame.track] = placed;
             if (video)
             {
                 played.uneven += lastVideo && std::abs(placed - *lastVideo - kSecond / pattern.fps) > kMs;
+                if (lastVideo && frame.taken >= kSecond)
+                    played.closest = std::min(played.closest, placed - *lastVideo);
                 lastVideo = placed;
                 played.video[frame.taken] = placed - kArrivalStart - frame.taken;
             }
@@ -582,6 +591,74 @@ TEST(MediaClock, KeepsASoundSentLateInStepWithoutLayingItsBlocksOverEachOther)
             EXPECT_EQ(log.Count("rtp-info of its play answer"), each.origins == Origins::FalseBy5s && lag <= 2 * kSecond)
                 << log.Text();
             EXPECT_EQ(log.Count("tracks are held"), 0u) << log.Text();
+        }
+}
+
+// A camera may send its pictures well after it took them, as one whose encoder lags its sound. With no origins its pictures are
+// placed by their arrival, out of step, until its reports place them back: pictures cannot be cut as sound is, so every track
+// is held as much later, said once, and the pictures keep their spacing. The sound, held with them, is in step from the reports
+// on, pauses once for as long as the hold and loses nothing; the hold is taken back by the slew.
+TEST(MediaClock, HoldsEveryTrackForPicturesThatMoveBackSoThatTheyKeepTheirSpacing)
+{
+    const auto jitter = [](Track, int64_t taken) { return Jitter(taken); };
+    struct Case
+    {
+        const char* name;
+        Origins origins;
+        bool reports;
+    };
+    for (const int64_t lag : {100 * kMs, 300 * kMs, 500 * kMs, 600 * kMs, kSecond, 2 * kSecond})
+        for (const Case& each :
+             {Case{"no origins, true reports", Origins::None, true}, Case{"no origins, no reports", Origins::None, false},
+              Case{"true origins, no reports", Origins::True, false}, Case{"true origins and reports", Origins::True, true}})
+        {
+            const Pattern pattern{.name = "pictures " + std::to_string(lag / kMs) + " ms late, " + each.name,
+                                  .length = 200 * kSecond,
+                                  .delay = jitter,
+                                  .videoLag = lag,
+                                  .reports = each.reports,
+                                  .origins = each.origins};
+            SCOPED_TRACE(pattern.name);
+            const test::LogCapture log(LogLevel::Info);
+            const Played played = Play(pattern);
+            // The pictures keep their spacing, and their times rise strictly (Play).
+            EXPECT_GE(played.closest, kVideoPeriod - kMs) << played.closest << " units";
+            const bool moves = each.origins == Origins::None && each.reports;
+            const int64_t offset = each.origins == Origins::None && !each.reports ? -lag : 0; // nothing tells, then
+            for (int64_t from = moves ? 3 * kSecond : kSecond; from < pattern.length; from += kSecond)
+            {
+                const std::optional<int64_t> off = OffsetAt(played, from);
+                ASSERT_TRUE(off) << from / kSecond << " s";
+                EXPECT_LE(std::abs(*off - offset), kInStep) << from / kSecond << " s: " << *off / kMs << " ms";
+            }
+            // What the move costs: one pause of the sound as long as the hold, and times as much later, taken back by the slew;
+            // no sound is given twice nor left out.
+            std::vector<int64_t> pauses;
+            for (const auto& [taken, pause] : played.pauses)
+                if (pause > 2 * kMs)
+                    pauses.push_back(pause);
+            ASSERT_EQ(pauses.size(), moves ? 1u : 0u) << pauses.size();
+            if (moves)
+            {
+                EXPECT_LE(pauses[0], lag + 10 * kMs) << pauses[0] / kMs << " ms";
+                EXPECT_GE(pauses[0], lag - 50 * kMs) << pauses[0] / kMs << " ms";
+            }
+            EXPECT_EQ(LeftOut(played), 0) << LeftOut(played) / kMs << " ms";
+            EXPECT_LE(OverlapFrom(played, 0), kOverlapNoise) << OverlapFrom(played, 0) << " units";
+            const int64_t early = played.video.lower_bound(10 * kSecond)->second;
+            const int64_t late = played.video.lower_bound(190 * kSecond)->second;
+            const int64_t arrival = each.origins == Origins::None ? lag : 0;
+            EXPECT_LE(early, kBaseDelay + 60 * kMs + arrival) << early / kMs << " ms";
+            if (moves)
+                EXPECT_NEAR(early - late, 180 * kSecond * MediaClock::kMaxSlewPpm / 1'000'000, 10 * kMs) << late / kMs << " ms";
+            else
+                EXPECT_LE(late, kBaseDelay + 60 * kMs + arrival) << late / kMs << " ms";
+            // Said once, as a warning beyond half a second.
+            EXPECT_EQ(log.Count("its video track moves"), moves) << log.Text();
+            EXPECT_EQ(log.Count("tracks are held as much later"), moves) << log.Text();
+            if (lag != kSecond / 2)
+                EXPECT_EQ(log.Count("rtsp (warning)"), moves && lag > kSecond / 2) << log.Text();
+            EXPECT_EQ(log.Count("rtsp ("), moves) << log.Text();
         }
 }
 

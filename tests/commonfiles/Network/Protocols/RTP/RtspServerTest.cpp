@@ -37,6 +37,10 @@ struct Track
     uint32_t ticksPerFrame = 160;
     std::vector<std::string> frames{std::string(160, 'U')};
     int64_t takenBeforeReadUs = 0; // as a camera's late sound is
+    // Frames that a session has at once when it opens, as a ring holds what came before, each taken a frame's length
+    // (ticksPerFrame at 8000 Hz) after the one before, the last one a frame before the session opened.
+    uint32_t backlog = 0;
+    int waitTicks = 0; // before its first frame, as pictures that wait for their next key frame
 };
 
 Track VideoTrack(test::ClipCodec codec, const std::vector<test::ClipFrame>& frames)
@@ -100,7 +104,7 @@ public:
         std::vector<uint32_t> ids;
         const auto sessions = m_sessions.Lock();
         for (const Track& track : m_tracks)
-            sessions->emplace(ids.emplace_back(++m_lastId), Session{&track});
+            sessions->emplace(ids.emplace_back(++m_lastId), Session{&track, platform::WallTimeUs(), m_tick});
         return ids;
     }
 
@@ -110,7 +114,8 @@ public:
     {
         const auto sessions = m_sessions.Lock();
         Session& session = sessions->at(id);
-        if (const int tick = m_tick; m_held || std::exchange(session.lastTick, tick) == tick)
+        if (const int tick = m_tick; m_held || tick - session.openedTick < session.track->waitTicks ||
+                                     (session.next >= session.track->backlog && std::exchange(session.lastTick, tick) == tick))
             return false;
         frame = AsBytes(session.track->frames[session.next % session.track->frames.size()]);
         timestamp = session.next++ * session.track->ticksPerFrame;
@@ -120,8 +125,13 @@ public:
     std::optional<uint64_t> GetFrameClock(uint32_t id) override
     {
         constexpr uint64_t kFileTimeOf1970 = 116'444'736'000'000'000;
-        const int64_t taken = m_sessions.Lock()->at(id).track->takenBeforeReadUs;
-        return kFileTimeOf1970 + static_cast<uint64_t>(platform::WallTimeUs() - m_lateUs - taken) * 10;
+        const auto sessions = m_sessions.Lock();
+        const Session& session = sessions->at(id);
+        const Track& track = *session.track;
+        const int64_t frameUs = int64_t{track.ticksPerFrame} * 1'000'000 / 8000;
+        const int64_t read = session.next > track.backlog ? platform::WallTimeUs() - m_lateUs
+                                                          : session.openedUs - (track.backlog + 1 - session.next) * frameUs;
+        return kFileTimeOf1970 + static_cast<uint64_t>(read - track.takenBeforeReadUs) * 10;
     }
     const WakeSource* GetWakeSource(uint32_t) override { return &m_news; }
     uint8_t GetPayloadType(uint32_t id) override { return m_sessions.Lock()->at(id).track->payloadType; }
@@ -131,6 +141,8 @@ private:
     struct Session
     {
         const Track* track;
+        int64_t openedUs;
+        int openedTick;
         uint32_t next = 0;
         int lastTick = -1;
     };
@@ -510,6 +522,8 @@ struct SoundCase
     uint32_t bitsPerTick;
     int64_t takenBeforeReadUs = 150'500;
     std::optional<uint32_t> ticksLeft = 396; // of the first block: it is cut by the 1204 samples before that instant, to a byte
+    uint32_t backlog = 0;
+    int pictureWaitTicks = 0;
 };
 
 void PrintTo(const SoundCase& sound, std::ostream* out)
@@ -530,13 +544,16 @@ TEST_P(RtspServerWithSound, BeginsAtTheInstantOfTheFirstPicture)
 {
     constexpr uint32_t kRtpTimeAtStart = 2'147'483'648;
     constexpr uint32_t kTicksPerBlock = 1600;
-    const auto& [payloadType, rtpmap, bits, takenBeforeReadUs, ticksLeft] = GetParam();
+    const auto& [payloadType, rtpmap, bits, takenBeforeReadUs, ticksLeft, backlog, pictureWaitTicks] = GetParam();
     const Track sound{.payloadType = payloadType,
                       .sdp = Format("m=audio 0 RTP/AVP %d\r\na=rtpmap:%s\r\n", payloadType, rtpmap.c_str()),
                       .ticksPerFrame = kTicksPerBlock,
                       .frames = {std::string(kTicksPerBlock * bits / 8, 'U')},
-                      .takenBeforeReadUs = takenBeforeReadUs};
-    Start({VideoTrack(test::ClipCodec::H264, {{"\0\0\1\x65picture"s}}), sound});
+                      .takenBeforeReadUs = takenBeforeReadUs,
+                      .backlog = backlog};
+    Track pictures = VideoTrack(test::ClipCodec::H264, {{"\0\0\1\x65picture"s}});
+    pictures.waitTicks = pictureWaitTicks;
+    Start({pictures, sound});
     Connection client(port);
     const std::string session = kLogin + "Session: 1\r\n";
     client.Ask(Describe());
@@ -571,9 +588,16 @@ INSTANTIATE_TEST_SUITE_P(, RtspServerWithSound,
                          testing::Values(SoundCase{rtp_payload::kPcmu, "0 PCMU/8000", 8},
                                          SoundCase{rtp_payload::kG726First + 1, "88 G726-24/8000", 3},
                                          SoundCase{rtp_payload::kL16Mono, "11 L16/8000", 16},
-                                         SoundCase{rtp_payload::kPcmu, "0 PCMU/8000", 8, 199'990, std::nullopt}),
+                                         SoundCase{rtp_payload::kPcmu, "0 PCMU/8000", 8, 199'990, std::nullopt},
+                                         // Held 1.5 s later than it came, as with pictures that moved back: the sound of the
+                                         // first picture's instant came well over a second before the newest block.
+                                         SoundCase{rtp_payload::kPcmu, "0 PCMU/8000", 8, -1'500'000, std::nullopt, 10},
+                                         // and its first key frame comes 300 ms after PLAY.
+                                         SoundCase{rtp_payload::kPcmu, "0 PCMU/8000", 8, -1'500'000, std::nullopt, 10, 15}),
                          [](const auto& info) {
-                             return std::to_string(info.param.payloadType) + "_" + std::to_string(info.param.takenBeforeReadUs);
+                             const int64_t taken = info.param.takenBeforeReadUs;
+                             return std::to_string(info.param.payloadType) + (taken < 0 ? "_ahead_" : "_") +
+                                    std::to_string(std::abs(taken)) + (info.param.pictureWaitTicks ? "_key_frame_later" : "");
                          });
 
 TEST_F(RtspServer, RefusesAndCloses)
