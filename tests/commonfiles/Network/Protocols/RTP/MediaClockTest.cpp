@@ -625,14 +625,16 @@ TEST(MediaClock, PlacesTheFirstFramesByTheLeastDelayedOfTheOpening)
 // which under 200 ms bursts gives one arrival in every 260 ms, so that the few of a session's opening can lie a burst late. The
 // camera sends what it took as it takes it, its pictures and sound packets at the same instants in turn, and first 800 ms at
 // once as it starts; the bursts come at every phase against the frames, and a busy server reads a burst up to 60 ms late, or in
-// two reads, the second later. Sound and pictures are in step from the very first second: within the spacing of the two
-// tracks' packets on the connection (20 ms), which is what their order can tell where nothing else does.
+// two reads, the second later; in some sessions the camera's clock steps 10 s ahead, after which the tracks begin again. Sound
+// and pictures are in step from the very first second: within the spacing of the two tracks' packets on the connection (20 ms),
+// which is what their order can tell where nothing else does.
 TEST(MediaClock, KeepsTheFirstSecondsInStepWhereTheSoundComesInBlocksOfManyPackets)
 {
     constexpr int64_t kPacket = 20 * kMs;
     constexpr int64_t kBacklog = 800 * kMs;
     constexpr int64_t kHeld = 200 * kMs;
     constexpr int64_t kLength = 20 * kSecond;
+    constexpr int64_t kStepAt = 10 * kSecond;
     struct Unit
     {
         Track track;
@@ -650,10 +652,14 @@ TEST(MediaClock, KeepsTheFirstSecondsInStepWhereTheSoundComesInBlocksOfManyPacke
     };
     for (const int64_t phase : {0 * kMs, 10 * kMs, 25 * kMs, 50 * kMs, 90 * kMs, 130 * kMs, 175 * kMs})
         for (const int64_t late : {0 * kMs, 30 * kMs, 60 * kMs})
-            for (const unsigned seed : {1u, 2u, 3u})
+            for (const auto& [seed, steps] : {std::pair(1u, false), std::pair(2u, false), std::pair(3u, true)})
             {
                 SCOPED_TRACE(testing::Message() << "bursts at a phase of " << phase / kMs << " ms, reads up to " << late / kMs
-                                                << " ms late, seed " << seed);
+                                                << " ms late, seed " << seed << (steps ? ", the clock steps 10 s ahead" : ""));
+                const test::LogCapture log(LogLevel::Warning);
+                // The camera's clock, which may step ahead once, and back from it.
+                const auto clockOf = [steps](int64_t taken) { return taken + (steps && taken >= kStepAt ? 10 * kSecond : 0); };
+                const auto takenOf = [steps](int64_t time) { return time - (steps && time >= kStepAt + 10 * kSecond ? 10 * kSecond : 0); };
                 std::vector<Unit> units;
                 for (int64_t taken = 0; taken < kLength; taken += kVideoPeriod)
                     units.push_back({Track::Video, taken, std::max(taken, kBacklog)});
@@ -699,7 +705,7 @@ TEST(MediaClock, KeepsTheFirstSecondsInStepWhereTheSoundComesInBlocksOfManyPacke
                             ++position;
                             if (unit.track == Track::Video)
                             {
-                                const auto timestamp = static_cast<uint32_t>(unit.taken * kVideoRate / kSecond);
+                                const auto timestamp = static_cast<uint32_t>(clockOf(unit.taken) * kVideoRate / kSecond);
                                 const auto media = static_cast<int64_t>(pictures.ToTime(timestamp, kVideoRate));
                                 clock.Observe(Track::Video, media, timestamp, arrival, position);
                                 unplaced.emplace_back(unit.taken, media);
@@ -707,14 +713,15 @@ TEST(MediaClock, KeepsTheFirstSecondsInStepWhereTheSoundComesInBlocksOfManyPacke
                             }
                             CQVRTPPacket packet;
                             packet.sequenceNumber = number++;
-                            packet.timestamp = static_cast<uint32_t>(unit.taken * kAudioRate / kSecond);
+                            packet.timestamp = static_cast<uint32_t>(clockOf(unit.taken) * kAudioRate / kSecond);
                             packet.payload.AppendString(std::string(160, '\x7F'));
                             sound.Push(packet, arrival, position);
                         }
                         if (from == to || (clock.IsOpening(arrival) && to < units.size()))
                             continue;
                         for (const auto& [taken, media] : unplaced)
-                            video[taken] = *clock.Place(Track::Video, media, static_cast<uint32_t>(taken * kVideoRate / kSecond));
+                            video[taken] =
+                                *clock.Place(Track::Video, media, static_cast<uint32_t>(clockOf(taken) * kVideoRate / kSecond));
                         unplaced.clear();
                         CQVBuffer block;
                         uint64_t time = 0;
@@ -723,7 +730,7 @@ TEST(MediaClock, KeepsTheFirstSecondsInStepWhereTheSoundComesInBlocksOfManyPacke
                         {
                             const int64_t length = static_cast<int64_t>(block.GetSize()) * kSecond / kAudioRate;
                             const auto placed = clock.PlaceBlock(Track::Audio, static_cast<int64_t>(time), timestamp, length);
-                            audio[static_cast<int64_t>(timestamp) * kSecond / kAudioRate] = {placed->end - length, length};
+                            audio[takenOf(static_cast<int64_t>(timestamp) * kSecond / kAudioRate)] = {placed->end - length, length};
                         }
                     }
                     first = end;
@@ -738,6 +745,7 @@ TEST(MediaClock, KeepsTheFirstSecondsInStepWhereTheSoundComesInBlocksOfManyPacke
                     const int64_t offset = block->second.first + (second - block->first) - video.at(second);
                     EXPECT_LE(std::abs(offset), 20 * kMs + kMs / 10) << second / kSecond << " s: " << offset / kMs << " ms";
                 }
+                EXPECT_EQ(log.Count("stepped ahead"), steps ? 1u : 0u) << log.Text();
             }
 }
 
