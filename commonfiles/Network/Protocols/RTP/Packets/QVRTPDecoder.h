@@ -37,6 +37,8 @@ public:
     virtual uint32_t GetStallMs() const { return kPictureStallMs; }
     // Whether a frame is handed over as the next one's first packet comes, rather than with its own last.
     virtual bool EndsFramesAhead() const { return false; }
+    // Whether its frames join several packets that the sender sent each as it took their samples, as blocks of sound do.
+    virtual bool JoinsPackets() const { return false; }
     // Hands over a frame that its own last packet completed while the slot still held the one before, which the owner has now
     // taken. The owner calls it after taking a frame; the next packet hands that frame over otherwise.
     virtual void HandOverWaiting() {}
@@ -96,6 +98,7 @@ public:
     uint32_t GetStallMs() const override { return kSoundStallMs; }
     // A block that a pause ended was ended by the first packet after it, which is none of its own.
     bool EndsFramesAhead() const override { return m_endedByPause; }
+    bool JoinsPackets() const override { return true; }
 
 private:
     static constexpr uint32_t kMaxStep = 1u << 20; // of the timestamps from one packet to the next: more is no packet's length

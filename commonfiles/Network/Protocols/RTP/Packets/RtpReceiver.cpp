@@ -12,6 +12,7 @@ void RtpReceiver::Start(std::unique_ptr<CQVRTPDecoder> decoder, int clockRate, W
     m_decoder = std::move(decoder);
     m_clockRate = clockRate;
     m_watcher = watcher;
+    m_joins = m_decoder && m_decoder->JoinsPackets();
     m_timeline = {};
     if (CQVBuffer config; m_decoder && m_decoder->GetConfig(config))
         m_config = std::move(config);
@@ -95,7 +96,7 @@ void RtpReceiver::CollectFrame(const TLastPacket& last)
     frame.timestamp = timestamp;
     frame.keyFrame = keyFrame;
     frame.last = last;
-    if (m_watcher)
+    if (m_watcher && !m_joins)
         m_watcher->OnFrame(frame.time, timestamp, last);
 }
 

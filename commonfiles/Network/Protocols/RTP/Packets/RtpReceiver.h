@@ -6,7 +6,10 @@
 //
 // A frame keeps the arrival of its last packet and that packet's RTP timestamp: a depacketiser that ends a frame when the next
 // one begins hands it over a frame late, and a block of sound began before its last packet did. A watcher hears of each frame as
-// it is collected, before the owner takes any, so that it can judge a burst by all of its frames.
+// it is collected, before the owner takes any, so that it can judge a burst by all of its frames. Where the depacketiser joins
+// packets into one frame (a block of sound of many packets), each of them is what the sender sent at its own instant: the
+// watcher hears of each such packet as it comes instead, as a frame of its own, so that its arrival and its place among the
+// other tracks' packets count; a block's last packet would give one arrival in a dozen packets, and no more.
 //
 // Used on the thread of its owner alone, which starts, feeds and stops it and takes its frames.
 #pragma once
@@ -32,7 +35,7 @@ public:
     class Watcher
     {
     public:
-        // `time` and `timestamp` are the frame's, as GetFrame gives them.
+        // `time` and `timestamp` are the frame's, as GetFrame gives them; of a depacketiser that joins packets, the packet's.
         virtual void OnFrame(uint64_t time, uint32_t timestamp, const TLastPacket& last) = 0;
 
     protected:
@@ -101,6 +104,8 @@ private:
     {
         const TLastPacket previous = m_lastPacket;
         m_lastPacket = {arrival, packet.timestamp, position};
+        if (m_watcher && m_joins)
+            m_watcher->OnFrame(m_timeline.ToTime(packet.timestamp, m_clockRate), packet.timestamp, m_lastPacket);
         m_decoder->PushPacket(packet);
         if (!m_decoder->HasFrame())
             return;
@@ -124,6 +129,7 @@ private:
     int m_clockRate = 0;
     RtpTimeline m_timeline;
     Watcher* m_watcher = nullptr;
+    bool m_joins = false; // the depacketiser joins packets, which the watcher hears of one by one
 
     std::vector<Frame> m_slots; // a circle: m_count frames from m_first on
     size_t m_first = 0;

@@ -1,6 +1,7 @@
 // The times that a camera's frames get from its own clocks, through what networks and cameras do to their arrival: jitter,
 // bursts, pauses of a track or of the server, clocks that drift, run fast or step, reports that jump, timestamps that wrap.
 #include "Network/Protocols/RTP/Packets/MediaClock.h"
+#include "Network/Protocols/RTP/Packets/RtpReceiver.h"
 #include "Network/Protocols/RTP/Packets/RtpTime.h"
 #include "support/LogCapture.h"
 
@@ -10,6 +11,7 @@
 #include <cmath>
 #include <functional>
 #include <map>
+#include <random>
 #include <string>
 
 namespace
@@ -693,6 +695,135 @@ TEST(MediaClock, PlacesTheFirstFramesByTheLeastDelayedOfTheOpening)
         EXPECT_EQ(played.uneven, 0);
         EXPECT_EQ(log.Text(), "");
     }
+}
+
+// A camera's sound comes in packets of 20 ms that the server joins into blocks of 260 ms: the clock hears each packet by its own
+// arrival and its place on the connection, as the server's receiver passes them on, and not each block by its last packet alone,
+// which under 200 ms bursts gives one arrival in every 260 ms, so that the few of a session's opening can lie a burst late. The
+// camera sends what it took as it takes it, its pictures and sound packets at the same instants in turn, and first 800 ms at
+// once as it starts; the bursts come at every phase against the frames, and a busy server reads a burst up to 60 ms late, or in
+// two reads, the second later; in some sessions the camera's clock steps 10 s ahead, after which the tracks begin again. Sound
+// and pictures are in step from the very first second: within the spacing of the two tracks' packets on the connection (20 ms),
+// which is what their order can tell where nothing else does.
+TEST(MediaClock, KeepsTheFirstSecondsInStepWhereTheSoundComesInBlocksOfManyPackets)
+{
+    constexpr int64_t kPacket = 20 * kMs;
+    constexpr int64_t kBacklog = 800 * kMs;
+    constexpr int64_t kHeld = 200 * kMs;
+    constexpr int64_t kLength = 20 * kSecond;
+    constexpr int64_t kStepAt = 10 * kSecond;
+    struct Unit
+    {
+        Track track;
+        int64_t taken;
+        int64_t sent;
+    };
+    struct Feed final : RtpReceiver::Watcher
+    {
+        void OnFrame(uint64_t time, uint32_t timestamp, const RtpReceiver::TLastPacket& last) override
+        {
+            const int64_t since = static_cast<int32_t>(last.timestamp - timestamp) * kSecond / kAudioRate;
+            clock->Observe(Track::Audio, static_cast<int64_t>(time) + since, last.timestamp, last.arrival, last.position);
+        }
+        MediaClock* clock = nullptr;
+    };
+    for (const int64_t phase : {0 * kMs, 10 * kMs, 25 * kMs, 50 * kMs, 90 * kMs, 130 * kMs, 175 * kMs})
+        for (const int64_t late : {0 * kMs, 30 * kMs, 60 * kMs})
+            for (const auto& [seed, steps] : {std::pair(1u, false), std::pair(2u, false), std::pair(3u, true)})
+            {
+                SCOPED_TRACE(testing::Message() << "bursts at a phase of " << phase / kMs << " ms, reads up to " << late / kMs
+                                                << " ms late, seed " << seed << (steps ? ", the clock steps 10 s ahead" : ""));
+                const test::LogCapture log(LogLevel::Warning);
+                // The camera's clock, which may step ahead once, and back from it.
+                const auto clockOf = [steps](int64_t taken) { return taken + (steps && taken >= kStepAt ? 10 * kSecond : 0); };
+                const auto takenOf = [steps](int64_t time) { return time - (steps && time >= kStepAt + 10 * kSecond ? 10 * kSecond : 0); };
+                std::vector<Unit> units;
+                for (int64_t taken = 0; taken < kLength; taken += kVideoPeriod)
+                    units.push_back({Track::Video, taken, std::max(taken, kBacklog)});
+                for (int64_t taken = 0; taken < kLength; taken += kPacket)
+                    units.push_back({Track::Audio, taken, std::max(taken, kBacklog)});
+                // Of one instant, the sound leaves first.
+                std::ranges::stable_sort(units, {}, [](const Unit& unit) {
+                    return std::tuple(unit.sent, unit.taken, unit.track == Track::Video);
+                });
+                std::minstd_rand random(seed);
+                const auto upTo = [&](int64_t most) {
+                    return most > 0 ? std::uniform_int_distribution<int64_t>(0, most)(random) : 0;
+                };
+
+                MediaClock clock;
+                clock.Start(kSource, kVideoRate, kAudioRate);
+                Feed feed;
+                feed.clock = &clock;
+                RtpReceiver sound(64);
+                sound.Start(std::make_unique<CQVRTPDecoderGeneric>(), kAudioRate, &feed);
+                RtpTimeline pictures;
+                std::vector<std::pair<int64_t, int64_t>> unplaced; // pictures observed: taken, media time
+                std::map<int64_t, int64_t> video;                  // taken: placed
+                std::map<int64_t, std::pair<int64_t, int64_t>> audio; // first sample taken: its place, the block's length
+                uint16_t number = 1;
+                uint64_t position = 0;
+                for (size_t first = 0; first < units.size();)
+                {
+                    const int64_t release = (units[first].sent + phase) / kHeld * kHeld + kHeld - phase;
+                    size_t end = first;
+                    while (end < units.size() && (units[end].sent + phase) / kHeld * kHeld + kHeld - phase == release)
+                        ++end;
+                    // A busy server reads the burst late, or in two reads, the second later again.
+                    const int64_t lateBy = upTo(late);
+                    const size_t cut = end - first > 1 && upTo(1) == 1 ? first + 1 + upTo(end - first - 2) : end;
+                    for (const auto& [from, to, arrival] :
+                         {std::tuple(first, cut, kArrivalStart + release + kBaseDelay + lateBy),
+                          std::tuple(cut, end, kArrivalStart + release + kBaseDelay + lateBy + upTo(std::max(late, 20 * kMs)))})
+                    {
+                        for (size_t at = from; at < to; ++at)
+                        {
+                            const Unit& unit = units[at];
+                            ++position;
+                            if (unit.track == Track::Video)
+                            {
+                                const auto timestamp = static_cast<uint32_t>(clockOf(unit.taken) * kVideoRate / kSecond);
+                                const auto media = static_cast<int64_t>(pictures.ToTime(timestamp, kVideoRate));
+                                clock.Observe(Track::Video, media, timestamp, arrival, position);
+                                unplaced.emplace_back(unit.taken, media);
+                                continue;
+                            }
+                            CQVRTPPacket packet;
+                            packet.sequenceNumber = number++;
+                            packet.timestamp = static_cast<uint32_t>(clockOf(unit.taken) * kAudioRate / kSecond);
+                            packet.payload.AppendString(std::string(160, '\x7F'));
+                            sound.Push(packet, arrival, position);
+                        }
+                        if (from == to || (clock.IsOpening(arrival) && to < units.size()))
+                            continue;
+                        for (const auto& [taken, media] : unplaced)
+                            video[taken] =
+                                *clock.Place(Track::Video, media, static_cast<uint32_t>(clockOf(taken) * kVideoRate / kSecond));
+                        unplaced.clear();
+                        CQVBuffer block;
+                        uint64_t time = 0;
+                        uint32_t timestamp = 0;
+                        while (sound.GetFrame(block, time, nullptr, &timestamp))
+                        {
+                            const int64_t length = static_cast<int64_t>(block.GetSize()) * kSecond / kAudioRate;
+                            const auto placed = clock.PlaceBlock(Track::Audio, static_cast<int64_t>(time), timestamp, length);
+                            audio[takenOf(static_cast<int64_t>(timestamp) * kSecond / kAudioRate)] = {placed->end - length, length};
+                        }
+                    }
+                    first = end;
+                }
+                // Where each track puts the instant of every whole second, from the first.
+                for (int64_t second = 0; second < kLength - kSecond; second += kSecond)
+                {
+                    auto block = audio.upper_bound(second);
+                    ASSERT_NE(block, audio.begin());
+                    --block;
+                    ASSERT_LT(second - block->first, block->second.second) << second / kSecond << " s";
+                    const int64_t offset = block->second.first + (second - block->first) - video.at(second);
+                    EXPECT_LE(std::abs(offset), 20 * kMs + kMs / 10) << second / kSecond << " s: " << offset / kMs << " ms";
+                }
+                EXPECT_EQ(log.Count("stepped ahead"), steps ? 1u : 0u) << log.Text();
+            }
 }
 
 // A paused server finds a backlog that comes at once: the frames keep the times that their camera gave them, and so keep their

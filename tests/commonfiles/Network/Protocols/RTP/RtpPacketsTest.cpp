@@ -815,6 +815,50 @@ TEST(RtpReceiver, ALateJpegPacketKeepsThePicturesInTheirOrder)
     }
 }
 
+// A watcher hears of each packet that a block of sound joins, with its own time, arrival and place on the connection, as it comes;
+// of pictures, of each frame by its last packet, as it is collected.
+TEST(RtpReceiver, LetsItsWatcherHearEachPacketOfABlockOfSound)
+{
+    using Heard = std::tuple<uint64_t, uint32_t, int64_t, uint64_t>; // time, timestamp, arrival, position
+    struct Watcher final : RtpReceiver::Watcher
+    {
+        void OnFrame(uint64_t time, uint32_t timestamp, const RtpReceiver::TLastPacket& last) override
+        {
+            heard.emplace_back(time, timestamp, last.arrival, last.position);
+        }
+        std::vector<Heard> heard;
+    };
+
+    Watcher watcher;
+    RtpReceiver sound(10);
+    sound.Start(std::make_unique<CQVRTPDecoderGeneric>(), 8000, &watcher);
+    std::vector<Heard> expected;
+    for (uint32_t index = 0; index < 20; ++index)
+    {
+        const uint32_t timestamp = 4000 + 160 * index;
+        const int64_t arrival = 1'000'000 + 2'000'000 * (index / 10); // in two bursts
+        sound.Push(Packet(timestamp, std::string(2 * 160, '5')), arrival, 2 * index + 1);
+        expected.emplace_back(RtpTicksToTime(timestamp, 8000), timestamp, arrival, 2 * index + 1);
+    }
+    sound.Stop();
+    EXPECT_EQ(watcher.heard, expected);
+    CQVBuffer block;
+    uint64_t time = 0;
+    ASSERT_TRUE(sound.GetFrame(block, time));
+    EXPECT_EQ(block.GetSize(), 2080u);
+    EXPECT_EQ(time, RtpTicksToTime(4000, 8000));
+
+    Watcher frames;
+    RtpReceiver pictures(10);
+    auto decoder = std::make_unique<CQVRTPDecoderH264>();
+    decoder->Init(0, 1, "", "");
+    pictures.Start(std::move(decoder), 90000, &frames);
+    pictures.Push(Packet(9000, "7C 85 AA"), 10, 1);
+    pictures.Push(Packet(9000, "7C 45 BB", true), 20, 2);
+    pictures.Stop();
+    EXPECT_EQ(frames.heard, (std::vector<Heard>{{RtpTicksToTime(9000, 90000), 9000, 20, 2}}));
+}
+
 TEST(RtpReceiver, JoinsAudioIntoBlocksAndKeepsTheNewest)
 {
     RtpReceiver receiver(2);
