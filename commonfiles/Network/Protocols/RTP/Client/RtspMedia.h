@@ -122,6 +122,7 @@ private:
     bool FitsSoundClock(size_t bytes); // that the packet holds no more sound than can have been taken since the last ones
 
     Progress Receive(bool playing);
+    bool IsOpening() const; // the clock's opening, at this instant
     bool TakeKeepAliveReply();
     void HandleEarlyFrames();
     bool ProcessRTCP();
