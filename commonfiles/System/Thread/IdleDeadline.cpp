@@ -120,25 +120,14 @@ IdleDeadline::~IdleDeadline()
         IdleWatcher::Get().Leave(*this);
 }
 
-// An armed deadline that lies within the span asked for stays, and one that is armed anew is set as late as the span lets it
-// be, so that it can stay through the sleeps that follow. The watcher may have ended it meanwhile (kNone), which arms it anew.
-bool IdleDeadline::Arm(Clock::time_point due, Clock::duration late)
+bool IdleDeadline::Arm(Clock::time_point due)
 {
-    using std::chrono::nanoseconds;
-    const int64_t earliestNs = std::chrono::duration_cast<nanoseconds>(due.time_since_epoch()).count();
-    const int64_t latestNs =
-        earliestNs + std::chrono::duration_cast<nanoseconds>(std::max(late, Clock::duration::zero())).count();
-    if (m_watched)
-    {
-        const int64_t armedNs = m_dueNs.load(std::memory_order_relaxed);
-        if (armedNs >= earliestNs && armedNs <= latestNs)
-            return true;
-    }
     IdleWatcher& watcher = IdleWatcher::Get();
     if (!m_watched && !(m_watched = watcher.Join(*this)))
         return false;
-    m_dueNs = latestNs;
-    if (latestNs < watcher.nextNs)
+    const int64_t dueNs = std::chrono::duration_cast<std::chrono::nanoseconds>(due.time_since_epoch()).count();
+    m_dueNs = dueNs;
+    if (dueNs < watcher.nextNs)
         watcher.Call();
     return true;
 }

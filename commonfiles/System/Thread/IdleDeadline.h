@@ -7,11 +7,8 @@
 // threads it watches, and arming makes no system call unless the new deadline comes before every other.
 //
 // A deadline is kept to within a few milliseconds, and may end the sleep that early: fit for time-outs of a tenth of a second
-// and more. An owner may let its deadline come somewhat later than it asks: a deadline already armed within that span is then
-// kept as it is, so that most sleeps of a thread whose input keeps coming store nothing that the watcher must see (that store
-// and the look at the watcher's own deadline must be ordered, which waits for every store that the thread made before). Only the
-// thread that owns the entry arms and disarms it. The watcher and its thread live as long as the process, since threads still run
-// while it ends; an entry leaves it as it is destroyed, and no wake-up reaches its sleeper after that.
+// and more. Only the thread that owns the entry arms and disarms it. The watcher and its thread live as long as the process,
+// since threads still run while it ends; an entry leaves it as it is destroyed, and no wake-up reaches its sleeper after that.
 #pragma once
 
 #include <atomic>
@@ -30,9 +27,9 @@ public:
     IdleDeadline(const IdleDeadline&) = delete;
     IdleDeadline& operator=(const IdleDeadline&) = delete;
 
-    // The sleeper is woken (Sleeper::Wake) at `due`, or at most `late` after it, unless the deadline is armed again or disarmed
-    // first; never before `due`. False when the process could not start the watcher: the sleep then needs a timer of its own.
-    [[nodiscard]] bool Arm(Clock::time_point due, Clock::duration late = {});
+    // The sleeper is woken (Sleeper::Wake) at `due`, unless the deadline is armed again or disarmed first. False when the
+    // process could not start the watcher: the sleep then needs a timer of its own.
+    [[nodiscard]] bool Arm(Clock::time_point due);
     void Disarm();
 
 private:

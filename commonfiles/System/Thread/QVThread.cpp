@@ -24,7 +24,6 @@ namespace
 constexpr uint32_t kIdleWithoutInputMs = 10;
 constexpr uint32_t kIdleWithInputMs = 250;
 constexpr uint32_t kShortestWatchedMs = 100; // a shorter idle sleep keeps its own timer, which is exact
-constexpr uint32_t kWatchedLateness = 4;     // a watched time-out comes at most this fraction of it late
 
 thread_local CQVThread* t_current = nullptr;
 
@@ -437,10 +436,9 @@ void CQVThread::Idle(uint32_t wakesSeen, uint32_t rousesSeen)
     const uint32_t milliseconds = std::min(idleMs, state.nextSleepMs);
     const auto due = ThreadPauses::Clock::now() + std::chrono::milliseconds(milliseconds);
     // A thread whose descriptor woke it before its time-out is likely to see it come again first: the watcher keeps its deadline,
-    // and it sleeps with no timer of its own. One that the time-out, or a wake, ended sleeps on an exact one. The watched
-    // time-out may come up to a quarter later, so that the deadline armed at one sleep serves the next few.
+    // and it sleeps with no timer of its own. One that the time-out, or a wake, ended sleeps on an exact one.
     const bool watched = state.inputEndedSleep && milliseconds != platform::kWaitForever && milliseconds >= kShortestWatchedMs &&
-                         state.idleDeadline.Arm(due, std::chrono::milliseconds(milliseconds / kWatchedLateness));
+                         state.idleDeadline.Arm(due);
     if (!watched)
         state.idleDeadline.Disarm();
     const uint32_t sleepMs = watched ? platform::kWaitForever : milliseconds;
