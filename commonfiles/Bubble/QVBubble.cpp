@@ -85,8 +85,12 @@ std::string_view CQVBubble::GetTypeName(BubbleType type)
 
 void CQVBubble::Stamp(CQVGUID source, int64_t timestamp)
 {
+    StampAt(source, timestamp, GetCurrentFileTime());
+}
+
+void CQVBubble::StampAt(CQVGUID source, int64_t timestamp, uint64_t now)
+{
     Reset();
-    const uint64_t now = GetCurrentFileTime();
     m_header.stamped = true;
     m_header.bubbleGUID = NewGUID();
     m_header.sourceGUID = source;

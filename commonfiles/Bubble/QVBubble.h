@@ -104,6 +104,8 @@ public:
 
     // Empties the bubble, then gives it a new GUID and the current time, which is also its timestamp when none is given.
     void Stamp(CQVGUID source, int64_t timestamp = kNoTimestamp);
+    // The same at the time `at` (FILETIME), which the caller has read or worked out.
+    void StampAt(CQVGUID source, int64_t timestamp, uint64_t at);
 
     void Reset();
     void Free() { Reset(); }

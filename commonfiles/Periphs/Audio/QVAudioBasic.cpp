@@ -20,8 +20,11 @@ void CQVAudioFlux::PushAudio(BubbleType type, ByteSpan samples, const TBubbleAud
 {
     m_receivedType.store(type, std::memory_order_relaxed);
     CQVBubbleAudio bubble;
-    bubble.Stamp(GetDistributor()->GetStreamGUID(), timestamp);
-    const uint64_t time = m_times.Lock()->Next(placed ? MediaClock::WallTimeOf(*placed) : bubble.GetTime());
+    if (placed)
+        bubble.StampAt(GetDistributor()->GetStreamGUID(), timestamp, MediaClock::WallTimeOf(*placed));
+    else
+        bubble.Stamp(GetDistributor()->GetStreamGUID(), timestamp);
+    const uint64_t time = m_times.Lock()->Next(bubble.GetTime());
     bubble.SetTimes(time, time + (bubble.GetLocalTime() - bubble.GetTime()));
     bubble.SetAudio(type, format, samples);
     GetDistributor()->Add(bubble);

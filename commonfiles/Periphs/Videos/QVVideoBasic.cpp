@@ -91,8 +91,12 @@ void CQVVideoBasic::Push(const std::string_view& codec, int64_t timestamp, Fill 
     CQVBubbleDistributor& target =
         device && device->HasVirtualCameras() ? *device->GetPTZ()->GetDistributor() : *GetDistributor();
     Bubble bubble;
-    bubble.Stamp(target.GetStreamGUID(), timestamp);
-    const uint64_t time = m_times.Next(m_stampInstant ? MediaClock::WallTimeOf(*m_stampInstant) : bubble.GetTime());
+    // A frame that the media clock places is stamped at its place, with no reading of the wall clock of its own.
+    if (m_stampInstant)
+        bubble.StampAt(target.GetStreamGUID(), timestamp, MediaClock::WallTimeOf(*m_stampInstant));
+    else
+        bubble.Stamp(target.GetStreamGUID(), timestamp);
+    const uint64_t time = m_times.Next(bubble.GetTime());
     bubble.SetTimes(time, time + (bubble.GetLocalTime() - bubble.GetTime()));
     fill(bubble);
     m_awaitsKeyFrame = m_awaitsKeyFrame && !bubble.IsKeyFrame();

@@ -138,14 +138,20 @@ void RtspMedia::Start(RtspTransport transport, const RtspTracks& tracks, std::st
     HandleEarlyFrames();
 }
 
+// The ticks never go back, so an opening that had ended by the last reading of the sockets has ended now: only while it may
+// still last is the clock read.
+bool RtspMedia::IsOpening() const
+{
+    return m_clock.IsOpening(m_arrival) && m_clock.IsOpening(GetArrival());
+}
+
 // A step asks for frames whether or not any came, so an empty queue answers before the clock is read.
 bool RtspMedia::TakeVideoFrame(CQVBuffer& frame, uint64_t& time, bool* keyFrame, std::optional<int64_t>& placed)
 {
     if (m_video.receiver.GetFrameCount() == 0)
         return false;
     uint32_t timestamp = 0;
-    const int64_t now = GetArrival();
-    if (m_clock.IsOpening(now) || !m_video.receiver.GetFrame(frame, time, keyFrame, &timestamp))
+    if (IsOpening() || !m_video.receiver.GetFrame(frame, time, keyFrame, &timestamp))
         return false;
     placed = m_clock.Place(MediaClock::Track::Video, static_cast<int64_t>(time), timestamp);
     return true;
@@ -159,7 +165,7 @@ bool RtspMedia::TakeAudioFrame(CQVBuffer& frame, uint64_t& time, std::optional<i
     while (m_audio.receiver.GetFrameCount() > 0)
     {
         uint32_t timestamp = 0;
-        if (m_clock.IsOpening(GetArrival()) || !m_audio.receiver.GetFrame(frame, time, nullptr, &timestamp))
+        if (IsOpening() || !m_audio.receiver.GetFrame(frame, time, nullptr, &timestamp))
             return false;
         const int64_t bits = static_cast<int64_t>(frame.GetSize()) * 8;
         const int64_t duration = m_audioBitsPerSecond > 0 ? bits * kTimeUnitsPerSecond / m_audioBitsPerSecond : 0;
@@ -205,7 +211,7 @@ RtspMedia::Progress RtspMedia::Exchange(uint32_t nowMs)
     if (m_talkBackQueued.load(std::memory_order_relaxed))
         SendTalkBack();
     // The frames that wait for their places are no backlog: what comes meanwhile may place them better.
-    if (m_video.receiver.GetFrameCount() >= kVideoBacklog && !m_clock.IsOpening(GetArrival()))
+    if (m_video.receiver.GetFrameCount() >= kVideoBacklog && !IsOpening())
     {
         m_mayHoldMore = true;
         return {.received = true};

@@ -123,6 +123,7 @@ private:
                                                            // the last ones
 
     Progress Receive(bool playing);
+    bool IsOpening() const; // the clock's opening, at this instant
     bool TakeKeepAliveReply();
     void HandleEarlyFrames();
     bool ProcessRTCP();
