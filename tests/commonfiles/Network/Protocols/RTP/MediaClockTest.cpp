@@ -736,16 +736,17 @@ TEST(MediaClock, KeepsTheFirstSecondsInStepWhereTheSoundComesInBlocksOfManyPacke
                 const test::LogCapture log(LogLevel::Warning);
                 // The camera's clock, which may step ahead once, and back from it.
                 const auto clockOf = [steps](int64_t taken) { return taken + (steps && taken >= kStepAt ? 10 * kSecond : 0); };
-                const auto takenOf = [steps](int64_t time) { return time - (steps && time >= kStepAt + 10 * kSecond ? 10 * kSecond : 0); };
+                const auto takenOf = [steps](int64_t time) {
+                    return time - (steps && time >= kStepAt + 10 * kSecond ? 10 * kSecond : 0);
+                };
                 std::vector<Unit> units;
                 for (int64_t taken = 0; taken < kLength; taken += kVideoPeriod)
                     units.push_back({Track::Video, taken, std::max(taken, kBacklog)});
                 for (int64_t taken = 0; taken < kLength; taken += kPacket)
                     units.push_back({Track::Audio, taken, std::max(taken, kBacklog)});
                 // Of one instant, the sound leaves first.
-                std::ranges::stable_sort(units, {}, [](const Unit& unit) {
-                    return std::tuple(unit.sent, unit.taken, unit.track == Track::Video);
-                });
+                std::ranges::stable_sort(
+                    units, {}, [](const Unit& unit) { return std::tuple(unit.sent, unit.taken, unit.track == Track::Video); });
                 std::minstd_rand random(seed);
                 const auto upTo = [&](int64_t most) {
                     return most > 0 ? std::uniform_int_distribution<int64_t>(0, most)(random) : 0;
@@ -758,8 +759,8 @@ TEST(MediaClock, KeepsTheFirstSecondsInStepWhereTheSoundComesInBlocksOfManyPacke
                 RtpReceiver sound(64);
                 sound.Start(std::make_unique<CQVRTPDecoderGeneric>(), kAudioRate, &feed);
                 RtpTimeline pictures;
-                std::vector<std::pair<int64_t, int64_t>> unplaced; // pictures observed: taken, media time
-                std::map<int64_t, int64_t> video;                  // taken: placed
+                std::vector<std::pair<int64_t, int64_t>> unplaced;    // pictures observed: taken, media time
+                std::map<int64_t, int64_t> video;                     // taken: placed
                 std::map<int64_t, std::pair<int64_t, int64_t>> audio; // first sample taken: its place, the block's length
                 uint16_t number = 1;
                 uint64_t position = 0;
@@ -807,7 +808,8 @@ TEST(MediaClock, KeepsTheFirstSecondsInStepWhereTheSoundComesInBlocksOfManyPacke
                         {
                             const int64_t length = static_cast<int64_t>(block.GetSize()) * kSecond / kAudioRate;
                             const auto placed = clock.PlaceBlock(Track::Audio, static_cast<int64_t>(time), timestamp, length);
-                            audio[takenOf(static_cast<int64_t>(timestamp) * kSecond / kAudioRate)] = {placed->end - length, length};
+                            audio[takenOf(static_cast<int64_t>(timestamp) * kSecond / kAudioRate)] = {placed->end - length,
+                                                                                                      length};
                         }
                     }
                     first = end;

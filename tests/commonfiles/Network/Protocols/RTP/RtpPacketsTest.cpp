@@ -815,8 +815,8 @@ TEST(RtpReceiver, ALateJpegPacketKeepsThePicturesInTheirOrder)
     }
 }
 
-// A watcher hears of each packet that a block of sound joins, with its own time, arrival and place on the connection, as it comes;
-// of pictures, of each frame by its last packet, as it is collected.
+// A watcher hears of each packet that a block of sound joins, with its own time, arrival and place on the connection, as it
+// comes; of pictures, of each frame by its last packet, as it is collected.
 TEST(RtpReceiver, LetsItsWatcherHearEachPacketOfABlockOfSound)
 {
     using Heard = std::tuple<uint64_t, uint32_t, int64_t, uint64_t>; // time, timestamp, arrival, position
