@@ -62,6 +62,15 @@ void RtpReceiver::Reset()
     m_configLead = 0;
     m_lastPacket = {};
     m_heard = m_flushDue = false;
+    SayLost();
+}
+
+// A run of frames lost from a full queue is said at its first, and its length once the owner takes frames again, so that a
+// backlog that overruns the queue by thousands of frames makes two lines and not thousands.
+void RtpReceiver::SayLost()
+{
+    if (const size_t lost = std::exchange(m_lost, 0); lost > 1)
+        QV_WARNING(kRtspLog, "rtp data lost: %zu frames in a row, the oldest of those that waited", lost);
 }
 
 void RtpReceiver::ReleaseHeld()
@@ -106,7 +115,8 @@ RtpReceiver::Frame& RtpReceiver::AddSlot()
         Grow();
     if (m_count == m_slots.size())
     {
-        QV_WARNING(kRtspLog, "rtp data lost");
+        if (m_lost++ == 0)
+            QV_WARNING(kRtspLog, "rtp data lost");
         m_slots[m_first].bytes.Reset();
         m_first = (m_first + 1) % m_slots.size();
         --m_count;
@@ -126,6 +136,7 @@ bool RtpReceiver::GetFrame(CQVBuffer& frame, uint64_t& time, bool* keyFrame, uin
 {
     if (m_count == 0)
         return false;
+    SayLost();
     Frame& oldest = m_slots[m_first];
     frame.Swap(oldest.bytes);
     time = oldest.time;

@@ -118,6 +118,7 @@ private:
     void CollectFrame(const TLastPacket& last);
     Frame& AddSlot(); // at the back of the queue; the oldest is lost when the queue is full
     void Grow();
+    void SayLost(); // the length of a run of lost frames that has ended
 
     RtpReorder m_reorder;
     std::unique_ptr<CQVRTPDecoder> m_decoder;
@@ -129,6 +130,7 @@ private:
     int m_clockRate = 0;
     RtpTimeline m_timeline;
     Watcher* m_watcher = nullptr;
+    size_t m_lost = 0;    // frames lost from a full queue since the owner last took one
     bool m_joins = false; // the depacketiser joins packets, which the watcher hears of one by one
 
     std::vector<Frame> m_slots; // a circle: m_count frames from m_first on

@@ -920,7 +920,9 @@ TEST(RtpReceiver, KeepsItsFramesInOrderAsItsQueueWrapsAndGrows)
     EXPECT_EQ(frames.back(), "0041");
     EXPECT_TRUE(std::ranges::is_sorted(times));
     EXPECT_EQ(std::ranges::adjacent_find(times), times.end());
-    EXPECT_EQ(log.Count("rtp data lost"), 15);
+    // The run of 15 frames lost is said at its first and with its length when frames are taken again, not frame by frame.
+    EXPECT_EQ(log.Count("rtp data lost"), 2);
+    EXPECT_TRUE(log.Contains("rtp data lost: 15 frames in a row"));
 }
 
 // The owner chooses the memory of the frames to come by what it hands back with the frame it takes, so that memory must come
