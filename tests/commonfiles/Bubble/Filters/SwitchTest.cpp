@@ -502,6 +502,7 @@ private:
 // every frame, and other cameras start and stop.
 TEST(RecordingBatches, AStalledDiskHoldsUpOnlyTheSwitchesThatRecordOnIt)
 {
+    const test::LogCapture log;
     RecordingCamera stalled("/stalled/", true);
     RecordingCamera fine("/fine/", false);
     // Until then a switch's own thread may still take a step, and its write with it.
@@ -516,6 +517,9 @@ TEST(RecordingBatches, AStalledDiskHoldsUpOnlyTheSwitchesThatRecordOnIt)
         stop->join();
     };
     const std::unique_ptr<std::thread, decltype(letGo)> atEnd(&stopping, letGo);
+    // Only once the stop has left its group, which then takes no newcomer, is a camera that starts on that volume given a thread
+    // of its own; one that came before would join the stalled thread, and its own stop would wait for the disk too.
+    ASSERT_TRUE(test::WaitUntil([&] { return log.Contains("forced recording on '/stalled/', which waits for its disk"); }));
 
     for (int batch = 0; batch < 3; ++batch)
     {
