@@ -271,6 +271,23 @@ public:
 
     bool HasNext(const CQVRingCursor& cursor) const { return FindNext(cursor) >= 0; }
 
+    // Takes a reader back to the newest element for which `isAtOrBefore` holds, or to the oldest when none does: its next read
+    // begins there, and reads again what it may have read already. A reader of sound that must begin at an instant which lies
+    // before the newest block, as one stamped later than it came. Nothing changes in an empty ring.
+    template <class Predicate>
+    void MoveBackTo(CQVRingCursor& cursor, Predicate isAtOrBefore) const
+    {
+        const std::lock_guard lock(m_mutex);
+        if (m_elements.IsEmpty())
+            return;
+        uint64_t at = End() - 1;
+        while (at > m_oldest && !isAtOrBefore(At(at)))
+            --at;
+        MoveTo(cursor, at);
+        cursor.m_wantsStart = true;
+        Hold(cursor);
+    }
+
     // A cursor that reads only what is added from now on.
     CQVRingCursor GetEndCursor() const
     {

@@ -141,6 +141,7 @@ public:
         {
             m_bubbles = audio->GetDistributor();
             m_timeline = RtpSenderTimeline(kSoundResync);
+            m_isSound = true;
         }
     }
 
@@ -180,6 +181,19 @@ public:
             return true;
         }
         return false;
+    }
+
+    // The reader began at the newest block when the client joined; the block that spans the first picture's instant may have
+    // come well before it, when the sound is stamped later than it came (as the media clock holds every track after pictures
+    // that moved back). Its RTP times follow the blocks from there afresh.
+    bool ReadFrom(uint64_t instant)
+    {
+        if (!m_isSound || !m_bubbles)
+            return false;
+        m_bubbles->MoveBackTo(m_cursor, [instant](const CQVBubble& block) { return GetTimeOfStart(block) <= instant; });
+        m_startsWithFresh = false;
+        m_timeline = RtpSenderTimeline(kSoundResync);
+        return true;
     }
 
     const WakeSource* GetWakeSource() const
@@ -238,6 +252,7 @@ private:
     }
 
     bool m_startsWithFresh = false;
+    bool m_isSound = false;
     std::optional<uint64_t> m_newestAtStart; // the time of the newest picture when the client began to read
     // It reads one of the two.
     DistributorPtr m_bubbles;
@@ -356,6 +371,12 @@ bool CQVRTSPBubbleWrapper::IsPaused(uint32_t id)
 {
     const SessionPtr session = FindSession(id);
     return session && session->IsPaused();
+}
+
+bool CQVRTSPBubbleWrapper::ReadFromInstant(uint32_t id, uint64_t instant)
+{
+    const SessionPtr session = FindSession(id);
+    return session && session->ReadFrom(instant);
 }
 
 const WakeSource* CQVRTSPBubbleWrapper::GetWakeSource(uint32_t id)

@@ -30,6 +30,7 @@ public:
     bool ReadFrame(uint32_t id, ByteSpan& frame, uint32_t& timestamp) override;
     std::optional<uint64_t> GetFrameClock(uint32_t id) override;
     bool IsPaused(uint32_t id) override;
+    bool ReadFromInstant(uint32_t id, uint64_t instant) override;
     const WakeSource* GetWakeSource(uint32_t id) override;
     uint8_t GetPayloadType(uint32_t id) override;
     std::string GetSessionText(uint32_t id) override;

@@ -112,6 +112,7 @@ void CQVRTPStream::Play(std::string_view cname)
     m_lastReportClock.reset();
     m_packetsSent = m_octetsSent = 0;
     m_readAhead.clear();
+    m_wentBack = false;
     m_soundBegins.reset();
     m_frame.reset();
     m_heldDue.reset();
@@ -122,6 +123,10 @@ void CQVRTPStream::Play(std::string_view cname)
 
 std::optional<uint64_t> CQVRTPStream::ReadAhead(std::optional<uint64_t> keepFrom)
 {
+    // Once the first picture's instant is known, the sound goes back to the block that spans it, whatever came after it.
+    if (m_isSound && keepFrom && *keepFrom > 0 && !std::exchange(m_wentBack, true) &&
+        m_source.ReadFromInstant(m_sessionId, *keepFrom))
+        m_readAhead.clear();
     for (TFrame frame; (m_readAhead.empty() || m_isSound) && ReadFrame(frame);)
     {
         m_readAhead.push_back({CQVBuffer(frame.bytes), frame.timestamp, frame.clock});

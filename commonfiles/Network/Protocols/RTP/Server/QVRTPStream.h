@@ -45,7 +45,8 @@ public:
     // track of pictures keeps its first frame, which those after it may be coded from; a track of sound keeps the blocks of the
     // last second, and those that end after `keepFrom` (the first picture's instant, or 0 while that key frame is still to
     // come), from which it begins (BeginAt): a sound that the source's clock holds later than it came, as it holds pictures that
-    // moved back, lies further back than a second by the time that key frame comes.
+    // moved back, lies further back than a second by the time that key frame comes, and may have come before the session
+    // began to read: the first time that it has that instant, the sound goes back to the block that spans it.
     std::optional<uint64_t> ReadAhead(std::optional<uint64_t> keepFrom = std::nullopt);
     // Whether the sound read ahead holds a block that begins at the instant or after it; with none, whether there is any. The
     // block that spans the instant then leaves as late after its time as those that follow it, which come whole after their
@@ -120,6 +121,7 @@ private:
 
     int m_clockRate = 0; // of the session's rtpmap; 0 when it names none
     std::deque<TFrameAhead> m_readAhead;
+    bool m_wentBack = false;               // to the first picture's instant
     CQVBuffer m_frameAhead;                // the bytes of the frame read ahead that is leaving
     std::optional<uint64_t> m_soundBegins; // until the first block leaves
     uint64_t m_start = 0;

@@ -43,6 +43,11 @@ public:
     // in.
     virtual std::optional<uint64_t> GetFrameClock(uint32_t /*id*/) { return std::nullopt; }
 
+    // Takes a session of sound back to the frame that spans the instant (on the clock of GetFrameClock), or to the oldest that
+    // the source still holds when that one has gone: its next ReadFrame gives that frame, and those after it again. False when
+    // it cannot go back, and nothing changes then.
+    virtual bool ReadFromInstant(uint32_t /*id*/, uint64_t /*instant*/) { return false; }
+
     // Whether the session's medium has paused, as a camera's sound may: then the other tracks of a client begin without it.
     virtual bool IsPaused(uint32_t /*id*/) { return false; }
 

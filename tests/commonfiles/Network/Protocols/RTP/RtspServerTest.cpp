@@ -37,8 +37,9 @@ struct Track
     uint32_t ticksPerFrame = 160;
     std::vector<std::string> frames{std::string(160, 'U')};
     int64_t takenBeforeReadUs = 0; // as a camera's late sound is
-    // Frames that a session has at once when it opens, as a ring holds what came before, each taken a frame's length
-    // (ticksPerFrame at 8000 Hz) after the one before, the last one a frame before the session opened.
+    // Frames that a session has when it opens, as a ring holds what came before, each taken a frame's length (ticksPerFrame at
+    // 8000 Hz) after the one before, the last one a frame before the session opened. As a reader of a ring, the session begins
+    // with the newest of them, unless it is taken back to an instant.
     uint32_t backlog = 0;
     int waitTicks = 0; // before its first frame, as pictures that wait for their next key frame
 };
@@ -104,7 +105,8 @@ public:
         std::vector<uint32_t> ids;
         const auto sessions = m_sessions.Lock();
         for (const Track& track : m_tracks)
-            sessions->emplace(ids.emplace_back(++m_lastId), Session{&track, platform::WallTimeUs(), m_tick});
+            sessions->emplace(ids.emplace_back(++m_lastId),
+                              Session{&track, platform::WallTimeUs(), m_tick, track.backlog > 0 ? track.backlog - 1 : 0});
         return ids;
     }
 
@@ -124,14 +126,23 @@ public:
 
     std::optional<uint64_t> GetFrameClock(uint32_t id) override
     {
-        constexpr uint64_t kFileTimeOf1970 = 116'444'736'000'000'000;
         const auto sessions = m_sessions.Lock();
-        const Session& session = sessions->at(id);
-        const Track& track = *session.track;
-        const int64_t frameUs = int64_t{track.ticksPerFrame} * 1'000'000 / 8000;
-        const int64_t read = session.next > track.backlog ? platform::WallTimeUs() - m_lateUs
-                                                          : session.openedUs - (track.backlog + 1 - session.next) * frameUs;
-        return kFileTimeOf1970 + static_cast<uint64_t>(read - track.takenBeforeReadUs) * 10;
+        return ClockOf(sessions->at(id), sessions->at(id).next);
+    }
+
+    // Back to the frame of the backlog that spans the instant, or to the first of them; those after it are read again.
+    bool ReadFromInstant(uint32_t id, uint64_t instant) override
+    {
+        const auto sessions = m_sessions.Lock();
+        Session& session = sessions->at(id);
+        const uint32_t backlog = session.track->backlog;
+        if (backlog == 0)
+            return false;
+        uint32_t frame = backlog - 1;
+        while (frame > 0 && ClockOf(session, frame + 1) > instant)
+            --frame;
+        session.next = frame;
+        return true;
     }
     const WakeSource* GetWakeSource(uint32_t) override { return &m_news; }
     uint8_t GetPayloadType(uint32_t id) override { return m_sessions.Lock()->at(id).track->payloadType; }
@@ -146,6 +157,17 @@ private:
         uint32_t next = 0;
         int lastTick = -1;
     };
+
+    // Of the frame read before the one at `next`.
+    uint64_t ClockOf(const Session& session, uint32_t next) const
+    {
+        constexpr uint64_t kFileTimeOf1970 = 116'444'736'000'000'000;
+        const Track& track = *session.track;
+        const int64_t frameUs = int64_t{track.ticksPerFrame} * 1'000'000 / 8000;
+        const int64_t read =
+            next > track.backlog ? platform::WallTimeUs() - m_lateUs : session.openedUs - (track.backlog + 1 - next) * frameUs;
+        return kFileTimeOf1970 + static_cast<uint64_t>(read - track.takenBeforeReadUs) * 10;
+    }
 
     const std::vector<Track> m_tracks;
     CQVAtomic<std::map<uint32_t, Session>> m_sessions;
