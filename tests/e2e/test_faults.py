@@ -767,8 +767,9 @@ def test_a_camera_whose_video_cannot_be_recorded_says_why_everywhere(server, cam
     server.configure(cable, continuous=True)
     (stream,) = server.start().guids()
     reason = "video codec that cannot be recorded: H.265"
-    listed = wait_until(lambda: reason in (text := server.get("/streams.cgi").body.decode("cp1252")) and text, "the reason")
-    assert f"stream.0.video.state=disconnected\r\nstream.0.video.fault={reason}\r\n" in listed
+    # The state and its reason are two lines that the listing may catch between them, as a new attempt begins or ends.
+    said = f"stream.0.video.state=disconnected\r\nstream.0.video.fault={reason}\r\n"
+    wait_until(lambda: said in server.get("/streams.cgi").body.decode("cp1252"), "the state and its reason")
     xml = server.get("/streams.xml").body.decode()
     assert f"<state>disconnected</state>" in xml and f"<fault>{reason}</fault>" in xml
     for page in ("image.cgi", "video.cgi"):
