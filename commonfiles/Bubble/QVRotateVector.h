@@ -12,6 +12,9 @@
 // so it is by a clear that drops what it has not read yet. One that had read everything holds on through a clear, from the first
 // element after it: the producer that starts again may be back long before the reader's thread. A ring without a count or a size
 // limit ignores holds, so that its memory stays bounded.
+//
+// A ring may also keep its recent past: what its limits dropped stays a while longer within reach of MoveBackTo, and of nothing
+// else. Every other read behaves as if it were gone, so a reader that is new or falls behind lands where it would without it.
 #pragma once
 
 #include "System/QVObject.h"
@@ -90,6 +93,7 @@ private:
         m_overtaken = other.m_overtaken;
         m_keepsAll = other.m_keepsAll;
         m_startsAtOldest = other.m_startsAtOldest;
+        m_inPast = other.m_inPast;
         m_addedTickMs = other.m_addedTickMs;
     }
 
@@ -101,6 +105,7 @@ private:
     bool m_overtaken = false;
     bool m_keepsAll = false;
     bool m_startsAtOldest = false;
+    bool m_inPast = false; // taken back into the ring's recent past, and still reading it
     int64_t m_addedTickMs = 0;
 };
 
@@ -114,6 +119,9 @@ public:
     void SetMaxAge(uint32_t milliseconds) { Set(m_maxAgeMs, milliseconds); }
     void SetMaxCount(uint32_t count) { Set(m_maxCount, count); }
     void SetMaxSize(uint32_t megabytes) { Set(m_maxBytes, uint64_t{megabytes} << 20); }
+    // How much longer than the age limit allows an element stays within reach of MoveBackTo once the limits have dropped it; 0,
+    // the default, keeps no past. The past is bounded by the count and the size limits too, each as much again as the ring's.
+    void SetMaxPast(uint32_t milliseconds) { Set(m_maxPastMs, milliseconds); }
 
     // A suspended ring ignores Add and Clear.
     void SetSuspended(bool suspended) { Set(m_suspended, suspended); }
@@ -187,8 +195,9 @@ public:
             *hold = kClearedUnread;
             return true;
         });
-        while (!m_elements.IsEmpty())
+        while (m_oldest < End())
             DropOldest();
+        TrimPast(0, true);
         m_overwritten = 0;
         m_run = NewGUID();
         m_heldBound = m_holds.empty() ? kNothingHeld : m_oldest;
@@ -240,7 +249,7 @@ public:
     [[nodiscard]] bool ReadLast(T& target, int64_t& addedTickMs) const
     {
         const std::lock_guard lock(m_mutex);
-        if (m_elements.IsEmpty())
+        if (m_oldest == End())
             return false;
         target = m_elements.Newest().element;
         addedTickMs = m_elements.Newest().insertTick;
@@ -253,7 +262,7 @@ public:
     void VisitNewest(size_t count, Visit&& visit) const
     {
         const std::lock_guard lock(m_mutex);
-        for (size_t seen = 0; seen < count && seen < m_elements.GetSize(); ++seen)
+        for (size_t seen = 0; seen < count && seen < GetLiveCount(); ++seen)
         {
             const TData& data = m_elements[m_elements.GetSize() - 1 - seen];
             if (!visit(data.element, data.insertTick))
@@ -261,29 +270,32 @@ public:
         }
     }
 
-    // Where ReadNext would read, counted from the oldest element; -1 when it would find nothing.
+    // Where ReadNext would read, counted from the oldest element that the ring keeps, its past included; -1 when it would find
+    // nothing.
     int FindNext(CQVRingCursor cursor) const
     {
         const std::lock_guard lock(m_mutex);
         const uint64_t next = Follows(cursor) ? cursor.m_next : m_oldest;
-        return next < End() ? static_cast<int>(next - m_oldest) : -1;
+        return next < End() ? static_cast<int>(next - m_first) : -1;
     }
 
     bool HasNext(const CQVRingCursor& cursor) const { return FindNext(cursor) >= 0; }
 
-    // Takes a reader back to the newest element for which `isAtOrBefore` holds, or to the oldest when none does: its next read
-    // begins there, and reads again what it may have read already. A reader of sound that must begin at an instant which lies
-    // before the newest block, as one stamped later than it came. Nothing changes in an empty ring.
+    // Takes a reader back to the newest element for which `isAtOrBefore` holds, or to the oldest when none does, the ring's past
+    // included: its next read begins there, and reads again what it may have read already, then on into what the ring holds
+    // (unless the past drops its place first). A reader of sound that must begin at an instant which lies before the newest
+    // block, as one stamped later than it came. Nothing changes in an empty ring.
     template <class Predicate>
     void MoveBackTo(CQVRingCursor& cursor, Predicate isAtOrBefore) const
     {
         const std::lock_guard lock(m_mutex);
-        if (m_elements.IsEmpty())
+        if (m_oldest == End())
             return;
         uint64_t at = End() - 1;
-        while (at > m_oldest && !isAtOrBefore(At(at)))
+        while (at > m_first && !isAtOrBefore(At(at)))
             --at;
         MoveTo(cursor, at);
+        cursor.m_inPast = at < m_oldest;
         cursor.m_wantsStart = true;
         Hold(cursor);
     }
@@ -298,10 +310,11 @@ public:
         return cursor;
     }
 
+    // Of the elements within the limits, the past apart.
     int GetCount() const
     {
         const std::lock_guard lock(m_mutex);
-        return static_cast<int>(m_elements.GetSize());
+        return static_cast<int>(GetLiveCount());
     }
 
     // Notified by every add: name it to the reader's thread with CQVThread::WakeOn.
@@ -420,8 +433,9 @@ private:
         setting = value;
     }
 
-    uint64_t End() const { return m_oldest + m_elements.GetSize(); }
-    const TData& DataAt(uint64_t sequence) const { return m_elements[sequence - m_oldest]; }
+    uint64_t End() const { return m_first + m_elements.GetSize(); }
+    size_t GetLiveCount() const { return static_cast<size_t>(End() - m_oldest); }
+    const TData& DataAt(uint64_t sequence) const { return m_elements[sequence - m_first]; }
     const T& At(uint64_t sequence) const { return DataAt(sequence).element; }
 
     // Whether the reader can go on where it stopped. Notes in the cursor when it was overtaken, here or upstream.
@@ -435,9 +449,12 @@ private:
                 cursor.m_overtaken |= cursor.m_hold && *cursor.m_hold == kClearedUnread;
             return false;
         }
-        cursor.m_overtaken |= cursor.m_next < m_oldest || cursor.m_lossesSeen != m_lossesUpstream;
+        // One that MoveBackTo took into the past reads on through it; past it, it is a reader like any other.
+        const uint64_t reach = cursor.m_inPast ? m_first : m_oldest;
+        cursor.m_overtaken |= cursor.m_next < reach || cursor.m_lossesSeen != m_lossesUpstream;
         cursor.m_lossesSeen = m_lossesUpstream;
-        return cursor.m_next >= m_oldest;
+        cursor.m_inPast &= cursor.m_next < m_oldest;
+        return cursor.m_next >= reach;
     }
 
     // Whether a clear of this ring kept the reader's hold: the reader comes into the new run at its oldest element, which the
@@ -457,6 +474,7 @@ private:
         }
         cursor.m_run = m_run;
         cursor.m_next = sequence;
+        cursor.m_inPast = false;
     }
 
     void Hold(CQVRingCursor& cursor) const
@@ -496,20 +514,26 @@ private:
 
     void MakeRoom(int64_t now)
     {
-        if (m_overwritten >= m_elements.GetSize())
+        ApplyLimits(now);
+        TrimPast(now, false);
+    }
+
+    void ApplyLimits(int64_t now)
+    {
+        if (m_overwritten >= GetLiveCount())
             m_overwritten = 0;
-        while (m_overwritten == 0 && m_elements.GetSize() > 1 && ExceedsSizeOrAge(now))
+        while (m_overwritten == 0 && GetLiveCount() > 1 && ExceedsSizeOrAge(now))
             DropOldest();
-        if (m_maxCount == 0 || m_elements.GetSize() < m_maxCount)
+        if (m_maxCount == 0 || GetLiveCount() < m_maxCount)
         {
             m_overwritten = 0;
             return;
         }
         const bool holdsCount = m_maxBytes != 0;
-        while (m_elements.GetSize() >= m_maxCount && !(holdsCount && IsHeld(m_oldest)))
+        while (GetLiveCount() >= m_maxCount && !(holdsCount && IsHeld(m_oldest)))
             DropOldest();
         // A ring held past its count grows like one without a count, and so applies its size limit at every add.
-        if (m_elements.GetSize() < m_maxCount)
+        if (GetLiveCount() < m_maxCount)
             ++m_overwritten;
         else
             m_overwritten = 0;
@@ -520,7 +544,7 @@ private:
     {
         if (m_maxBytes != 0 && m_bytes > m_maxBytes)
             return true;
-        return m_maxAgeMs != 0 && now - m_elements.Oldest().insertTick > m_maxAgeMs && !IsHeld(m_oldest);
+        return m_maxAgeMs != 0 && now - DataAt(m_oldest).insertTick > m_maxAgeMs && !IsHeld(m_oldest);
     }
 
     void PushBack(int64_t now, T&& element)
@@ -530,11 +554,31 @@ private:
         m_elements.PushBack(now, size, std::move(element));
     }
 
+    // Into the past, which TrimPast then bounds.
     void DropOldest()
     {
-        m_bytes -= m_elements.Oldest().size;
-        m_elements.PopFront();
+        const size_t size = DataAt(m_oldest).size;
+        m_bytes -= size;
+        m_pastBytes += size;
         ++m_oldest;
+    }
+
+    bool IsPastKept(int64_t now) const
+    {
+        if (m_maxPastMs == 0 || (m_maxCount != 0 && m_oldest - m_first > m_maxCount) ||
+            (m_maxBytes != 0 && m_pastBytes > m_maxBytes))
+            return false;
+        return now - DataAt(m_first).insertTick <= int64_t{m_maxAgeMs} + m_maxPastMs;
+    }
+
+    void TrimPast(int64_t now, bool all)
+    {
+        while (m_first < m_oldest && (all || !IsPastKept(now)))
+        {
+            m_pastBytes -= m_elements.Oldest().size;
+            m_elements.PopFront();
+            ++m_first;
+        }
     }
 
     mutable std::mutex m_mutex;
@@ -542,11 +586,14 @@ private:
     uint32_t m_maxAgeMs = 1000;
     uint32_t m_maxCount = 1000;
     uint64_t m_maxBytes = 0;
+    uint32_t m_maxPastMs = 0;
     bool m_suspended = false;
 
     Slots m_elements;
-    uint64_t m_oldest = 0; // the sequence number of the first element; 64 bits never wrap
-    uint64_t m_bytes = 0;
+    uint64_t m_first = 0;  // the sequence number of the first element kept, the past included; 64 bits never wrap
+    uint64_t m_oldest = 0; // of the first element within the limits
+    uint64_t m_bytes = 0;  // within the limits
+    uint64_t m_pastBytes = 0;
     size_t m_overwritten = 0; // in the current turn of a full ring
     CQVGUID m_run = NewGUID();
     uint64_t m_lossesUpstream = 0;

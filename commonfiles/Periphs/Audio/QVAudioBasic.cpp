@@ -55,8 +55,13 @@ std::string CQVAudioFlux::GetShownCodec() const
     return takesNothing || m_settings.codec.empty() ? std::string(kUnknownCodec) : m_settings.codec;
 }
 
+// A block of sound may be stamped as much later than it came as the media clock holds the tracks, or the pictures of its
+// instant may come as much later than it: a re-stream that begins with a picture goes back to the block of that instant, which
+// the ring's past still holds beyond its age, while live readers see only the ring's last second.
 CQVAudioBasic::CQVAudioBasic() : CQVAudioFlux(FluxKind::AudioIn)
 {
+    constexpr int64_t kTimeUnitsPerMs = 10'000;
+    GetDistributor()->SetMaxPast(static_cast<uint32_t>(MediaClock::kMaxTrackLag / kTimeUnitsPerMs));
     SetSettings({std::string(kCodecG711Mu), 8000, 64000, 1});
     SetStored(true);
 }

@@ -479,6 +479,113 @@ TEST_F(Distributor, ASuspendedRingIgnoresAddsAndClears)
     EXPECT_EQ(Read(), (Numbers{0, 2}));
 }
 
+// A ring that keeps its past, as a camera's sound does for a re-stream that begins at an instant which came well before its
+// newest block: every reader but one that goes back sees what a ring without it would show, and one that goes back finds the past
+// until it is older than the age and the past together, then reads on like any reader.
+TEST_F(Distributor, ThePastIsWithinReachOfAReaderThatGoesBackAndOfNoOther)
+{
+    CQVBubbleDistributor plain(1000, 1000);
+    CQVBubbleDistributor keeping(1000, 1000);
+    keeping.SetMaxPast(2000);
+    CQVRingCursor behind[2], fallsBehind[2];
+    const auto addNumbers = [&](int64_t from, int64_t to) { // one every 100 ms
+        for (int64_t number = from; number < to; ++number, m_clock.Advance(100ms))
+            for (CQVBubbleDistributor* ring : {&plain, &keeping})
+                ring->Add(test::NumberedBubble(number, number % 10 == 0));
+    };
+    const auto read = [](const CQVBubbleDistributor& ring, CQVRingCursor& cursor, bool synchronized = false) {
+        Numbers numbers;
+        for (CQVBubble bubble; synchronized ? ring.ReadNextSynchronized(bubble, cursor) : ring.ReadNext(bubble, cursor);)
+            numbers.push_back(bubble.GetTimestamp());
+        return numbers;
+    };
+    const auto goBackTo = [&read](const CQVBubbleDistributor& ring, int64_t number) {
+        CQVRingCursor cursor;
+        ring.MoveBackTo(cursor, [number](const CQVBubble& bubble) { return bubble.GetTimestamp() <= number; });
+        std::pair<Numbers, bool> seen{read(ring, cursor), false};
+        seen.second = cursor.TakeOvertaken();
+        return seen;
+    };
+    const auto range = [](int64_t from, int64_t to) {
+        Numbers numbers;
+        for (int64_t number = from; number < to; ++number)
+            numbers.push_back(number);
+        return numbers;
+    };
+
+    addNumbers(0, 1);
+    for (size_t at = 0; at < 2; ++at)
+        ASSERT_EQ(read(at == 0 ? plain : keeping, behind[at]), Numbers{0});
+    addNumbers(1, 40); // the last at 3.9 s
+    EXPECT_EQ(keeping.GetCount(), plain.GetCount());
+    for (size_t at = 0; at < 2; ++at)
+    {
+        const CQVBubbleDistributor& ring = at == 0 ? plain : keeping;
+        SCOPED_TRACE(at == 0 ? "without a past" : "with a past");
+        CQVRingCursor newcomer, synchronized;
+        EXPECT_EQ(read(ring, newcomer), range(29, 40)) << "a new reader begins at the oldest within the age";
+        EXPECT_EQ(read(ring, synchronized, true), range(30, 40)) << "and a synchronized one at the newest key frame";
+        EXPECT_EQ(read(ring, behind[at]), range(29, 40));
+        EXPECT_TRUE(behind[at].TakeOvertaken());
+        Numbers newest;
+        ring.VisitNewest(100, [&newest](const CQVBubble& bubble, int64_t) {
+            newest.push_back(bubble.GetTimestamp());
+            return true;
+        });
+        EXPECT_EQ(newest.size(), 11U);
+    }
+
+    // Within the age, both rings give the same; beyond it, only the past has what came from 3 s before the newest on.
+    EXPECT_EQ(goBackTo(plain, 33), goBackTo(keeping, 33));
+    EXPECT_EQ(goBackTo(plain, 15), std::pair(range(29, 40), false));
+    EXPECT_EQ(goBackTo(keeping, 15), std::pair(range(15, 40), false));
+    EXPECT_EQ(goBackTo(keeping, 3), std::pair(range(9, 40), false)) << "before all: the oldest of the past";
+
+    // A reader that went back and caught up is a live reader again: falling behind, it lands within the age, as one that is
+    // left in the past by it does.
+    CQVRingCursor caughtUp, leftBehind;
+    keeping.MoveBackTo(caughtUp, [](const CQVBubble& bubble) { return bubble.GetTimestamp() <= 20; });
+    keeping.MoveBackTo(leftBehind, [](const CQVBubble& bubble) { return bubble.GetTimestamp() <= 20; });
+    EXPECT_EQ(read(keeping, caughtUp), range(20, 40));
+    addNumbers(40, 45);
+    CQVBubble bubble;
+    ASSERT_TRUE(keeping.ReadNext(bubble, leftBehind));
+    EXPECT_EQ(bubble.GetTimestamp(), 20) << "still in the past";
+    addNumbers(45, 70);
+    EXPECT_EQ(read(keeping, leftBehind), range(59, 70));
+    EXPECT_TRUE(leftBehind.TakeOvertaken());
+    EXPECT_EQ(read(keeping, caughtUp), range(59, 70));
+    EXPECT_TRUE(caughtUp.TakeOvertaken());
+
+    keeping.Clear();
+    addNumbers(70, 71);
+    EXPECT_EQ(goBackTo(keeping, 0), std::pair(Numbers{70}, false)) << "a clear leaves no past";
+}
+
+// The past is bounded by the ring's count and size as much again, whatever its age allows. A ring checks its size before it adds,
+// and its past after.
+TEST_F(Distributor, ThePastKeepsNoMoreThanTheRingsCountAndSize)
+{
+    const auto oldestWithinReach = [](const CQVBubbleDistributor& ring) {
+        CQVRingCursor cursor;
+        ring.MoveBackTo(cursor, [](const CQVBubble&) { return false; });
+        CQVBubble bubble;
+        return ring.ReadNext(bubble, cursor) ? bubble.GetTimestamp() : -1;
+    };
+    CQVBubbleDistributor counted(5, 0);
+    CQVBubbleDistributor sized(0, 0, 1); // five of these bubbles, and a sixth that is added
+    for (CQVBubbleDistributor* ring : {&counted, &sized})
+    {
+        ring->SetMaxPast(60'000);
+        for (int64_t number = 0; number < 20; ++number)
+            ring->Add(test::NumberedBubble(number, true, 200'000));
+    }
+    EXPECT_EQ(counted.GetCount(), 5);
+    EXPECT_EQ(oldestWithinReach(counted), 10);
+    EXPECT_EQ(sized.GetCount(), 6);
+    EXPECT_EQ(oldestWithinReach(sized), 9);
+}
+
 TEST(DistributorThreads, ReadersOfAnySpeedSeeWholeBubblesAndResumeOnKeyFrames)
 {
     constexpr int64_t kLast = 20'000;

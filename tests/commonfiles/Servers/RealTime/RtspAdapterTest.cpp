@@ -232,64 +232,77 @@ TEST(RtspAdapter, TellsAPauseOfTheSoundByTheArrivalOfItsBlocks)
 }
 
 // Sound stamped later than it came, as the media clock holds every track after pictures that moved back: the block that spans
-// the first picture's instant came before the newest one, where a new reader begins, and a session goes back to it.
+// the first picture's instant came before the newest one, where a new reader begins, and a session goes back to it. The camera's
+// ring keeps that past for as long as the clock may hold the tracks, well beyond the second that live readers see.
 TEST(RtspAdapter, ASessionOfSoundGoesBackToTheBlockThatSpansAnInstant)
 {
     using namespace std::chrono_literals;
-    platform::TestClock clock(platform::TestClock::Mode::Frozen);
-    const CQVGUID microphoneGUID{3, 3};
-    CQVAudioBasic microphone;
-    std::vector<uint64_t> starts; // of the blocks, a to e, 200 ms each and stamped 800 ms after they came
-    for (const char mark : std::string("abcde"))
+    const struct
     {
-        CQVBubbleAudio bubble;
-        bubble.SetAudio(BubbleType::G711MuLaw, {8000, 8, 1}, AsBytes(std::string(1600, mark)));
-        const uint64_t end = GetCurrentFileTime() + 800 * kFileTimePerMillisecond;
-        bubble.SetTimes(end, 0);
-        starts.push_back(end - 200 * kFileTimePerMillisecond);
-        microphone.GetDistributor()->Add(bubble);
-        clock.Advance(200ms);
-    }
-    CQVListUserRights users;
-    AddViewer(users, microphoneGUID);
-    CQVRTSPBubbleWrapper adapter;
-    adapter.SetUserList(&users);
-    adapter.AddCollector({CollectorKind::AudioIn, microphoneGUID, {}, "", {}, &microphone});
-    const std::vector<uint32_t> ids = adapter.OpenSessions("rtsp://host/stream?guid=3-3", "ann", "secret");
-    ASSERT_EQ(ids.size(), 1U);
-    const auto readAll = [&] {
-        std::string marks;
-        std::vector<uint32_t> timestamps;
-        ByteSpan frame;
-        for (uint32_t timestamp = 0; adapter.ReadFrame(ids[0], frame, timestamp);)
+        int64_t heldMs;
+        size_t blocks; // of 200 ms each, one after the other
+    } holds[]{{800, 5}, {4800, 25}};
+    for (const auto& [heldMs, count] : holds)
+    {
+        SCOPED_TRACE(heldMs);
+        platform::TestClock clock(platform::TestClock::Mode::Frozen);
+        const CQVGUID microphoneGUID{3, 3};
+        CQVAudioBasic microphone;
+        std::vector<uint64_t> starts;
+        std::string marks; // one letter a block
+        for (size_t at = 0; at < count; ++at)
         {
-            if (marks.empty())
+            const char mark = static_cast<char>('a' + at);
+            marks += mark;
+            CQVBubbleAudio bubble;
+            bubble.SetAudio(BubbleType::G711MuLaw, {8000, 8, 1}, AsBytes(std::string(1600, mark)));
+            const uint64_t end = GetCurrentFileTime() + heldMs * kFileTimePerMillisecond;
+            bubble.SetTimes(end, 0);
+            starts.push_back(end - 200 * kFileTimePerMillisecond);
+            microphone.GetDistributor()->Add(bubble);
+            clock.Advance(200ms);
+        }
+        CQVListUserRights users;
+        AddViewer(users, microphoneGUID);
+        CQVRTSPBubbleWrapper adapter;
+        adapter.SetUserList(&users);
+        adapter.AddCollector({CollectorKind::AudioIn, microphoneGUID, {}, "", {}, &microphone});
+        const std::vector<uint32_t> ids = adapter.OpenSessions("rtsp://host/stream?guid=3-3", "ann", "secret");
+        ASSERT_EQ(ids.size(), 1U);
+        const auto readAll = [&] {
+            std::string read;
+            std::vector<uint32_t> timestamps;
+            ByteSpan frame;
+            for (uint32_t timestamp = 0; adapter.ReadFrame(ids[0], frame, timestamp);)
             {
-                EXPECT_EQ(adapter.GetFrameClock(ids[0]), starts.at(AsText(frame)[0] - 'a'));
+                if (read.empty())
+                {
+                    EXPECT_EQ(adapter.GetFrameClock(ids[0]), starts.at(AsText(frame)[0] - 'a'));
+                }
+                read += AsText(frame)[0];
+                timestamps.push_back(timestamp);
             }
-            marks += AsText(frame)[0];
-            timestamps.push_back(timestamp);
-        }
-        for (size_t at = 1; at < timestamps.size(); ++at) // within the rounding of the times to samples
-        {
-            EXPECT_NEAR(static_cast<double>(timestamps[at] - timestamps[at - 1]), 1600, 1) << marks;
-        }
-        return marks;
-    };
-    EXPECT_EQ(readAll(), "e");
+            for (size_t at = 1; at < timestamps.size(); ++at) // within the rounding of the times to samples
+            {
+                EXPECT_NEAR(static_cast<double>(timestamps[at] - timestamps[at - 1]), 1600, 1) << read;
+            }
+            return read;
+        };
+        EXPECT_EQ(readAll(), marks.substr(count - 1));
 
-    const std::pair<uint64_t, std::string> cases[]{
-        {starts[1] + 50 * kFileTimePerMillisecond, "bcde"}, // within b
-        {starts[3], "de"},                                  // at the start of d
-        {starts[0] - kFileTimePerMillisecond, "abcde"},     // before all: the oldest
-        {starts[4] + 900 * kFileTimePerMillisecond, "e"},   // after all: the newest
-    };
-    for (const auto& [instant, marks] : cases)
-    {
-        EXPECT_TRUE(adapter.ReadFromInstant(ids[0], instant));
-        EXPECT_EQ(readAll(), marks);
+        const std::pair<uint64_t, size_t> cases[]{
+            {starts[1] + 50 * kFileTimePerMillisecond, 1},                   // within the second block
+            {starts[count - 2], count - 2},                                  // at the start of the one before the newest
+            {starts[0] - kFileTimePerMillisecond, 0},                        // before all: the oldest
+            {starts[count - 1] + 900 * kFileTimePerMillisecond, count - 1}, // after all: the newest
+        };
+        for (const auto& [instant, from] : cases)
+        {
+            EXPECT_TRUE(adapter.ReadFromInstant(ids[0], instant));
+            EXPECT_EQ(readAll(), marks.substr(from));
+        }
+        adapter.CloseSession(ids[0]);
     }
-    adapter.CloseSession(ids[0]);
 }
 
 // What ffmpeg makes of a source that publishes these bubbles in a loop, 25 a second.

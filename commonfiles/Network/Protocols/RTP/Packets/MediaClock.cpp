@@ -38,7 +38,7 @@ constexpr int64_t kReportRateSpan = kSecond;      // before the reports' rate is
 constexpr int64_t kReportRateSaid = 10 * kSecond; // before it is said
 // A report whose RTP time lies this much from the last frame's tells of a clock that the frames have not shown yet, as when the
 // sender's clock steps and its report comes before its next frame: it is left, and the frames are waited for.
-constexpr int64_t kReportAhead = 5 * kSecond;
+constexpr int64_t kReportAhead = MediaClock::kMaxTrackLag;
 // The short windows of a run's first seconds: their least delays lie on a line within kEarlyNoise, and a line that leaves the
 // slew by more than twice that shows a rate that the slew cannot follow, if a clock can run at it.
 constexpr int64_t kEarlyWindow = kSecond / 2;
@@ -48,6 +48,7 @@ constexpr double kMaxEarlyDrift = 0.02;
 // A sender may send one track some seconds later than another, as a camera that encodes its sound in big blocks, or buffers
 // it, does; origins that put their arrivals further apart are false.
 constexpr int64_t kOriginTolerance = 4 * kSecond;
+static_assert(kOriginTolerance <= MediaClock::kMaxTrackLag);
 // A move of a track back onto another anchor beyond which what it costs is a warning: more than half a second of sound left
 // out, or a pause as long in the sound that a hold leaves. The hold is taken back as the anchors' slew follows the server's
 // clock, so that the pictures keep their spacing within it and the blocks of sound lie over each other by no more than that

@@ -59,6 +59,10 @@ class MediaClock
 public:
     static constexpr int64_t kMaxSlewPpm = 500;
     static constexpr int64_t kOpening = 2'500'000; // 250 ms, longer than the bursts of a radio link
+    // The most that the tracks of a source may lag behind each other and still be put in step: a report whose RTP time lies
+    // further from its track's last frame is left, and origins that put the tracks' arrivals further apart are false. So no
+    // move onto another anchor holds the tracks longer, and no track is placed further from another against their arrival.
+    static constexpr int64_t kMaxTrackLag = 50'000'000; // 5 s
 
     enum class Track
     {
