@@ -13,8 +13,9 @@
 // element after it: the producer that starts again may be back long before the reader's thread. A ring without a count or a size
 // limit ignores holds, so that its memory stays bounded.
 //
-// A ring may also keep its recent past: what its limits dropped stays a while longer within reach of MoveBackTo, and of nothing
-// else. Every other read behaves as if it were gone, so a reader that is new or falls behind lands where it would without it.
+// A ring may also keep its recent past: what its limits dropped stays a while longer within reach of MoveBackTo, and of the
+// readers that it placed. Every other read behaves as if it were gone, so a reader that is new or falls behind lands where it
+// would without it.
 #pragma once
 
 #include "System/QVObject.h"
@@ -93,7 +94,7 @@ private:
         m_overtaken = other.m_overtaken;
         m_keepsAll = other.m_keepsAll;
         m_startsAtOldest = other.m_startsAtOldest;
-        m_inPast = other.m_inPast;
+        m_readsPast = other.m_readsPast;
         m_addedTickMs = other.m_addedTickMs;
     }
 
@@ -105,7 +106,7 @@ private:
     bool m_overtaken = false;
     bool m_keepsAll = false;
     bool m_startsAtOldest = false;
-    bool m_inPast = false; // taken back into the ring's recent past, and still reading it
+    bool m_readsPast = false; // placed by MoveBackTo, and not overtaken since
     int64_t m_addedTickMs = 0;
 };
 
@@ -282,9 +283,10 @@ public:
     bool HasNext(const CQVRingCursor& cursor) const { return FindNext(cursor) >= 0; }
 
     // Takes a reader back to the newest element for which `isAtOrBefore` holds, or to the oldest when none does, the ring's past
-    // included: its next read begins there, and reads again what it may have read already, then on into what the ring holds
-    // (unless the past drops its place first). A reader of sound that must begin at an instant which lies before the newest
-    // block, as one stamped later than it came. Nothing changes in an empty ring.
+    // included: its next read begins there, and reads again what it may have read already. From then on it reads through the
+    // past, so that it may stay as far behind the newest element as it began, until the past drops its place. A reader of sound
+    // that must begin at an instant which lies before the newest block, as one stamped later than it came, which it then reads
+    // as much after it came all along. Nothing changes in an empty ring.
     template <class Predicate>
     void MoveBackTo(CQVRingCursor& cursor, Predicate isAtOrBefore) const
     {
@@ -295,7 +297,7 @@ public:
         while (at > m_first && !isAtOrBefore(At(at)))
             --at;
         MoveTo(cursor, at);
-        cursor.m_inPast = at < m_oldest;
+        cursor.m_readsPast = true;
         cursor.m_wantsStart = true;
         Hold(cursor);
     }
@@ -449,11 +451,11 @@ private:
                 cursor.m_overtaken |= cursor.m_hold && *cursor.m_hold == kClearedUnread;
             return false;
         }
-        // One that MoveBackTo took into the past reads on through it; past it, it is a reader like any other.
-        const uint64_t reach = cursor.m_inPast ? m_first : m_oldest;
+        // One that MoveBackTo placed reads on as far behind the newest element as it began, through the past; once the past
+        // has dropped its place, it is a reader like any other.
+        const uint64_t reach = cursor.m_readsPast ? m_first : m_oldest;
         cursor.m_overtaken |= cursor.m_next < reach || cursor.m_lossesSeen != m_lossesUpstream;
         cursor.m_lossesSeen = m_lossesUpstream;
-        cursor.m_inPast &= cursor.m_next < m_oldest;
         return cursor.m_next >= reach;
     }
 
@@ -474,7 +476,7 @@ private:
         }
         cursor.m_run = m_run;
         cursor.m_next = sequence;
-        cursor.m_inPast = false;
+        cursor.m_readsPast = false;
     }
 
     void Hold(CQVRingCursor& cursor) const

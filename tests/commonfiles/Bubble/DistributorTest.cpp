@@ -480,8 +480,9 @@ TEST_F(Distributor, ASuspendedRingIgnoresAddsAndClears)
 }
 
 // A ring that keeps its past, as a camera's sound does for a re-stream that begins at an instant which came well before its
-// newest block: every reader but one that goes back sees what a ring without it would show, and one that goes back finds the past
-// until it is older than the age and the past together, then reads on like any reader.
+// newest block: every reader but one that goes back sees what a ring without it would show, and one that goes back reads on
+// through the past, however far behind the newest element it stays, until it is older than the age and the past together; then
+// it is a reader like any other.
 TEST_F(Distributor, ThePastIsWithinReachOfAReaderThatGoesBackAndOfNoOther)
 {
     CQVBubbleDistributor plain(1000, 1000);
@@ -541,8 +542,8 @@ TEST_F(Distributor, ThePastIsWithinReachOfAReaderThatGoesBackAndOfNoOther)
     EXPECT_EQ(goBackTo(keeping, 15), std::pair(range(15, 40), false));
     EXPECT_EQ(goBackTo(keeping, 3), std::pair(range(9, 40), false)) << "before all: the oldest of the past";
 
-    // A reader that went back and caught up is a live reader again: falling behind, it lands within the age, as one that is
-    // left in the past by it does.
+    // One that went back and caught up reads on from the past when it falls behind again; one that the past dropped lands within
+    // the age, and is a reader like any other from there.
     CQVRingCursor caughtUp, leftBehind;
     keeping.MoveBackTo(caughtUp, [](const CQVBubble& bubble) { return bubble.GetTimestamp() <= 20; });
     keeping.MoveBackTo(leftBehind, [](const CQVBubble& bubble) { return bubble.GetTimestamp() <= 20; });
@@ -554,12 +555,15 @@ TEST_F(Distributor, ThePastIsWithinReachOfAReaderThatGoesBackAndOfNoOther)
     addNumbers(45, 70);
     EXPECT_EQ(read(keeping, leftBehind), range(59, 70));
     EXPECT_TRUE(leftBehind.TakeOvertaken());
-    EXPECT_EQ(read(keeping, caughtUp), range(59, 70));
-    EXPECT_TRUE(caughtUp.TakeOvertaken());
+    EXPECT_EQ(read(keeping, caughtUp), range(40, 70));
+    EXPECT_FALSE(caughtUp.TakeOvertaken());
+    addNumbers(70, 85);
+    EXPECT_EQ(read(keeping, leftBehind), range(74, 85));
+    EXPECT_TRUE(leftBehind.TakeOvertaken());
 
     keeping.Clear();
-    addNumbers(70, 71);
-    EXPECT_EQ(goBackTo(keeping, 0), std::pair(Numbers{70}, false)) << "a clear leaves no past";
+    addNumbers(85, 86);
+    EXPECT_EQ(goBackTo(keeping, 0), std::pair(Numbers{85}, false)) << "a clear leaves no past";
 }
 
 // The past is bounded by the ring's count and size as much again, whatever its age allows. A ring checks its size before it adds,

@@ -487,9 +487,10 @@ LATE_SOUND_PLAYERS = dict.fromkeys(("rtspsrc over tcp", "rtspsrc over udp"),
 # 200 ms and then sent at once, as over Wi-Fi; its sound sent only in the first second of every 3; a clock of its sound that runs
 # 0.5 % fast, which is said once; its sound sent 300 ms, 600 ms or 1.5 s after it was taken, or its pictures 300 ms, with true
 # sender reports; its sound sent 300 ms or 1.5 s late with no RTP-Info, so that the first reports move it back onto them: the
-# sound given already is not given again, which is said once; its pictures sent 300 ms late with no RTP-Info, which the
-# first reports move back too: both tracks are held as much later, which is said once, the pictures keep their spacing and the
-# sound pauses once, for as long as the hold;
+# sound given already is not given again, which is said once; its pictures sent 300 ms, 1 s or 2 s late with no RTP-Info, which
+# the first reports move back too: both tracks are held as much later, which is said once, the pictures keep their spacing and
+# the sound pauses once, for as long as the hold, and a re-stream session's sound begins at its first picture's instant with
+# the block that came that much before the picture;
 # sender reports of both tracks that jump 3 s ahead once, 20 s on, which is said once; RTP times of both tracks,
 # and of their reports, that jump 10 s ahead once, 20 s on, which is said once too and is no other rate; no sender reports at all;
 # and bursts from a camera that gives neither RTP-Info nor sender reports, where each track has only its own anchor, bounded by
@@ -514,6 +515,8 @@ LATE_SOUND_PLAYERS = dict.fromkeys(("rtspsrc over tcp", "rtspsrc over udp"),
     pytest.param(["--sound-late-ms", "1500", "--no-rtp-info"], None, id="sound 1.5 s late, no rtp-info"),
     pytest.param(["--pictures-late-ms", "300"], None, id="pictures 300 ms late"),
     pytest.param(["--pictures-late-ms", "300", "--no-rtp-info"], None, id="pictures 300 ms late, no rtp-info"),
+    pytest.param(["--pictures-late-ms", "1000", "--no-rtp-info"], None, id="pictures 1 s late, no rtp-info"),
+    pytest.param(["--pictures-late-ms", "2000", "--no-rtp-info"], None, id="pictures 2 s late, no rtp-info"),
     pytest.param(["--reports-jump-ms", "3000"], JUMP_SAID, id="reports that jump"),
     pytest.param(["--timestamps-jump-ms", "10000"], STEP_SAID, id="times that jump"),
     pytest.param(["--no-reports"], None, id="no reports"),

@@ -233,7 +233,8 @@ TEST(RtspAdapter, TellsAPauseOfTheSoundByTheArrivalOfItsBlocks)
 
 // Sound stamped later than it came, as the media clock holds every track after pictures that moved back: the block that spans
 // the first picture's instant came before the newest one, where a new reader begins, and a session goes back to it. The camera's
-// ring keeps that past for as long as the clock may hold the tracks, well beyond the second that live readers see.
+// ring keeps that past for as long as the clock may hold the tracks, well beyond the second that live readers see, and the
+// session reads on as far behind the newest block as it began.
 TEST(RtspAdapter, ASessionOfSoundGoesBackToTheBlockThatSpansAnInstant)
 {
     using namespace std::chrono_literals;
@@ -250,18 +251,21 @@ TEST(RtspAdapter, ASessionOfSoundGoesBackToTheBlockThatSpansAnInstant)
         CQVAudioBasic microphone;
         std::vector<uint64_t> starts;
         std::string marks; // one letter a block
-        for (size_t at = 0; at < count; ++at)
-        {
-            const char mark = static_cast<char>('a' + at);
-            marks += mark;
-            CQVBubbleAudio bubble;
-            bubble.SetAudio(BubbleType::G711MuLaw, {8000, 8, 1}, AsBytes(std::string(1600, mark)));
-            const uint64_t end = GetCurrentFileTime() + heldMs * kFileTimePerMillisecond;
-            bubble.SetTimes(end, 0);
-            starts.push_back(end - 200 * kFileTimePerMillisecond);
-            microphone.GetDistributor()->Add(bubble);
-            clock.Advance(200ms);
-        }
+        const auto addBlocks = [&](size_t added) {
+            for (size_t at = 0; at < added; ++at)
+            {
+                const char mark = static_cast<char>('A' + marks.size());
+                marks += mark;
+                CQVBubbleAudio bubble;
+                bubble.SetAudio(BubbleType::G711MuLaw, {8000, 8, 1}, AsBytes(std::string(1600, mark)));
+                const uint64_t end = GetCurrentFileTime() + heldMs * kFileTimePerMillisecond;
+                bubble.SetTimes(end, 0);
+                starts.push_back(end - 200 * kFileTimePerMillisecond);
+                microphone.GetDistributor()->Add(bubble);
+                clock.Advance(200ms);
+            }
+        };
+        addBlocks(count);
         CQVListUserRights users;
         AddViewer(users, microphoneGUID);
         CQVRTSPBubbleWrapper adapter;
@@ -277,7 +281,7 @@ TEST(RtspAdapter, ASessionOfSoundGoesBackToTheBlockThatSpansAnInstant)
             {
                 if (read.empty())
                 {
-                    EXPECT_EQ(adapter.GetFrameClock(ids[0]), starts.at(AsText(frame)[0] - 'a'));
+                    EXPECT_EQ(adapter.GetFrameClock(ids[0]), starts.at(AsText(frame)[0] - 'A'));
                 }
                 read += AsText(frame)[0];
                 timestamps.push_back(timestamp);
@@ -301,6 +305,11 @@ TEST(RtspAdapter, ASessionOfSoundGoesBackToTheBlockThatSpansAnInstant)
             EXPECT_TRUE(adapter.ReadFromInstant(ids[0], instant));
             EXPECT_EQ(readAll(), marks.substr(from));
         }
+        // Read as much after they came as the first, the next blocks are found a hold later, and none is passed over.
+        EXPECT_TRUE(adapter.ReadFromInstant(ids[0], starts[1]));
+        EXPECT_EQ(readAll(), marks.substr(1));
+        addBlocks(count);
+        EXPECT_EQ(readAll(), marks.substr(count));
         adapter.CloseSession(ids[0]);
     }
 }
