@@ -697,9 +697,13 @@ auto MediaClock::Feed(TAnchor& anchor, TTrack& track, int64_t media, int64_t arr
     {
         const int64_t floor =
             std::min({anchor.window.delay, anchor.earlier, anchor.orderWindow.delay, anchor.orderEarlier.delay});
-        const auto limit = static_cast<int64_t>(static_cast<double>(std::abs(media - anchor.lastMedia)) * kMaxSlewPpm / kMillion);
+        // Of the media time that has passed: the tracks of a shared anchor may lie seconds apart in it, as pictures sent late do,
+        // and going from one to the other is no time.
+        const int64_t passed = std::max<int64_t>(0, media - anchor.slewedTo);
+        const auto limit = static_cast<int64_t>(static_cast<double>(passed) * kMaxSlewPpm / kMillion);
         anchor.base += std::clamp(floor - anchor.base, -limit, limit);
     }
+    anchor.slewedTo = std::max(anchor.slewedTo, media);
     anchor.lastMedia = media;
     return Judgement::Fits;
 }
@@ -874,7 +878,7 @@ void MediaClock::NewRun(TAnchor& anchor, int64_t media, int64_t arrival) const
     anchor.baseMedia = media;
     anchor.base = arrival;
     anchor.runStart = media;
-    anchor.lastMedia = media;
+    anchor.lastMedia = anchor.slewedTo = media;
     anchor.windowStart = anchor.windowEnd = arrival;
     anchor.window = {media, arrival};
     anchor.earlier = arrival;

@@ -155,6 +155,7 @@ private:
         double ratio = 1; // server time per media time
         int64_t runStart = 0;
         int64_t lastMedia = 0;
+        int64_t slewedTo = 0; // the latest media time of its frames, up to which the slew has followed
         // The window of arrivals that is open, its least delay, and the least of the one before.
         int64_t windowStart = 0;
         TPoint window;

@@ -108,6 +108,7 @@ struct Played
     std::map<int64_t, int64_t> leftOut;  // of a block of sound that lay over the sound before: how much of it was cut
     std::map<int64_t, int64_t> pauses;   // of a block of sound that began more than a millisecond after the one before: how much
     int64_t closest = INT64_MAX;         // the least spacing of two pictures after the first second
+    int64_t widest = 0;                  // the greatest, over the same
 };
 
 int64_t LeftOut(const Played& played)
@@ -225,7 +226,10 @@ Played Play(const Pattern& pattern)
             {
                 played.uneven += lastVideo && std::abs(placed - *lastVideo - kSecond / pattern.fps) > kMs;
                 if (lastVideo && frame.taken >= kSecond)
+                {
                     played.closest = std::min(played.closest, placed - *lastVideo);
+                    played.widest = std::max(played.widest, placed - *lastVideo);
+                }
                 lastVideo = placed;
                 played.video[frame.taken] = placed - kArrivalStart - frame.taken;
             }
@@ -599,7 +603,9 @@ TEST(MediaClock, KeepsASoundSentLateInStepWithoutLayingItsBlocksOverEachOther)
 // A camera may send its pictures well after it took them, as one whose encoder lags its sound. With no origins its pictures are
 // placed by their arrival, out of step, until its reports place them back: pictures cannot be cut as sound is, so every track
 // is held as much later, said once, and the pictures keep their spacing. The sound, held with them, is in step from the reports
-// on, pauses once for as long as the hold and loses nothing; the hold is taken back by the slew.
+// on, pauses once for as long as the hold and loses nothing; the hold is taken back by the slew. The tracks of the shared anchor
+// lie the lag apart in its media time, which the slew does not take for time that passed: it moves no picture by more than a
+// little of its spacing, and the sound does not pause for it.
 TEST(MediaClock, HoldsEveryTrackForPicturesThatMoveBackSoThatTheyKeepTheirSpacing)
 {
     const auto jitter = [](Track, int64_t taken) { return Jitter(taken); };
@@ -623,8 +629,9 @@ TEST(MediaClock, HoldsEveryTrackForPicturesThatMoveBackSoThatTheyKeepTheirSpacin
             SCOPED_TRACE(pattern.name);
             const test::LogCapture log(LogLevel::Info);
             const Played played = Play(pattern);
-            // The pictures keep their spacing, and their times rise strictly (Play).
+            // The pictures keep their spacing, and their times rise strictly (Play); what the slew moves them by is a little of it.
             EXPECT_GE(played.closest, kVideoPeriod - kMs) << played.closest << " units";
+            EXPECT_LE(played.widest, kVideoPeriod + kMs / 10) << played.widest << " units";
             const bool moves = each.origins == Origins::None && each.reports;
             const int64_t offset = each.origins == Origins::None && !each.reports ? -lag : 0; // nothing tells, then
             for (int64_t from = moves ? 3 * kSecond : kSecond; from < pattern.length; from += kSecond)
@@ -637,8 +644,7 @@ TEST(MediaClock, HoldsEveryTrackForPicturesThatMoveBackSoThatTheyKeepTheirSpacin
             // no sound is given twice nor left out.
             std::vector<int64_t> pauses;
             for (const auto& [taken, pause] : played.pauses)
-                if (pause > 2 * kMs)
-                    pauses.push_back(pause);
+                pauses.push_back(pause);
             ASSERT_EQ(pauses.size(), moves ? 1u : 0u) << pauses.size();
             if (moves)
             {
@@ -651,8 +657,10 @@ TEST(MediaClock, HoldsEveryTrackForPicturesThatMoveBackSoThatTheyKeepTheirSpacin
             const int64_t late = played.video.lower_bound(190 * kSecond)->second;
             const int64_t arrival = each.origins == Origins::None ? lag : 0;
             EXPECT_LE(early, kBaseDelay + 60 * kMs + arrival) << early / kMs << " ms";
+            // The new anchor's least delay may take some tens of seconds to follow at the slew's pace, beside the hold.
+            const int64_t settled = played.video.lower_bound(60 * kSecond)->second;
             if (moves)
-                EXPECT_NEAR(early - late, 180 * kSecond * MediaClock::kMaxSlewPpm / 1'000'000, 10 * kMs) << late / kMs << " ms";
+                EXPECT_NEAR(settled - late, 130 * kSecond * MediaClock::kMaxSlewPpm / 1'000'000, 10 * kMs) << late / kMs << " ms";
             else
                 EXPECT_LE(late, kBaseDelay + 60 * kMs + arrival) << late / kMs << " ms";
             // Said once, as a warning beyond half a second.
