@@ -60,8 +60,9 @@ public:
     static constexpr int64_t kMaxSlewPpm = 500;
     static constexpr int64_t kOpening = 2'500'000; // 250 ms, longer than the bursts of a radio link
     // The most that the tracks of a source may lag behind each other and still be put in step: a report whose RTP time lies
-    // further from its track's last frame is left, and origins that put the tracks' arrivals further apart are false. So no
-    // move onto another anchor holds the tracks longer, and no track is placed further from another against their arrival.
+    // further from its track's last frame is left, and origins that put the tracks' arrivals further apart are false. So pictures
+    // that move back onto the reports hold the tracks by less than that, and the sound of a picture's instant has come at most
+    // that long before the picture.
     static constexpr int64_t kMaxTrackLag = 50'000'000; // 5 s
 
     enum class Track
