@@ -251,11 +251,16 @@ def flash_times(recording):
     return times
 
 
+def stream_start(recording, kind):
+    """When the first frame of that kind of stream of a recording is shown, as it stamps it."""
+    probe = ["ffprobe", "-v", "error", "-select_streams", kind, "-show_entries", "stream=start_time", "-of", "csv=p=0", recording]
+    return float(subprocess.run(probe, capture_output=True, check=True, text=True, timeout=PATIENCE).stdout)
+
+
 def beep_times(recording):
     """When the sound of a recording begins, and when its beeps do, as it stamps them, sample by sample, with the pauses that its
     stamps leave filled with silence."""
-    probe = ["ffprobe", "-v", "error", "-select_streams", "a", "-show_entries", "stream=start_time", "-of", "csv=p=0", recording]
-    start = float(subprocess.run(probe, capture_output=True, check=True, text=True, timeout=PATIENCE).stdout)
+    start = stream_start(recording, "a")
     samples = [value for (value,) in struct.iter_unpack("<h", ffmpeg("-i", recording, "-map", "0:a", "-af", "aresample=async=1", "-f", "s16le",
                                                                        "-ar", "8000", "-ac", "1", "-"))]
     times, last = [], None
@@ -439,9 +444,11 @@ def stored_near(server, stream, kind, at):
                key=lambda record: struct.unpack_from("<Q", record, 48)[0])[8:24]
 
 
-def re_streamed(server, tmp_path, name, ffmpeg_too, gstreamer_over):
+def re_streamed(server, tmp_path, name, ffmpeg_too, gstreamer_over, sound_from_start=True):
     """The offsets of each player's beeps from their white frames in one session of each: ffmpeg's over 7 s, after its first beep
-    and at it, and GStreamer's over each transport given, from its first sound on."""
+    and at it, and GStreamer's over each transport given, from its first sound on. With `sound_from_start`, also how much later
+    than its pictures ffmpeg's sound begins: the session's sound begins at its first picture's instant, however long before that
+    picture the block that spans it came."""
     url = server.rtsp_url(server.guids()[0])
     recording = tmp_path / f"{name}.mkv"
     reader = popen(["ffmpeg", "-v", "error", "-y", "-rtsp_transport", "tcp", "-i", url, "-t", "7", "-c", "copy", recording],
@@ -456,6 +463,8 @@ def re_streamed(server, tmp_path, name, ffmpeg_too, gstreamer_over):
         assert reader.wait(timeout=3 * PATIENCE) == 0
         each = beep_offsets(beep_times(recording)[1], flash_times(recording))
         offsets["ffmpeg"], offsets["ffmpeg first beep"] = each[1:], each[:1]
+        if sound_from_start:
+            offsets["ffmpeg's sound after its pictures"] = [stream_start(recording, "a") - stream_start(recording, "v")]
     return offsets
 
 
@@ -485,8 +494,8 @@ LATE_SOUND_PLAYERS = dict.fromkeys(("rtspsrc over tcp", "rtspsrc over udp"),
 # What moves the arrival of a camera's frames moves none of their times, in the store, in what the native protocol plays of it,
 # in an export and in the re-stream, at the first beeps and after a minute: the GStreamer camera as it is; its packets held
 # 200 ms and then sent at once, as over Wi-Fi; its sound sent only in the first second of every 3; a clock of its sound that runs
-# 0.5 % fast, which is said once; its sound sent 300 ms, 600 ms or 1.5 s after it was taken, or its pictures 300 ms, with true
-# sender reports; its sound sent 300 ms or 1.5 s late with no RTP-Info, so that the first reports move it back onto them: the
+# 0.5 % fast, which is said once; its sound sent 300 ms, 600 ms or 1.5 s after it was taken, or its pictures 300 ms or 2 s, with
+# true sender reports (a re-stream session's sound then begins with a block that came that much before its first picture); its sound sent 300 ms or 1.5 s late with no RTP-Info, so that the first reports move it back onto them: the
 # sound given already is not given again, which is said once; its pictures sent 300 ms, 1 s or 2 s late with no RTP-Info, which
 # the first reports move back too: both tracks are held as much later, which is said once, the pictures keep their spacing and
 # the sound pauses once, for as long as the hold, and a re-stream session's sound begins at its first picture's instant with
@@ -514,6 +523,7 @@ LATE_SOUND_PLAYERS = dict.fromkeys(("rtspsrc over tcp", "rtspsrc over udp"),
     pytest.param(["--sound-late-ms", "300", "--no-rtp-info"], None, id="sound 300 ms late, no rtp-info"),
     pytest.param(["--sound-late-ms", "1500", "--no-rtp-info"], None, id="sound 1.5 s late, no rtp-info"),
     pytest.param(["--pictures-late-ms", "300"], None, id="pictures 300 ms late"),
+    pytest.param(["--pictures-late-ms", "2000"], None, id="pictures 2 s late"),
     pytest.param(["--pictures-late-ms", "300", "--no-rtp-info"], None, id="pictures 300 ms late, no rtp-info"),
     pytest.param(["--pictures-late-ms", "1000", "--no-rtp-info"], None, id="pictures 1 s late, no rtp-info"),
     pytest.param(["--pictures-late-ms", "2000", "--no-rtp-info"], None, id="pictures 2 s late, no rtp-info"),
@@ -569,7 +579,9 @@ def test_the_sound_keeps_its_place_by_its_pictures_whatever_moves_its_arrival(se
     ffmpeg_too = not {"--audio-clock-ppm", "--timestamps-jump-ms"} & set(camera_options)
     gstreamer_over = ("udp",) if "--sound-every" in camera_options else ("tcp", "udp")
     players = LATE_SOUND_PLAYERS if late_ms > 500 else {}
-    for name, offsets in re_streamed(server, tmp_path, "first", ffmpeg_too, gstreamer_over).items():
+    # A player that comes in a pause of the sound gets it from the next block, after its first picture.
+    from_start = "--sound-every" not in camera_options
+    for name, offsets in re_streamed(server, tmp_path, "first", ffmpeg_too, gstreamer_over, from_start).items():
         judge(f"re-streamed to {name} at the start", offsets, players.get(name))
 
     # A minute on.
@@ -581,7 +593,7 @@ def test_the_sound_keeps_its_place_by_its_pictures_whatever_moves_its_arrival(se
     judge("the beeps played a minute on", beep_offsets(*beeps_and_flashes(*played(client, camera, sound, *near(late), 4))))
     judge("the beeps exported a minute on",
           beep_offsets(*beeps_and_flashes(*exported(server, client, camera, sound, late, late + 50_000_000))))
-    for name, offsets in re_streamed(server, tmp_path, "minute", ffmpeg_too, gstreamer_over).items():
+    for name, offsets in re_streamed(server, tmp_path, "minute", ffmpeg_too, gstreamer_over, from_start).items():
         judge(f"re-streamed to {name} a minute on", offsets, players.get(name))
 
     # Times rise strictly, no block of sound begins more than a millisecond before the one before it ended (what lies over the
