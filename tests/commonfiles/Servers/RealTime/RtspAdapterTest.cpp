@@ -295,9 +295,9 @@ TEST(RtspAdapter, ASessionOfSoundGoesBackToTheBlockThatSpansAnInstant)
         EXPECT_EQ(readAll(), marks.substr(count - 1));
 
         const std::pair<uint64_t, size_t> cases[]{
-            {starts[1] + 50 * kFileTimePerMillisecond, 1},                   // within the second block
-            {starts[count - 2], count - 2},                                  // at the start of the one before the newest
-            {starts[0] - kFileTimePerMillisecond, 0},                        // before all: the oldest
+            {starts[1] + 50 * kFileTimePerMillisecond, 1},                  // within the second block
+            {starts[count - 2], count - 2},                                 // at the start of the one before the newest
+            {starts[0] - kFileTimePerMillisecond, 0},                       // before all: the oldest
             {starts[count - 1] + 900 * kFileTimePerMillisecond, count - 1}, // after all: the newest
         };
         for (const auto& [instant, from] : cases)

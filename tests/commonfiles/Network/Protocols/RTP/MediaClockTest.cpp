@@ -629,7 +629,7 @@ TEST(MediaClock, HoldsEveryTrackForPicturesThatMoveBackSoThatTheyKeepTheirSpacin
             SCOPED_TRACE(pattern.name);
             const test::LogCapture log(LogLevel::Info);
             const Played played = Play(pattern);
-            // The pictures keep their spacing, and their times rise strictly (Play); what the slew moves them by is a little of it.
+            // The pictures keep their spacing, and their times rise strictly (Play); the slew moves them by little.
             EXPECT_GE(played.closest, kVideoPeriod - kMs) << played.closest << " units";
             EXPECT_LE(played.widest, kVideoPeriod + kMs / 10) << played.widest << " units";
             const bool moves = each.origins == Origins::None && each.reports;
