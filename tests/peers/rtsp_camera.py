@@ -9,7 +9,8 @@ Standard output gets "port N" once the camera listens, then one line a request, 
 With --burst-ms, --sound-late-ms, --pictures-late-ms, --reports-jump-ms, --timestamps-jump-ms, --restart-rtp, --pictures-clock-ppm
 or --no-rtp-info the camera's connections pass a relay (Relay): one that holds what the camera sends and lets it through at once
 every so often, as a Wi-Fi link does, that sends the sound or the pictures late, that moves the sender reports or the RTP times,
-or that leaves RTP-Info out of its answers; media over UDP does not pass it.
+or that leaves RTP-Info out of its answers; media over UDP does not pass it, unless --udp-loss or --udp-reorder sends each track
+over UDP through a relay of its own (Datagrams) that loses or reorders its RTP packets.
 """
 
 import argparse
