@@ -659,7 +659,9 @@ TEST(MediaClock, HoldsEveryTrackForPicturesThatMoveBackSoThatTheyKeepTheirSpacin
             EXPECT_EQ(log.Count("its video track moves"), moves) << log.Text();
             EXPECT_EQ(log.Count("tracks are held as much later"), moves) << log.Text();
             if (lag != kSecond / 2)
+            {
                 EXPECT_EQ(log.Count("rtsp (warning)"), moves && lag > kSecond / 2) << log.Text();
+            }
             EXPECT_EQ(log.Count("rtsp ("), moves) << log.Text();
         }
 }
