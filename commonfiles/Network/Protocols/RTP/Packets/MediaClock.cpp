@@ -475,8 +475,10 @@ void MediaClock::KeepBeforeStep(Track stepped, int64_t arrival)
 }
 
 // A frame of a track up to its last that was observed before a step goes to the clock of before that step; one after it ends
-// that clock's part for the track.
-std::optional<int64_t> MediaClock::PlaceBeforeStep(Track track, int64_t mediaTime, uint32_t rtpTimestamp, int64_t within)
+// that clock's part for the track. A block of sound is placed there as a block, so that what lies over the sound given already
+// is left out there too, and never held as pictures are. `block`: the frame is a block of sound that lasts `within`.
+std::optional<MediaClock::TBlock> MediaClock::PlaceBeforeStep(Track track, int64_t mediaTime, uint32_t rtpTimestamp,
+                                                              int64_t within, bool block)
 {
     const auto index = static_cast<size_t>(track);
     for (TBeforeStep& before : m_beforeSteps)
@@ -489,24 +491,35 @@ std::optional<int64_t> MediaClock::PlaceBeforeStep(Track track, int64_t mediaTim
             last.reset();
             continue;
         }
-        // The track's times rise across the clocks that place it.
+        // The track's times rise across the clocks that place it, and what a session says once is said once whichever of
+        // them places it.
         TTrack& clock = Get(track);
-        TTrack& placing = before.clock->Get(track);
-        placing.lastPlaced = clock.lastPlaced;
-        placing.lastHold = clock.lastHold;
-        placing.lastPlacedMedia = clock.lastPlacedMedia;
-        placing.lastAnchorMedia = clock.lastAnchorMedia;
-        placing.placedBy = clock.placedBy;
-        const std::optional<int64_t> placed = before.clock->Place(track, mediaTime, rtpTimestamp, within);
-        if (!placed)
-            return placed;
-        clock.lastPlaced = placing.lastPlaced;
-        clock.lastHold = placing.lastHold;
-        clock.placedBy = placing.placedBy;
+        MediaClock& placing = *before.clock;
+        TTrack& placed = placing.Get(track);
+        placed.lastPlaced = clock.lastPlaced;
+        placed.lastHold = clock.lastHold;
+        placed.lastPlacedMedia = clock.lastPlacedMedia;
+        placed.lastAnchorMedia = clock.lastAnchorMedia;
+        placed.placedBy = clock.placedBy;
+        placed.blocksGiven = clock.blocksGiven;
+        placing.m_saidHold = m_saidHold;
+        placing.m_saidLeftOut = m_saidLeftOut;
+        std::optional<TBlock> result;
+        if (block)
+            result = placing.PlaceBlock(track, mediaTime, rtpTimestamp, within);
+        else if (const std::optional<int64_t> time = placing.Place(track, mediaTime, rtpTimestamp, within))
+            result = TBlock{.end = *time};
+        if (!result)
+            return result;
+        clock.lastPlaced = placed.lastPlaced;
+        clock.lastHold = placed.lastHold;
+        clock.placedBy = placed.placedBy;
         clock.lastPlacedMedia = mediaTime;
-        clock.lastAnchorMedia = placing.lastAnchorMedia;
-        m_saidHold |= before.clock->m_saidHold;
-        return placed;
+        clock.lastAnchorMedia = placed.lastAnchorMedia;
+        clock.blocksGiven = placed.blocksGiven;
+        m_saidHold = placing.m_saidHold;
+        m_saidLeftOut = placing.m_saidLeftOut;
+        return result;
     }
     std::erase_if(m_beforeSteps, [](const TBeforeStep& before) {
         return std::ranges::none_of(before.lastMedia, [](const auto& media) { return media.has_value(); });
@@ -517,8 +530,8 @@ std::optional<int64_t> MediaClock::PlaceBeforeStep(Track track, int64_t mediaTim
 std::optional<int64_t> MediaClock::Place(Track track, int64_t mediaTime, uint32_t rtpTimestamp, int64_t within)
 {
     if (!m_beforeSteps.empty())
-        if (const std::optional<int64_t> placed = PlaceBeforeStep(track, mediaTime, rtpTimestamp, within))
-            return placed;
+        if (const std::optional<TBlock> placed = PlaceBeforeStep(track, mediaTime, rtpTimestamp, within, false))
+            return placed->end;
     TTrack& clock = Get(track);
     std::optional<int64_t> time = PlaceFreely(clock, mediaTime, rtpTimestamp, within, false);
     if (time && clock.lastPlaced && *time <= *clock.lastPlaced)
@@ -539,11 +552,8 @@ std::optional<MediaClock::TBlock> MediaClock::PlaceBlock(Track track, int64_t me
         return end ? std::optional(TBlock{.end = *end}) : std::nullopt;
     }
     if (!m_beforeSteps.empty())
-        if (const std::optional<int64_t> end = PlaceBeforeStep(track, mediaTime, rtpTimestamp, duration))
-        {
-            ++clock.blocksGiven;
-            return TBlock{.end = *end};
-        }
+        if (const std::optional<TBlock> placed = PlaceBeforeStep(track, mediaTime, rtpTimestamp, duration, true))
+            return placed;
     const int64_t lastHold = clock.lastHold;
     const std::optional<int64_t> end = PlaceFreely(clock, mediaTime, rtpTimestamp, duration, true);
     if (!end)

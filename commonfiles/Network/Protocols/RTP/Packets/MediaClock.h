@@ -267,7 +267,7 @@ private:
     };
 
     void KeepBeforeStep(Track stepped, int64_t arrival);
-    std::optional<int64_t> PlaceBeforeStep(Track track, int64_t mediaTime, uint32_t rtpTimestamp, int64_t within);
+    std::optional<TBlock> PlaceBeforeStep(Track track, int64_t mediaTime, uint32_t rtpTimestamp, int64_t within, bool block);
 
     std::array<TTrack, 2> m_tracks{TTrack{.name = "video"}, TTrack{.name = "audio"}};
     std::vector<TBeforeStep> m_beforeSteps; // the oldest first

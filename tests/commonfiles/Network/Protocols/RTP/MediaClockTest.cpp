@@ -861,6 +861,53 @@ TEST(MediaClock, StampsABacklogByTheCamerasClock)
         }
 }
 
+// A camera that kept its sound while the server was held up gives a new session that backlog first, a minute of it read in a few
+// seconds, before its pictures come. Each few seconds of it come earlier than the run of the few before allows, as a clock that
+// steps ahead, and each such run's sound lies over the one before: that is left out, said once, and never laid over the sound
+// given, nor held as pictures are, so that the sound that comes after the backlog is whole and in step with its pictures.
+TEST(MediaClock, LeavesOutOnceTheSoundOfABacklogThatANewSessionGetsAtOnce)
+{
+    constexpr int64_t kBacklog = 64 * kSecond;
+    for (const int64_t speed : {10, 25, 100})
+        for (const Origins origins : {Origins::None, Origins::True})
+        {
+            const test::LogCapture log(LogLevel::Info);
+            const Pattern pattern{
+                .name = "a backlog of sound read " + std::to_string(speed) + " times as fast as it was taken" +
+                        (origins == Origins::True ? ", true origins" : ""),
+                .length = kBacklog + 60 * kSecond,
+                .delay = [speed](Track,
+                                 int64_t taken) { return taken < kBacklog ? kBacklog + taken / speed - taken : Jitter(taken); },
+                .sends =
+                    [](Track track, int64_t taken) {
+                        return track == Track::Audio || taken < 200 * kMs || taken >= kBacklog + 3 * kSecond;
+                    },
+                .origins = origins};
+            SCOPED_TRACE(pattern.name);
+            const Played played = Play(pattern);
+            EXPECT_LE(OverlapFrom(played, 0), kOverlapNoise) << OverlapFrom(played, 0) << " units";
+            EXPECT_TRUE(played.pauses.empty())
+                << played.pauses.size() << " pauses, the first at " << played.pauses.begin()->first / kMs << " ms";
+            // What is left out is of the backlog, and no more than the sound beyond the seconds in which it came: as far behind
+            // as the camera was.
+            EXPECT_LE(LeftOut(played), kBacklog) << LeftOut(played) / kMs << " ms";
+            const int64_t caughtUp = kBacklog * speed / (speed - 1);
+            int64_t afterwards = 0; // of the sound that came as it was taken
+            for (auto each = played.leftOut.lower_bound(caughtUp + kSecond); each != played.leftOut.end(); ++each)
+                afterwards += each->second;
+            EXPECT_LE(afterwards, kLeftOutAside) << afterwards / kMs << " ms";
+            for (const int64_t instant : {caughtUp + 2 * kSecond, caughtUp + 20 * kSecond, pattern.length - 5 * kSecond})
+            {
+                const std::optional<int64_t> offset = OffsetAt(played, instant);
+                ASSERT_TRUE(offset) << instant / kSecond << " s";
+                EXPECT_LE(std::abs(*offset), kInStep) << instant / kSecond << " s: " << *offset / kMs << " ms";
+            }
+            EXPECT_LE(log.Count("its audio track moves"), 1u) << log.Text();
+            EXPECT_EQ(log.Count("held as much later"), 0u) << log.Text();
+            EXPECT_EQ(log.Count("stepped ahead"), 1u) << log.Text();
+        }
+}
+
 TEST(RisingTime, RisesStrictlyUnlessTheClockWasSet)
 {
     RisingTime times;
