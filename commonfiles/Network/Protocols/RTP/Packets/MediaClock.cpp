@@ -154,6 +154,7 @@ MediaClock& MediaClock::operator=(const MediaClock& other)
     m_firstNtpTime = other.m_firstNtpTime;
     m_source = other.m_source;
     m_saidJump = other.m_saidJump;
+    m_saidSharedRate = other.m_saidSharedRate;
     m_saidReportJump = other.m_saidReportJump;
     m_hold = other.m_hold;
     m_holdSince = other.m_holdSince;
@@ -299,16 +300,26 @@ void MediaClock::Observe(Track track, int64_t mediaTime, uint32_t rtpTimestamp, 
         const int64_t since = static_cast<int32_t>(rtpTimestamp - *clock.origin);
         clock.originMedia = mediaTime - since * kSecond / clock.clockRate;
     }
-    if (IsEarly(clock.own, mediaTime, arrival))
+    if (Judge(clock.own, clock, true, mediaTime, arrival) == Judgement::Early)
         KeepBeforeStep(track, arrival);
-    if (Feed(clock.own, clock, mediaTime, arrival, true) == Judgement::Early)
+    switch (Feed(clock.own, clock, mediaTime, arrival, true))
     {
+    case Judgement::Early:
         SayJump(clock, clock.own.base - clock.own.DelayOf(mediaTime, arrival));
         NewRun(clock.own, mediaTime, arrival);
         // Its reports tell of the clock that it had: they are waited for again.
         clock.report.reset();
         clock.stretchStart.reset();
         clock.reportedRate = 0;
+        break;
+    case Judgement::Drains:
+    case Judgement::Across:
+        Drain(clock, arrival);
+        break;
+    case Judgement::Fits:
+        if (clock.own.drainedAt && clock.own.lastMedia - clock.own.runStart < kSettle)
+            BoundByDrain(clock);
+        break;
     }
     // Its origin tells of the clock that it had before it stepped, and nothing can tell it again.
     if (std::exchange(clock.stepped, false))
@@ -344,15 +355,58 @@ void MediaClock::Observe(Track track, int64_t mediaTime, uint32_t rtpTimestamp, 
         EnterStep(basis, clock, mediaTime, rtpTimestamp);
     // On the origins each track's own anchor finds its rate and its steps; the shared one only follows the least delay.
     const bool measures = basis == Basis::Reports;
-    if (IsEarly(m_shared, shared, arrival))
+    if (Judge(m_shared, clock, false, shared, arrival) == Judgement::Early)
         KeepBeforeStep(track, arrival);
-    if (Feed(m_shared, clock, shared, arrival, false, measures) == Judgement::Early)
+    const Judgement judgement = Feed(m_shared, clock, shared, arrival, false, measures);
+    if (judgement == Judgement::Early)
     {
         // The track's own clock has stepped since its last report, and its anchor has said so.
         clock.report.reset();
         clock.stretchStart.reset();
         clock.originRate = 0;
         m_originsFalse |= basis == Basis::Origins;
+    }
+    else if (judgement != Judgement::Fits && !m_opened)
+    {
+        m_firstArrival = arrival;
+    }
+}
+
+// A queue that drains, as a camera's that kept what it took while the server could not read it, brings its frames faster than
+// any clock runs, each a little less delayed than the one before, and its last frame is the least delayed: the anchor goes to
+// each of them as a run's first seconds do, and the frames wait for their places until the queue is empty, so that the whole
+// backlog is placed at its RTP spacing, ending where its last frame came, and its start in the past, as it was taken. None of
+// that is a step of the clock nor another rate. The other track's frames came through the same queue: its least delay against
+// the origins is taken again from its next frame, and on the one connection that orders the tracks, a frame of it that came
+// before one of this track was sent no later, and so is placed no later than this track's anchor now places that one, while the
+// other's run is young enough to take it. Nothing else brings the few pictures of a backlog of sound back with their sound.
+void MediaClock::Drain(TTrack& track, int64_t arrival)
+{
+    if (!m_opened)
+        m_firstArrival = arrival;
+    if (track.own.drained)
+        for (TTrack& other : m_tracks)
+            if (&other != &track)
+                other.leastOriginDelay.reset();
+    BoundByDrain(track);
+}
+
+// The queue's last frames move the anchor of the track that drains as its new run settles, after the drain was last found.
+void MediaClock::BoundByDrain(const TTrack& track)
+{
+    if (!track.own.drainedAt)
+        return;
+    for (TTrack& other : m_tracks)
+    {
+        TAnchor& anchor = other.own;
+        if (&other == &track || !other.nextOtherMedia || !anchor.set || anchor.lastArrival > *track.own.drainedAt ||
+            anchor.lastMedia - anchor.runStart >= kSettle)
+            continue;
+        // As the order bounds it (SentBy), but by nothing of its own arrival, which the queue delayed.
+        const int64_t delay = anchor.DelayOf(anchor.lastMedia, track.own.Line(*other.nextOtherMedia));
+        if (delay < anchor.orderWindow.delay)
+            anchor.orderWindow = {anchor.lastMedia, delay};
+        anchor.base = std::min(anchor.base, delay);
     }
 }
 
@@ -362,6 +416,8 @@ void MediaClock::Observe(Track track, int64_t mediaTime, uint32_t rtpTimestamp, 
 void MediaClock::KeepOrder(Track track, int64_t media, uint64_t position)
 {
     TTrack& current = Get(track);
+    current.nextOtherMedia.reset();
+    current.lastPosition = position;
     if (position == 0)
     {
         current.sent.clear();
@@ -371,6 +427,8 @@ void MediaClock::KeepOrder(Track track, int64_t media, uint64_t position)
         current.sent.erase(current.sent.begin());
     current.sent.push_back({position, media});
     TTrack& other = Get(track == Track::Video ? Track::Audio : Track::Video);
+    if (!other.nextOtherMedia && other.lastPosition > 0 && other.lastPosition < position)
+        other.nextOtherMedia = media;
     if (!other.IsThere() || !other.own.set)
         return;
     const TSent* before = nullptr;
@@ -660,6 +718,36 @@ bool MediaClock::IsEarly(const TAnchor& anchor, int64_t media, int64_t arrival)
     return anchor.set && media - anchor.runStart >= kSettle && anchor.base - anchor.DelayOf(media, arrival) > kJumpLimit;
 }
 
+// Beyond a burst's, and beyond the rate of any clock, since `from`.
+bool MediaClock::FallsFasterThanAClock(const TPoint& from, int64_t media, int64_t delay)
+{
+    return static_cast<double>(from.delay - delay) >
+           static_cast<double>(kJumpLimit) + kMaxEarlyDrift * static_cast<double>(std::abs(media - from.media));
+}
+
+// A clock that steps ahead brings a frame earlier at once than the one before it. A queue that drains brings each a little earlier
+// than the one before, and so one earlier than its run began by more than a clock can run; a track that paused meanwhile, as
+// pictures that a camera did not keep with its sound, finds its next frame earlier at once, and that is no step either while the
+// other track drained since its last frame, and a track whose own frames drained says its step itself.
+auto MediaClock::Judge(const TAnchor& anchor, const TTrack& track, bool own, int64_t media, int64_t arrival) const -> Judgement
+{
+    if (!anchor.set)
+        return Judgement::Fits;
+    const int64_t delay = anchor.DelayOf(media, arrival);
+    const bool early = IsEarly(anchor, media, arrival);
+    if (anchor.lastDelay - delay <= kJumpLimit)
+    {
+        if (FallsFasterThanAClock({anchor.runStart, anchor.runDelay}, media, delay))
+            return Judgement::Drains;
+        return early ? Judgement::Early : Judgement::Fits;
+    }
+    if (!early)
+        return Judgement::Fits;
+    const TTrack& other = &track == &Get(Track::Video) ? Get(Track::Audio) : Get(Track::Video);
+    const bool across = own && !anchor.drained && other.own.drainedAt && *other.own.drainedAt >= anchor.lastArrival;
+    return across ? Judgement::Across : Judgement::Early;
+}
+
 auto MediaClock::Feed(TAnchor& anchor, TTrack& track, int64_t media, int64_t arrival, bool own, bool measures) -> Judgement
 {
     if (!anchor.set)
@@ -667,10 +755,19 @@ auto MediaClock::Feed(TAnchor& anchor, TTrack& track, int64_t media, int64_t arr
         NewRun(anchor, media, arrival);
         return Judgement::Fits;
     }
+    const Judgement judgement = Judge(anchor, track, own, media, arrival);
+    if (judgement == Judgement::Early)
+        return judgement;
+    if (judgement != Judgement::Fits)
+    {
+        NewRun(anchor, media, arrival);
+        anchor.drained = judgement == Judgement::Drains;
+        if (anchor.drained)
+            anchor.drainedAt = arrival;
+        return judgement;
+    }
     const int64_t delay = anchor.DelayOf(media, arrival);
     const bool settling = media - anchor.runStart < kSettle;
-    if (IsEarly(anchor, media, arrival))
-        return Judgement::Early;
     if (delay < anchor.base && settling)
         anchor.base = delay;
     // A rate that the run's windows measured is surer than any that a few seconds can show.
@@ -695,6 +792,7 @@ auto MediaClock::Feed(TAnchor& anchor, TTrack& track, int64_t media, int64_t arr
         }
         anchor.windowStart = arrival;
         anchor.window = {media, anchor.DelayOf(media, arrival)};
+        anchor.windowFirst = anchor.window;
     }
     else if (delay < anchor.window.delay)
     {
@@ -707,9 +805,16 @@ auto MediaClock::Feed(TAnchor& anchor, TTrack& track, int64_t media, int64_t arr
         const int64_t floor =
             std::min({anchor.window.delay, anchor.earlier, anchor.orderWindow.delay, anchor.orderEarlier.delay});
         const auto limit = static_cast<int64_t>(static_cast<double>(std::abs(media - anchor.lastMedia)) * kMaxSlewPpm / kMillion);
-        anchor.base += std::clamp(floor - anchor.base, -limit, limit);
+        int64_t slew = std::clamp(floor - anchor.base, -limit, limit);
+        // A queue that drains brings its frames later than the network does, and moves the anchor no later.
+        if (slew > 0 && FallsFasterThanAClock(anchor.windowFirst, media, anchor.DelayOf(media, arrival)))
+            slew = 0;
+        anchor.base += slew;
     }
     anchor.lastMedia = media;
+    anchor.lastDelay = anchor.DelayOf(media, arrival);
+    anchor.lastArrival = arrival;
+    anchor.drained = false;
     return Judgement::Fits;
 }
 
@@ -751,6 +856,12 @@ bool MediaClock::CloseWindow(TAnchor& anchor, TTrack& track, bool own)
     if (points.size() < 3 || span < kRateSpan)
         return false;
     const TLine line = FitLine(points.begin(), points.end());
+    // Least delays that fall or rise faster than any clock runs are of a queue that drains or fills, and tell of no rate.
+    if (std::abs(line.slope) > kMaxEarlyDrift)
+    {
+        points.erase(points.begin(), points.end() - 1);
+        return false;
+    }
     const auto drift = static_cast<int64_t>(line.slope * static_cast<double>(span));
     double worst = 0;
     for (const TPoint& point : points)
@@ -868,6 +979,9 @@ void MediaClock::Rebase(TAnchor& anchor, int64_t media, double ratio) const
     anchor.ratio = ratio;
     anchor.window.delay = moved(old.window.delay, old.window.media);
     anchor.earlier = moved(old.earlier, old.window.media);
+    anchor.windowFirst.delay = moved(old.windowFirst.delay, old.windowFirst.media);
+    anchor.runDelay = moved(old.runDelay, old.runStart);
+    anchor.lastDelay = moved(old.lastDelay, old.lastMedia);
     anchor.earlyWindow.delay = moved(old.earlyWindow.delay, old.earlyWindow.media);
     for (TPoint* point : {&anchor.orderWindow, &anchor.orderEarlier})
         if (point->delay != kNoDelay)
@@ -883,9 +997,14 @@ void MediaClock::NewRun(TAnchor& anchor, int64_t media, int64_t arrival) const
     anchor.baseMedia = media;
     anchor.base = arrival;
     anchor.runStart = media;
+    anchor.runDelay = arrival;
     anchor.lastMedia = media;
+    anchor.lastDelay = arrival;
+    anchor.lastArrival = arrival;
+    anchor.drained = false;
     anchor.windowStart = anchor.windowEnd = arrival;
     anchor.window = {media, arrival};
+    anchor.windowFirst = anchor.window;
     anchor.earlier = arrival;
     anchor.points.clear();
     anchor.lateWindows = 0;
@@ -899,7 +1018,7 @@ void MediaClock::NewRun(TAnchor& anchor, int64_t media, int64_t arrival) const
 // While the tracks are in step, the reports tell of a track's rate; its own anchor then only follows it.
 void MediaClock::SayRate(const TAnchor& anchor, TTrack& track, bool own)
 {
-    if ((own && IsInStep()) || std::exchange(track.saidRate, true))
+    if ((own && IsInStep()) || std::exchange(own ? track.saidRate : m_saidSharedRate, true))
         return;
     if (own)
         QV_WARNING(kRtspLog,

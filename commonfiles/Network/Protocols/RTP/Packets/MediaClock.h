@@ -150,11 +150,18 @@ private:
         int64_t base = 0;
         double ratio = 1; // server time per media time
         int64_t runStart = 0;
+        int64_t runDelay = 0; // of the frame that began the run
         int64_t lastMedia = 0;
+        int64_t lastDelay = 0; // of the frame at lastMedia
+        int64_t lastArrival = 0;
+        // Of the frames of a queue that drains: the last that came, and whether the frame at lastMedia was one of them.
+        std::optional<int64_t> drainedAt;
+        bool drained = false;
         // The window of arrivals that is open, its least delay, and the least of the one before.
         int64_t windowStart = 0;
         TPoint window;
         int64_t windowEnd = 0; // the last arrival in it
+        TPoint windowFirst;    // its first frame
         int64_t earlier = 0;
         std::vector<TPoint> points; // of the windows of this run, the oldest first
         size_t lateWindows = 0;     // the newest, above the line of those before
@@ -221,12 +228,16 @@ private:
         bool stepped = false;                    // its own clock, since it was last observed
         int64_t spacing = 0;                     // of its last two frames, up to kJumpLimit
         std::vector<TSent> sent;                 // its last frames on the connection that orders the tracks, as observed
+        uint64_t lastPosition = 0;               // of its last frame there
+        std::optional<int64_t> nextOtherMedia;   // of the other track's first frame that came after that one
     };
 
     enum class Judgement
     {
         Fits,
-        Early // earlier than the anchor allows: the clock stepped ahead
+        Early,  // earlier than the anchor allows: the clock stepped ahead
+        Drains, // earlier by a little more at each frame, faster than any clock runs: a queue that drains
+        Across  // earlier at once, after a pause of the track across the drain of another's queue
     };
 
     TTrack& Get(Track track) { return m_tracks[static_cast<size_t>(track)]; }
@@ -239,6 +250,10 @@ private:
     void RateByOrigins();
     void ForgetOrigins();
     static bool IsEarly(const TAnchor& anchor, int64_t media, int64_t arrival);
+    static bool FallsFasterThanAClock(const TPoint& from, int64_t media, int64_t delay);
+    Judgement Judge(const TAnchor& anchor, const TTrack& track, bool own, int64_t media, int64_t arrival) const;
+    void Drain(TTrack& track, int64_t arrival);
+    void BoundByDrain(const TTrack& track);
     Judgement Feed(TAnchor& anchor, TTrack& track, int64_t media, int64_t arrival, bool own, bool measures = true);
     void TakeEarlyRate(TAnchor& anchor, int64_t media, int64_t delay) const;
     void KeepOrder(Track track, int64_t media, uint64_t position);
@@ -280,6 +295,7 @@ private:
     std::optional<uint64_t> m_firstNtpTime;
     std::string m_source;
     bool m_saidJump = false;
+    bool m_saidSharedRate = false; // of the clock of its reports
     bool m_saidReportJump = false;
     int64_t m_hold = 0; // added to every track's times at m_holdSince, that a move left, until the slew takes it back
     int64_t m_holdSince = 0;

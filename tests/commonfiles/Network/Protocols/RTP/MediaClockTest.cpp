@@ -861,50 +861,151 @@ TEST(MediaClock, StampsABacklogByTheCamerasClock)
         }
 }
 
-// A camera that kept its sound while the server was held up gives a new session that backlog first, a minute of it read in a few
-// seconds, before its pictures come. Each few seconds of it come earlier than the run of the few before allows, as a clock that
-// steps ahead, and each such run's sound lies over the one before: that is left out, said once, and never laid over the sound
-// given, nor held as pictures are, so that the sound that comes after the backlog is whole and in step with its pictures.
-TEST(MediaClock, LeavesOutOnceTheSoundOfABacklogThatANewSessionGetsAtOnce)
+namespace
 {
-    constexpr int64_t kBacklog = 64 * kSecond;
+
+// A backlog that a queue keeps from `from` on and lets through from `from + held` on, `speed` times as fast as it was taken,
+// until it has caught up; every frame keeps its place in the queue.
+struct Backlog
+{
+    int64_t from = 0;
+    int64_t held = 0;
+    int64_t speed = 1;
+
+    int64_t CaughtUp() const { return from + held * speed / (speed - 1); }
+    int64_t Delay(int64_t sent) const
+    {
+        return sent >= from && sent < CaughtUp() ? from + held + (sent - from) / speed - sent : Jitter(sent);
+    }
+};
+
+// What a backlog must keep: every block of sound, laid neither over nor apart from the one before, and every frame where its
+// camera's clock puts it, the backlog's too, so that sound and pictures are in step throughout; nothing said but `said`.
+void ExpectPlacedAtItsSpacing(const Pattern& pattern, const Played& played, const test::LogCapture& log, int64_t caughtUp)
+{
+    int64_t blocks = 0;
+    for (int64_t taken = 0; taken < pattern.length; taken += kBlock)
+        blocks += pattern.sends(Track::Audio, taken);
+    EXPECT_EQ(static_cast<int64_t>(played.audio.size()), blocks);
+    EXPECT_EQ(LeftOut(played), 0) << LeftOut(played) / kMs << " ms";
+    EXPECT_LE(OverlapFrom(played, 0), kOverlapNoise) << OverlapFrom(played, 0) << " units";
+    // A step of the clock begins a run at the least-delayed frame of its first quarter second, within the jitter.
+    for (const auto& [taken, pause] : played.pauses)
+        if (taken < pattern.timestampJumpAt || taken >= pattern.timestampJumpAt + kSecond || pause > 60 * kMs)
+        {
+            ADD_FAILURE() << played.pauses.size() << " pauses in the sound, one at " << taken / kMs << " ms, of " << pause / kMs
+                          << " ms";
+            break;
+        }
+    // Each frame is placed as late after it was taken as the least-delayed of the backlog: the last that it gave.
+    for (const auto* track : {&played.video, &played.audio})
+        for (const auto& [taken, late] : *track)
+            if (std::abs(late - kBaseDelay) > kInStep)
+            {
+                ADD_FAILURE() << (track == &played.video ? "a picture" : "a block of sound") << " taken at " << taken / kMs
+                              << " ms is placed " << late / kMs << " ms after it";
+                break;
+            }
+    for (const int64_t instant : {caughtUp + 2 * kSecond, caughtUp + 20 * kSecond, caughtUp + 55 * kSecond})
+    {
+        if (const std::optional<int64_t> offset = OffsetAt(played, instant))
+        {
+            EXPECT_LE(std::abs(*offset), kInStep) << instant / kSecond << " s: " << *offset / kMs << " ms";
+        }
+    }
+    if (*pattern.said == '\0')
+    {
+        EXPECT_EQ(log.Text(), "");
+    }
+    else
+    {
+        EXPECT_EQ(log.Count("rtsp ("), 1u) << log.Text();
+        EXPECT_EQ(log.Count(pattern.said), 1u) << log.Text();
+    }
+}
+
+bool SoundAndItsFirstPictures(Track track, int64_t taken)
+{
+    constexpr int64_t kBacklogStart = 62 * kSecond;
+    return track == Track::Audio || taken < 200 * kMs || taken >= kBacklogStart + 3 * kSecond;
+}
+
+} // namespace
+
+// A camera that kept what it took while the server could not read it gives a new session that backlog first, a minute of sound
+// read in a few seconds, with few pictures or none, and then what it takes as it takes it. The frames of the backlog come faster
+// than any clock runs, each a little earlier than the one before, which is no step of the clock nor another rate: the backlog is
+// placed at its RTP spacing, ending where its last frame came, and every frame is kept.
+TEST(MediaClock, PlacesTheBacklogThatANewSessionGetsAtOnceAtItsSpacingEndingAtItsLastFrame)
+{
+    constexpr int64_t kHeld = 62 * kSecond;
+    struct Case
+    {
+        std::string name;
+        int64_t speed;
+        Origins origins = Origins::None;
+        std::function<bool(Track, int64_t)> sends = SoundAndItsFirstPictures;
+        bool reports = false;
+        bool steps = false; // the camera's clock steps 10 s ahead 20 s after the backlog
+        const char* said = "";
+    };
+    const auto pictures = [](Track track, int64_t) { return track == Track::Video; };
+    const auto sound = [](Track track, int64_t) { return track == Track::Audio; };
+    std::vector<Case> cases;
     for (const int64_t speed : {10, 25, 100})
         for (const Origins origins : {Origins::None, Origins::True})
+            cases.push_back({.name = std::to_string(speed) + " times as fast, sound and its first pictures" +
+                                     (origins == Origins::True ? ", true origins" : ", no origins"),
+                             .speed = speed,
+                             .origins = origins});
+    cases.push_back({.name = "25 times as fast, sound and pictures, true origins and reports",
+                     .speed = 25,
+                     .origins = Origins::True,
+                     .sends = [](Track, int64_t) { return true; },
+                     .reports = true});
+    cases.push_back({.name = "25 times as fast, pictures alone", .speed = 25, .sends = pictures});
+    cases.push_back({.name = "25 times as fast, sound alone", .speed = 25, .sends = sound});
+    cases.push_back({.name = "25 times as fast, true origins, and the camera's clock steps later",
+                     .speed = 25,
+                     .origins = Origins::True,
+                     .sends = [](Track, int64_t) { return true; },
+                     .steps = true,
+                     .said = "rtsp://camera:554: the clock of its video track stepped ahead by 99"});
+    for (const Case& each : cases)
+    {
+        SCOPED_TRACE(each.name);
+        const Backlog backlog{.held = kHeld, .speed = each.speed};
+        const Pattern pattern{.name = each.name,
+                              .length = backlog.CaughtUp() + 60 * kSecond,
+                              .delay = [backlog](Track, int64_t sent) { return backlog.Delay(sent); },
+                              .reports = each.reports,
+                              .timestampJumpAt = each.steps ? backlog.CaughtUp() + 20 * kSecond : -1,
+                              .sends = each.sends,
+                              .said = each.said,
+                              .origins = each.origins};
+        const test::LogCapture log(LogLevel::Info);
+        const Played played = Play(pattern);
+        ExpectPlacedAtItsSpacing(pattern, played, log, backlog.CaughtUp());
+    }
+}
+
+// A server held up for twenty minutes, whose session lasts, reads what waited on its connection some tens of times as fast as it
+// was taken, over some tens of seconds: the frames keep their camera's times, and that is no other rate of its clock.
+TEST(MediaClock, KeepsTheCamerasTimesThroughALongBacklogOfALastingSession)
+{
+    for (const int64_t speed : {30, 100})
+        for (const bool reports : {false, true})
         {
-            const test::LogCapture log(LogLevel::Info);
-            const Pattern pattern{
-                .name = "a backlog of sound read " + std::to_string(speed) + " times as fast as it was taken" +
-                        (origins == Origins::True ? ", true origins" : ""),
-                .length = kBacklog + 60 * kSecond,
-                .delay = [speed](Track,
-                                 int64_t taken) { return taken < kBacklog ? kBacklog + taken / speed - taken : Jitter(taken); },
-                .sends =
-                    [](Track track, int64_t taken) {
-                        return track == Track::Audio || taken < 200 * kMs || taken >= kBacklog + 3 * kSecond;
-                    },
-                .origins = origins};
+            const Backlog backlog{.from = 30 * kSecond, .held = 1200 * kSecond, .speed = speed};
+            const Pattern pattern{.name = "a backlog of 1200 s read " + std::to_string(speed) + " times as fast" +
+                                          (reports ? ", true reports" : ", no reports"),
+                                  .length = backlog.CaughtUp() + 60 * kSecond,
+                                  .delay = [backlog](Track, int64_t sent) { return backlog.Delay(sent); },
+                                  .reports = reports};
             SCOPED_TRACE(pattern.name);
+            const test::LogCapture log(LogLevel::Info);
             const Played played = Play(pattern);
-            EXPECT_LE(OverlapFrom(played, 0), kOverlapNoise) << OverlapFrom(played, 0) << " units";
-            EXPECT_TRUE(played.pauses.empty())
-                << played.pauses.size() << " pauses, the first at " << played.pauses.begin()->first / kMs << " ms";
-            // What is left out is of the backlog, and no more than the sound beyond the seconds in which it came: as far behind
-            // as the camera was.
-            EXPECT_LE(LeftOut(played), kBacklog) << LeftOut(played) / kMs << " ms";
-            const int64_t caughtUp = kBacklog * speed / (speed - 1);
-            int64_t afterwards = 0; // of the sound that came as it was taken
-            for (auto each = played.leftOut.lower_bound(caughtUp + kSecond); each != played.leftOut.end(); ++each)
-                afterwards += each->second;
-            EXPECT_LE(afterwards, kLeftOutAside) << afterwards / kMs << " ms";
-            for (const int64_t instant : {caughtUp + 2 * kSecond, caughtUp + 20 * kSecond, pattern.length - 5 * kSecond})
-            {
-                const std::optional<int64_t> offset = OffsetAt(played, instant);
-                ASSERT_TRUE(offset) << instant / kSecond << " s";
-                EXPECT_LE(std::abs(*offset), kInStep) << instant / kSecond << " s: " << *offset / kMs << " ms";
-            }
-            EXPECT_LE(log.Count("its audio track moves"), 1u) << log.Text();
-            EXPECT_EQ(log.Count("held as much later"), 0u) << log.Text();
-            EXPECT_EQ(log.Count("stepped ahead"), 1u) << log.Text();
+            ExpectPlacedAtItsSpacing(pattern, played, log, backlog.CaughtUp());
         }
 }
 
