@@ -105,6 +105,9 @@ def parse_options():
     add("--timestamps-jump-ms", type=int, metavar="MS",
         help="the RTP times over TCP, of the packets and of the sender reports, are that much later from --jump-at on, as a media"
              " clock set once")
+    add("--backlog", type=float, nargs=2, metavar=("SECONDS", "SPEED"),
+        help="hold what each connection's first SECONDS bring over TCP, frames and reports, and then let it through SPEED times as"
+             " fast as it came until it has caught up, as a camera that kept what it took while its client could not read it")
     add("--jump-at", type=float, default=20, metavar="SECONDS", help="how long into each connection the reports or times jump")
     add("--sound-every", type=int, metavar="SECONDS", help="send sound only in the first second of each period of that many seconds")
     add("--clip", help="play this file (coded as --video says) instead of a test pattern")
@@ -381,7 +384,8 @@ class Relay:
     once. With `reports_jump_ms`, every sender report from `reports_jump_at` seconds into a connection on says its instant that
     much later, as a camera whose wall clock was set once; with `timestamps_jump_ms`, every RTP time from then on, of the packets
     and of the reports, is that much later by the clock rate that the SDP gives its track, as a camera whose media clock was set
-    once. With `no_rtp_info`, the answers leave out their RTP-Info. Bytes that are neither a reply nor a frame end the camera,
+    once. With `no_rtp_info`, the answers leave out their RTP-Info. With `backlog` (seconds, speed), the frames and reports of a
+    connection's first seconds wait and then leave that many times as fast as they came, in their order, until they catch up. Bytes that are neither a reply nor a frame end the camera,
     loudly."""
 
     def __init__(self, listener, camera_port, options):
@@ -395,6 +399,7 @@ class Relay:
         self.jump = round((options.reports_jump_ms or 0) / 1000 * 2**32)
         self.timestamps_jump = (options.timestamps_jump_ms or 0) / 1000
         self.jump_at = options.jump_at
+        self.backlog = options.backlog
         self.no_rtp_info = options.no_rtp_info
         threading.Thread(target=self.accept, daemon=True).start()
 
@@ -435,6 +440,9 @@ class Relay:
                 if len(head) < 3 or len(packet) < int.from_bytes(head[1:], "big"):
                     break
                 jumped = now - opened >= self.jump_at
+                if self.backlog:
+                    held, speed = self.backlog
+                    now = max(now, opened + held + (now - opened) / speed)
                 if is_rtcp(packet):
                     if jumped and (self.jump or self.timestamps_jump):
                         packet = jump_sender_reports(packet, self.jump, ticks)
@@ -582,7 +590,7 @@ def main():
     server.set_address("127.0.0.1")
     relay = None
     if (options.burst_ms or options.sound_late_ms or options.pictures_late_ms or options.reports_jump_ms or options.timestamps_jump_ms
-            or options.no_rtp_info):
+            or options.no_rtp_info or options.backlog):
         relay = socket.create_server(("127.0.0.1", options.port), backlog=1024)
         server.set_service("0")
     else:
