@@ -313,9 +313,7 @@ void MediaClock::Observe(Track track, int64_t mediaTime, uint32_t rtpTimestamp, 
         clock.reportedRate = 0;
         break;
     case Judgement::Drains:
-    case Judgement::Across:
-        Drain(clock, arrival);
-        break;
+    case Judgement::Across: Drain(clock, arrival); break;
     case Judgement::Fits:
         if (clock.own.drainedAt && clock.own.lastMedia - clock.own.runStart < kSettle)
             BoundByDrain(clock);
@@ -725,10 +723,10 @@ bool MediaClock::FallsFasterThanAClock(const TPoint& from, int64_t media, int64_
            static_cast<double>(kJumpLimit) + kMaxEarlyDrift * static_cast<double>(std::abs(media - from.media));
 }
 
-// A clock that steps ahead brings a frame earlier at once than the one before it. A queue that drains brings each a little earlier
-// than the one before, and so one earlier than its run began by more than a clock can run; a track that paused meanwhile, as
-// pictures that a camera did not keep with its sound, finds its next frame earlier at once, and that is no step either while the
-// other track drained since its last frame, and a track whose own frames drained says its step itself.
+// A clock that steps ahead brings a frame earlier at once than the one before it. A queue that drains brings each a little
+// earlier than the one before, and so one earlier than its run began by more than a clock can run; a track that paused meanwhile,
+// as pictures that a camera did not keep with its sound, finds its next frame earlier at once, and that is no step either while
+// the other track drained since its last frame, and a track whose own frames drained says its step itself.
 auto MediaClock::Judge(const TAnchor& anchor, const TTrack& track, bool own, int64_t media, int64_t arrival) const -> Judgement
 {
     if (!anchor.set)

@@ -177,7 +177,9 @@ Played Play(const Pattern& pattern)
                 continue;
             const Track track = phase == 0 ? Track::Video : Track::Audio;
             const int64_t jump = pattern.reportJumpAt >= 0 && nextReport >= pattern.reportJumpAt ? 3 * kSecond : 0;
-            clock.AddReport(track, NtpTime(nextReport + jump), TimestampOf(pattern, track, nextReport));
+            // The camera's wall clock runs as fast as its media clocks.
+            const auto wall = static_cast<int64_t>(static_cast<double>(nextReport) * pattern.cameraSpeed);
+            clock.AddReport(track, NtpTime(wall + jump), TimestampOf(pattern, track, nextReport));
         }
         size_t end = first;
         for (; end < frames.size() && frames[end].arrival == arrival; ++end)
@@ -361,6 +363,13 @@ TEST(MediaClock, KeepsSoundAndPicturesInStepWhateverTheirArrival)
          .delay = bursts,
          .cameraSpeed = 1.0003,
          .reports = true},
+        // The reports' clock is the camera's, which runs at another rate than the server's: said once a session.
+        {.name = "a camera 0.1 % fast, true reports",
+         .length = 620 * kSecond,
+         .delay = jitter,
+         .cameraSpeed = 1.001,
+         .reports = true,
+         .said = "rtsp://camera:554: the clock of its sender reports runs +100"},
         {.name = "reports that jump 3 s ahead",
          .length = 200 * kSecond,
          .delay = jitter,
