@@ -142,7 +142,12 @@ MediaClock& MediaClock::operator=(const MediaClock& other)
         return *this;
     std::vector<TBeforeStep> beforeSteps;
     for (const TBeforeStep& each : other.m_beforeSteps)
-        beforeSteps.push_back({std::make_unique<MediaClock>(*each.clock), each.lastMedia});
+        beforeSteps.push_back({.clock = std::make_unique<MediaClock>(*each.clock),
+                               .lastMedia = each.lastMedia,
+                               .stepped = each.stepped,
+                               .stepMedia = each.stepMedia,
+                               .stepArrival = each.stepArrival,
+                               .drained = each.drained});
     m_tracks = other.m_tracks;
     m_beforeSteps = std::move(beforeSteps);
     m_shared = other.m_shared;
@@ -301,7 +306,7 @@ void MediaClock::Observe(Track track, int64_t mediaTime, uint32_t rtpTimestamp, 
         clock.originMedia = mediaTime - since * kSecond / clock.clockRate;
     }
     if (Judge(clock.own, clock, true, mediaTime, arrival) == Judgement::Early)
-        KeepBeforeStep(track, arrival);
+        KeepBeforeStep(track, mediaTime, arrival);
     switch (Feed(clock.own, clock, mediaTime, arrival, true))
     {
     case Judgement::Early:
@@ -354,7 +359,7 @@ void MediaClock::Observe(Track track, int64_t mediaTime, uint32_t rtpTimestamp, 
     // On the origins each track's own anchor finds its rate and its steps; the shared one only follows the least delay.
     const bool measures = basis == Basis::Reports;
     if (Judge(m_shared, clock, false, shared, arrival) == Judgement::Early)
-        KeepBeforeStep(track, arrival);
+        KeepBeforeStep(track, mediaTime, arrival);
     const Judgement judgement = Feed(m_shared, clock, shared, arrival, false, measures);
     if (judgement == Judgement::Early)
     {
@@ -512,9 +517,10 @@ void MediaClock::ForgetOrigins()
 // moves the track that stepped onto a new run, and the other track off the shared anchor, if it was on it; a track already on
 // its own anchor keeps it, with what it learnt since. The frames that come next wait for their places as a session's first
 // frames do.
-void MediaClock::KeepBeforeStep(Track stepped, int64_t arrival)
+void MediaClock::KeepBeforeStep(Track stepped, int64_t media, int64_t arrival)
 {
-    TBeforeStep before{.clock = std::make_unique<MediaClock>(*this)};
+    TBeforeStep before{
+        .clock = std::make_unique<MediaClock>(*this), .stepped = stepped, .stepMedia = media, .stepArrival = arrival};
     before.clock->m_beforeSteps.clear();
     const bool shared = m_shared.set && IsShared();
     for (size_t index = 0; index < m_tracks.size(); ++index)
@@ -549,6 +555,7 @@ std::optional<MediaClock::TBlock> MediaClock::PlaceBeforeStep(Track track, int64
         }
         // The track's times rise across the clocks that place it, and what a session says once is said once whichever of
         // them places it.
+        FollowDrain(before);
         TTrack& clock = Get(track);
         MediaClock& placing = *before.clock;
         TTrack& placed = placing.Get(track);
@@ -581,6 +588,22 @@ std::optional<MediaClock::TBlock> MediaClock::PlaceBeforeStep(Track track, int64
         return std::ranges::none_of(before.lastMedia, [](const auto& media) { return media.has_value(); });
     });
     return std::nullopt;
+}
+
+// A queue that drained after the step brought the frames before it as late as it brought the step's: the clock of before the
+// step moves back with the run that the step began, as far as that run's drain moved it back at the step's frame.
+void MediaClock::FollowDrain(TBeforeStep& before) const
+{
+    const TAnchor& after = Get(before.stepped).own;
+    if (!after.drainedAt || *after.drainedAt <= before.stepArrival)
+        return;
+    const int64_t by = std::max<int64_t>(0, before.stepArrival - after.Line(before.stepMedia)) - before.drained;
+    if (by <= 0)
+        return;
+    for (TTrack& each : before.clock->m_tracks)
+        each.own.base -= by;
+    before.clock->m_shared.base -= by;
+    before.drained += by;
 }
 
 std::optional<int64_t> MediaClock::Place(Track track, int64_t mediaTime, uint32_t rtpTimestamp, int64_t within)
@@ -812,7 +835,6 @@ auto MediaClock::Feed(TAnchor& anchor, TTrack& track, int64_t media, int64_t arr
     anchor.lastMedia = media;
     anchor.lastDelay = anchor.DelayOf(media, arrival);
     anchor.lastArrival = arrival;
-    anchor.drained = false;
     return Judgement::Fits;
 }
 

@@ -161,7 +161,7 @@ private:
         int64_t lastMedia = 0;
         int64_t lastDelay = 0; // of the frame at lastMedia
         int64_t lastArrival = 0;
-        // Of the frames of a queue that drains: the last that came, and whether the frame at lastMedia was one of them.
+        // Of the frames of a queue that drains: the last that came, and whether the run began at one of them.
         std::optional<int64_t> drainedAt;
         bool drained = false;
         // The window of arrivals that is open, its least delay, and the least of the one before.
@@ -286,9 +286,15 @@ private:
     {
         std::unique_ptr<MediaClock> clock;
         std::array<std::optional<int64_t>, 2> lastMedia;
+        // The frame that stepped, and how far the clock was moved back since with a queue that drained after it.
+        Track stepped = Track::Video;
+        int64_t stepMedia = 0;
+        int64_t stepArrival = 0;
+        int64_t drained = 0;
     };
 
-    void KeepBeforeStep(Track stepped, int64_t arrival);
+    void KeepBeforeStep(Track stepped, int64_t media, int64_t arrival);
+    void FollowDrain(TBeforeStep& before) const;
     std::optional<TBlock> PlaceBeforeStep(Track track, int64_t mediaTime, uint32_t rtpTimestamp, int64_t within, bool block);
 
     std::array<TTrack, 2> m_tracks{TTrack{.name = "video"}, TTrack{.name = "audio"}};

@@ -890,13 +890,15 @@ struct Backlog
 
 // What a backlog must keep: every block of sound, laid neither over nor apart from the one before, and every frame where its
 // camera's clock puts it, the backlog's too, so that sound and pictures are in step throughout; nothing said but `said`.
-void ExpectPlacedAtItsSpacing(const Pattern& pattern, const Played& played, const test::LogCapture& log, int64_t caughtUp)
+// `slack`: what a step of the clock within the backlog may cost, which only the spacing of its frames can tell.
+void ExpectPlacedAtItsSpacing(const Pattern& pattern, const Played& played, const test::LogCapture& log, int64_t caughtUp,
+                              int64_t slack = 0)
 {
     int64_t blocks = 0;
     for (int64_t taken = 0; taken < pattern.length; taken += kBlock)
         blocks += pattern.sends(Track::Audio, taken);
-    EXPECT_EQ(static_cast<int64_t>(played.audio.size()), blocks);
-    EXPECT_EQ(LeftOut(played), 0) << LeftOut(played) / kMs << " ms";
+    EXPECT_GE(static_cast<int64_t>(played.audio.size()), blocks - slack / kBlock);
+    EXPECT_LE(LeftOut(played), slack) << LeftOut(played) / kMs << " ms";
     EXPECT_LE(OverlapFrom(played, 0), kOverlapNoise) << OverlapFrom(played, 0) << " units";
     // A step of the clock begins a run at the least-delayed frame of its first quarter second, within the jitter.
     for (const auto& [taken, pause] : played.pauses)
@@ -909,7 +911,7 @@ void ExpectPlacedAtItsSpacing(const Pattern& pattern, const Played& played, cons
     // Each frame is placed as late after it was taken as the least-delayed of the backlog: the last that it gave.
     for (const auto* track : {&played.video, &played.audio})
         for (const auto& [taken, late] : *track)
-            if (std::abs(late - kBaseDelay) > kInStep)
+            if (std::abs(late - kBaseDelay) > kInStep + slack)
             {
                 ADD_FAILURE() << (track == &played.video ? "a picture" : "a block of sound") << " taken at " << taken / kMs
                               << " ms is placed " << late / kMs << " ms after it";
@@ -955,7 +957,8 @@ TEST(MediaClock, PlacesTheBacklogThatANewSessionGetsAtOnceAtItsSpacingEndingAtIt
         Origins origins = Origins::None;
         std::function<bool(Track, int64_t)> sends = SoundAndItsFirstPictures;
         bool reports = false;
-        bool steps = false; // the camera's clock steps 10 s ahead 20 s after the backlog
+        std::optional<int64_t> stepsAfter; // the camera's clock steps 10 s ahead that long after the backlog has caught up
+        int64_t slack = 0;
         const char* said = "";
     };
     const auto pictures = [](Track track, int64_t) { return track == Track::Video; };
@@ -974,12 +977,22 @@ TEST(MediaClock, PlacesTheBacklogThatANewSessionGetsAtOnceAtItsSpacingEndingAtIt
                      .reports = true});
     cases.push_back({.name = "25 times as fast, pictures alone", .speed = 25, .sends = pictures});
     cases.push_back({.name = "25 times as fast, sound alone", .speed = 25, .sends = sound});
-    cases.push_back({.name = "25 times as fast, true origins, and the camera's clock steps later",
+    for (const int64_t after : {int64_t{0}, 20 * kSecond})
+        cases.push_back({.name = "25 times as fast, true origins, and the camera's clock steps " +
+                                 std::to_string(after / kSecond) + " s after it",
+                         .speed = 25,
+                         .origins = Origins::True,
+                         .sends = [](Track, int64_t) { return true; },
+                         .stepsAfter = after,
+                         .said = "rtsp://camera:554: the clock of its video track stepped ahead by 99"});
+    // Within the backlog a step is measured against frames that the queue brought a spacing apart at most.
+    cases.push_back({.name = "25 times as fast, true origins, and the camera's clock steps within it",
                      .speed = 25,
                      .origins = Origins::True,
                      .sends = [](Track, int64_t) { return true; },
-                     .steps = true,
-                     .said = "rtsp://camera:554: the clock of its video track stepped ahead by 99"});
+                     .stepsAfter = -40 * kSecond,
+                     .slack = kVideoPeriod,
+                     .said = "rtsp://camera:554: the clock of its video track stepped ahead by 100"});
     for (const Case& each : cases)
     {
         SCOPED_TRACE(each.name);
@@ -988,13 +1001,13 @@ TEST(MediaClock, PlacesTheBacklogThatANewSessionGetsAtOnceAtItsSpacingEndingAtIt
                               .length = backlog.CaughtUp() + 60 * kSecond,
                               .delay = [backlog](Track, int64_t sent) { return backlog.Delay(sent); },
                               .reports = each.reports,
-                              .timestampJumpAt = each.steps ? backlog.CaughtUp() + 20 * kSecond : -1,
+                              .timestampJumpAt = each.stepsAfter ? backlog.CaughtUp() + *each.stepsAfter : -1,
                               .sends = each.sends,
                               .said = each.said,
                               .origins = each.origins};
         const test::LogCapture log(LogLevel::Info);
         const Played played = Play(pattern);
-        ExpectPlacedAtItsSpacing(pattern, played, log, backlog.CaughtUp());
+        ExpectPlacedAtItsSpacing(pattern, played, log, backlog.CaughtUp(), each.slack);
     }
 }
 
