@@ -349,7 +349,8 @@ void MediaClock::Observe(Track track, int64_t mediaTime, uint32_t rtpTimestamp, 
     }
     KeepOrder(track, mediaTime, 0);
     const int64_t shared = ToShared(clock, basis, mediaTime, rtpTimestamp);
-    if (basis == Basis::Origins && DisprovesOrigins())
+    // While a queue drains, or the frames after it wait, the least delays are the queue's.
+    if (basis == Basis::Origins && !IsOpening(arrival) && DisprovesOrigins())
     {
         m_sharedBasis = Basis::Own;
         return;
@@ -781,7 +782,7 @@ auto MediaClock::Feed(TAnchor& anchor, TTrack& track, int64_t media, int64_t arr
         return judgement;
     if (judgement != Judgement::Fits)
     {
-        NewRun(anchor, media, arrival);
+        BeginAt(anchor, media, arrival);
         anchor.drained = judgement == Judgement::Drains;
         if (anchor.drained)
             anchor.drainedAt = arrival;
@@ -1009,6 +1010,26 @@ void MediaClock::Rebase(TAnchor& anchor, int64_t media, double ratio) const
     for (std::vector<TPoint>* points : {&anchor.points, &anchor.early})
         for (TPoint& point : *points)
             point.delay = moved(point.delay, point.media);
+}
+
+// A run begun again at a frame of a queue that drains, the least delayed so far: the anchor keeps its line and what the order of
+// the connection bounded it by, and takes the frame as a run's first seconds do; what the windows measured was of the queue.
+void MediaClock::BeginAt(TAnchor& anchor, int64_t media, int64_t arrival)
+{
+    const int64_t delay = anchor.DelayOf(media, arrival);
+    anchor.base = std::min(anchor.base, delay);
+    anchor.runStart = anchor.lastMedia = media;
+    anchor.runDelay = anchor.lastDelay = delay;
+    anchor.lastArrival = arrival;
+    anchor.windowStart = anchor.windowEnd = arrival;
+    anchor.window = anchor.windowFirst = {media, delay};
+    anchor.earlier = delay;
+    anchor.points.clear();
+    anchor.lateWindows = 0;
+    anchor.early.clear();
+    anchor.earlyIndex = -1;
+    anchor.earlySide = 0;
+    anchor.earlyRateTaken = false;
 }
 
 void MediaClock::NewRun(TAnchor& anchor, int64_t media, int64_t arrival) const

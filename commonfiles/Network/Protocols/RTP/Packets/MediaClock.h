@@ -268,6 +268,7 @@ private:
     bool CloseWindow(TAnchor& anchor, TTrack& track, bool own); // true when a new run begins
     static TLine FitLine(std::vector<TPoint>::const_iterator begin, std::vector<TPoint>::const_iterator end);
     void NewRun(TAnchor& anchor, int64_t media, int64_t arrival) const;
+    static void BeginAt(TAnchor& anchor, int64_t media, int64_t arrival);
     void Rebase(TAnchor& anchor, int64_t media, double ratio) const;
     void SayRate(const TAnchor& anchor, TTrack& track, bool own);
     void SayJump(TTrack& track, int64_t step);
