@@ -395,7 +395,8 @@ void MediaClock::Drain(TTrack& track, int64_t arrival)
     BoundByDrain(track);
 }
 
-// The queue's last frames move the anchor of the track that drains as its new run settles, after the drain was last found.
+// The queue's last frames move the anchor of the track that drains as its new run settles, after the drain was last found. Only
+// a track that has had no frame since the drain began waits in it: one that comes meanwhile has its own arrival to go by.
 void MediaClock::BoundByDrain(const TTrack& track)
 {
     if (!track.own.drainedAt)
@@ -403,7 +404,7 @@ void MediaClock::BoundByDrain(const TTrack& track)
     for (TTrack& other : m_tracks)
     {
         TAnchor& anchor = other.own;
-        if (&other == &track || !other.nextOtherMedia || !anchor.set || anchor.lastArrival > *track.own.drainedAt ||
+        if (&other == &track || !other.nextOtherMedia || !anchor.set || anchor.lastArrival >= track.own.drainSince ||
             anchor.lastMedia - anchor.runStart >= kSettle)
             continue;
         // As the order bounds it (SentBy), but by nothing of its own arrival, which the queue delayed.
@@ -783,9 +784,12 @@ auto MediaClock::Feed(TAnchor& anchor, TTrack& track, int64_t media, int64_t arr
     if (judgement != Judgement::Fits)
     {
         BeginAt(anchor, media, arrival);
-        anchor.drained = judgement == Judgement::Drains;
-        if (anchor.drained)
+        if (judgement == Judgement::Drains)
+        {
+            if (!std::exchange(anchor.drained, true))
+                anchor.drainSince = arrival;
             anchor.drainedAt = arrival;
+        }
         return judgement;
     }
     const int64_t delay = anchor.DelayOf(media, arrival);

@@ -161,7 +161,8 @@ private:
         int64_t lastMedia = 0;
         int64_t lastDelay = 0; // of the frame at lastMedia
         int64_t lastArrival = 0;
-        // Of the frames of a queue that drains: the last that came, and whether the run began at one of them.
+        // Of the frames of a queue that drains: the first and the last that came, and whether the run began at one of them.
+        int64_t drainSince = 0;
         std::optional<int64_t> drainedAt;
         bool drained = false;
         // The window of arrivals that is open, its least delay, and the least of the one before.
