@@ -6,10 +6,11 @@ tunnel. Each client starts at the clip's first frame. With --shared all clients 
 of them cost little, and each one joins wherever the loop is.
 
 Standard output gets "port N" once the camera listens, then one line a request, such as "DESCRIBE /live?channel=1".
-With --burst-ms, --sound-late-ms, --pictures-late-ms, --reports-jump-ms, --timestamps-jump-ms or --no-rtp-info the camera's connections pass a relay
-(Relay): one that holds what the camera sends and lets it through at once every so often, as a Wi-Fi link does, that sends the
-sound or the pictures late, that moves the sender reports or the RTP times, or that leaves RTP-Info out of its answers; media over UDP does not
-pass it.
+With --burst-ms, --sound-late-ms, --pictures-late-ms, --reports-jump-ms, --timestamps-jump-ms, --restart-rtp, --pictures-clock-ppm
+or --no-rtp-info the camera's connections pass a relay (Relay): one that holds what the camera sends and lets it through at once
+every so often, as a Wi-Fi link does, that sends the sound or the pictures late, that moves the sender reports or the RTP times,
+or that leaves RTP-Info out of its answers; media over UDP does not pass it, unless --udp-loss or --udp-reorder sends each track
+over UDP through a relay of its own (Datagrams) that loses or reorders its RTP packets.
 """
 
 import argparse
@@ -17,6 +18,7 @@ import heapq
 import itertools
 import math
 import os
+import random
 import re
 import signal
 import socket
@@ -98,6 +100,7 @@ def parse_options():
     add("--audio-clock-ppm", type=int, default=0, metavar="PPM",
         help="the sound's clock runs that much fast: its blocks leave that much more often, with the RTP times of their samples")
     add("--burst-ms", type=int, metavar="MS", help="hold what the camera sends over TCP, and let it through every MS ms at once")
+    add("--burst-track", choices=["sound", "pictures"], help="hold only that track's packets for --burst-ms; the other goes at once")
     add("--sound-late-ms", type=int, metavar="MS", help="send each packet of the sound over TCP that much after it was taken")
     add("--pictures-late-ms", type=int, metavar="MS", help="send each packet of the pictures over TCP that much after it was taken")
     add("--reports-jump-ms", type=int, metavar="MS",
@@ -105,11 +108,24 @@ def parse_options():
     add("--timestamps-jump-ms", type=int, metavar="MS",
         help="the RTP times over TCP, of the packets and of the sender reports, are that much later from --jump-at on, as a media"
              " clock set once")
+    add("--jump-track", choices=["sound", "pictures"], help="only that track's reports or times jump")
+    add("--restart-rtp", action="store_true",
+        help="from --jump-at on, each track over TCP has a new SSRC and its RTP times a new origin, as a camera whose RTP sender"
+             " restarts within the session")
+    add("--pictures-clock-ppm", type=int, default=0, metavar="PPM",
+        help="the RTP times of the pictures over TCP, and of their sender reports, run that much fast (negative: slow) against the"
+             " instants when the pictures were taken and sent")
+    add("--udp-loss", type=float, default=0, metavar="PERCENT",
+        help="over UDP, lose that share of the RTP packets on their way to the client (the sender reports all pass)")
+    add("--udp-reorder", type=float, default=0, metavar="PERCENT",
+        help="over UDP, send that share of the RTP packets after the packet that follows them")
     add("--backlog", type=float, nargs=2, metavar=("SECONDS", "SPEED"),
         help="hold what each connection's first SECONDS bring over TCP, frames and reports, and then let it through SPEED times as"
              " fast as it came until it has caught up, as a camera that kept what it took while its client could not read it")
     add("--jump-at", type=float, default=20, metavar="SECONDS", help="how long into each connection the reports or times jump")
     add("--sound-every", type=int, metavar="SECONDS", help="send sound only in the first second of each period of that many seconds")
+    add("--pictures-every", type=int, metavar="SECONDS",
+        help="send pictures only in the first second of each period of that many seconds")
     add("--clip", help="play this file (coded as --video says) instead of a test pattern")
     add("--save-clip", help="write the frames of one loop to this file, as an elementary stream")
     add("--pattern", default="ball", help="a videotestsrc pattern: ball moves, smpte75 is still, snow makes large frames")
@@ -306,7 +322,7 @@ def make_factory(options, caps, frames):
 
     def feed(_factory, media):
         pipeline = media.get_element()
-        loop_clip(pipeline.get_by_name("video"), caps, frames, options.fps)
+        loop_clip(pipeline.get_by_name("video"), caps, frames, options.fps, options.pictures_every)
         if options.audio:
             speed = 1 + options.audio_clock_ppm / 1e6
             loop_clip(pipeline.get_by_name("audio"), *make_tone(options.audio, options.beep, options.burst_every, speed),
@@ -384,13 +400,21 @@ class Relay:
     once. With `reports_jump_ms`, every sender report from `reports_jump_at` seconds into a connection on says its instant that
     much later, as a camera whose wall clock was set once; with `timestamps_jump_ms`, every RTP time from then on, of the packets
     and of the reports, is that much later by the clock rate that the SDP gives its track, as a camera whose media clock was set
-    once. With `no_rtp_info`, the answers leave out their RTP-Info. With `backlog` (seconds, speed), the frames and reports of a
-    connection's first seconds wait and then leave that many times as fast as they came, in their order, until they catch up. Bytes that are neither a reply nor a frame end the camera,
-    loudly."""
+    once; `jump_track` limits either jump to one track. With `burst_track`, only that track's packets wait for the next multiple
+    of `burst_ms`. With `restart_rtp`, from `jump_at` on every track has a new SSRC and its RTP times a new origin, in its packets
+    and its reports. With `pictures_clock_ppm`, the RTP times of the pictures run that much fast from their first one, as from a
+    camera whose picture clock is off while its pictures leave on time. With `no_rtp_info`, the answers leave out their RTP-Info.
+    With `backlog` (seconds, speed), the frames and reports of a connection's first seconds wait and then leave that many times as
+    fast as they came, in their order, until they catch up. Bytes that are neither a reply nor a frame end the camera, loudly."""
 
     def __init__(self, listener, camera_port, options):
         self.listener, self.camera_port = listener, camera_port
         self.period = options.burst_ms / 1000 if options.burst_ms else None
+        self.burst_ms = self.period
+        self.burst_type = None  # a payload type whose packets alone are held, or None for all
+        if options.burst_track and self.period:
+            self.burst_type = track_payload_type(options, options.burst_track)
+            self.period = None
         self.late = {}  # seconds, by payload type
         if options.sound_late_ms:
             self.late[sound_payload_type(options)] = options.sound_late_ms / 1000
@@ -400,7 +424,13 @@ class Relay:
         self.timestamps_jump = (options.timestamps_jump_ms or 0) / 1000
         self.jump_at = options.jump_at
         self.backlog = options.backlog
+        self.jump_type = track_payload_type(options, options.jump_track) if options.jump_track else None
+        self.restart = options.restart_rtp
+        self.pictures_speed = 1 + options.pictures_clock_ppm / 1e6 if options.pictures_clock_ppm else None
+        self.pictures_type = pictures_payload_type(options)
         self.no_rtp_info = options.no_rtp_info
+        self.lossy = (options.udp_loss / 100, options.udp_reorder / 100) if options.udp_loss or options.udp_reorder else None
+        self.chance = random.Random(options.port or 85)
         threading.Thread(target=self.accept, daemon=True).start()
 
     def accept(self):
@@ -411,25 +441,48 @@ class Relay:
     def serve(self, client):
         with client, socket.create_connection(("127.0.0.1", self.camera_port)) as camera:
             due = Due()
-            threads = [threading.Thread(target=guarded, args=(copy, client, camera), daemon=True),
-                       threading.Thread(target=guarded, args=(self.cut, camera, due), daemon=True),
+            setups = [] if self.lossy else None  # the datagram relays of the SETUP requests that await their reply
+            forward = (lambda: self.copy_requests(client, camera, setups)) if self.lossy else (lambda: copy(client, camera))
+            threads = [threading.Thread(target=guarded, args=(forward,), daemon=True),
+                       threading.Thread(target=guarded, args=(self.cut, camera, due, setups), daemon=True),
                        threading.Thread(target=guarded, args=(self.send, due, client), daemon=True)]
             for thread in threads:
                 thread.start()
             for thread in threads:
                 thread.join()
 
-    def cut(self, camera, due):
+    def cut(self, camera, due, setups):
         """Reads the camera's units and gives each its time to leave."""
         opened = time.monotonic()
         stream = camera.makefile("rb")
         rates = dict(STATIC_RATES)  # by payload type, as the SDP gives them
         ticks = {}  # by SSRC: how far the RTP times jump, once they do
+        types = {}  # payload type by SSRC, as its packets bear it
+        origins = {}  # by SSRC of the pictures: the first RTP time, from which --pictures-clock-ppm counts
+        restarted = {}  # by SSRC: (the new SSRC, how far its RTP times move), once the sender restarts
+
+        def scaled(ssrc, rtp_time):
+            """The RTP time of the pictures as their fast or slow clock gives it."""
+            if not self.pictures_speed or types.get(ssrc) != self.pictures_type:
+                return rtp_time
+            origin = origins.setdefault(ssrc, rtp_time)
+            since = (rtp_time - origin + 2**31) % 2**32 - 2**31
+            return (origin + round(since * self.pictures_speed)) % 2**32
+
+        def moves(ssrc):
+            return self.jump_type is None or types.get(ssrc) == self.jump_type
+
         try:
             while first := stream.read(1):
                 now = time.monotonic()
                 if first != b"$":
                     reply = read_reply(first, stream)
+                    if self.lossy and (ports := re.search(rb"server_port=(\d+)-(\d+)", reply)):
+                        if not setups:
+                            fail("a SETUP reply over UDP that no request awaits")
+                        datagrams = setups.pop(0)
+                        datagrams.start(int(ports[1]), int(ports[2]))
+                        reply = reply.replace(ports[0], b"server_port=%d-%d" % datagrams.ports)
                     if self.no_rtp_info:
                         reply = re.sub(rb"\r\nRTP-Info:[^\r]*", b"", reply, flags=re.I)
                     rates.update((int(type), int(rate)) for type, rate in re.findall(rb"a=rtpmap: *(\d+) +[^/\s]+/(\d+)", reply))
@@ -444,22 +497,49 @@ class Relay:
                     held, speed = self.backlog
                     now = max(now, opened + held + (now - opened) / speed)
                 if is_rtcp(packet):
-                    if jumped and (self.jump or self.timestamps_jump):
-                        packet = jump_sender_reports(packet, self.jump, ticks)
+                    if self.pictures_speed or (jumped and (self.jump or self.timestamps_jump or self.restart)):
+                        packet = rewrite_reports(packet, lambda ssrc: self.jump if jumped and moves(ssrc) else 0,
+                                                 lambda ssrc, rtp_time: (scaled(ssrc, rtp_time) + ticks.get(ssrc, 0)
+                                                                         + restarted.get(ssrc, (ssrc, 0))[1]) % 2**32,
+                                                 lambda ssrc: restarted.get(ssrc, (ssrc, 0))[0])
                     due.put(now, first + head + packet)
                     continue
-                if self.timestamps_jump and jumped and len(packet) >= 12:
-                    ssrc = int.from_bytes(packet[8:12], "big")
+                if len(packet) < 12:
+                    fail("an RTP packet shorter than its header")
+                ssrc, payload_type = int.from_bytes(packet[8:12], "big"), packet[1] & 0x7F
+                types.setdefault(ssrc, payload_type)
+                rtp_time = scaled(ssrc, int.from_bytes(packet[4:8], "big"))
+                if self.timestamps_jump and jumped and moves(ssrc):
                     if ssrc not in ticks:
-                        if (rate := rates.get(packet[1] & 0x7F)) is None:
-                            fail(f"no clock rate for the RTP times of payload type {packet[1] & 0x7F}")
+                        if (rate := rates.get(payload_type)) is None:
+                            fail(f"no clock rate for the RTP times of payload type {payload_type}")
                         ticks[ssrc] = round(self.timestamps_jump * rate)
-                    moved = (int.from_bytes(packet[4:8], "big") + ticks[ssrc]) % 2**32
-                    packet = packet[:4] + moved.to_bytes(4, "big") + packet[8:]
-                now += self.late.get(packet[1] & 0x7F, 0)
+                    rtp_time += ticks[ssrc]
+                if self.restart and jumped:
+                    if ssrc not in restarted:
+                        restarted[ssrc] = ((ssrc ^ 0x5EED5EED) or 1, int.from_bytes(os.urandom(4), "big"))
+                    new_ssrc, offset = restarted[ssrc]
+                    rtp_time += offset
+                    packet = packet[:8] + new_ssrc.to_bytes(4, "big") + packet[12:]
+                packet = packet[:4] + (rtp_time % 2**32).to_bytes(4, "big") + packet[8:]
+                now += self.late.get(payload_type, 0)
+                if payload_type == self.burst_type:
+                    now = (now // self.burst_ms + 1) * self.burst_ms
                 due.put(now, first + head + packet)
         finally:
             due.close()
+
+    def copy_requests(self, client, camera, setups):
+        """Passes the client's requests on, each SETUP over UDP with the ports of a datagram relay of its own in place of the
+        client's."""
+        stream = client.makefile("rb")
+        while request := read_request(stream):
+            if ports := re.search(rb"client_port=(\d+)-(\d+)", request):
+                datagrams = Datagrams(int(ports[1]), int(ports[2]), *self.lossy, self.chance)
+                setups.append(datagrams)
+                request = request.replace(ports[0], b"client_port=%d-%d" % datagrams.ports)
+            camera.sendall(request)
+        camera.shutdown(socket.SHUT_WR)
 
     def send(self, due, client):
         try:
@@ -510,6 +590,72 @@ class Due:
                 return units
 
 
+class Datagrams:
+    """Relays one track over UDP between the camera and the client, from a port pair of its own that each of them takes for the
+    other's: RTP from the camera loses `loss` of its packets and sends `reorder` of them after the next one; RTCP passes both
+    ways."""
+
+    def __init__(self, client_rtp, client_rtcp, loss, reorder, chance):
+        self.client = (client_rtp, client_rtcp)
+        self.loss, self.reorder, self.chance = loss, reorder, chance
+        while True:
+            rtp = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+            rtp.bind(("127.0.0.1", 0))
+            port = rtp.getsockname()[1]
+            if port % 2 or port == 65535:
+                rtp.close()
+                continue
+            rtcp = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+            try:
+                rtcp.bind(("127.0.0.1", port + 1))
+            except OSError:
+                rtp.close()
+                rtcp.close()
+                continue
+            break
+        self.sockets, self.ports = (rtp, rtcp), (port, port + 1)
+
+    def start(self, camera_rtp, camera_rtcp):
+        self.camera = (camera_rtp, camera_rtcp)
+        for index in (0, 1):
+            threading.Thread(target=guarded, args=(self.relay, index), daemon=True).start()
+
+    def relay(self, index):
+        own, held = self.sockets[index], None
+        while True:
+            data, (_, port) = own.recvfrom(65536)
+            if port != self.camera[index]:
+                own.sendto(data, ("127.0.0.1", self.camera[index]))
+                continue
+            target = ("127.0.0.1", self.client[index])
+            if index == 1:
+                own.sendto(data, target)
+                continue
+            if self.chance.random() < self.loss:
+                continue
+            if held is None and self.chance.random() < self.reorder:
+                held = data
+                continue
+            own.sendto(data, target)
+            if held is not None:
+                own.sendto(held, target)
+                held = None
+
+
+def read_request(stream):
+    """A request of the client with its body, or None once it has closed."""
+    request = b""
+    while not request.endswith(b"\r\n\r\n"):
+        line = stream.readline()
+        if not line:
+            return None
+        if request or line.strip():
+            request += line
+    if length := re.search(rb"\r\nContent-Length: *(\d+)", request, re.I):
+        request += stream.read(int(length[1]))
+    return request
+
+
 def read_reply(first, stream):
     """An RTSP reply with its body, or an HTTP reply's header, which opens a tunnel and has no end."""
     reply = first
@@ -532,18 +678,24 @@ def is_rtcp(packet):
 STATIC_RATES = {0: 8000, 8: 8000, 26: 90_000}
 
 
-def jump_sender_reports(compound, jump, ticks):
-    """The compound packet with the NTP time of each sender report in it moved by `jump`, in units of 2^-32 s, and its RTP time
-    by what `ticks` gives its SSRC, if anything."""
+def rewrite_reports(compound, jump, rtp_time, new_ssrc):
+    """The compound packet with the NTP time of each sender report in it moved by what `jump` gives its SSRC, in units of
+    2^-32 s, its RTP time as `rtp_time` maps it, and the SSRC of each report and description as `new_ssrc` gives it."""
     packet, at = bytearray(compound), 0
-    while at + 20 <= len(packet):
-        if packet[at + 1] == 200:
-            ntp = (int.from_bytes(packet[at + 8:at + 16], "big") + jump) % 2**64
+    while at + 8 <= len(packet):
+        ssrc = int.from_bytes(packet[at + 4:at + 8], "big")
+        if packet[at + 1] == 200 and at + 20 <= len(packet):
+            ntp = (int.from_bytes(packet[at + 8:at + 16], "big") + jump(ssrc)) % 2**64
             packet[at + 8:at + 16] = ntp.to_bytes(8, "big")
-            moved = ticks.get(int.from_bytes(packet[at + 4:at + 8], "big"), 0)
-            packet[at + 16:at + 20] = ((int.from_bytes(packet[at + 16:at + 20], "big") + moved) % 2**32).to_bytes(4, "big")
+            packet[at + 16:at + 20] = rtp_time(ssrc, int.from_bytes(packet[at + 16:at + 20], "big")).to_bytes(4, "big")
+        if packet[at + 1] in (200, 202):
+            packet[at + 4:at + 8] = new_ssrc(ssrc).to_bytes(4, "big")
         at += 4 * (1 + int.from_bytes(packet[at + 2:at + 4], "big"))
     return bytes(packet)
+
+
+def track_payload_type(options, track):
+    return sound_payload_type(options) if track == "sound" else pictures_payload_type(options)
 
 
 def pictures_payload_type(options):
@@ -555,7 +707,8 @@ def sound_payload_type(options):
     named = re.search(r"\bpt=(\d+)", AUDIO.get(options.audio or "", ""))
     sound = int(named[1]) if named else {"pcmu": 0, "pcma": 8}.get(options.audio)
     if sound is None or sound == pictures_payload_type(options):
-        raise SystemExit(f"--sound-late-ms needs a sound whose payload type differs from the pictures', not {options.audio}")
+        raise SystemExit(f"a relay that treats the sound on its own needs a sound whose payload type differs from the pictures', not"
+                         f" {options.audio}")
     return sound
 
 
@@ -590,7 +743,8 @@ def main():
     server.set_address("127.0.0.1")
     relay = None
     if (options.burst_ms or options.sound_late_ms or options.pictures_late_ms or options.reports_jump_ms or options.timestamps_jump_ms
-            or options.no_rtp_info or options.backlog):
+            or options.no_rtp_info or options.restart_rtp or options.pictures_clock_ppm or options.udp_loss or options.udp_reorder
+            or options.backlog):
         relay = socket.create_server(("127.0.0.1", options.port), backlog=1024)
         server.set_service("0")
     else:

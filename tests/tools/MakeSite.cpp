@@ -49,11 +49,11 @@ constexpr const char* kUsage =
     "A second stream is the RTSP camera's own, on the same host, and motion detection decodes it.\n"
     "A limited user has the rights named (live, consultation, exportation, ptz) on the first camera\n"
     "and on every point, and none elsewhere. A PTZ selection sends the first PTZ camera to its preset \"gate\"\n"
-    "(pan 0.25, tilt -0.5, zoom 0.125) when the virtual input \"button\" rises. With --audio-in, each device whose\n"
-    "model has a microphone gets its audio-in object, recorded. An I/O follower is a gate \"follower\" through which the\n"
-    "first output of the first I/O module follows the first input of that module. A pulse is a virtual input \"bell\" that\n"
-    "is not bistable, whose every rise toggles the virtual output \"chime\". An FTP camera (0x01070001) takes its pictures\n"
-    "from the local folder of --picture-folder, and from none without it.\n"
+    "(pan 0.25, tilt -0.5, zoom 0.125) when the virtual input \"button\" rises. With --audio-in, each device (or ONVIF\n"
+    "camera) whose model has a microphone gets its audio-in object, recorded. An I/O follower is a gate \"follower\"\n"
+    "through which the first output of the first I/O module follows the first input of that module. A pulse is a\n"
+    "virtual input \"bell\" that is not bistable, whose every rise toggles the virtual output \"chime\". An FTP camera\n"
+    "(0x01070001) takes its pictures from the local folder of --picture-folder, and from none without it.\n"
     "The alerts go to 127.0.0.1 when the virtual input \"switch\"\n"
     "rises: the TCP notification \"siren\" sends ALARM, the HTTP notification \"relay\" asks GET /relay?on=1, and the mail\n"
     "alert \"intrusion\" mails \"Intrusion\" from server@site.test to guard@site.test, and the FTP alert uploads the first\n"
@@ -114,13 +114,21 @@ std::optional<TSite> ReadOptions(int argc, char** argv)
 }
 
 // It must answer now, because it is asked what it offers.
-bool AddOnvifCamera(CQVListPeriphBasic& devices, const std::smatch& url, uint16_t port)
+bool AddOnvifCamera(CQVListPeriphBasic& devices, const std::smatch& url, uint16_t port, bool audioIn)
 {
     std::unique_ptr<CQVPeriphBasic> camera = devices.CreateByModel(BrandIndex::ONVIF, "");
     camera->SetAddress(url.str(4));
     camera->SetPort(port);
     camera->SetCredentials(url[2].matched, url.str(2), url.str(3));
-    return camera->AutoDetect() && devices.AddWithObjects(std::move(camera), true);
+    if (!camera->AutoDetect())
+        return false;
+    CQVPeriphBasic* added = devices.AddWithObjects(std::move(camera), true);
+    if (CQVAudioBasic* audio = added && audioIn && added->GetDescriptor().HasAudioIn() ? added->CreateAudio() : nullptr)
+    {
+        audio->SetName("cam" + std::to_string(devices.GetSize() - 1) + "-audio");
+        audio->SetStored(true);
+    }
+    return added != nullptr;
 }
 
 // A virtual input "switch" that drives a virtual output "lamp", and the first relay of each device that has one.
@@ -289,7 +297,7 @@ bool AddSecondStream(CQVPeriphHTTPRTSP& camera, const std::string& url)
     return true;
 }
 
-bool AddCamera(CQVListPeriphBasic& devices, const std::string& url, const std::string& secondUrl, bool decode)
+bool AddCamera(CQVListPeriphBasic& devices, const std::string& url, const std::string& secondUrl, bool decode, bool audioIn)
 {
     std::smatch parts;
     if (!std::regex_match(url, parts, kUrl))
@@ -297,7 +305,7 @@ bool AddCamera(CQVListPeriphBasic& devices, const std::string& url, const std::s
     const bool isRtsp = parts[1] == "rtsp";
     const uint16_t port = parts[5].matched ? ParseUInt16(parts.str(5)) : isRtsp ? 554 : 80;
     if (parts[1] == "onvif")
-        return AddOnvifCamera(devices, parts, port);
+        return AddOnvifCamera(devices, parts, port, audioIn);
     const std::string name = "cam" + std::to_string(devices.GetSize());
 
     std::unique_ptr<CQVPeriphBasic> device = devices.CreateByType(CQVPeriphHTTPRTSP::kType);
@@ -499,7 +507,8 @@ int main(int argc, char** argv)
     }
     for (size_t index = 0; index < site->cameras.size(); ++index)
     {
-        if (!AddCamera(app.GetDeviceList(), site->cameras[index], site->secondStreams[index], !site->flags["--no-decode"]))
+        if (!AddCamera(app.GetDeviceList(), site->cameras[index], site->secondStreams[index], !site->flags["--no-decode"],
+                       site->flags["--audio-in"]))
         {
             std::fputs("make-site: a camera is rtsp://[user:password@]host:port/path or http://..., or onvif://... of one that "
                        "answers; its second stream is rtsp:// on the same host\n",

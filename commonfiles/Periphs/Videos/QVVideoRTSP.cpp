@@ -6,6 +6,7 @@
 #include "System/Text/Text.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace
 {
@@ -294,7 +295,7 @@ bool CQVVideoRTSP::ReceiveAudio(uint32_t now)
         if (codec->coding == AudioCoding::Linear)
             SwapSampleBytes(m_samples);
         const TBubbleAudioFormat format = GetAudioFormat();
-        WatchAudioRate(audio, now, m_samples.GetSize(), format);
+        WatchAudioRate(audio, now, m_samples.GetSize(), format, placed);
         audio.PushAudio(codec->bubbleType, m_samples, format, static_cast<int64_t>(time), placed);
     });
     return true;
@@ -303,21 +304,33 @@ bool CQVVideoRTSP::ReceiveAudio(uint32_t now)
 // A camera whose blocks hold far more or fewer samples than their time, against their arrival, is stored as it says, and would
 // play too fast or too slow: that is said once, with the rate of its RTP clock as the client measured it, and nothing is changed.
 // A camera that pauses its sound sends no samples meanwhile, so the measure begins again after each pause, with the block that
-// ends it. A clock that runs at another rate than the SDP's is said by the client itself.
-void CQVVideoRTSP::WatchAudioRate(const CQVAudioBasic& audio, uint32_t now, size_t bytes, const TBubbleAudioFormat& format)
+// ends it. A backlog, as a server that was held up gets at once, brings many seconds of samples in a moment, each block far
+// later after its place than the one before it was: the measure begins again whenever that lateness moves by more than a
+// pause, and so only the blocks that come as they are taken are weighed. A clock that runs at another rate than the SDP's is
+// said by the client itself.
+void CQVVideoRTSP::WatchAudioRate(const CQVAudioBasic& audio, uint32_t now, size_t bytes, const TBubbleAudioFormat& format,
+                                  std::optional<int64_t> placed)
 {
     constexpr uint32_t kWindowMs = 10'000;
     constexpr uint32_t kPauseMs = 1000; // beyond twice the block's length
+    constexpr int64_t kTicksPerMs = 10'000;
     constexpr double kTolerance = 0.2;
+    // The place is an instant of the server's ticks, of which the step's milliseconds are the same count.
+    const std::optional<int32_t> lateness =
+        placed ? std::optional(static_cast<int32_t>(now - static_cast<uint32_t>(*placed / kTicksPerMs))) : std::nullopt;
     AudioRateWatch& watch = m_audioRate;
     const int64_t bitsPerSecond = int64_t{format.sampleRate} * format.bitsPerSample * format.channels;
     const uint64_t blockMs = bitsPerSecond > 0 ? bytes * 8 * 1000 / static_cast<uint64_t>(bitsPerSecond) : 0;
     const bool paused = watch.started && now - watch.lastMs > kPauseMs + 2 * blockMs;
-    if (!watch.started || paused)
+    const bool backlog =
+        watch.started && lateness && watch.lateness && std::abs(int64_t{*lateness} - *watch.lateness) > int64_t{kPauseMs};
+    if (!watch.started || paused || backlog)
     {
-        watch = {.started = true, .said = watch.said, .sinceMs = now, .lastMs = now, .bits = 0};
+        watch = {.started = true, .said = watch.said, .sinceMs = now, .lastMs = now, .bits = 0, .lateness = lateness};
         return;
     }
+    if (!watch.lateness)
+        watch.lateness = lateness;
     watch.lastMs = now;
     watch.bits += bytes * 8;
     const uint32_t elapsedMs = now - watch.sinceMs;
@@ -331,7 +344,7 @@ void CQVVideoRTSP::WatchAudioRate(const CQVAudioBasic& audio, uint32_t now, size
                    "not at the %d Hz of its sdp",
                    audio.GetLabel().c_str(), m_rtsp.GetAudioClockSpeed() * format.sampleRate, bySamples * format.sampleRate,
                    format.sampleRate);
-    watch = {.started = true, .said = watch.said, .sinceMs = now, .lastMs = now, .bits = 0};
+    watch = {.started = true, .said = watch.said, .sinceMs = now, .lastMs = now, .bits = 0, .lateness = lateness};
 }
 
 bool CQVVideoRTSP::SendTalkBack()

@@ -12,6 +12,8 @@
 #include "Periphs/Videos/GenericCameraSettings.h"
 #include "Periphs/Videos/QVVideoNetwork.h"
 
+#include <optional>
+
 class CQVAudioBasic;
 
 class CQVVideoRTSP : public CQVVideoNetwork
@@ -41,7 +43,8 @@ private:
     TLinkFault JudgeAudioTrack() const;
     TBubbleAudioFormat GetAudioFormat() const;
     bool ReceiveAudio(uint32_t now);
-    void WatchAudioRate(const CQVAudioBasic& audio, uint32_t now, size_t bytes, const TBubbleAudioFormat& format);
+    void WatchAudioRate(const CQVAudioBasic& audio, uint32_t now, size_t bytes, const TBubbleAudioFormat& format,
+                        std::optional<int64_t> placed);
     bool SendTalkBack();
     void WatchUdpBuffer(uint32_t now);
 
@@ -79,8 +82,9 @@ private:
         bool started = false;
         bool said = false;
         uint32_t sinceMs = 0;
-        uint32_t lastMs = 0; // when the last block came
-        uint64_t bits = 0;   // of the samples since then, the first block's aside
+        uint32_t lastMs = 0;             // when the last block came
+        uint64_t bits = 0;               // of the samples since then, the first block's aside
+        std::optional<int32_t> lateness; // ms from the first block's place to its arrival, where the clock placed it
     } m_audioRate;
 };
 

@@ -166,7 +166,8 @@ def test_sound_packets_that_their_clock_has_no_room_for_are_dropped_and_said_onc
 def test_the_sound_that_a_held_up_server_gets_at_once_is_stored_whole(server, cameras):
     """The server is stopped for 12 s, as a machine that was suspended, while its camera sends picture and sound over RTSP/TCP:
     the backlog then comes at once. Its sound was taken in those seconds, as its RTP times say, so none of it is dropped: the
-    stored blocks follow each other across the pause with no hole, in one file."""
+    stored blocks follow each other across the pause with no hole, in one file. So many seconds of samples in a moment are no
+    rate of the sound either."""
     start_camera_with_sound(server, cameras, "--audio", "pcmu")
     folder = recorded_sound(server, 2, 8000) and next(server.storage.glob("audio-in/*/data")).parent.name
     blocks = lambda: [(bubble.time - struct.unpack_from("<3iI", bubble.payload)[3] * 1250, bubble.time)  # noqa: E731
@@ -187,6 +188,9 @@ def test_the_sound_that_a_held_up_server_gets_at_once_is_stored_whole(server, ca
     assert not holes, (f"holes of {holes} s in the stored sound", server.warnings("rtsp", log), f"the log is in {server.data_dir}")
     assert "more than its clock can have taken" not in log
     assert_recorded_in_one_file_each(server, folder)
+    # The window that measures the rate of the samples, 10 s of arrivals, has passed beyond the backlog.
+    wait_until(lambda: (each := blocks()) and each[-1][1] - stored[-1][1] > 12 * 10_000_000, "12 s more of sound", 2 * PATIENCE)
+    assert "by its samples" not in server.log(), server.warnings("stream")
 
 
 def test_a_backlog_that_a_new_session_gets_at_once_is_stored_at_its_spacing_and_nothing_is_said(server, cameras):

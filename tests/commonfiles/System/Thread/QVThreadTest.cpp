@@ -77,6 +77,36 @@ TEST(Thread, NoWakeUpIsLostWhetherItSleepsOrPolls)
     }
 }
 
+// Several threads hand work to one that gathers, all at once and in bursts, as streams hand frames to the recording: however
+// their notifications fall about its doze, a step after the doze takes every piece.
+TEST(Thread, AThreadThatGathersTakesAllThatManyHandItWhileItDozes)
+{
+    constexpr int kNotifiers = 6;
+    constexpr int kRounds = 300;
+    const WakeSource source;
+    std::atomic<int> handed = 0, taken = 0;
+    CQVThread gatherer("gatherer", [&] {
+        taken = handed.load();
+        return false;
+    });
+    gatherer.SetIdleTimeout(platform::kWaitForever);
+    gatherer.SetGatherTime(1);
+    gatherer.WakeOn(source);
+    ASSERT_TRUE(gatherer.Start());
+    for (int round = 1; round <= kRounds; ++round)
+    {
+        {
+            std::vector<std::jthread> notifiers;
+            for (int notifier = 0; notifier < kNotifiers; ++notifier)
+                notifiers.emplace_back([&] {
+                    ++handed;
+                    source.Notify();
+                });
+        }
+        ASSERT_TRUE(test::WaitUntil([&] { return taken == round * kNotifiers; })) << "round " << round << ": took " << taken;
+    }
+}
+
 TEST(Thread, AWaitInsideAStepDoesNotSwallowAWakeUp)
 {
     WakeSource source;

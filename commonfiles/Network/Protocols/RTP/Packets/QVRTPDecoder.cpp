@@ -97,13 +97,15 @@ void CQVRTPDecoderGeneric::Init(uint16_t firstSequenceNumber)
 }
 
 // A step of the timestamps beyond twice the one before is a pause of the sender: the block ends before it, so that the samples
-// from either side of the pause are not played as though they had followed each other.
+// from either side of the pause are not played as though they had followed each other. So does a packet that the network lost:
+// a block is timed by its first packet and its length, and the samples after the hole would be put that much too early.
 bool CQVRTPDecoderGeneric::PushPacket(const CQVRTPPacket& packet)
 {
     const uint32_t step = packet.timestamp - m_lastTimestamp;
     const bool paused = m_heardOne && m_lastStep > 0 && step > 2 * m_lastStep;
-    m_endedByPause = paused && !m_assembly.IsEmpty();
-    if (paused)
+    const bool hole = paused || (m_heardOne && FollowsLoss(packet));
+    m_endedByPause = hole && !m_assembly.IsEmpty();
+    if (hole)
         HandOver(m_timestamp);
     else if (m_heardOne && step > 0 && step < kMaxStep)
         m_lastStep = step;
@@ -112,9 +114,9 @@ bool CQVRTPDecoderGeneric::PushPacket(const CQVRTPPacket& packet)
     if (m_assembly.IsEmpty())
         m_timestamp = packet.timestamp;
     m_assembly.Append(packet.GetPayload());
-    // The slot holds one block, which the pause may just have filled: a packet that makes a block on its own right after a
-    // pause waits for the next packet, or for the stall.
-    if (m_assembly.GetSize() >= kGenericBlockSize && !paused)
+    // The slot holds one block, which the hole may just have filled: a packet that makes a block on its own right after a
+    // pause or a loss waits for the next packet, or for the stall.
+    if (m_assembly.GetSize() >= kGenericBlockSize && !hole)
         HandOver(m_timestamp);
     return CQVRTPDecoder::PushPacket(packet);
 }

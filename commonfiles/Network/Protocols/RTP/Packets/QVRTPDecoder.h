@@ -85,8 +85,8 @@ private:
 };
 
 // Audio, or anything else: payloads joined into blocks of at least 2000 bytes, stamped like their first packet. A pause of the
-// sender, which its timestamps show, ends a block early, and so does a stall of its packets, so that the last block before a
-// pause leaves with its own samples rather than with the first packet after it.
+// sender, which its timestamps show, ends a block early, and so do a lost packet and a stall of its packets, so that the last
+// block before a pause leaves with its own samples rather than with the first packet after it, and no block holds a hole.
 class CQVRTPDecoderGeneric : public CQVRTPDecoder
 {
 public:
@@ -96,7 +96,7 @@ public:
     bool PushPacket(const CQVRTPPacket& packet) override;
     void Flush() override { HandOver(m_timestamp); }
     uint32_t GetStallMs() const override { return kSoundStallMs; }
-    // A block that a pause ended was ended by the first packet after it, which is none of its own.
+    // A block that a pause or a loss ended was ended by the first packet after it, which is none of its own.
     bool EndsFramesAhead() const override { return m_endedByPause; }
     bool JoinsPackets() const override { return true; }
 

@@ -626,6 +626,33 @@ TEST(RtpDecoderGeneric, EndsABlockAtAPause)
                                                                 {1000 + 32'000, 2400}}));
 }
 
+// A packet that the network lost ends the block before it, as a pause does: a block is timed by its first packet and its length,
+// so the samples after the hole would otherwise be put a packet early. A number counted twice, as from a sender that does not
+// count its packets, is no loss.
+TEST(RtpDecoderGeneric, EndsABlockAtALostPacket)
+{
+    CQVRTPDecoderGeneric decoder;
+    decoder.Init(1);
+    std::vector<std::pair<uint32_t, size_t>> blocks;
+    CQVBuffer frame;
+    for (uint32_t index = 0; index < 20; ++index)
+    {
+        if (index == 4)
+            continue;
+        CQVRTPPacket packet;
+        packet.sequenceNumber = static_cast<uint16_t>(1 + index - (index > 9 ? 1 : 0)); // the 10th repeats the 9th's number
+        packet.timestamp = 1000 + 160 * index;
+        packet.payload.AppendString(std::string(160, '\x7F'));
+        decoder.PushPacket(packet);
+        if (uint32_t start = 0; decoder.GetFrame(frame, start))
+            blocks.emplace_back(start, frame.GetSize());
+    }
+    decoder.Flush();
+    if (uint32_t start = 0; decoder.GetFrame(frame, start))
+        blocks.emplace_back(start, frame.GetSize());
+    EXPECT_EQ(blocks, (std::vector<std::pair<uint32_t, size_t>>{{1000, 640}, {1000 + 5 * 160, 2080}, {1000 + 18 * 160, 320}}));
+}
+
 // A block of sound is timed by its own last packet, also where the first packet after a pause or a step of the sender's clock
 // is what ends it: that packet belongs to the clock that follows.
 TEST(RtpReceiver, TimesABlockThatAPauseEndsByItsOwnLastPacket)
