@@ -881,8 +881,9 @@ bool MediaClock::CloseWindow(TAnchor& anchor, TTrack& track, bool own)
     if (points.size() < 3 || span < kRateSpan)
         return false;
     const TLine line = FitLine(points.begin(), points.end());
-    // Least delays that fall or rise faster than any clock runs are of a queue that drains or fills, and tell of no rate.
-    if (std::abs(line.slope) > kMaxEarlyDrift)
+    // Least delays that fall faster than any clock runs are of a queue that drains, and tell of no rate. Those that rise as fast
+    // may be of a clock whose sdp gives another rate, which is said.
+    if (line.slope < -kMaxEarlyDrift)
     {
         points.erase(points.begin(), points.end() - 1);
         return false;

@@ -46,8 +46,8 @@
 // earlier than the one before, faster than any clock runs: that is neither a step nor a rate. Each such frame begins the run
 // again at itself, the frames wait for their places until the queue is empty, and so the backlog is placed at its RTP spacing,
 // ending at its last frame, the least delayed. A track that paused across it, and the frames of a track that came before the
-// drained track's on one connection, are placed by it. The windows of a queue that drains, or fills, faster than any clock runs
-// measure no rate, and those of one that drains move no anchor later.
+// drained track's on one connection, are placed by it. The windows of a queue that drains faster than any clock runs measure no
+// rate, and move no anchor later.
 //
 // Every track's times rise strictly. Times in units of 100 ns; arrivals and results on the platform's ticks.
 // A value, used on the thread of its owner alone.
