@@ -119,6 +119,9 @@ def parse_options():
         help="over UDP, lose that share of the RTP packets on their way to the client (the sender reports all pass)")
     add("--udp-reorder", type=float, default=0, metavar="PERCENT",
         help="over UDP, send that share of the RTP packets after the packet that follows them")
+    add("--backlog", type=float, nargs=2, metavar=("SECONDS", "SPEED"),
+        help="hold what each connection's first SECONDS bring over TCP, frames and reports, and then let it through SPEED times as"
+             " fast as it came until it has caught up, as a camera that kept what it took while its client could not read it")
     add("--jump-at", type=float, default=20, metavar="SECONDS", help="how long into each connection the reports or times jump")
     add("--sound-every", type=int, metavar="SECONDS", help="send sound only in the first second of each period of that many seconds")
     add("--pictures-every", type=int, metavar="SECONDS",
@@ -400,8 +403,9 @@ class Relay:
     once; `jump_track` limits either jump to one track. With `burst_track`, only that track's packets wait for the next multiple
     of `burst_ms`. With `restart_rtp`, from `jump_at` on every track has a new SSRC and its RTP times a new origin, in its packets
     and its reports. With `pictures_clock_ppm`, the RTP times of the pictures run that much fast from their first one, as from a
-    camera whose picture clock is off while its pictures leave on time. With `no_rtp_info`, the answers leave out their RTP-Info. Bytes that are neither a reply nor a frame end the camera,
-    loudly."""
+    camera whose picture clock is off while its pictures leave on time. With `no_rtp_info`, the answers leave out their RTP-Info.
+    With `backlog` (seconds, speed), the frames and reports of a connection's first seconds wait and then leave that many times as
+    fast as they came, in their order, until they catch up. Bytes that are neither a reply nor a frame end the camera, loudly."""
 
     def __init__(self, listener, camera_port, options):
         self.listener, self.camera_port = listener, camera_port
@@ -419,6 +423,7 @@ class Relay:
         self.jump = round((options.reports_jump_ms or 0) / 1000 * 2**32)
         self.timestamps_jump = (options.timestamps_jump_ms or 0) / 1000
         self.jump_at = options.jump_at
+        self.backlog = options.backlog
         self.jump_type = track_payload_type(options, options.jump_track) if options.jump_track else None
         self.restart = options.restart_rtp
         self.pictures_speed = 1 + options.pictures_clock_ppm / 1e6 if options.pictures_clock_ppm else None
@@ -488,6 +493,9 @@ class Relay:
                 if len(head) < 3 or len(packet) < int.from_bytes(head[1:], "big"):
                     break
                 jumped = now - opened >= self.jump_at
+                if self.backlog:
+                    held, speed = self.backlog
+                    now = max(now, opened + held + (now - opened) / speed)
                 if is_rtcp(packet):
                     if self.pictures_speed or (jumped and (self.jump or self.timestamps_jump or self.restart)):
                         packet = rewrite_reports(packet, lambda ssrc: self.jump if jumped and moves(ssrc) else 0,
@@ -735,7 +743,8 @@ def main():
     server.set_address("127.0.0.1")
     relay = None
     if (options.burst_ms or options.sound_late_ms or options.pictures_late_ms or options.reports_jump_ms or options.timestamps_jump_ms
-            or options.no_rtp_info or options.restart_rtp or options.pictures_clock_ppm or options.udp_loss or options.udp_reorder):
+            or options.no_rtp_info or options.restart_rtp or options.pictures_clock_ppm or options.udp_loss or options.udp_reorder
+            or options.backlog):
         relay = socket.create_server(("127.0.0.1", options.port), backlog=1024)
         server.set_service("0")
     else:

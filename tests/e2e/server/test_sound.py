@@ -193,6 +193,27 @@ def test_the_sound_that_a_held_up_server_gets_at_once_is_stored_whole(server, ca
     assert "by its samples" not in server.log(), server.warnings("stream")
 
 
+def test_a_backlog_that_a_new_session_gets_at_once_is_stored_at_its_spacing_and_nothing_is_said(server, cameras):
+    """The camera holds what a new session's first 8 s bring, then lets it through 25 times as fast as it came, as a camera that
+    kept what it took while its client could not read it: that backlog comes faster than any clock runs, and is no step nor
+    another rate of its clock. Its sound is stored at its RTP spacing, each block where the one before ends, in one file, and
+    nothing of that is said."""
+    start_camera_with_sound(server, cameras, "--audio", "pcmu", "--backlog", "8", "25")
+    folder = recorded_sound(server, 1, 8000) and next(server.storage.glob("audio-in/*/data")).parent.name
+    blocks = lambda: [(bubble.time - struct.unpack_from("<3iI", bubble.payload)[3] * 1250, bubble.time)  # noqa: E731
+                      for bubble in server.recorded(folder, "audio-in")]
+    # The backlog and 4 s of what came as it was taken.
+    stored = wait_until(lambda: (each := blocks()) and each[-1][1] - each[0][0] > 12.5e7 and each, "12.5 s of sound",
+                        2 * PATIENCE)
+    log = server.log()
+    apart = [(round((later[0] - earlier[1]) / 1e4), round((earlier[0] - stored[0][0]) / 1e7, 2))
+             for earlier, later in zip(stored, stored[1:]) if abs(later[0] - earlier[1]) > 10_000]
+    assert not apart, (f"blocks that leave a hole or lie over the one before (ms, at s): {apart}", server.warnings("rtsp", log),
+                       f"the log is in {server.data_dir}")
+    assert not server.warnings("rtsp", log), f"the log is in {server.data_dir}"
+    assert_recorded_in_one_file_each(server, folder)
+
+
 def ulaw_to_linear(byte):
     byte = ~byte & 0xFF
     magnitude = ((((byte & 0x0F) << 3) + 0x84) << ((byte >> 4) & 7)) - 0x84

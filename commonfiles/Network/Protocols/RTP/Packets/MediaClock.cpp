@@ -143,7 +143,12 @@ MediaClock& MediaClock::operator=(const MediaClock& other)
         return *this;
     std::vector<TBeforeStep> beforeSteps;
     for (const TBeforeStep& each : other.m_beforeSteps)
-        beforeSteps.push_back({std::make_unique<MediaClock>(*each.clock), each.lastMedia});
+        beforeSteps.push_back({.clock = std::make_unique<MediaClock>(*each.clock),
+                               .lastMedia = each.lastMedia,
+                               .stepped = each.stepped,
+                               .stepMedia = each.stepMedia,
+                               .stepArrival = each.stepArrival,
+                               .drained = each.drained});
     m_tracks = other.m_tracks;
     m_beforeSteps = std::move(beforeSteps);
     m_shared = other.m_shared;
@@ -155,6 +160,7 @@ MediaClock& MediaClock::operator=(const MediaClock& other)
     m_firstNtpTime = other.m_firstNtpTime;
     m_source = other.m_source;
     m_saidJump = other.m_saidJump;
+    m_saidSharedRate = other.m_saidSharedRate;
     m_saidReportJump = other.m_saidReportJump;
     m_hold = other.m_hold;
     m_holdSince = other.m_holdSince;
@@ -300,16 +306,24 @@ void MediaClock::Observe(Track track, int64_t mediaTime, uint32_t rtpTimestamp, 
         const int64_t since = static_cast<int32_t>(rtpTimestamp - *clock.origin);
         clock.originMedia = mediaTime - since * kSecond / clock.clockRate;
     }
-    if (IsEarly(clock.own, mediaTime, arrival))
-        KeepBeforeStep(track, arrival);
-    if (Feed(clock.own, clock, mediaTime, arrival, true) == Judgement::Early)
+    if (Judge(clock.own, clock, true, mediaTime, arrival) == Judgement::Early)
+        KeepBeforeStep(track, mediaTime, arrival);
+    switch (Feed(clock.own, clock, mediaTime, arrival, true))
     {
+    case Judgement::Early:
         SayJump(clock, clock.own.base - clock.own.DelayOf(mediaTime, arrival));
         NewRun(clock.own, mediaTime, arrival);
         // Its reports tell of the clock that it had: they are waited for again.
         clock.report.reset();
         clock.stretchStart.reset();
         clock.reportedRate = 0;
+        break;
+    case Judgement::Drains:
+    case Judgement::Across: Drain(clock, arrival); break;
+    case Judgement::Fits:
+        if (clock.own.drainedAt && clock.own.lastMedia - clock.own.runStart < kSettle)
+            BoundByDrain(clock);
+        break;
     }
     // Its origin tells of the clock that it had before it stepped, and nothing can tell it again.
     if (std::exchange(clock.stepped, false))
@@ -336,7 +350,8 @@ void MediaClock::Observe(Track track, int64_t mediaTime, uint32_t rtpTimestamp, 
     }
     KeepOrder(track, mediaTime, 0);
     const int64_t shared = ToShared(clock, basis, mediaTime, rtpTimestamp);
-    if (basis == Basis::Origins && DisprovesOrigins())
+    // While a queue drains, or the frames after it wait, the least delays are the queue's.
+    if (basis == Basis::Origins && !IsOpening(arrival) && DisprovesOrigins())
     {
         m_sharedBasis = Basis::Own;
         return;
@@ -345,15 +360,59 @@ void MediaClock::Observe(Track track, int64_t mediaTime, uint32_t rtpTimestamp, 
         EnterStep(basis, clock, mediaTime, rtpTimestamp);
     // On the origins each track's own anchor finds its rate and its steps; the shared one only follows the least delay.
     const bool measures = basis == Basis::Reports;
-    if (IsEarly(m_shared, shared, arrival))
-        KeepBeforeStep(track, arrival);
-    if (Feed(m_shared, clock, shared, arrival, false, measures) == Judgement::Early)
+    if (Judge(m_shared, clock, false, shared, arrival) == Judgement::Early)
+        KeepBeforeStep(track, mediaTime, arrival);
+    const Judgement judgement = Feed(m_shared, clock, shared, arrival, false, measures);
+    if (judgement == Judgement::Early)
     {
         // The track's own clock has stepped since its last report, and its anchor has said so.
         clock.report.reset();
         clock.stretchStart.reset();
         clock.originRate = 0;
         m_originsFalse |= basis == Basis::Origins;
+    }
+    else if (judgement != Judgement::Fits && !m_opened)
+    {
+        m_firstArrival = arrival;
+    }
+}
+
+// A queue that drains, as a camera's that kept what it took while the server could not read it, brings its frames faster than
+// any clock runs, each a little less delayed than the one before, and its last frame is the least delayed: the anchor goes to
+// each of them as a run's first seconds do, and the frames wait for their places until the queue is empty, so that the whole
+// backlog is placed at its RTP spacing, ending where its last frame came, and its start in the past, as it was taken. None of
+// that is a step of the clock nor another rate. The other track's frames came through the same queue: its least delay against
+// the origins is taken again from its next frame, and on the one connection that orders the tracks, a frame of it that came
+// before one of this track was sent no later, and so is placed no later than this track's anchor now places that one, while the
+// other's run is young enough to take it. Nothing else brings the few pictures of a backlog of sound back with their sound.
+void MediaClock::Drain(TTrack& track, int64_t arrival)
+{
+    if (!m_opened)
+        m_firstArrival = arrival;
+    if (track.own.drained)
+        for (TTrack& other : m_tracks)
+            if (&other != &track)
+                other.leastOriginDelay.reset();
+    BoundByDrain(track);
+}
+
+// The queue's last frames move the anchor of the track that drains as its new run settles, after the drain was last found. Only
+// a track that has had no frame since the drain began waits in it: one that comes meanwhile has its own arrival to go by.
+void MediaClock::BoundByDrain(const TTrack& track)
+{
+    if (!track.own.drainedAt)
+        return;
+    for (TTrack& other : m_tracks)
+    {
+        TAnchor& anchor = other.own;
+        if (&other == &track || !other.nextOtherMedia || !anchor.set || anchor.lastArrival >= track.own.drainSince ||
+            anchor.lastMedia - anchor.runStart >= kSettle)
+            continue;
+        // As the order bounds it (SentBy), but by nothing of its own arrival, which the queue delayed.
+        const int64_t delay = anchor.DelayOf(anchor.lastMedia, track.own.Line(*other.nextOtherMedia));
+        if (delay < anchor.orderWindow.delay)
+            anchor.orderWindow = {anchor.lastMedia, delay};
+        anchor.base = std::min(anchor.base, delay);
     }
 }
 
@@ -363,6 +422,8 @@ void MediaClock::Observe(Track track, int64_t mediaTime, uint32_t rtpTimestamp, 
 void MediaClock::KeepOrder(Track track, int64_t media, uint64_t position)
 {
     TTrack& current = Get(track);
+    current.nextOtherMedia.reset();
+    current.lastPosition = position;
     if (position == 0)
     {
         current.sent.clear();
@@ -372,6 +433,8 @@ void MediaClock::KeepOrder(Track track, int64_t media, uint64_t position)
         current.sent.erase(current.sent.begin());
     current.sent.push_back({position, media});
     TTrack& other = Get(track == Track::Video ? Track::Audio : Track::Video);
+    if (!other.nextOtherMedia && other.lastPosition > 0 && other.lastPosition < position)
+        other.nextOtherMedia = media;
     if (!other.IsThere() || !other.own.set)
         return;
     const TSent* before = nullptr;
@@ -457,9 +520,10 @@ void MediaClock::ForgetOrigins()
 // moves the track that stepped onto a new run, and the other track off the shared anchor, if it was on it; a track already on
 // its own anchor keeps it, with what it learnt since. The frames that come next wait for their places as a session's first
 // frames do.
-void MediaClock::KeepBeforeStep(Track stepped, int64_t arrival)
+void MediaClock::KeepBeforeStep(Track stepped, int64_t media, int64_t arrival)
 {
-    TBeforeStep before{.clock = std::make_unique<MediaClock>(*this)};
+    TBeforeStep before{
+        .clock = std::make_unique<MediaClock>(*this), .stepped = stepped, .stepMedia = media, .stepArrival = arrival};
     before.clock->m_beforeSteps.clear();
     const bool shared = m_shared.set && IsShared();
     for (size_t index = 0; index < m_tracks.size(); ++index)
@@ -476,8 +540,10 @@ void MediaClock::KeepBeforeStep(Track stepped, int64_t arrival)
 }
 
 // A frame of a track up to its last that was observed before a step goes to the clock of before that step; one after it ends
-// that clock's part for the track.
-std::optional<int64_t> MediaClock::PlaceBeforeStep(Track track, int64_t mediaTime, uint32_t rtpTimestamp, int64_t within)
+// that clock's part for the track. A block of sound is placed there as a block, so that what lies over the sound given already
+// is left out there too, and never held as pictures are. `block`: the frame is a block of sound that lasts `within`.
+std::optional<MediaClock::TBlock> MediaClock::PlaceBeforeStep(Track track, int64_t mediaTime, uint32_t rtpTimestamp,
+                                                              int64_t within, bool block)
 {
     const auto index = static_cast<size_t>(track);
     for (TBeforeStep& before : m_beforeSteps)
@@ -490,24 +556,36 @@ std::optional<int64_t> MediaClock::PlaceBeforeStep(Track track, int64_t mediaTim
             last.reset();
             continue;
         }
-        // The track's times rise across the clocks that place it.
+        // The track's times rise across the clocks that place it, and what a session says once is said once whichever of
+        // them places it.
+        FollowDrain(before);
         TTrack& clock = Get(track);
-        TTrack& placing = before.clock->Get(track);
-        placing.lastPlaced = clock.lastPlaced;
-        placing.lastHold = clock.lastHold;
-        placing.lastPlacedMedia = clock.lastPlacedMedia;
-        placing.lastAnchorMedia = clock.lastAnchorMedia;
-        placing.placedBy = clock.placedBy;
-        const std::optional<int64_t> placed = before.clock->Place(track, mediaTime, rtpTimestamp, within);
-        if (!placed)
-            return placed;
-        clock.lastPlaced = placing.lastPlaced;
-        clock.lastHold = placing.lastHold;
-        clock.placedBy = placing.placedBy;
+        MediaClock& placing = *before.clock;
+        TTrack& placed = placing.Get(track);
+        placed.lastPlaced = clock.lastPlaced;
+        placed.lastHold = clock.lastHold;
+        placed.lastPlacedMedia = clock.lastPlacedMedia;
+        placed.lastAnchorMedia = clock.lastAnchorMedia;
+        placed.placedBy = clock.placedBy;
+        placed.blocksGiven = clock.blocksGiven;
+        placing.m_saidHold = m_saidHold;
+        placing.m_saidLeftOut = m_saidLeftOut;
+        std::optional<TBlock> result;
+        if (block)
+            result = placing.PlaceBlock(track, mediaTime, rtpTimestamp, within);
+        else if (const std::optional<int64_t> time = placing.Place(track, mediaTime, rtpTimestamp, within))
+            result = TBlock{.end = *time};
+        if (!result)
+            return result;
+        clock.lastPlaced = placed.lastPlaced;
+        clock.lastHold = placed.lastHold;
+        clock.placedBy = placed.placedBy;
         clock.lastPlacedMedia = mediaTime;
-        clock.lastAnchorMedia = placing.lastAnchorMedia;
-        m_saidHold |= before.clock->m_saidHold;
-        return placed;
+        clock.lastAnchorMedia = placed.lastAnchorMedia;
+        clock.blocksGiven = placed.blocksGiven;
+        m_saidHold = placing.m_saidHold;
+        m_saidLeftOut = placing.m_saidLeftOut;
+        return result;
     }
     std::erase_if(m_beforeSteps, [](const TBeforeStep& before) {
         return std::ranges::none_of(before.lastMedia, [](const auto& media) { return media.has_value(); });
@@ -515,11 +593,27 @@ std::optional<int64_t> MediaClock::PlaceBeforeStep(Track track, int64_t mediaTim
     return std::nullopt;
 }
 
+// A queue that drained after the step brought the frames before it as late as it brought the step's: the clock of before the
+// step moves back with the run that the step began, as far as that run's drain moved it back at the step's frame.
+void MediaClock::FollowDrain(TBeforeStep& before) const
+{
+    const TAnchor& after = Get(before.stepped).own;
+    if (!after.drainedAt || *after.drainedAt <= before.stepArrival)
+        return;
+    const int64_t by = std::max<int64_t>(0, before.stepArrival - after.Line(before.stepMedia)) - before.drained;
+    if (by <= 0)
+        return;
+    for (TTrack& each : before.clock->m_tracks)
+        each.own.base -= by;
+    before.clock->m_shared.base -= by;
+    before.drained += by;
+}
+
 std::optional<int64_t> MediaClock::Place(Track track, int64_t mediaTime, uint32_t rtpTimestamp, int64_t within)
 {
     if (!m_beforeSteps.empty())
-        if (const std::optional<int64_t> placed = PlaceBeforeStep(track, mediaTime, rtpTimestamp, within))
-            return placed;
+        if (const std::optional<TBlock> placed = PlaceBeforeStep(track, mediaTime, rtpTimestamp, within, false))
+            return placed->end;
     TTrack& clock = Get(track);
     std::optional<int64_t> time = PlaceFreely(clock, mediaTime, rtpTimestamp, within, false);
     if (time && clock.lastPlaced && *time <= *clock.lastPlaced)
@@ -540,11 +634,8 @@ std::optional<MediaClock::TBlock> MediaClock::PlaceBlock(Track track, int64_t me
         return end ? std::optional(TBlock{.end = *end}) : std::nullopt;
     }
     if (!m_beforeSteps.empty())
-        if (const std::optional<int64_t> end = PlaceBeforeStep(track, mediaTime, rtpTimestamp, duration))
-        {
-            ++clock.blocksGiven;
-            return TBlock{.end = *end};
-        }
+        if (const std::optional<TBlock> placed = PlaceBeforeStep(track, mediaTime, rtpTimestamp, duration, true))
+            return placed;
     const int64_t lastHold = clock.lastHold;
     const std::optional<int64_t> end = PlaceFreely(clock, mediaTime, rtpTimestamp, duration, true);
     if (!end)
@@ -651,6 +742,36 @@ bool MediaClock::IsEarly(const TAnchor& anchor, int64_t media, int64_t arrival)
     return anchor.set && media - anchor.runStart >= kSettle && anchor.base - anchor.DelayOf(media, arrival) > kJumpLimit;
 }
 
+// Beyond a burst's, and beyond the rate of any clock, since `from`.
+bool MediaClock::FallsFasterThanAClock(const TPoint& from, int64_t media, int64_t delay)
+{
+    return static_cast<double>(from.delay - delay) >
+           static_cast<double>(kJumpLimit) + kMaxEarlyDrift * static_cast<double>(std::abs(media - from.media));
+}
+
+// A clock that steps ahead brings a frame earlier at once than the one before it. A queue that drains brings each a little
+// earlier than the one before, and so one earlier than its run began by more than a clock can run; a track that paused meanwhile,
+// as pictures that a camera did not keep with its sound, finds its next frame earlier at once, and that is no step either while
+// the other track drained since its last frame, and a track whose own frames drained says its step itself.
+auto MediaClock::Judge(const TAnchor& anchor, const TTrack& track, bool own, int64_t media, int64_t arrival) const -> Judgement
+{
+    if (!anchor.set)
+        return Judgement::Fits;
+    const int64_t delay = anchor.DelayOf(media, arrival);
+    const bool early = IsEarly(anchor, media, arrival);
+    if (anchor.lastDelay - delay <= kJumpLimit)
+    {
+        if (FallsFasterThanAClock({anchor.runStart, anchor.runDelay}, media, delay))
+            return Judgement::Drains;
+        return early ? Judgement::Early : Judgement::Fits;
+    }
+    if (!early)
+        return Judgement::Fits;
+    const TTrack& other = &track == &Get(Track::Video) ? Get(Track::Audio) : Get(Track::Video);
+    const bool across = own && !anchor.drained && other.own.drainedAt && *other.own.drainedAt >= anchor.lastArrival;
+    return across ? Judgement::Across : Judgement::Early;
+}
+
 auto MediaClock::Feed(TAnchor& anchor, TTrack& track, int64_t media, int64_t arrival, bool own, bool measures) -> Judgement
 {
     if (!anchor.set)
@@ -658,10 +779,22 @@ auto MediaClock::Feed(TAnchor& anchor, TTrack& track, int64_t media, int64_t arr
         NewRun(anchor, media, arrival);
         return Judgement::Fits;
     }
+    const Judgement judgement = Judge(anchor, track, own, media, arrival);
+    if (judgement == Judgement::Early)
+        return judgement;
+    if (judgement != Judgement::Fits)
+    {
+        BeginAt(anchor, media, arrival);
+        if (judgement == Judgement::Drains)
+        {
+            if (!std::exchange(anchor.drained, true))
+                anchor.drainSince = arrival;
+            anchor.drainedAt = arrival;
+        }
+        return judgement;
+    }
     const int64_t delay = anchor.DelayOf(media, arrival);
     const bool settling = media - anchor.runStart < kSettle;
-    if (IsEarly(anchor, media, arrival))
-        return Judgement::Early;
     if (delay < anchor.base && settling)
         anchor.base = delay;
     // A rate that the run's windows measured is surer than any that a few seconds can show.
@@ -686,6 +819,7 @@ auto MediaClock::Feed(TAnchor& anchor, TTrack& track, int64_t media, int64_t arr
         }
         anchor.windowStart = arrival;
         anchor.window = {media, anchor.DelayOf(media, arrival)};
+        anchor.windowFirst = anchor.window;
     }
     else if (delay < anchor.window.delay)
     {
@@ -701,10 +835,16 @@ auto MediaClock::Feed(TAnchor& anchor, TTrack& track, int64_t media, int64_t arr
         // and going from one to the other is no time.
         const int64_t passed = std::max<int64_t>(0, media - anchor.slewedTo);
         const auto limit = static_cast<int64_t>(static_cast<double>(passed) * kMaxSlewPpm / kMillion);
-        anchor.base += std::clamp(floor - anchor.base, -limit, limit);
+        int64_t slew = std::clamp(floor - anchor.base, -limit, limit);
+        // A queue that drains brings its frames later than the network does, and moves the anchor no later.
+        if (slew > 0 && FallsFasterThanAClock(anchor.windowFirst, media, anchor.DelayOf(media, arrival)))
+            slew = 0;
+        anchor.base += slew;
     }
     anchor.slewedTo = std::max(anchor.slewedTo, media);
     anchor.lastMedia = media;
+    anchor.lastDelay = anchor.DelayOf(media, arrival);
+    anchor.lastArrival = arrival;
     return Judgement::Fits;
 }
 
@@ -746,6 +886,13 @@ bool MediaClock::CloseWindow(TAnchor& anchor, TTrack& track, bool own)
     if (points.size() < 3 || span < kRateSpan)
         return false;
     const TLine line = FitLine(points.begin(), points.end());
+    // Least delays that fall faster than any clock runs are of a queue that drains, and tell of no rate. Those that rise as fast
+    // may be of a clock whose sdp gives another rate, which is said.
+    if (line.slope < -kMaxEarlyDrift)
+    {
+        points.erase(points.begin(), points.end() - 1);
+        return false;
+    }
     const auto drift = static_cast<int64_t>(line.slope * static_cast<double>(span));
     double worst = 0;
     for (const TPoint& point : points)
@@ -863,6 +1010,9 @@ void MediaClock::Rebase(TAnchor& anchor, int64_t media, double ratio) const
     anchor.ratio = ratio;
     anchor.window.delay = moved(old.window.delay, old.window.media);
     anchor.earlier = moved(old.earlier, old.window.media);
+    anchor.windowFirst.delay = moved(old.windowFirst.delay, old.windowFirst.media);
+    anchor.runDelay = moved(old.runDelay, old.runStart);
+    anchor.lastDelay = moved(old.lastDelay, old.lastMedia);
     anchor.earlyWindow.delay = moved(old.earlyWindow.delay, old.earlyWindow.media);
     for (TPoint* point : {&anchor.orderWindow, &anchor.orderEarlier})
         if (point->delay != kNoDelay)
@@ -872,15 +1022,40 @@ void MediaClock::Rebase(TAnchor& anchor, int64_t media, double ratio) const
             point.delay = moved(point.delay, point.media);
 }
 
+// A run begun again at a frame of a queue that drains, the least delayed so far: the anchor keeps its line and what the order of
+// the connection bounded it by, and takes the frame as a run's first seconds do; what the windows measured was of the queue.
+void MediaClock::BeginAt(TAnchor& anchor, int64_t media, int64_t arrival)
+{
+    const int64_t delay = anchor.DelayOf(media, arrival);
+    anchor.base = std::min(anchor.base, delay);
+    anchor.runStart = anchor.lastMedia = media;
+    anchor.runDelay = anchor.lastDelay = delay;
+    anchor.lastArrival = arrival;
+    anchor.windowStart = anchor.windowEnd = arrival;
+    anchor.window = anchor.windowFirst = {media, delay};
+    anchor.earlier = delay;
+    anchor.points.clear();
+    anchor.lateWindows = 0;
+    anchor.early.clear();
+    anchor.earlyIndex = -1;
+    anchor.earlySide = 0;
+    anchor.earlyRateTaken = false;
+}
+
 void MediaClock::NewRun(TAnchor& anchor, int64_t media, int64_t arrival) const
 {
     anchor.set = true;
     anchor.baseMedia = media;
     anchor.base = arrival;
     anchor.runStart = media;
+    anchor.runDelay = arrival;
     anchor.lastMedia = anchor.slewedTo = media;
+    anchor.lastDelay = arrival;
+    anchor.lastArrival = arrival;
+    anchor.drained = false;
     anchor.windowStart = anchor.windowEnd = arrival;
     anchor.window = {media, arrival};
+    anchor.windowFirst = anchor.window;
     anchor.earlier = arrival;
     anchor.points.clear();
     anchor.lateWindows = 0;
@@ -894,7 +1069,7 @@ void MediaClock::NewRun(TAnchor& anchor, int64_t media, int64_t arrival) const
 // While the tracks are in step, the reports tell of a track's rate; its own anchor then only follows it.
 void MediaClock::SayRate(const TAnchor& anchor, TTrack& track, bool own)
 {
-    if ((own && IsInStep()) || std::exchange(track.saidRate, true))
+    if ((own && IsInStep()) || std::exchange(own ? track.saidRate : m_saidSharedRate, true))
         return;
     if (own)
         QV_WARNING(kRtspLog,

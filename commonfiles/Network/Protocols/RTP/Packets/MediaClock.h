@@ -42,6 +42,13 @@
 // placed as the clock stood before it: by the anchor that their own clock was on, and not by the new run of the clock that
 // stepped, which would place them as far back as it stepped.
 //
+// A queue that drains, as a camera's that kept what it took while the server could not read it, brings each frame a little
+// earlier than the one before, faster than any clock runs: that is neither a step nor a rate. Each such frame begins the run
+// again at itself, the frames wait for their places until the queue is empty, and so the backlog is placed at its RTP spacing,
+// ending at its last frame, the least delayed. A track that paused across it, and the frames of a track that came before the
+// drained track's on one connection, are placed by it. The windows of a queue that drains faster than any clock runs measure no
+// rate, and move no anchor later.
+//
 // Every track's times rise strictly. Times in units of 100 ns; arrivals and results on the platform's ticks.
 // A value, used on the thread of its owner alone.
 #pragma once
@@ -155,12 +162,20 @@ private:
         int64_t base = 0;
         double ratio = 1; // server time per media time
         int64_t runStart = 0;
+        int64_t runDelay = 0; // of the frame that began the run
         int64_t lastMedia = 0;
-        int64_t slewedTo = 0; // the latest media time of its frames, up to which the slew has followed
+        int64_t slewedTo = 0;  // the latest media time of its frames, up to which the slew has followed
+        int64_t lastDelay = 0; // of the frame at lastMedia
+        int64_t lastArrival = 0;
+        // Of the frames of a queue that drains: the first and the last that came, and whether the run began at one of them.
+        int64_t drainSince = 0;
+        std::optional<int64_t> drainedAt;
+        bool drained = false;
         // The window of arrivals that is open, its least delay, and the least of the one before.
         int64_t windowStart = 0;
         TPoint window;
         int64_t windowEnd = 0; // the last arrival in it
+        TPoint windowFirst;    // its first frame
         int64_t earlier = 0;
         std::vector<TPoint> points; // of the windows of this run, the oldest first
         size_t lateWindows = 0;     // the newest, above the line of those before
@@ -227,12 +242,16 @@ private:
         bool stepped = false;                    // its own clock, since it was last observed
         int64_t spacing = 0;                     // of its last two frames, up to kJumpLimit
         std::vector<TSent> sent;                 // its last frames on the connection that orders the tracks, as observed
+        uint64_t lastPosition = 0;               // of its last frame there
+        std::optional<int64_t> nextOtherMedia;   // of the other track's first frame that came after that one
     };
 
     enum class Judgement
     {
         Fits,
-        Early // earlier than the anchor allows: the clock stepped ahead
+        Early,  // earlier than the anchor allows: the clock stepped ahead
+        Drains, // earlier by a little more at each frame, faster than any clock runs: a queue that drains
+        Across  // earlier at once, after a pause of the track across the drain of another's queue
     };
 
     TTrack& Get(Track track) { return m_tracks[static_cast<size_t>(track)]; }
@@ -245,6 +264,10 @@ private:
     void RateByOrigins();
     void ForgetOrigins();
     static bool IsEarly(const TAnchor& anchor, int64_t media, int64_t arrival);
+    static bool FallsFasterThanAClock(const TPoint& from, int64_t media, int64_t delay);
+    Judgement Judge(const TAnchor& anchor, const TTrack& track, bool own, int64_t media, int64_t arrival) const;
+    void Drain(TTrack& track, int64_t arrival);
+    void BoundByDrain(const TTrack& track);
     Judgement Feed(TAnchor& anchor, TTrack& track, int64_t media, int64_t arrival, bool own, bool measures = true);
     void TakeEarlyRate(TAnchor& anchor, int64_t media, int64_t delay) const;
     void KeepOrder(Track track, int64_t media, uint64_t position);
@@ -252,6 +275,7 @@ private:
     bool CloseWindow(TAnchor& anchor, TTrack& track, bool own); // true when a new run begins
     static TLine FitLine(std::vector<TPoint>::const_iterator begin, std::vector<TPoint>::const_iterator end);
     void NewRun(TAnchor& anchor, int64_t media, int64_t arrival) const;
+    static void BeginAt(TAnchor& anchor, int64_t media, int64_t arrival);
     void Rebase(TAnchor& anchor, int64_t media, double ratio) const;
     void SayRate(const TAnchor& anchor, TTrack& track, bool own);
     void SayJump(TTrack& track, int64_t step);
@@ -270,10 +294,16 @@ private:
     {
         std::unique_ptr<MediaClock> clock;
         std::array<std::optional<int64_t>, 2> lastMedia;
+        // The frame that stepped, and how far the clock was moved back since with a queue that drained after it.
+        Track stepped = Track::Video;
+        int64_t stepMedia = 0;
+        int64_t stepArrival = 0;
+        int64_t drained = 0;
     };
 
-    void KeepBeforeStep(Track stepped, int64_t arrival);
-    std::optional<int64_t> PlaceBeforeStep(Track track, int64_t mediaTime, uint32_t rtpTimestamp, int64_t within);
+    void KeepBeforeStep(Track stepped, int64_t media, int64_t arrival);
+    void FollowDrain(TBeforeStep& before) const;
+    std::optional<TBlock> PlaceBeforeStep(Track track, int64_t mediaTime, uint32_t rtpTimestamp, int64_t within, bool block);
 
     std::array<TTrack, 2> m_tracks{TTrack{.name = "video"}, TTrack{.name = "audio"}};
     std::vector<TBeforeStep> m_beforeSteps; // the oldest first
@@ -286,6 +316,7 @@ private:
     std::optional<uint64_t> m_firstNtpTime;
     std::string m_source;
     bool m_saidJump = false;
+    bool m_saidSharedRate = false; // of the clock of its reports
     bool m_saidReportJump = false;
     int64_t m_hold = 0; // added to every track's times at m_holdSince, that a move left, until the slew takes it back
     int64_t m_holdSince = 0;

@@ -178,7 +178,9 @@ Played Play(const Pattern& pattern)
                 continue;
             const Track track = phase == 0 ? Track::Video : Track::Audio;
             const int64_t jump = pattern.reportJumpAt >= 0 && nextReport >= pattern.reportJumpAt ? 3 * kSecond : 0;
-            clock.AddReport(track, NtpTime(nextReport + jump), TimestampOf(pattern, track, nextReport));
+            // The camera's wall clock runs as fast as its media clocks.
+            const auto wall = static_cast<int64_t>(static_cast<double>(nextReport) * pattern.cameraSpeed);
+            clock.AddReport(track, NtpTime(wall + jump), TimestampOf(pattern, track, nextReport));
         }
         size_t end = first;
         for (; end < frames.size() && frames[end].arrival == arrival; ++end)
@@ -365,6 +367,13 @@ TEST(MediaClock, KeepsSoundAndPicturesInStepWhateverTheirArrival)
          .delay = bursts,
          .cameraSpeed = 1.0003,
          .reports = true},
+        // The reports' clock is the camera's, which runs at another rate than the server's: said once a session.
+        {.name = "a camera 0.1 % fast, true reports",
+         .length = 620 * kSecond,
+         .delay = jitter,
+         .cameraSpeed = 1.001,
+         .reports = true,
+         .said = "rtsp://camera:554: the clock of its sender reports runs +100"},
         {.name = "reports that jump 3 s ahead",
          .length = 200 * kSecond,
          .delay = jitter,
@@ -866,6 +875,167 @@ TEST(MediaClock, StampsABacklogByTheCamerasClock)
             }
             EXPECT_EQ(played.uneven, 0);
             EXPECT_EQ(log.Text(), "");
+        }
+}
+
+namespace
+{
+
+// A backlog that a queue keeps from `from` on and lets through from `from + held` on, `speed` times as fast as it was taken,
+// until it has caught up; every frame keeps its place in the queue.
+struct Backlog
+{
+    int64_t from = 0;
+    int64_t held = 0;
+    int64_t speed = 1;
+
+    int64_t CaughtUp() const { return from + held * speed / (speed - 1); }
+    int64_t Delay(int64_t sent) const
+    {
+        return sent >= from && sent < CaughtUp() ? from + held + (sent - from) / speed - sent : Jitter(sent);
+    }
+};
+
+// What a backlog must keep: every block of sound, laid neither over nor apart from the one before, and every frame where its
+// camera's clock puts it, the backlog's too, so that sound and pictures are in step throughout; nothing said but `said`.
+// `slack`: what a step of the clock within the backlog may cost, which only the spacing of its frames can tell.
+void ExpectPlacedAtItsSpacing(const Pattern& pattern, const Played& played, const test::LogCapture& log, int64_t caughtUp,
+                              int64_t slack = 0)
+{
+    int64_t blocks = 0;
+    for (int64_t taken = 0; taken < pattern.length; taken += kBlock)
+        blocks += pattern.sends(Track::Audio, taken);
+    EXPECT_GE(static_cast<int64_t>(played.audio.size()), blocks - slack / kBlock);
+    EXPECT_LE(LeftOut(played), slack) << LeftOut(played) / kMs << " ms";
+    EXPECT_LE(OverlapFrom(played, 0), kOverlapNoise) << OverlapFrom(played, 0) << " units";
+    // A step of the clock begins a run at the least-delayed frame of its first quarter second, within the jitter.
+    for (const auto& [taken, pause] : played.pauses)
+        if (taken < pattern.timestampJumpAt || taken >= pattern.timestampJumpAt + kSecond || pause > 60 * kMs)
+        {
+            ADD_FAILURE() << played.pauses.size() << " pauses in the sound, one at " << taken / kMs << " ms, of " << pause / kMs
+                          << " ms";
+            break;
+        }
+    // Each frame is placed as late after it was taken as the least-delayed of the backlog: the last that it gave.
+    for (const auto* track : {&played.video, &played.audio})
+        for (const auto& [taken, late] : *track)
+            if (std::abs(late - kBaseDelay) > kInStep + slack)
+            {
+                ADD_FAILURE() << (track == &played.video ? "a picture" : "a block of sound") << " taken at " << taken / kMs
+                              << " ms is placed " << late / kMs << " ms after it";
+                break;
+            }
+    for (const int64_t instant : {caughtUp + 2 * kSecond, caughtUp + 20 * kSecond, caughtUp + 55 * kSecond})
+    {
+        if (const std::optional<int64_t> offset = OffsetAt(played, instant))
+        {
+            EXPECT_LE(std::abs(*offset), kInStep) << instant / kSecond << " s: " << *offset / kMs << " ms";
+        }
+    }
+    if (*pattern.said == '\0')
+    {
+        EXPECT_EQ(log.Text(), "");
+    }
+    else
+    {
+        EXPECT_EQ(log.Count("rtsp ("), 1u) << log.Text();
+        EXPECT_EQ(log.Count(pattern.said), 1u) << log.Text();
+    }
+}
+
+bool SoundAndItsFirstPictures(Track track, int64_t taken)
+{
+    constexpr int64_t kBacklogStart = 62 * kSecond;
+    return track == Track::Audio || taken < 200 * kMs || taken >= kBacklogStart + 3 * kSecond;
+}
+
+} // namespace
+
+// A camera that kept what it took while the server could not read it gives a new session that backlog first, a minute of sound
+// read in a few seconds, with few pictures or none, and then what it takes as it takes it. The frames of the backlog come faster
+// than any clock runs, each a little earlier than the one before, which is no step of the clock nor another rate: the backlog is
+// placed at its RTP spacing, ending where its last frame came, and every frame is kept.
+TEST(MediaClock, PlacesTheBacklogThatANewSessionGetsAtOnceAtItsSpacingEndingAtItsLastFrame)
+{
+    constexpr int64_t kHeld = 62 * kSecond;
+    struct Case
+    {
+        std::string name;
+        int64_t speed;
+        Origins origins = Origins::None;
+        std::function<bool(Track, int64_t)> sends = SoundAndItsFirstPictures;
+        bool reports = false;
+        std::optional<int64_t> stepsAfter; // the camera's clock steps 10 s ahead that long after the backlog has caught up
+        int64_t slack = 0;
+        const char* said = "";
+    };
+    const auto pictures = [](Track track, int64_t) { return track == Track::Video; };
+    const auto sound = [](Track track, int64_t) { return track == Track::Audio; };
+    std::vector<Case> cases;
+    for (const int64_t speed : {10, 25, 100})
+        for (const Origins origins : {Origins::None, Origins::True})
+            cases.push_back({.name = std::to_string(speed) + " times as fast, sound and its first pictures" +
+                                     (origins == Origins::True ? ", true origins" : ", no origins"),
+                             .speed = speed,
+                             .origins = origins});
+    cases.push_back({.name = "25 times as fast, sound and pictures, true origins and reports",
+                     .speed = 25,
+                     .origins = Origins::True,
+                     .sends = [](Track, int64_t) { return true; },
+                     .reports = true});
+    cases.push_back({.name = "25 times as fast, pictures alone", .speed = 25, .sends = pictures});
+    cases.push_back({.name = "25 times as fast, sound alone", .speed = 25, .sends = sound});
+    for (const int64_t after : {int64_t{0}, 20 * kSecond})
+        cases.push_back({.name = "25 times as fast, true origins, and the camera's clock steps " +
+                                 std::to_string(after / kSecond) + " s after it",
+                         .speed = 25,
+                         .origins = Origins::True,
+                         .sends = [](Track, int64_t) { return true; },
+                         .stepsAfter = after,
+                         .said = "rtsp://camera:554: the clock of its video track stepped ahead by 99"});
+    // Within the backlog a step is measured against frames that the queue brought a spacing apart at most.
+    cases.push_back({.name = "25 times as fast, true origins, and the camera's clock steps within it",
+                     .speed = 25,
+                     .origins = Origins::True,
+                     .sends = [](Track, int64_t) { return true; },
+                     .stepsAfter = -40 * kSecond,
+                     .slack = kVideoPeriod,
+                     .said = "rtsp://camera:554: the clock of its video track stepped ahead by 100"});
+    for (const Case& each : cases)
+    {
+        SCOPED_TRACE(each.name);
+        const Backlog backlog{.held = kHeld, .speed = each.speed};
+        const Pattern pattern{.name = each.name,
+                              .length = backlog.CaughtUp() + 60 * kSecond,
+                              .delay = [backlog](Track, int64_t sent) { return backlog.Delay(sent); },
+                              .reports = each.reports,
+                              .timestampJumpAt = each.stepsAfter ? backlog.CaughtUp() + *each.stepsAfter : -1,
+                              .sends = each.sends,
+                              .said = each.said,
+                              .origins = each.origins};
+        const test::LogCapture log(LogLevel::Info);
+        const Played played = Play(pattern);
+        ExpectPlacedAtItsSpacing(pattern, played, log, backlog.CaughtUp(), each.slack);
+    }
+}
+
+// A server held up for twenty minutes, whose session lasts, reads what waited on its connection some tens of times as fast as it
+// was taken, over some tens of seconds: the frames keep their camera's times, and that is no other rate of its clock.
+TEST(MediaClock, KeepsTheCamerasTimesThroughALongBacklogOfALastingSession)
+{
+    for (const int64_t speed : {30, 100})
+        for (const bool reports : {false, true})
+        {
+            const Backlog backlog{.from = 30 * kSecond, .held = 1200 * kSecond, .speed = speed};
+            const Pattern pattern{.name = "a backlog of 1200 s read " + std::to_string(speed) + " times as fast" +
+                                          (reports ? ", true reports" : ", no reports"),
+                                  .length = backlog.CaughtUp() + 60 * kSecond,
+                                  .delay = [backlog](Track, int64_t sent) { return backlog.Delay(sent); },
+                                  .reports = reports};
+            SCOPED_TRACE(pattern.name);
+            const test::LogCapture log(LogLevel::Info);
+            const Played played = Play(pattern);
+            ExpectPlacedAtItsSpacing(pattern, played, log, backlog.CaughtUp());
         }
 }
 
