@@ -66,7 +66,6 @@ uint64_t RtpSenderTimeline::Follow(uint64_t ownTime, uint64_t sharedTime, uint64
     const auto own = static_cast<int64_t>(ownTime);
     const auto shared = static_cast<int64_t>(sharedTime);
     const auto read = static_cast<int64_t>(readTime);
-    int64_t media = own;
     if (!m_last)
     {
         m_offset = shared - own;
@@ -77,10 +76,18 @@ uint64_t RtpSenderTimeline::Follow(uint64_t ownTime, uint64_t sharedTime, uint64
         const int64_t readStep = read - m_last->readTime;
         if (std::abs(sharedStep - readStep) > kJumpLimit)
             m_offset += sharedStep - std::max<int64_t>(readStep, 0);
-        media = m_last->mediaTime + (own - m_last->ownTime);
-        if (const int64_t due = shared - m_offset; std::abs(media - due) > m_resync)
-            media = due;
     }
-    m_last = TFrame{own, shared, read, media};
-    return static_cast<uint64_t>(std::max<int64_t>(media, 0));
+
+    TFrame frame{own, shared, read, shared - m_offset};
+    if (const int64_t back = m_lead ? m_lead->ownTime - own : -1; back >= 0 && back <= m_reorder)
+        frame.mediaTime = m_lead->mediaTime - back;
+    else
+        m_lead = frame;
+    m_last = frame;
+    return static_cast<uint64_t>(std::max<int64_t>(frame.mediaTime, 0));
+}
+
+uint64_t RtpSenderTimeline::GetSharedTime() const
+{
+    return m_last ? static_cast<uint64_t>(std::max<int64_t>(m_last->mediaTime + m_offset, 0)) : 0;
 }
