@@ -79,7 +79,7 @@ uint64_t RtpSenderTimeline::Follow(uint64_t ownTime, uint64_t sharedTime, uint64
     }
 
     TFrame frame{own, shared, read, shared - m_offset};
-    if (const int64_t back = m_lead ? m_lead->ownTime - own : -1; back >= 0 && back <= m_reorder)
+    if (const int64_t back = m_lead ? m_lead->ownTime - own : 0; back > 0 && back <= m_reorder)
         frame.mediaTime = m_lead->mediaTime - back;
     else
         m_lead = frame;
