@@ -42,9 +42,10 @@ private:
 // The media time of what a sender sends, which its RTP times count at the rate that its description gives: it runs with each
 // frame's time on the clock that all the source's tracks share (a bubble's, which the media clock gave it in the server's time,
 // corrected already), so that a client that counts at that rate stays in step with the sender reports, whatever rate the camera's
-// own clock kept. The frame's own time (such as its camera's RTP time) says only where frames come out of order, as B frames do:
-// a frame whose own time lies back from the highest so far, by no more than `reorder`, lies as far back from that frame's media
-// time. A further step back of the own times, or any step forward, is a course of their own that moves nothing. A jump of the
+// own clock kept. The frame's own time (such as its camera's RTP time) places the frames that come out of order, as B frames
+// do: a frame whose own time lies back from the highest so far, by no more than `reorder`, lies as far back from that frame's
+// media time. And a step forward that agrees with the shared clock's to within a thousandth keeps its exact size, so that the
+// blocks of a sound follow each other sample for sample. Any other step of the own times moves nothing. A jump of the
 // shared clock that leaves the readings (the instants at which the sender read the frames) by more than 10 s (the server's clock
 // was set) moves nothing either. Times in units of 100 ns. A value, used on the thread of its owner alone.
 class RtpSenderTimeline

@@ -167,7 +167,7 @@ TEST(RtpTime, ConvertsBothWaysAndRunsOnAcrossWraps)
 TEST(RtpSenderTimeline, CountsTheSharedClockAtItsOwnRateWhateverRateTheCameraKept)
 {
     constexpr int64_t kMs = 10'000;
-    constexpr uint64_t kOwn = 5'000'000 * kMs;
+    constexpr uint64_t kOwn = 5'000'000 * kMs + 625; // where the times round to one sample of 8000 Hz or the next
     constexpr uint64_t kShared = 130'000'000'000 * kMs;
     constexpr uint64_t kRead = 77'000 * kMs;
     const struct
@@ -178,9 +178,11 @@ TEST(RtpSenderTimeline, CountsTheSharedClockAtItsOwnRateWhateverRateTheCameraKep
         uint64_t ownStep;
         uint64_t sharedStep;
         uint32_t ticks;
+        int64_t rounding = 0; // of the shared times, a unit up and down in turn
     } tracks[]{
         {"pictures", 90'000, 250 * kMs, 402 * kMs / 10, 40 * kMs, 3600},
         {"sound", 8000, 0, 201 * kMs / 10, 20 * kMs, 160},
+        {"sound whose clock keeps its rate, its times rounded", 8000, 0, 20 * kMs, 20 * kMs, 160, 1},
     };
     for (const auto& track : tracks)
     {
@@ -190,11 +192,12 @@ TEST(RtpSenderTimeline, CountsTheSharedClockAtItsOwnRateWhateverRateTheCameraKep
         uint32_t last = TimeToRtpTimestamp(kOwn, track.clockRate);
         for (uint64_t frame = 1; frame <= 1500; ++frame)
         {
-            const uint64_t shared = kShared + frame * track.sharedStep;
+            const uint64_t shared = kShared + frame * track.sharedStep + (frame % 2 ? track.rounding : -track.rounding);
             const uint64_t media = timeline.Follow(kOwn + frame * track.ownStep, shared, kRead + frame * track.sharedStep);
             const uint32_t timestamp = TimeToRtpTimestamp(media, track.clockRate);
             ASSERT_EQ(timestamp - last, track.ticks) << "frame " << frame;
-            ASSERT_EQ(timeline.GetSharedTime(), shared) << "frame " << frame;
+            ASSERT_NEAR(static_cast<double>(timeline.GetSharedTime()), static_cast<double>(shared), static_cast<double>(track.rounding))
+                << "frame " << frame;
             last = timestamp;
         }
     }
