@@ -67,7 +67,7 @@ private:
     };
 
     int64_t m_reorder;
-    int64_t m_offset = 0;        // of the shared clock from the media time
+    int64_t m_offset = 0; // of the shared clock from the media time
     std::optional<TFrame> m_last;
     std::optional<TFrame> m_lead; // the frame with the highest own time, which the reordered ones follow
 };

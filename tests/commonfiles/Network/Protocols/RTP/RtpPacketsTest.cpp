@@ -196,7 +196,8 @@ TEST(RtpSenderTimeline, CountsTheSharedClockAtItsOwnRateWhateverRateTheCameraKep
             const uint64_t media = timeline.Follow(kOwn + frame * track.ownStep, shared, kRead + frame * track.sharedStep);
             const uint32_t timestamp = TimeToRtpTimestamp(media, track.clockRate);
             ASSERT_EQ(timestamp - last, track.ticks) << "frame " << frame;
-            ASSERT_NEAR(static_cast<double>(timeline.GetSharedTime()), static_cast<double>(shared), static_cast<double>(track.rounding))
+            ASSERT_NEAR(static_cast<double>(timeline.GetSharedTime()), static_cast<double>(shared),
+                        static_cast<double>(track.rounding))
                 << "frame " << frame;
             last = timestamp;
         }
@@ -231,8 +232,8 @@ TEST(RtpSenderTimeline, PlacesReorderedFramesByTheirOwnTimesAndKeepsItsCourse)
         {"a hold-up", kOwn + 160 * kMs, kShared + 160 * kMs, kRead + 3 * kSecond, kOwn + 160 * kMs, kShared + 160 * kMs},
         {"the camera's clock steps 10 s back", kOwn - 10 * kSecond, kShared + 200 * kMs, kRead + 3 * kSecond, kOwn + 200 * kMs,
          kShared + 200 * kMs},
-        {"and runs on from there", kOwn - 10 * kSecond + 40 * kMs, kShared + 240 * kMs, kRead + 3 * kSecond,
-         kOwn + 240 * kMs, kShared + 240 * kMs},
+        {"and runs on from there", kOwn - 10 * kSecond + 40 * kMs, kShared + 240 * kMs, kRead + 3 * kSecond, kOwn + 240 * kMs,
+         kShared + 240 * kMs},
         {"the server's clock is set two hours ahead", kOwn - 10 * kSecond + 80 * kMs, kShared + 7'200 * kSecond + 280 * kMs,
          kRead + 3 * kSecond + 40 * kMs, kOwn + 280 * kMs, kShared + 7'200 * kSecond + 280 * kMs},
         {"a B frame after it", kOwn - 10 * kSecond + 60 * kMs, kShared + 7'200 * kSecond + 280 * kMs + 1,
