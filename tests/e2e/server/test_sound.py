@@ -594,14 +594,13 @@ def test_the_sound_keeps_its_place_by_its_pictures_whatever_moves_its_arrival(se
     judge_first("the first beeps played", *beeps_and_flashes(*played(client, camera, sound, *near(begin), 8 + unreported)))
     judge_first("the first beeps exported",
                 *beeps_and_flashes(*exported(server, client, camera, sound, begin, begin + (10 + unreported) * 10_000_000)))
-    # ffmpeg's sound is read back sample by sample, which a fast clock's samples outrun by their nature. A player that comes in a
-    # pause of the sound gets the pictures at once and the sound when it comes. GStreamer's over TCP dates the first packet of
-    # every track by the arrival of the connection's first one and the later ones by their own: a sound that begins after the
-    # pictures drifts late by about 2 ms a second, and one that begins more than a second after them is re-dated by its arrival
-    # and played some 200 ms late. So the pausing sound is played over UDP only.
+    # A player that comes in a pause of the sound gets the pictures at once and the sound when it comes. GStreamer's over TCP
+    # dates the first packet of every track by the arrival of the connection's first one and the later ones by their own: a
+    # sound that begins after the pictures drifts late by about 2 ms a second, and one that begins more than a second after
+    # them is re-dated by its arrival and played some 200 ms late. So the pausing sound is played over UDP only.
     # The re-stream begins a session with its key frame and the next picture at one instant, which ffmpeg's muxer refuses now
     # and then after a step of the camera's clock; GStreamer's player takes them.
-    ffmpeg_too = not {"--audio-clock-ppm", "--timestamps-jump-ms"} & set(camera_options)
+    ffmpeg_too = "--timestamps-jump-ms" not in camera_options
     gstreamer_over = ("udp",) if "--sound-every" in camera_options else ("tcp", "udp")
     players = LATE_SOUND_PLAYERS if late_ms > 500 else {}
     # A player that comes in a pause of the sound gets it from the next block, after its first picture.

@@ -20,8 +20,7 @@ namespace
 
 constexpr uint32_t kFirstFrameBudgetMs = 5000; // for all the media of a stream together
 constexpr uint64_t kTimeUnitsPerSecond = 10'000'000;
-constexpr int64_t kSoundResync = 10 * 10'000;    // 10 ms
-constexpr int64_t kPictureResync = 250 * 10'000; // beyond what B frames reorder
+constexpr int64_t kPictureReorder = 250 * 10'000; // beyond what B frames reorder; blocks of sound come in their order
 
 std::string GetUrlValue(std::string_view url, std::string_view key)
 {
@@ -140,7 +139,7 @@ public:
         else if (const auto* audio = record.kind == CollectorKind::AudioIn ? record.GetObject<CQVFluxBasic>() : nullptr)
         {
             m_bubbles = audio->GetDistributor();
-            m_timeline = RtpSenderTimeline(kSoundResync);
+            m_timeline = RtpSenderTimeline(0);
             m_isSound = true;
         }
     }
@@ -175,8 +174,7 @@ public:
             if (!m_transcoder.Transcode(input, m_current))
                 continue;
             frame = ExtractFrame(m_current, m_swappedSamples);
-            m_sharedTime = GetTimeOfStart(m_current);
-            const uint64_t mediaTime = m_timeline.Follow(m_current.GetTimestamp(), m_sharedTime, GetReadTime());
+            const uint64_t mediaTime = m_timeline.Follow(m_current.GetTimestamp(), GetTimeOfStart(m_current), GetReadTime());
             timestamp = TimeToRtpTimestamp(mediaTime, m_description.clockRate);
             return true;
         }
@@ -192,7 +190,7 @@ public:
             return false;
         m_bubbles->MoveBackTo(m_cursor, [instant](const CQVBubble& block) { return GetTimeOfStart(block) <= instant; });
         m_startsWithFresh = false;
-        m_timeline = RtpSenderTimeline(kSoundResync);
+        m_timeline = RtpSenderTimeline(0);
         return true;
     }
 
@@ -213,7 +211,7 @@ public:
     }
 
     const TMediaDescription& GetDescription() const { return m_description; }
-    uint64_t GetSharedTime() const { return m_sharedTime; } // of the last frame read
+    uint64_t GetSharedTime() const { return m_timeline.GetSharedTime(); } // of the last frame read
 
 private:
     // The frames of a track leave at one delay after their times (RtpPacer), that of its first: a client that began with a key
@@ -264,12 +262,11 @@ private:
     CQVBubbleFilterNetworkTranscoder m_transcoder;
     TMediaDescription m_description;
 
-    // The RTP times run with the bubbles' own times, as their camera spaced them. Their times on the server's clock are in step
-    // across the camera's tracks (MediaClock), and date them in the sender reports and RTP-Info, so that a client lines the media
-    // up as the store has them; the RTP times step back to them where a clock at another rate has drifted, by a block of sound,
-    // or by more than B frames reorder pictures.
-    RtpSenderTimeline m_timeline{kPictureResync};
-    uint64_t m_sharedTime = 0;
+    // The RTP times run with the bubbles' times on the server's clock, which are in step across the camera's tracks and run at
+    // the server's rate whatever rate the camera's clock kept (MediaClock), at the rate that the description announces; the
+    // same times date them in the sender reports and RTP-Info, so that a client lines the media up as the store has them and
+    // its times only rise. The bubbles' own times place the pictures that B frames reorder.
+    RtpSenderTimeline m_timeline{kPictureReorder};
 
     // They keep the last frame's bytes alive.
     CQVBubble m_current;

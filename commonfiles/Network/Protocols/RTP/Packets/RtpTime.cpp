@@ -13,6 +13,10 @@ constexpr uint64_t kTimeUnitsPerSecond = 10'000'000;
 constexpr int64_t kTimestampRange = int64_t{1} << 32;
 // A step of a frame's own time that leaves its reading's by more than this is a jump of its clock, not a hold-up.
 constexpr int64_t kJumpLimit = 10 * int64_t{kTimeUnitsPerSecond};
+// Steps of a sender's frames that agree with their shared clock's to within a thousandth (twice the media clock's slew) and a
+// microsecond are the same steps, rounded.
+constexpr int64_t kSpacingSlack = 1000;
+constexpr int64_t kRoundingSlack = 10;
 
 } // namespace
 
@@ -66,7 +70,6 @@ uint64_t RtpSenderTimeline::Follow(uint64_t ownTime, uint64_t sharedTime, uint64
     const auto own = static_cast<int64_t>(ownTime);
     const auto shared = static_cast<int64_t>(sharedTime);
     const auto read = static_cast<int64_t>(readTime);
-    int64_t media = own;
     if (!m_last)
     {
         m_offset = shared - own;
@@ -77,10 +80,28 @@ uint64_t RtpSenderTimeline::Follow(uint64_t ownTime, uint64_t sharedTime, uint64
         const int64_t readStep = read - m_last->readTime;
         if (std::abs(sharedStep - readStep) > kJumpLimit)
             m_offset += sharedStep - std::max<int64_t>(readStep, 0);
-        media = m_last->mediaTime + (own - m_last->ownTime);
-        if (const int64_t due = shared - m_offset; std::abs(media - due) > m_resync)
-            media = due;
     }
-    m_last = TFrame{own, shared, read, media};
-    return static_cast<uint64_t>(std::max<int64_t>(media, 0));
+
+    TFrame frame{own, shared, read, shared - m_offset};
+    const int64_t step = m_lead ? own - m_lead->ownTime : 0;
+    if (step < 0 && -step <= m_reorder)
+    {
+        frame.mediaTime = m_lead->mediaTime + step;
+    }
+    else
+    {
+        // Where the own step agrees with the shared one but for the rounding of the times (or the media clock's slew), it is
+        // taken as it is, so that the blocks of a sound follow each other sample for sample.
+        if (const int64_t spaced = m_lead ? m_lead->mediaTime + step : 0;
+            step > 0 && std::abs(spaced - frame.mediaTime) <= step / kSpacingSlack + kRoundingSlack)
+            frame.mediaTime = spaced;
+        m_lead = frame;
+    }
+    m_last = frame;
+    return static_cast<uint64_t>(std::max<int64_t>(frame.mediaTime, 0));
+}
+
+uint64_t RtpSenderTimeline::GetSharedTime() const
+{
+    return m_last ? static_cast<uint64_t>(std::max<int64_t>(m_last->mediaTime + m_offset, 0)) : 0;
 }

@@ -39,18 +39,23 @@ private:
     std::optional<int64_t> m_ticks;
 };
 
-// The media time of what a sender sends, from each frame's own time (such as a camera's RTP time, which gives the exact
-// spacing), its time on the clock that all the source's tracks share (a bubble's, which the camera's clock gave it) and the
-// instant at which the sender read it. The media time runs as the frames' own times do, back a little too, as around B frames.
-// Where it has drifted from the shared clock by more than `resync` (a clock at another rate than it says), it steps back to it,
-// so that a client keeps the tracks in step; a jump of the shared clock that leaves the readings by more than 10 s (the server's
-// clock was set) moves nothing. Times in units of 100 ns. A value, used on the thread of its owner alone.
+// The media time of what a sender sends, which its RTP times count at the rate that its description gives: it runs with each
+// frame's time on the clock that all the source's tracks share (a bubble's, which the media clock gave it in the server's time,
+// corrected already), so that a client that counts at that rate stays in step with the sender reports, whatever rate the camera's
+// own clock kept. The frame's own time (such as its camera's RTP time) places the frames that come out of order, as B frames
+// do: a frame whose own time lies back from the highest so far, by no more than `reorder`, lies as far back from that frame's
+// media time. And a step forward that agrees with the shared clock's to within a thousandth keeps its exact size, so that the
+// blocks of a sound follow each other sample for sample. Any other step of the own times moves nothing. A jump of the
+// shared clock that leaves the readings (the instants at which the sender read the frames) by more than 10 s (the server's clock
+// was set) moves nothing either. Times in units of 100 ns. A value, used on the thread of its owner alone.
 class RtpSenderTimeline
 {
 public:
-    explicit RtpSenderTimeline(int64_t resync) : m_resync(resync) {}
+    explicit RtpSenderTimeline(int64_t reorder) : m_reorder(reorder) {}
 
     uint64_t Follow(uint64_t ownTime, uint64_t sharedTime, uint64_t readTime);
+    // The instant on the shared clock that the last media time stands for, as the sender reports date it.
+    uint64_t GetSharedTime() const;
 
 private:
     struct TFrame
@@ -61,7 +66,8 @@ private:
         int64_t mediaTime;
     };
 
-    int64_t m_resync;
+    int64_t m_reorder;
     int64_t m_offset = 0; // of the shared clock from the media time
     std::optional<TFrame> m_last;
+    std::optional<TFrame> m_lead; // the frame with the highest own time, which the reordered ones follow
 };

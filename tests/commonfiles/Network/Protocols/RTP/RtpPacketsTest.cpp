@@ -161,29 +161,90 @@ TEST(RtpTime, ConvertsBothWaysAndRunsOnAcrossWraps)
     EXPECT_EQ(restarted.ToTime(0xC000'0000, 90'000), RtpTicksToTime(0xC000'0000, 90'000));
 }
 
-// A sender's media time runs with the frames' own times, back too, steps back to the shared clock where it drifted from it,
-// and keeps its course when the shared clock is set.
-TEST(RtpSenderTimeline, RunsWithItsOwnTimesInStepWithTheSharedClock)
+// A camera whose clock runs 0.5 % fast spaces its pictures 3618 ticks apart and its blocks of 160 samples 161 apart, while the
+// media clock gives them their true spacing on the server's clock: the sender's RTP times count that at the rate it announces,
+// and its reports date each frame at the shared time that its RTP time stands for, so that a client neither drifts nor goes back.
+TEST(RtpSenderTimeline, CountsTheSharedClockAtItsOwnRateWhateverRateTheCameraKept)
+{
+    constexpr int64_t kMs = 10'000;
+    constexpr uint64_t kOwn = 5'000'000 * kMs + 625; // where the times round to one sample of 8000 Hz or the next
+    constexpr uint64_t kShared = 130'000'000'000 * kMs;
+    constexpr uint64_t kRead = 77'000 * kMs;
+    const struct
+    {
+        const char* what;
+        int clockRate;
+        int64_t reorder;
+        uint64_t ownStep;
+        uint64_t sharedStep;
+        uint32_t ticks;
+        int64_t rounding = 0; // of the shared times, a unit up and down in turn
+    } tracks[]{
+        {"pictures", 90'000, 250 * kMs, 402 * kMs / 10, 40 * kMs, 3600},
+        {"sound", 8000, 0, 201 * kMs / 10, 20 * kMs, 160},
+        {"sound whose clock keeps its rate, its times rounded", 8000, 0, 20 * kMs, 20 * kMs, 160, 1},
+    };
+    for (const auto& track : tracks)
+    {
+        SCOPED_TRACE(track.what);
+        RtpSenderTimeline timeline(track.reorder);
+        EXPECT_EQ(timeline.Follow(kOwn, kShared, kRead), kOwn);
+        uint32_t last = TimeToRtpTimestamp(kOwn, track.clockRate);
+        for (uint64_t frame = 1; frame <= 1500; ++frame)
+        {
+            const uint64_t shared = kShared + frame * track.sharedStep + (frame % 2 ? track.rounding : -track.rounding);
+            const uint64_t media = timeline.Follow(kOwn + frame * track.ownStep, shared, kRead + frame * track.sharedStep);
+            const uint32_t timestamp = TimeToRtpTimestamp(media, track.clockRate);
+            ASSERT_EQ(timestamp - last, track.ticks) << "frame " << frame;
+            ASSERT_NEAR(static_cast<double>(timeline.GetSharedTime()), static_cast<double>(shared),
+                        static_cast<double>(track.rounding))
+                << "frame " << frame;
+            last = timestamp;
+        }
+    }
+}
+
+// Pictures that B frames reorder lie back from the frame before them by their own times' distance, and are dated as far back;
+// a step back beyond that, a camera's clock that stepped, follows the shared clock on, and so does a setting of the server's
+// clock, which moves nothing.
+TEST(RtpSenderTimeline, PlacesReorderedFramesByTheirOwnTimesAndKeepsItsCourse)
 {
     constexpr int64_t kMs = 10'000;
     constexpr uint64_t kSecond = 1000 * kMs;
     constexpr uint64_t kOwn = 5'000 * kSecond;
     constexpr uint64_t kShared = 130'000'000 * kSecond;
     constexpr uint64_t kRead = 77 * kSecond;
+    const struct
+    {
+        const char* what;
+        uint64_t own;
+        uint64_t shared;
+        uint64_t read;
+        uint64_t media;
+        uint64_t dated;
+    } steps[]{
+        {"the first frame", kOwn, kShared, kRead, kOwn, kShared},
+        {"a P frame", kOwn + 120 * kMs, kShared + 120 * kMs, kRead + 120 * kMs, kOwn + 120 * kMs, kShared + 120 * kMs},
+        {"its B frame, held after it", kOwn + 40 * kMs, kShared + 120 * kMs + 1, kRead + 130 * kMs, kOwn + 40 * kMs,
+         kShared + 40 * kMs},
+        {"its B frame, given its place", kOwn + 80 * kMs, kShared + 80 * kMs, kRead + 140 * kMs, kOwn + 80 * kMs,
+         kShared + 80 * kMs},
+        {"a hold-up", kOwn + 160 * kMs, kShared + 160 * kMs, kRead + 3 * kSecond, kOwn + 160 * kMs, kShared + 160 * kMs},
+        {"the camera's clock steps 10 s back", kOwn - 10 * kSecond, kShared + 200 * kMs, kRead + 3 * kSecond, kOwn + 200 * kMs,
+         kShared + 200 * kMs},
+        {"and runs on from there", kOwn - 10 * kSecond + 40 * kMs, kShared + 240 * kMs, kRead + 3 * kSecond, kOwn + 240 * kMs,
+         kShared + 240 * kMs},
+        {"the server's clock is set two hours ahead", kOwn - 10 * kSecond + 80 * kMs, kShared + 7'200 * kSecond + 280 * kMs,
+         kRead + 3 * kSecond + 40 * kMs, kOwn + 280 * kMs, kShared + 7'200 * kSecond + 280 * kMs},
+        {"a B frame after it", kOwn - 10 * kSecond + 60 * kMs, kShared + 7'200 * kSecond + 280 * kMs + 1,
+         kRead + 3 * kSecond + 50 * kMs, kOwn + 260 * kMs, kShared + 7'200 * kSecond + 260 * kMs},
+    };
     RtpSenderTimeline timeline(250 * kMs);
-    EXPECT_EQ(timeline.Follow(kOwn, kShared, kRead), kOwn);
-    // A hold-up: the frames' own steps count, the shared clock's a little aside.
-    EXPECT_EQ(timeline.Follow(kOwn + kSecond, kShared + kSecond + 5 * kMs, kRead + 3 * kSecond), kOwn + kSecond);
-    EXPECT_EQ(timeline.Follow(kOwn + 2 * kSecond, kShared + 2 * kSecond, kRead + 3 * kSecond), kOwn + 2 * kSecond);
-    // A B frame's step back; then a clock that has run fast by 300 ms.
-    EXPECT_EQ(timeline.Follow(kOwn + 2 * kSecond - 80 * kMs, kShared + 2 * kSecond + 1, kRead + 3 * kSecond),
-              kOwn + 2 * kSecond - 80 * kMs);
-    EXPECT_EQ(timeline.Follow(kOwn + 3 * kSecond + 300 * kMs, kShared + 3 * kSecond, kRead + 4 * kSecond), kOwn + 3 * kSecond);
-    // The server's clock is set two hours ahead: the media time keeps its course.
-    EXPECT_EQ(timeline.Follow(kOwn + 4 * kSecond + 300 * kMs, kShared + 7'204 * kSecond, kRead + 5 * kSecond),
-              kOwn + 4 * kSecond);
-    EXPECT_EQ(timeline.Follow(kOwn + 5 * kSecond + 300 * kMs, kShared + 7'205 * kSecond, kRead + 6 * kSecond),
-              kOwn + 5 * kSecond);
+    for (const auto& step : steps)
+    {
+        EXPECT_EQ(timeline.Follow(step.own, step.shared, step.read), step.media) << step.what;
+        EXPECT_EQ(timeline.GetSharedTime(), step.dated) << step.what;
+    }
 }
 
 // Each packet leaves at the delay of the first after its media time: one that comes sooner waits for it, one that comes later
