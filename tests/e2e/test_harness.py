@@ -8,7 +8,7 @@ import textwrap
 import time
 
 import pytest
-from harness import PATIENCE, PEERS_DIR, SOURCE_DIR, free_port, wait_until
+from harness import BIN_DIR, PATIENCE, PEERS_DIR, SOURCE_DIR, free_port, wait_until
 from monitor_fixture import is_alive
 
 E2E_DIR = SOURCE_DIR / "tests" / "e2e"
@@ -37,7 +37,9 @@ def test_a_run_that_is_killed_leaves_no_program_behind(tmp_path, workers):
     with the run all the same, killed here as a time-out or a lost terminal would kill it."""
     pids = tmp_path / "pids"
     (tmp_path / "test_killed.py").write_text(RUN_THAT_IS_KILLED.format(pids=str(pids)))
-    environment = {**os.environ, "PYTHONPATH": os.pathsep.join(map(str, (E2E_DIR, SOURCE_DIR / "tests" / "peers")))}
+    # The run starts in its own folder, so it is handed the programs' folder as this run resolved it.
+    environment = {**os.environ, "TOVU_BIN_DIR": str(BIN_DIR),
+                   "PYTHONPATH": os.pathsep.join(map(str, (E2E_DIR, SOURCE_DIR / "tests" / "peers")))}
     said = tmp_path / "run.log"
     with said.open("w") as output:
         run = subprocess.Popen([sys.executable, "-B", "-m", "pytest", "-q", "-p", "no:cacheprovider", "--rootdir", tmp_path,
