@@ -32,7 +32,8 @@ Arguments PythonPeer(std::string_view script, const Arguments& arguments)
 
 Child::Child(const Arguments& arguments, const Arguments& environment, std::optional<std::string_view> input)
 {
-    Arguments line{"/usr/bin/env"};
+    // What the child leaves in its temporary folder goes with this object, however the child ends.
+    Arguments line{"/usr/bin/env", "TMPDIR=" + m_files.MakeDirectory("tmp")};
     line.insert(line.end(), environment.begin(), environment.end());
     line.insert(line.end(), arguments.begin(), arguments.end());
     const std::vector<char*> argv = ToPointers(line);

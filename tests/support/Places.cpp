@@ -106,7 +106,10 @@ int PortOfTheSystem()
 
 } // namespace
 
-TempDir::TempDir() : m_path((std::filesystem::temp_directory_path() / "tovu-test-XXXXXX").string()), m_owner(getpid())
+TempDir::TempDir() : TempDir(std::filesystem::temp_directory_path().string()) {}
+
+TempDir::TempDir(const std::string& parent)
+    : m_path((std::filesystem::path(parent) / "tovu-test-XXXXXX").string()), m_owner(getpid())
 {
     if (!mkdtemp(m_path.data()))
         throw std::runtime_error("cannot create " + m_path);

@@ -13,6 +13,7 @@ class TempDir
 {
 public:
     TempDir();
+    explicit TempDir(const std::string& parent); // made within `parent`
     ~TempDir();
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
