@@ -92,7 +92,8 @@ void RtspMedia::HandleEarlyFrames()
 void RtspMedia::Start(RtspTransport transport, const RtspTracks& tracks, std::string_view source)
 {
     m_source = source;
-    m_saidForeignType = m_saidForeignOrigin = m_saidEmpty = false;
+    m_saidForeignType = m_saidForeignOrigin = m_saidEmpty = m_saidRestart = false;
+    m_leftOut = {};
     const bool interleaved = transport == RtspTransport::Interleaved || transport == RtspTransport::HttpTunnel;
 
     // An address translator may change the sender's port, so it only decides what the payload type cannot.
@@ -175,7 +176,11 @@ bool RtspMedia::TakeAudioFrame(CQVBuffer& frame, uint64_t& time, std::optional<i
         if (!block)
             return true;
         if (block->over >= duration && duration > 0)
+        {
+            LeaveOut(duration, block->over);
             continue;
+        }
+        EndLeftOut();
         const TSoundCut cut =
             CutSound(static_cast<uint64_t>(block->over), m_audioClockRate, m_audioBitsPerTick, CutRounding::Down);
         frame.RemoveHead(cut.bytes);
@@ -184,6 +189,30 @@ bool RtspMedia::TakeAudioFrame(CQVBuffer& frame, uint64_t& time, std::optional<i
         return true;
     }
     return false;
+}
+
+// Blocks that lie whole over the sound given already, where the clock placed them behind it, are left out: the first of a
+// session is said as it happens, and each run of them, with its length, as it ends.
+void RtspMedia::LeaveOut(int64_t duration, int64_t over)
+{
+    constexpr int64_t kMillisecond = kTimeUnitsPerSecond / 1000;
+    if (m_leftOut.blocks++ == 0 && !std::exchange(m_leftOut.said, true))
+        QV_WARNING(kRtspLog,
+                   "%s: a block of sound of %lld ms lies whole over the sound given already, %lld ms behind its end, and is left "
+                   "out",
+                   m_source.c_str(), static_cast<long long>(duration / kMillisecond),
+                   static_cast<long long>((over - duration) / kMillisecond));
+    m_leftOut.time += duration;
+}
+
+void RtspMedia::EndLeftOut()
+{
+    constexpr int64_t kMillisecond = kTimeUnitsPerSecond / 1000;
+    if (m_leftOut.blocks == 0)
+        return;
+    QV_WARNING(kRtspLog, "%s: %lld blocks of sound (%lld ms) lay whole over the sound given already, and were left out",
+               m_source.c_str(), static_cast<long long>(m_leftOut.blocks), static_cast<long long>(m_leftOut.time / kMillisecond));
+    m_leftOut.blocks = m_leftOut.time = 0;
 }
 
 void RtspMedia::Stop()
@@ -380,7 +409,7 @@ void RtspMedia::TakeSenderReport(ByteSpan packet, Origin origin)
         const bool sameSource = route->ssrc ? *route->ssrc == report->ssrc : route->origin && origin == *route->origin + 1;
         if (route->payloadType != rtp_payload::kNone && sameSource)
             return m_clock.AddReport(route == &m_video ? MediaClock::Track::Video : MediaClock::Track::Audio, report->ntpTime,
-                                     report->rtpTimestamp);
+                                     route->receiver.ToTrackTimestamp(report->rtpTimestamp));
     }
 }
 
@@ -406,13 +435,13 @@ bool RtspMedia::HandleRtp(ByteSpan packet, Origin origin)
     {
         m_video.ssrc = m_packet.ssrc;
         m_videoFrameOpen = !m_packet.marker;
-        m_video.receiver.Push(m_packet, m_arrival, position);
+        Push(m_video, position);
     }
     else if (m_audio.Takes(m_packet, origin) && !empty)
     {
         m_audio.ssrc = m_packet.ssrc;
         if (FitsSoundClock(m_packet.GetPayload().size(), m_packet.timestamp))
-            m_audio.receiver.Push(m_packet, m_arrival, position);
+            Push(m_audio, position);
         else
             m_audio.receiver.Skip(m_packet);
     }
@@ -420,6 +449,17 @@ bool RtspMedia::HandleRtp(ByteSpan packet, Origin origin)
         Refuse(*route, m_packet, origin);
     m_packet.borrowed = {};
     return true;
+}
+
+// A camera's tracks start again together, so it is said once a session.
+void RtspMedia::Push(Route& route, uint64_t position)
+{
+    const size_t restarts = route.receiver.GetRestartCount();
+    route.receiver.Push(m_packet, m_arrival, position);
+    if (route.receiver.GetRestartCount() != restarts && !std::exchange(m_saidRestart, true))
+        QV_WARNING(kRtspLog,
+                   "%s: the rtp sender of its %s track started again, as ssrc %08X; its times go on from its last frame",
+                   m_source.c_str(), route.name, m_packet.ssrc);
 }
 
 // Over TCP a packet's channel names its track; over UDP, where the tracks may share a port, its source does.
