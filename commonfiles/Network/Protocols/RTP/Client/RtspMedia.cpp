@@ -13,6 +13,7 @@ namespace
 {
 
 constexpr int64_t kTimeUnitsPerSecond = 10'000'000;
+constexpr int64_t kMillisecond = kTimeUnitsPerSecond / 1000;
 
 // On the clock of the frames' arrivals, which no change of the machine's time moves.
 int64_t GetArrival()
@@ -91,6 +92,7 @@ void RtspMedia::HandleEarlyFrames()
 
 void RtspMedia::Start(RtspTransport transport, const RtspTracks& tracks, std::string_view source)
 {
+    EndLeftOut(); // of the session before
     m_source = source;
     m_saidForeignType = m_saidForeignOrigin = m_saidEmpty = m_saidRestart = false;
     m_leftOut = {};
@@ -177,7 +179,7 @@ bool RtspMedia::TakeAudioFrame(CQVBuffer& frame, uint64_t& time, std::optional<i
             return true;
         if (block->over >= duration && duration > 0)
         {
-            LeaveOut(duration, block->over);
+            LeaveOut(duration);
             continue;
         }
         EndLeftOut();
@@ -191,27 +193,28 @@ bool RtspMedia::TakeAudioFrame(CQVBuffer& frame, uint64_t& time, std::optional<i
     return false;
 }
 
-// Blocks that lie whole over the sound given already, where the clock placed them behind it, are left out: the first of a
-// session is said as it happens, and each run of them, with its length, as it ends.
-void RtspMedia::LeaveOut(int64_t duration, int64_t over)
+// Blocks that lie whole over the sound given already, where the clock placed them behind it, are left out. Each run of them is
+// said where it ends, with its count and length, as a warning past half a second, as the clock says a move back; a run that goes
+// on for seconds is said meanwhile too, once a session.
+void RtspMedia::LeaveOut(int64_t duration)
 {
-    constexpr int64_t kMillisecond = kTimeUnitsPerSecond / 1000;
-    if (m_leftOut.blocks++ == 0 && !std::exchange(m_leftOut.said, true))
-        QV_WARNING(kRtspLog,
-                   "%s: a block of sound of %lld ms lies whole over the sound given already, %lld ms behind its end, and is left "
-                   "out",
-                   m_source.c_str(), static_cast<long long>(duration / kMillisecond),
-                   static_cast<long long>((over - duration) / kMillisecond));
+    constexpr int64_t kLong = 5 * kTimeUnitsPerSecond;
+    ++m_leftOut.blocks;
     m_leftOut.time += duration;
+    if (m_leftOut.time >= kLong && !std::exchange(m_leftOut.saidLong, true))
+        QV_WARNING(kRtspLog,
+                   "%s: its blocks of sound lie whole over the sound given already, %lld ms of them so far, and are left out",
+                   m_source.c_str(), static_cast<long long>(m_leftOut.time / kMillisecond));
 }
 
 void RtspMedia::EndLeftOut()
 {
-    constexpr int64_t kMillisecond = kTimeUnitsPerSecond / 1000;
+    constexpr int64_t kLong = kTimeUnitsPerSecond / 2;
     if (m_leftOut.blocks == 0)
         return;
-    QV_WARNING(kRtspLog, "%s: %lld blocks of sound (%lld ms) lay whole over the sound given already, and were left out",
-               m_source.c_str(), static_cast<long long>(m_leftOut.blocks), static_cast<long long>(m_leftOut.time / kMillisecond));
+    QV_LOG(m_leftOut.time > kLong ? LogLevel::Warning : LogLevel::Info, kRtspLog,
+           "%s: %lld blocks of sound (%lld ms) lay whole over the sound given already, and were left out", m_source.c_str(),
+           static_cast<long long>(m_leftOut.blocks), static_cast<long long>(m_leftOut.time / kMillisecond));
     m_leftOut.blocks = m_leftOut.time = 0;
 }
 
@@ -230,6 +233,7 @@ void RtspMedia::Stop()
 
 void RtspMedia::Reset()
 {
+    EndLeftOut();
     Stop();
     m_video.receiver.Reset();
     m_audio.receiver.Reset();
@@ -503,7 +507,6 @@ bool RtspMedia::FitsSoundClock(size_t bytes, uint32_t timestamp)
         budget.overrun = false;
         return true;
     }
-    constexpr int64_t kMillisecond = kTimeUnitsPerSecond / 1000;
     if (!std::exchange(budget.overrun, true))
         QV_WARNING(kRtspLog,
                    "%s: a sound packet of %zu bytes holds %lld ms of sound, %s: more than its clock can have taken, and such "
