@@ -90,17 +90,17 @@ public:
     size_t GetFrameCount() const { return m_count; }
 
     // Takes the memory of `frame` in exchange. `keyFrame`, as the depacketiser's GetFrame gives it; `timestamp`, the frame's RTP
-    // timestamp as it came; `last`, its last packet's.
+    // timestamp on the track's timeline, which is as it came until the sender starts again; `last`, its last packet's.
     bool GetFrame(CQVBuffer& frame, uint64_t& time, bool* keyFrame = nullptr, uint32_t* timestamp = nullptr,
                   TLastPacket* last = nullptr);
     bool GetConfig(CQVBuffer& config) const;
+    // How many bytes of that configuration begin every frame (CQVRTPDecoder::SetConfigLeads); 0 when frames do not begin with it.
+    size_t GetConfigLead() const { return m_configLead; }
 
     // An RTP time of the source that sends now, as a sender report of it gives one, on the track's timeline.
     uint32_t ToTrackTimestamp(uint32_t rtpTimestamp) const { return rtpTimestamp - m_shift; }
     // How many times the sender started again since Start.
     size_t GetRestartCount() const { return m_restarts; }
-    // How many bytes of that configuration begin every frame (CQVRTPDecoder::SetConfigLeads); 0 when frames do not begin with it.
-    size_t GetConfigLead() const { return m_configLead; }
 
 private:
     static constexpr size_t kFirstSlots = 8;
