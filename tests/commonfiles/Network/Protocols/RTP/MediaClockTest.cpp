@@ -1208,18 +1208,20 @@ RestartPlay PlayRestarts(const RestartPattern& pattern)
     {
         const auto index = static_cast<size_t>(each.track);
         const int64_t arrival = kArrivalStart + each.taken + kBaseDelay + (each.taken / kMs * 7919) % 17 * kMs;
-        for (; pattern.reports && nextReport + kBaseDelay <= each.taken + kBaseDelay; nextReport += kSecond / 2)
+        // A report comes with the frames taken at its instant, each track's every 5 s, the sound's half a second after the
+        // pictures'.
+        for (; pattern.reports && nextReport <= each.taken; nextReport += kSecond / 2)
         {
             const int64_t phase = (nextReport - 2 * kSecond) % (5 * kSecond);
             if (phase != 0 && phase != kSecond / 2)
                 continue;
             const Track track = phase == 0 ? Track::Video : Track::Audio;
-            const auto index = static_cast<size_t>(track);
+            const auto reported = static_cast<size_t>(track);
             // A report of another source than the one whose packets the track takes now names another SSRC, which the client
             // drops; one of the same SSRC that only counts again from a new origin is taken, as the client cannot tell.
-            if (heard[index] != restartsOf(track, nextReport) && !(pattern.sameSsrc && heard[index]))
+            if (heard[reported] != restartsOf(track, nextReport) && !(pattern.sameSsrc && heard[reported]))
                 continue;
-            clock.AddReport(track, NtpTime(nextReport), receivers[index].ToTrackTimestamp(rtpTime(track, nextReport)));
+            clock.AddReport(track, NtpTime(nextReport), receivers[reported].ToTrackTimestamp(rtpTime(track, nextReport)));
         }
         heard[index] = restartsOf(each.track, each.taken);
         receivers[index].Push(each.packet, arrival, ++position);
