@@ -13,6 +13,7 @@ namespace
 {
 
 constexpr int64_t kTimeUnitsPerSecond = 10'000'000;
+constexpr int64_t kMillisecond = kTimeUnitsPerSecond / 1000;
 
 // On the clock of the frames' arrivals, which no change of the machine's time moves.
 int64_t GetArrival()
@@ -91,8 +92,10 @@ void RtspMedia::HandleEarlyFrames()
 
 void RtspMedia::Start(RtspTransport transport, const RtspTracks& tracks, std::string_view source)
 {
+    EndLeftOut(); // of the session before
     m_source = source;
-    m_saidForeignType = m_saidForeignOrigin = m_saidEmpty = false;
+    m_saidForeignType = m_saidForeignOrigin = m_saidEmpty = m_saidRestart = false;
+    m_leftOut = {};
     const bool interleaved = transport == RtspTransport::Interleaved || transport == RtspTransport::HttpTunnel;
 
     // An address translator may change the sender's port, so it only decides what the payload type cannot.
@@ -175,7 +178,11 @@ bool RtspMedia::TakeAudioFrame(CQVBuffer& frame, uint64_t& time, std::optional<i
         if (!block)
             return true;
         if (block->over >= duration && duration > 0)
+        {
+            LeaveOut(duration);
             continue;
+        }
+        EndLeftOut();
         const TSoundCut cut =
             CutSound(static_cast<uint64_t>(block->over), m_audioClockRate, m_audioBitsPerTick, CutRounding::Down);
         frame.RemoveHead(cut.bytes);
@@ -184,6 +191,31 @@ bool RtspMedia::TakeAudioFrame(CQVBuffer& frame, uint64_t& time, std::optional<i
         return true;
     }
     return false;
+}
+
+// Blocks that lie whole over the sound given already, where the clock placed them behind it, are left out. Each run of them is
+// said where it ends, with its count and length, as a warning past half a second, as the clock says a move back; a run that goes
+// on for seconds is said meanwhile too, once a session.
+void RtspMedia::LeaveOut(int64_t duration)
+{
+    constexpr int64_t kLong = 5 * kTimeUnitsPerSecond;
+    ++m_leftOut.blocks;
+    m_leftOut.time += duration;
+    if (m_leftOut.time >= kLong && !std::exchange(m_leftOut.saidLong, true))
+        QV_WARNING(kRtspLog,
+                   "%s: its blocks of sound lie whole over the sound given already, %lld ms of them so far, and are left out",
+                   m_source.c_str(), static_cast<long long>(m_leftOut.time / kMillisecond));
+}
+
+void RtspMedia::EndLeftOut()
+{
+    constexpr int64_t kLong = kTimeUnitsPerSecond / 2;
+    if (m_leftOut.blocks == 0)
+        return;
+    QV_LOG(m_leftOut.time > kLong ? LogLevel::Warning : LogLevel::Info, kRtspLog,
+           "%s: %lld blocks of sound (%lld ms) lay whole over the sound given already, and were left out", m_source.c_str(),
+           static_cast<long long>(m_leftOut.blocks), static_cast<long long>(m_leftOut.time / kMillisecond));
+    m_leftOut.blocks = m_leftOut.time = 0;
 }
 
 void RtspMedia::Stop()
@@ -201,6 +233,7 @@ void RtspMedia::Stop()
 
 void RtspMedia::Reset()
 {
+    EndLeftOut();
     Stop();
     m_video.receiver.Reset();
     m_audio.receiver.Reset();
@@ -380,7 +413,7 @@ void RtspMedia::TakeSenderReport(ByteSpan packet, Origin origin)
         const bool sameSource = route->ssrc ? *route->ssrc == report->ssrc : route->origin && origin == *route->origin + 1;
         if (route->payloadType != rtp_payload::kNone && sameSource)
             return m_clock.AddReport(route == &m_video ? MediaClock::Track::Video : MediaClock::Track::Audio, report->ntpTime,
-                                     report->rtpTimestamp);
+                                     route->receiver.ToTrackTimestamp(report->rtpTimestamp));
     }
 }
 
@@ -406,13 +439,13 @@ bool RtspMedia::HandleRtp(ByteSpan packet, Origin origin)
     {
         m_video.ssrc = m_packet.ssrc;
         m_videoFrameOpen = !m_packet.marker;
-        m_video.receiver.Push(m_packet, m_arrival, position);
+        Push(m_video, position);
     }
     else if (m_audio.Takes(m_packet, origin) && !empty)
     {
         m_audio.ssrc = m_packet.ssrc;
         if (FitsSoundClock(m_packet.GetPayload().size(), m_packet.timestamp))
-            m_audio.receiver.Push(m_packet, m_arrival, position);
+            Push(m_audio, position);
         else
             m_audio.receiver.Skip(m_packet);
     }
@@ -420,6 +453,17 @@ bool RtspMedia::HandleRtp(ByteSpan packet, Origin origin)
         Refuse(*route, m_packet, origin);
     m_packet.borrowed = {};
     return true;
+}
+
+// A camera's tracks start again together, so it is said once a session.
+void RtspMedia::Push(Route& route, uint64_t position)
+{
+    const size_t restarts = route.receiver.GetRestartCount();
+    route.receiver.Push(m_packet, m_arrival, position);
+    if (route.receiver.GetRestartCount() != restarts && !std::exchange(m_saidRestart, true))
+        QV_WARNING(kRtspLog,
+                   "%s: the rtp sender of its %s track started again, as ssrc %08X; its times go on from its last frame",
+                   m_source.c_str(), route.name, m_packet.ssrc);
 }
 
 // Over TCP a packet's channel names its track; over UDP, where the tracks may share a port, its source does.
@@ -463,7 +507,6 @@ bool RtspMedia::FitsSoundClock(size_t bytes, uint32_t timestamp)
         budget.overrun = false;
         return true;
     }
-    constexpr int64_t kMillisecond = kTimeUnitsPerSecond / 1000;
     if (!std::exchange(budget.overrun, true))
         QV_WARNING(kRtspLog,
                    "%s: a sound packet of %zu bytes holds %lld ms of sound, %s: more than its clock can have taken, and such "

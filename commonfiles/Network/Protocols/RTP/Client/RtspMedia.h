@@ -118,6 +118,9 @@ private:
     void TakeSenderReport(ByteSpan packet, Origin origin);
     bool HandleRtp(ByteSpan packet, Origin origin);
     Route* FindRouteOf(const CQVRTPPacket& packet, Origin origin); // of a packet that no route takes
+    void Push(Route& route, uint64_t position);                    // the packet read last
+    void LeaveOut(int64_t duration);
+    void EndLeftOut();
     void Refuse(Route& route, const CQVRTPPacket& packet, Origin origin);
     bool FitsSoundClock(size_t bytes, uint32_t timestamp); // that the packet holds no more sound than can have been taken since
                                                            // the last ones
@@ -143,6 +146,7 @@ private:
     bool m_saidForeignType = false;
     bool m_saidForeignOrigin = false;
     bool m_saidEmpty = false;
+    bool m_saidRestart = false;
     std::string m_source; // the session's URL, for the log
     MediaClock m_clock;
     int m_audioClockRate = 0;
@@ -159,6 +163,14 @@ private:
         int64_t lastArrival = 0;
         uint32_t lastTimestamp = 0;
     } m_soundBudget;
+    // The blocks of sound that the clock placed whole behind what was given: of the run that goes on, and whether a long one was
+    // said while it lasted.
+    struct TLeftOut
+    {
+        int64_t blocks = 0;
+        int64_t time = 0; // in units of 100 ns
+        bool saidLong = false;
+    } m_leftOut;
     int64_t m_arrival = 0;   // of what the sockets gave last
     uint64_t m_position = 0; // of the last packet on a connection that carries every track
 

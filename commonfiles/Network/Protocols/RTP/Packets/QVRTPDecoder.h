@@ -29,6 +29,13 @@ public:
     // A packet that carries nothing for the track, which still takes its place in the sequence.
     void SkipPacket(const CQVRTPPacket& packet) { CQVRTPDecoder::PushPacket(packet); }
     virtual bool PushPacket(const CQVRTPPacket& packet);
+    // The packet that comes next begins a new source, or a new count of one, whose numbers have nothing to do with those before:
+    // no packet is missing before it.
+    void CountFrom(uint16_t sequenceNumber)
+    {
+        m_lastSequenceNumber = static_cast<uint16_t>(sequenceNumber - 1);
+        m_heard = true;
+    }
 
     // The stream has ended or stalls: hands over what was only waiting for a further packet.
     virtual void Flush() {}

@@ -4,7 +4,18 @@
 #include "System/Thread/QVThread.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <utility>
+
+namespace
+{
+
+constexpr int64_t kTimeUnitsPerSecond = 10'000'000;
+// A new count of the sequence numbers whose RTP times leave what the arrivals say by more than this is a sender that started
+// again from a new origin: more than any stall of the network or of the server, and less than a drawn origin is likely to.
+constexpr int64_t kOriginMoves = 10 * kTimeUnitsPerSecond;
+
+} // namespace
 
 void RtpReceiver::Start(std::unique_ptr<CQVRTPDecoder> decoder, int clockRate, Watcher* watcher)
 {
@@ -62,6 +73,11 @@ void RtpReceiver::Reset()
     m_configLead = 0;
     m_lastPacket = {};
     m_heard = m_flushDue = false;
+    m_source.reset();
+    m_shift = 0;
+    m_lead.reset();
+    m_spacing = m_leadStep = 0;
+    m_restarts = 0;
     SayLost();
 }
 
@@ -78,7 +94,7 @@ void RtpReceiver::ReleaseHeld()
     while (const RtpReorder::THeld* held = m_reorder.Release())
     {
         if (held->carries)
-            Depacketise(held->packet, held->arrival);
+            Depacketise(held->packet, held->arrival, 0, held->startsCount);
         else
             m_decoder->SkipPacket(held->packet);
     }
@@ -101,12 +117,56 @@ void RtpReceiver::CollectFrame(const TLastPacket& last)
     bool keyFrame = false;
     Frame& frame = AddSlot();
     m_decoder->GetFrame(frame.bytes, timestamp, &keyFrame);
-    frame.time = m_timeline.ToTime(timestamp, m_clockRate);
-    frame.timestamp = timestamp;
+    frame.timestamp = timestamp - last.shift;
+    frame.time = m_timeline.ToTime(frame.timestamp, m_clockRate);
     frame.keyFrame = keyFrame;
     frame.last = last;
     if (m_watcher && !m_joins)
-        m_watcher->OnFrame(frame.time, timestamp, last);
+        m_watcher->OnFrame(frame.time, frame.timestamp, last);
+}
+
+// A sender that lost thousands of packets in a row counts on from where the arrivals say; one that started again counts from an
+// origin of its own.
+bool RtpReceiver::MovesOrigin(const CQVRTPPacket& packet, int64_t arrival) const
+{
+    if (m_clockRate <= 0)
+        return false;
+    const int64_t ticks = static_cast<int32_t>(packet.timestamp - m_shift - m_lastPacket.timestamp);
+    const int64_t byTimestamps = ticks * kTimeUnitsPerSecond / m_clockRate;
+    return std::abs(byTimestamps - (arrival - m_lastPacket.arrival)) > kOriginMoves;
+}
+
+// The new source's first packet comes one spacing after the timeline's latest, and its count begins there. Before it, the
+// depacketiser may still hold the old source's last frame, which the new packet ends and which keeps that source's shift.
+void RtpReceiver::StartAgain(const CQVRTPPacket& packet)
+{
+    if (m_lead)
+        m_shift = packet.timestamp - (*m_lead + static_cast<uint32_t>(m_spacing));
+    m_decoder->CountFrom(packet.sequenceNumber);
+    ++m_restarts;
+}
+
+// The spacing is the latest's last step but a pause: one more than twice the spacing, unless the step before was as long, which
+// is a slower sender. A step back beyond a second, as a clock that was set, begins the latest again there.
+void RtpReceiver::FollowLead(uint32_t timestamp)
+{
+    if (!m_lead)
+    {
+        m_lead = timestamp;
+        return;
+    }
+    const int64_t step = static_cast<int32_t>(timestamp - *m_lead);
+    if (step <= 0)
+    {
+        if (-step > m_clockRate)
+            m_lead = timestamp;
+        return;
+    }
+    const bool slower = m_leadStep > 0 && step <= 2 * m_leadStep && m_leadStep <= 2 * step;
+    if (m_spacing == 0 || step <= 2 * m_spacing || slower)
+        m_spacing = step;
+    m_leadStep = step;
+    m_lead = timestamp;
 }
 
 RtpReceiver::Frame& RtpReceiver::AddSlot()

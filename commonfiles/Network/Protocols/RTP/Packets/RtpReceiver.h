@@ -11,6 +11,13 @@
 // watcher hears of each such packet as it comes instead, as a frame of its own, so that its arrival and its place among the
 // other tracks' packets count; a block's last packet would give one arrival in a dozen packets, and no more.
 //
+// A sender that starts again within the session, with another SSRC, or with a new count whose RTP times moved far from what the
+// arrivals say (a new origin), is a new source of the same track. Its RTP times are taken onto the track's timeline so that its
+// first packet comes one frame spacing after the track's latest, as if the sender had gone on: the times, the timestamps and
+// the watcher's frames are all on that one timeline, which the sender reports are put on too (ToTrackTimestamp), so that the
+// media clock, the store and the re-stream see one source whose frames keep their spacing. A frame that the old source ends as
+// the new one begins keeps its own source's place.
+//
 // Used on the thread of its owner alone, which starts, feeds and stops it and takes its frames.
 #pragma once
 
@@ -20,6 +27,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class RtpReceiver
@@ -28,8 +36,9 @@ public:
     struct TLastPacket
     {
         int64_t arrival = 0;
-        uint32_t timestamp = 0;
-        uint64_t position = 0; // as Push was given it
+        uint32_t timestamp = 0; // on the track's timeline
+        uint64_t position = 0;  // as Push was given it
+        uint32_t shift = 0;     // of its source's RTP times from the track's timeline
     };
 
     class Watcher
@@ -81,12 +90,17 @@ public:
     size_t GetFrameCount() const { return m_count; }
 
     // Takes the memory of `frame` in exchange. `keyFrame`, as the depacketiser's GetFrame gives it; `timestamp`, the frame's RTP
-    // timestamp as it came; `last`, its last packet's.
+    // timestamp on the track's timeline, which is as it came until the sender starts again; `last`, its last packet's.
     bool GetFrame(CQVBuffer& frame, uint64_t& time, bool* keyFrame = nullptr, uint32_t* timestamp = nullptr,
                   TLastPacket* last = nullptr);
     bool GetConfig(CQVBuffer& config) const;
     // How many bytes of that configuration begin every frame (CQVRTPDecoder::SetConfigLeads); 0 when frames do not begin with it.
     size_t GetConfigLead() const { return m_configLead; }
+
+    // An RTP time of the source that sends now, as a sender report of it gives one, on the track's timeline.
+    uint32_t ToTrackTimestamp(uint32_t rtpTimestamp) const { return rtpTimestamp - m_shift; }
+    // How many times the sender started again since Start.
+    size_t GetRestartCount() const { return m_restarts; }
 
 private:
     static constexpr size_t kFirstSlots = 8;
@@ -100,12 +114,18 @@ private:
         TLastPacket last;
     };
 
-    void Depacketise(const CQVRTPPacket& packet, int64_t arrival, uint64_t position = 0)
+    // `startsCount`: the packet begins a new count of the sequence numbers (RtpReorder).
+    void Depacketise(const CQVRTPPacket& packet, int64_t arrival, uint64_t position = 0, bool startsCount = false)
     {
+        if (m_source && (packet.ssrc != *m_source || (startsCount && MovesOrigin(packet, arrival))))
+            StartAgain(packet);
+        m_source = packet.ssrc;
         const TLastPacket previous = m_lastPacket;
-        m_lastPacket = {arrival, packet.timestamp, position};
+        const uint32_t timestamp = packet.timestamp - m_shift;
+        FollowLead(timestamp);
+        m_lastPacket = {arrival, timestamp, position, m_shift};
         if (m_watcher && m_joins)
-            m_watcher->OnFrame(m_timeline.ToTime(packet.timestamp, m_clockRate), packet.timestamp, m_lastPacket);
+            m_watcher->OnFrame(m_timeline.ToTime(timestamp, m_clockRate), timestamp, m_lastPacket);
         m_decoder->PushPacket(packet);
         if (!m_decoder->HasFrame())
             return;
@@ -113,6 +133,9 @@ private:
         m_decoder->HandOverWaiting();
         CollectFrame(m_lastPacket);
     }
+    bool MovesOrigin(const CQVRTPPacket& packet, int64_t arrival) const;
+    void StartAgain(const CQVRTPPacket& packet);
+    void FollowLead(uint32_t timestamp);
     void ReleaseHeld(); // what the reordering lets go, and what it lost
     void ReleaseAllHeld();
     void CollectFrame(const TLastPacket& last);
@@ -132,6 +155,14 @@ private:
     Watcher* m_watcher = nullptr;
     size_t m_lost = 0;    // frames lost from a full queue since the owner last took one
     bool m_joins = false; // the depacketiser joins packets, which the watcher hears of one by one
+    // The track's timeline: the SSRC of the packets depacketised last, how far their RTP times lie from the timeline, the
+    // timeline's latest time, the spacing of its frames, and the last step of the latest.
+    std::optional<uint32_t> m_source;
+    uint32_t m_shift = 0;
+    std::optional<uint32_t> m_lead;
+    int64_t m_spacing = 0;
+    int64_t m_leadStep = 0;
+    size_t m_restarts = 0;
 
     std::vector<Frame> m_slots; // a circle: m_count frames from m_first on
     size_t m_first = 0;

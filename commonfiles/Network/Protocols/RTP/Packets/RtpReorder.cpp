@@ -129,6 +129,7 @@ void RtpReorder::Hold(THeld& slot, const CQVRTPPacket& packet, int64_t arrival, 
     slot.arrival = arrival;
     slot.carries = carries;
     slot.held = true;
+    slot.startsCount = false;
 }
 
 const RtpReorder::THeld* RtpReorder::Release()
@@ -165,6 +166,7 @@ const RtpReorder::THeld* RtpReorder::Release()
         std::swap(m_released, *m_restart);
         m_restart.reset();
         m_released.held = false;
+        m_released.startsCount = true;
         return &m_released;
     }
     return nullptr;

@@ -37,6 +37,7 @@ public:
         int64_t arrival = 0;
         bool carries = true; // false for one that only takes its place in the sequence
         bool held = false;
+        bool startsCount = false; // the first of a new count, a jump of the numbers or another source
     };
 
     // What happened since the last Take: packets that never came, and packets dropped for coming after their place.

@@ -1039,6 +1039,270 @@ TEST(MediaClock, KeepsTheCamerasTimesThroughALongBacklogOfALastingSession)
         }
 }
 
+namespace
+{
+
+// A camera whose RTP sender starts again within the session: each track that restarts takes another SSRC (or, with `sameSsrc`,
+// keeps it and only counts again), a new origin of its RTP times, drawn at random ahead of the old one's or, with `back`, behind
+// it, and, unless `numbersGoOn`, a new count of its packets; its sender reports, if any, follow the new source from its first
+// packet on.
+struct Restart
+{
+    int64_t at = 0;
+    bool video = true;
+    bool audio = true;
+    bool back = false;
+};
+
+struct RestartPattern
+{
+    std::string name;
+    std::vector<Restart> restarts;
+    bool reports = true;
+    bool sameSsrc = false;
+    bool numbersGoOn = false;
+};
+
+struct Source
+{
+    uint32_t ssrc = 0;
+    uint32_t origin = 0;
+    uint16_t number = 0;
+};
+
+// The server's road of a frame as the RTSP client drives it: the receivers hear each packet and tell the clock, the sender
+// reports go to the clock on the track's timeline, and the frames are taken and placed once the opening allows.
+struct RestartPlay
+{
+    struct Feed final : RtpReceiver::Watcher
+    {
+        void OnFrame(uint64_t time, uint32_t timestamp, const RtpReceiver::TLastPacket& last) override
+        {
+            const int64_t since = static_cast<int32_t>(last.timestamp - timestamp) * kSecond / rate;
+            clock->Observe(track, static_cast<int64_t>(time) + since, last.timestamp, last.arrival, last.position);
+        }
+        MediaClock* clock = nullptr;
+        Track track = Track::Video;
+        int rate = 0;
+    };
+
+    std::vector<int64_t> pictures;                   // as placed, in the order taken
+    std::vector<std::pair<int64_t, int64_t>> blocks; // of sound given: its start and end as placed
+    int64_t soundLeftOut = 0;                        // of the blocks given, the time cut, and whole blocks
+    std::vector<int64_t> picturesLate;               // placed less taken
+    std::vector<int64_t> soundLate;                  // of each block's end
+};
+
+RestartPlay PlayRestarts(const RestartPattern& pattern)
+{
+    constexpr int64_t kLength = 60 * kSecond;
+    constexpr size_t kBlockBytes = 160; // 20 ms of G.711
+    std::minstd_rand draw(85);
+    const auto restartsOf = [&](Track track, int64_t taken) {
+        return static_cast<size_t>(std::ranges::count_if(pattern.restarts, [&](const Restart& restart) {
+            return restart.at <= taken && (track == Track::Video ? restart.video : restart.audio);
+        }));
+    };
+    // Of each track, its sources in turn.
+    std::array<std::vector<Source>, 2> sources{std::vector{Source{0x1111'1111, 0x1234'5678, 1000}},
+                                               std::vector{Source{0x2222'2222, 777, 30'000}}};
+    for (std::vector<Source>& track : sources)
+        for (const Restart& restart : pattern.restarts)
+        {
+            const Source& last = track.back();
+            const auto step = static_cast<uint32_t>(1'000'000 + draw() % 1'000'000'000);
+            track.push_back({.ssrc = pattern.sameSsrc ? last.ssrc : static_cast<uint32_t>(draw()),
+                             .origin = restart.back ? last.origin - step : last.origin + step,
+                             .number = static_cast<uint16_t>(draw())});
+        }
+    const auto rtpTime = [&](Track track, int64_t taken) {
+        return sources[static_cast<size_t>(track)][restartsOf(track, taken)].origin +
+               Ticks(static_cast<double>(taken), track == Track::Video ? kVideoRate : kAudioRate);
+    };
+    struct Sent
+    {
+        Track track;
+        int64_t taken;
+        CQVRTPPacket packet;
+    };
+    std::vector<Sent> sent;
+    for (const Track track : {Track::Video, Track::Audio})
+    {
+        const int64_t period = track == Track::Video ? kVideoPeriod : kBlock;
+        uint16_t number = sources[static_cast<size_t>(track)].front().number;
+        for (int64_t taken = 0; taken < kLength; taken += period)
+        {
+            const size_t restarts = restartsOf(track, taken);
+            const Source& source = sources[static_cast<size_t>(track)][restarts];
+            if (restarts != restartsOf(track, taken - period) && !pattern.numbersGoOn)
+                number = source.number;
+            CQVRTPPacket packet;
+            packet.ssrc = source.ssrc;
+            packet.sequenceNumber = number++;
+            packet.timestamp = rtpTime(track, taken);
+            packet.marker = true;
+            if (track == Track::Video)
+            {
+                packet.payloadType = 96;
+                packet.payload.SetData(AsBytes(std::string_view("\x65\x88\x84\x21")));
+            }
+            else
+            {
+                packet.payloadType = 0;
+                packet.payload.SetData(AsBytes(std::string(kBlockBytes, '\x55')));
+            }
+            sent.push_back({track, taken, std::move(packet)});
+        }
+    }
+    std::ranges::stable_sort(sent, {}, &Sent::taken);
+
+    MediaClock clock;
+    clock.Start(kSource, kVideoRate, kAudioRate);
+    clock.SetOrigin(Track::Video, rtpTime(Track::Video, 0));
+    clock.SetOrigin(Track::Audio, rtpTime(Track::Audio, 0));
+    std::array<RestartPlay::Feed, 2> feeds;
+    std::array<RtpReceiver, 2> receivers{RtpReceiver(4096), RtpReceiver(256)};
+    auto pictures = std::make_unique<CQVRTPDecoderH264>();
+    pictures->Init(0, 1, "", "");
+    for (const Track track : {Track::Video, Track::Audio})
+    {
+        RestartPlay::Feed& feed = feeds[static_cast<size_t>(track)];
+        feed.clock = &clock;
+        feed.track = track;
+        feed.rate = track == Track::Video ? kVideoRate : kAudioRate;
+        if (track == Track::Video)
+            receivers[0].Start(std::move(pictures), kVideoRate, &feed);
+        else
+            receivers[1].Start(std::make_unique<CQVRTPDecoderGeneric>(), kAudioRate, &feed);
+    }
+
+    RestartPlay played;
+    std::array<std::optional<size_t>, 2> heard; // the source of the packet that each track took last, which its reports must name
+    std::array<std::map<uint32_t, int64_t>, 2> takenAt;
+    int64_t nextReport = 2 * kSecond;
+    uint64_t position = 0;
+    const auto take = [&](int64_t now) {
+        if (clock.IsOpening(now))
+            return;
+        CQVBuffer frame;
+        uint64_t time = 0;
+        uint32_t timestamp = 0;
+        while (receivers[0].GetFrame(frame, time, nullptr, &timestamp))
+        {
+            played.pictures.push_back(*clock.Place(Track::Video, static_cast<int64_t>(time), timestamp));
+            played.picturesLate.push_back(played.pictures.back() - kArrivalStart - takenAt[0].at(timestamp));
+        }
+        while (receivers[1].GetFrame(frame, time, nullptr, &timestamp))
+        {
+            const int64_t duration = static_cast<int64_t>(frame.GetSize()) * kSecond / kAudioRate;
+            const MediaClock::TBlock block = *clock.PlaceBlock(Track::Audio, static_cast<int64_t>(time), timestamp, duration);
+            const int64_t cut = std::min(block.over / kSample * kSample, duration);
+            played.soundLeftOut += cut;
+            if (block.over >= duration)
+                continue;
+            played.blocks.emplace_back(block.end - duration + cut, block.end);
+            played.soundLate.push_back(block.end - kArrivalStart - takenAt[1].at(timestamp) - duration);
+        }
+    };
+    for (Sent& each : sent)
+    {
+        const auto index = static_cast<size_t>(each.track);
+        const int64_t arrival = kArrivalStart + each.taken + kBaseDelay + (each.taken / kMs * 7919) % 17 * kMs;
+        // A report comes with the frames taken at its instant, each track's every 5 s, the sound's half a second after the
+        // pictures'.
+        for (; pattern.reports && nextReport <= each.taken; nextReport += kSecond / 2)
+        {
+            const int64_t phase = (nextReport - 2 * kSecond) % (5 * kSecond);
+            if (phase != 0 && phase != kSecond / 2)
+                continue;
+            const Track track = phase == 0 ? Track::Video : Track::Audio;
+            const auto reported = static_cast<size_t>(track);
+            // A report of another source than the one whose packets the track takes now names another SSRC, which the client
+            // drops; one of the same SSRC that only counts again from a new origin is taken, as the client cannot tell.
+            if (heard[reported] != restartsOf(track, nextReport) && !(pattern.sameSsrc && heard[reported]))
+                continue;
+            clock.AddReport(track, NtpTime(nextReport), receivers[reported].ToTrackTimestamp(rtpTime(track, nextReport)));
+        }
+        heard[index] = restartsOf(each.track, each.taken);
+        receivers[index].Push(each.packet, arrival, ++position);
+        // Of the frame just heard, on the track's timeline: what it was taken at.
+        takenAt[index][receivers[index].ToTrackTimestamp(each.packet.timestamp)] = each.taken;
+        take(arrival);
+    }
+    clock.EndOpening();
+    for (RtpReceiver& receiver : receivers)
+        receiver.Stop();
+    take(kArrivalStart + kLength + kSecond);
+    return played;
+}
+
+} // namespace
+
+// A sender that starts again is a new source of its track, whose RTP times have an origin of their own: its frames go on at
+// their spacing from the track's last one, whatever that origin, in step with the other track, with its sender reports or
+// without, and every block of its sound is given, with nothing said by the clock. The track's one timeline is the receiver's,
+// which puts the new source's packets and reports on it.
+TEST(MediaClock, KeepsTheSpacingAndTheSoundOfASenderThatStartsAgain)
+{
+    const std::vector<RestartPattern> patterns{
+        {.name = "both tracks, true reports", .restarts = {{.at = 20 * kSecond}}},
+        {.name = "both tracks, no reports", .restarts = {{.at = 20 * kSecond}}, .reports = false},
+        {.name = "both tracks counting from behind, true reports", .restarts = {{.at = 20 * kSecond, .back = true}}},
+        {.name = "both tracks counting from behind, no reports",
+         .restarts = {{.at = 20 * kSecond, .back = true}},
+         .reports = false},
+        {.name = "the pictures alone, true reports", .restarts = {{.at = 20 * kSecond, .audio = false}}},
+        {.name = "the sound alone, true reports", .restarts = {{.at = 20 * kSecond, .video = false}}},
+        {.name = "the sound alone counting from behind, no reports",
+         .restarts = {{.at = 20 * kSecond, .video = false, .back = true}},
+         .reports = false},
+        {.name = "twice in a row, a tenth of a second apart, true reports",
+         .restarts = {{.at = 20 * kSecond}, {.at = 20 * kSecond + 100 * kMs, .back = true}}},
+        {.name = "twice, 10 s apart, no reports", .restarts = {{.at = 20 * kSecond}, {.at = 30 * kSecond}}, .reports = false},
+        {.name = "the same ssrc counting again from a new origin, true reports",
+         .restarts = {{.at = 20 * kSecond}},
+         .sameSsrc = true},
+        {.name = "a new ssrc whose numbers go on, true reports", .restarts = {{.at = 20 * kSecond}}, .numbersGoOn = true},
+    };
+    for (const RestartPattern& pattern : patterns)
+    {
+        SCOPED_TRACE(pattern.name);
+        const test::LogCapture log(LogLevel::Warning);
+        const RestartPlay played = PlayRestarts(pattern);
+        EXPECT_EQ(played.pictures.size(), 60u * 25);
+        for (size_t at = 1; at < played.pictures.size(); ++at)
+            if (std::abs(played.pictures[at] - played.pictures[at - 1] - kVideoPeriod) > kMs)
+            {
+                ADD_FAILURE() << "picture " << at << " placed " << (played.pictures[at] - played.pictures[at - 1]) / kMs
+                              << " ms after the one before";
+                break;
+            }
+        // Every block of sound is given, each where the one before ended.
+        EXPECT_EQ(played.soundLeftOut, 0);
+        int64_t sound = 0;
+        for (size_t at = 0; at < played.blocks.size(); ++at)
+        {
+            sound += played.blocks[at].second - played.blocks[at].first;
+            if (at > 0 && std::abs(played.blocks[at].first - played.blocks[at - 1].second) > kMs)
+            {
+                ADD_FAILURE() << "a block of sound " << (played.blocks[at].first - played.blocks[at - 1].second) / kMs
+                              << " ms after the end of the one before, at " << at;
+                break;
+            }
+        }
+        EXPECT_NEAR(static_cast<double>(sound), static_cast<double>(60 * kSecond), static_cast<double>(kMs));
+        // Each track keeps its lateness after what it took, and so the two stay in step.
+        for (const std::vector<int64_t>* late : {&played.picturesLate, &played.soundLate})
+        {
+            const auto [least, most] = std::ranges::minmax(*late);
+            EXPECT_LE(most - least, 2 * kMs)
+                << (late == &played.soundLate ? "sound " : "pictures ") << least / kMs << " to " << most / kMs << " ms";
+        }
+        EXPECT_LE(std::abs(played.soundLate.back() - played.picturesLate.back()), 2 * kMs);
+        EXPECT_EQ(log.Text(), "");
+    }
+}
+
 TEST(RisingTime, RisesStrictlyUnlessTheClockWasSet)
 {
     RisingTime times;

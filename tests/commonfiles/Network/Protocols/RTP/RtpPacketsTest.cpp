@@ -746,6 +746,122 @@ TEST(RtpReceiver, TimesABlockThatAPauseEndsByItsOwnLastPacket)
                                                                             {81'000, 81'000 + 12 * 160, 29 * 200'000}}));
 }
 
+// A sender that starts again, with another SSRC or with a new count from a new origin, goes on on the track's timeline one
+// spacing after its latest packet: its frames, what the watcher hears and its reports' RTP times alike, with no loss said for its
+// new count. The frame that the old source left open, which the new source's first packet ends, keeps the old source's times.
+// A count that jumps while the RTP times go on as the arrivals do is the same source.
+TEST(RtpReceiver, PutsASenderThatStartsAgainOnTheTracksTimeline)
+{
+    struct TSent
+    {
+        uint32_t ssrc;
+        uint16_t number;
+        uint32_t timestamp;
+        int64_t arrival;
+    };
+    struct TTimes final : RtpReceiver::Watcher
+    {
+        void OnFrame(uint64_t, uint32_t timestamp, const RtpReceiver::TLastPacket&) override { heard.push_back(timestamp); }
+        std::vector<uint32_t> heard;
+    };
+    constexpr int64_t kPacket = 200'000; // 20 ms of sound, 160 samples
+    // 20 packets of one source, then 20 of the next: a block is 13 of them.
+    const auto sound = [](uint32_t ssrc, uint16_t number, uint32_t origin, int64_t gap) {
+        std::vector<TSent> sent;
+        for (uint32_t index = 0; index < 40; ++index)
+        {
+            const bool next = index >= 20;
+            sent.push_back({next ? ssrc : 7u, static_cast<uint16_t>((next ? number : 100) + index % 20),
+                            (next ? origin : 4000u) + 160 * (index % 20), kPacket * index + (next ? gap : 0)});
+        }
+        return sent;
+    };
+    std::vector<uint32_t> sound40(40);
+    for (uint32_t index = 0; index < 40; ++index)
+        sound40[index] = 4000 + 160 * index;
+    constexpr uint32_t kLongLoss = 4000 + 20 * 160 + 600 * 8000; // the RTP time after 10 minutes of packets lost in a row
+    const struct
+    {
+        const char* name;
+        uint32_t ssrc;
+        uint16_t number;
+        uint32_t origin; // of the second sender's RTP times
+        int64_t gap;     // before its first packet, beyond a packet's
+        size_t restarts;
+        std::vector<uint32_t> blocks; // the first timestamp of each
+    } cases[]{
+        {"another ssrc, counting from far ahead", 9, 40'000, 0x1000'0000, 0, 1, {4000, 6080, 7200, 9280}},
+        {"another ssrc, counting from far behind", 9, 12, 0xF000'0000, 0, 1, {4000, 6080, 7200, 9280}},
+        {"the same ssrc counting again from a new origin", 7, 30'000, 0x1000'0000, 0, 1, {4000, 6080, 7200, 9280}},
+        {"the same ssrc after a long loss",
+         7,
+         20'000,
+         kLongLoss,
+         int64_t{600} * 10'000'000,
+         0,
+         {4000, 6080, kLongLoss, kLongLoss + 2080}},
+    };
+    for (const auto& test : cases)
+    {
+        SCOPED_TRACE(test.name);
+        const test::LogCapture log(LogLevel::Warning);
+        TTimes watcher;
+        RtpReceiver receiver(10);
+        receiver.Start(std::make_unique<CQVRTPDecoderGeneric>(), 8000, &watcher);
+        for (const TSent& sent : sound(test.ssrc, test.number, test.origin, test.gap))
+        {
+            CQVRTPPacket packet;
+            packet.ssrc = sent.ssrc;
+            packet.sequenceNumber = sent.number;
+            packet.timestamp = sent.timestamp;
+            packet.payload.AppendString(std::string(160, '\x7F'));
+            receiver.Push(packet, sent.arrival);
+        }
+        EXPECT_EQ(receiver.GetRestartCount(), test.restarts);
+        // The new sender's RTP time 800 after its first.
+        EXPECT_EQ(receiver.ToTrackTimestamp(test.origin + 800), test.blocks[2] + 800);
+        receiver.Stop();
+        std::vector<uint32_t> blocks;
+        CQVBuffer block;
+        uint64_t time = 0;
+        for (uint32_t timestamp = 0; receiver.GetFrame(block, time, nullptr, &timestamp);)
+        {
+            blocks.push_back(timestamp);
+            EXPECT_EQ(time, RtpTicksToTime(timestamp, 8000));
+        }
+        EXPECT_EQ(blocks, test.blocks);
+        if (test.restarts > 0)
+        {
+            EXPECT_EQ(watcher.heard, sound40);
+            EXPECT_EQ(log.Text(), "");
+        }
+    }
+
+    // Pictures whose frames end when the next one begins: the old source's last one ends at the new source's first packet.
+    RtpReceiver pictures(10);
+    auto decoder = std::make_unique<CQVRTPDecoderH264>();
+    decoder->Init(0, 1, "", "");
+    pictures.Start(std::move(decoder), 90'000);
+    uint16_t number = 500;
+    for (const auto& [ssrc, timestamp] : std::vector<std::pair<uint32_t, uint32_t>>{
+             {1, 9000}, {1, 12'600}, {1, 16'200}, {2, 0xABCD'0000}, {2, 0xABCD'0000 + 3600}, {2, 0xABCD'0000 + 7200}})
+    {
+        CQVRTPPacket packet;
+        packet.ssrc = ssrc;
+        packet.sequenceNumber = ssrc == 1 ? number++ : static_cast<uint16_t>(number++ + 9000);
+        packet.timestamp = timestamp;
+        packet.payload = FromHex("65 88 84 21");
+        pictures.Push(packet);
+    }
+    pictures.Stop();
+    std::vector<uint32_t> frames;
+    CQVBuffer frame;
+    uint64_t time = 0;
+    for (uint32_t timestamp = 0; pictures.GetFrame(frame, time, nullptr, &timestamp);)
+        frames.push_back(timestamp);
+    EXPECT_EQ(frames, (std::vector<uint32_t>{9000, 12'600, 16'200, 19'800, 23'400, 27'000}));
+}
+
 TEST(RtpDecoderJpeg, RebuildsTheHeaders)
 {
     CQVRTPDecoderJpeg decoder;

@@ -590,6 +590,74 @@ TEST_P(RtspClientScript, HandsOverTheLastSoundBeforeAPauseOnTime)
     EXPECT_EQ(time, RtpTicksToTime(160 * 53, 8000));
 }
 
+// A camera that starts its sender again, with another SSRC and a new origin of its RTP times, is said once; its frames go on
+// one spacing after the last, and a report of the new sender is taken on the track's timeline.
+TEST_P(RtspClientScript, SaysOnceThatTheSenderStartedAgainAndKeepsItsTimesGoingOn)
+{
+    StartPlaying();
+    std::string bytes;
+    for (const auto& [payload, timestamp, number, ssrc] : std::vector<std::tuple<const char*, uint32_t, uint16_t, uint32_t>>{
+             {"a", 9000, 1, 1}, {"b", 12'600, 2, 1}, {"c", 0x7000'0000, 900, 2}, {"d", 0x7000'0000 + 3600, 901, 2}})
+        bytes += Framed(Rtp(payload, timestamp, true, number, ssrc));
+    camera->SendText(bytes);
+    ASSERT_TRUE(StepUntil([&] { return frames.size() == 4; })) << log.Text();
+    EXPECT_THAT(frames, ElementsAre("a", "b", "c", "d"));
+    EXPECT_THAT(times, ElementsAre(RtpTicksToTime(9000, 90'000), RtpTicksToTime(12'600, 90'000), RtpTicksToTime(16'200, 90'000),
+                                   RtpTicksToTime(19'800, 90'000)));
+    EXPECT_EQ(log.Count(Format("rtsp (warning) - rtsp://127.0.0.1:%d: the rtp sender of its video track started again, as ssrc "
+                               "00000002; its times go on from its last frame",
+                               port)),
+              1u)
+        << log.Text();
+    EXPECT_EQ(log.Count("rtsp (warning)"), 1u) << log.Text();
+}
+
+// A block of sound that the clock places whole behind the sound given already, as a sender that gives the same RTP times again
+// has it, is left out, and each run of such blocks is said where it ends, with its count and length.
+TEST_P(RtspClientScript, SaysTheSoundThatItLeavesOutWhole)
+{
+    platform::TestClock clock(platform::TestClock::Mode::Frozen);
+    Describe(kVideoSdp + "m=audio 0 RTP/AVP 0\r\na=control:track2\r\n");
+    Answer(kOk + "Session: 1\r\nTransport: RTP/AVP/TCP;interleaved=0-1\r\n\r\n");
+    Answer(kOk + "Session: 1\r\nTransport: RTP/AVP/TCP;interleaved=2-3\r\n\r\n");
+    Play();
+    uint16_t number = 1;
+    CQVFlowStat flow;
+    CQVBuffer block;
+    uint64_t time = 0;
+    std::string given;
+    // Each block alone, handed over once its packets stop for 200 ms.
+    const auto send = [&](uint32_t timestamp, char sample) {
+        CQVRTPPacket packet;
+        packet.payloadType = 0;
+        packet.sequenceNumber = number++;
+        packet.timestamp = timestamp;
+        packet.payload.AppendString(std::string(160, sample));
+        CQVBuffer rtp;
+        packet.Write(rtp);
+        const std::string bytes = Framed(std::string(rtp.GetText()), 2);
+        client.TransferFlowStat(flow);
+        flow.Reset();
+        camera->SendText(bytes);
+        ASSERT_TRUE(StepUntil([&] { return client.TransferFlowStat(flow), flow.GetCounts().received == bytes.size(); }));
+        client.Step();
+        clock.Advance(std::chrono::microseconds(MediaClock::kOpening / 10));
+        client.Step();
+        while (client.GetAudioFrame(block, time))
+            given += block.GetText().front();
+    };
+    send(160, 'a');
+    send(320, 'b');
+    send(320, 'x');
+    send(320, 'y');
+    send(480, 'c');
+    EXPECT_EQ(given, "abc");
+    EXPECT_EQ(log.Count(Format("rtsp (info) - rtsp://127.0.0.1:%d", port) +
+                        ": 2 blocks of sound (40 ms) lay whole over the sound given already, and were left out"),
+              1u)
+        << log.Text();
+}
+
 TEST_P(RtspClientScript, KeepsMediaThatComesBeforeTheReplyToPlay)
 {
     Describe();
