@@ -22,9 +22,14 @@
 // before each release, and the order takes that back to the spacing between the tracks' frames, which is nothing where their
 // frames are taken at the same instants. Nothing orders the tracks over UDP: there each track keeps its own least delay, within
 // one frame spacing of its own. A track's reports that jump, or that put its clock at another rate than its SDP, are said once; a
-// jump is taken up, so that the track's times keep their course. With origins, the pictures' first report dates their instant on
+// jump is taken up, so that the track's times keep their course. Their rate is taken from three reports on one line, never from
+// a single report that a sender paired off, and a report that moves the track's times by less than a jump moves them by the
+// slew. With origins, the pictures' first report dates their instant on
 // the source's wall clock, so that the sound's first report gives its true rate against them at once, before its reports span
 // enough to measure it.
+//
+// A link that holds what it is sent for some seconds and lets it through at once is no pause of a track: only a gap in its media
+// time, or arrivals that stop for longer than a burst lasts, start the measure of its rate again.
 //
 // A track that moves from one anchor to another may be placed back from where it was: as a sound sent late, that its own anchor
 // or its arrival put late, moves back onto the reports. The sound that lies over what was given already is then left out
