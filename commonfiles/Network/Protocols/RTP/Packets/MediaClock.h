@@ -24,9 +24,8 @@
 // one frame spacing of its own. A track's reports that jump, or that put its clock at another rate than its SDP, are said once; a
 // jump is taken up, so that the track's times keep their course. Their rate is taken from three reports on one line, never from
 // a single report that a sender paired off, and a report that moves the track's times by less than a jump moves them by the
-// slew. With origins, the pictures' first report dates their instant on
-// the source's wall clock, so that the sound's first report gives its true rate against them at once, before its reports span
-// enough to measure it.
+// slew. With origins, the pictures' first report dates their instant on the source's wall clock, so that the sound's first
+// report gives its true rate against them at once, before its reports span enough to measure it.
 //
 // A link that holds what it is sent for some seconds and lets it through at once is no pause of a track: only a gap in its media
 // time, or arrivals that stop for longer than a burst lasts, start the measure of its rate again.
