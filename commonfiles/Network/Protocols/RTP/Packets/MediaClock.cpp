@@ -23,6 +23,8 @@ constexpr int64_t kSettle = 4 * kSecond;
 constexpr int64_t kWindow = 2 * kSecond;
 // A frame that comes this much earlier than its anchor allows was not delayed less: its clock stepped ahead.
 constexpr int64_t kJumpLimit = 250 * kMillisecond;
+// A link may hold what it is sent for some seconds, and then let it through at once.
+constexpr int64_t kLongestBurst = 2 * kWindow;
 // A drift of the least delays is measured over at least this much media time, and beyond what the slew follows by twice the
 // least delays' own unsteadiness.
 constexpr int64_t kRateSpan = 8 * kSecond;
@@ -32,6 +34,8 @@ constexpr size_t kMaxPoints = 64;
 constexpr size_t kLateWindows = 5;
 // How far two reports of one track may disagree with its RTP clock: a sender reads its two clocks at nearly the same instant.
 constexpr int64_t kReportTolerance = 20 * kMillisecond;
+// How far a report may lie from the line of those before it and still be on it.
+constexpr int64_t kReportNoise = 2 * kMillisecond;
 constexpr int64_t kReportDriftShare = 1000;
 constexpr int64_t kUnmeasuredDriftShare = 50;
 constexpr int64_t kReportRateSpan = kSecond;      // before the reports' rate is used
@@ -96,15 +100,26 @@ int64_t MediaClock::TAnchor::DelayOf(int64_t media, int64_t arrival) const
     return arrival - Scale(media - baseMedia, ratio);
 }
 
+// Until its reports measure it, the rate that the origins gave, or else that its arrivals showed, if any, is nearer than its
+// SDP's.
+double MediaClock::TTrack::RateInUse() const
+{
+    return reportedRate > 0 ? reportedRate : originRate > 0 ? originRate : clockRate / own.ratio;
+}
+
 std::optional<int64_t> MediaClock::TTrack::GetWallTime(uint32_t rtpTimestamp) const
 {
     if (!report)
         return std::nullopt;
-    // Until its reports measure it, the rate that the origins gave, or else that its arrivals showed, if any, is nearer than
-    // its SDP's.
-    const double rate = reportedRate > 0 ? reportedRate : originRate > 0 ? originRate : clockRate / own.ratio;
+    const double rate = RateInUse();
     const int64_t ticks = static_cast<int32_t>(rtpTimestamp - report->rtpTimestamp);
-    return report->wallTime + std::llround(static_cast<double>(ticks) * kSecond / rate);
+    const int64_t wall = report->wallTime + std::llround(static_cast<double>(ticks) * kSecond / rate);
+    // What the last report moved is given back by the slew's share of the time since it; what it moved by a rate that has been
+    // found since is of that rate, and not kept.
+    if (settle == 0 || IsOffRate(rate / settleRate))
+        return wall;
+    const int64_t given = std::max<int64_t>(0, wall - settleSince) * kMaxSlewPpm / static_cast<int64_t>(kMillion);
+    return wall + (settle > 0 ? std::max<int64_t>(0, settle - given) : std::min<int64_t>(0, settle + given));
 }
 
 uint64_t MediaClock::WallTimeOf(int64_t placed)
@@ -234,7 +249,8 @@ void MediaClock::AddReport(Track track, uint64_t ntpTime, uint32_t rtpTimestamp)
     if (!m_firstNtpTime)
         m_firstNtpTime = ntpTime;
     const int64_t wallTime = NtpUnitsToTime(static_cast<int64_t>(ntpTime - *m_firstNtpTime));
-    if (const std::optional<int64_t> expected = clock.GetWallTime(rtpTimestamp))
+    const std::optional<int64_t> expected = clock.GetWallTime(rtpTimestamp);
+    if (expected)
     {
         const int64_t error = wallTime - clock.correction - *expected;
         const int64_t since = wallTime - clock.correction - clock.report->wallTime;
@@ -249,22 +265,57 @@ void MediaClock::AddReport(Track track, uint64_t ntpTime, uint32_t rtpTimestamp)
                            m_source.c_str(), clock.name, ToMilliseconds(error));
             clock.correction += error;
             clock.stretchStart.reset();
+            clock.settle = 0;
         }
     }
     const TReport report{.wallTime = wallTime - clock.correction, .rtpTimestamp = rtpTimestamp};
-    if (!clock.stretchStart)
-        clock.stretchStart = report;
-    const int64_t stretch = report.wallTime - clock.stretchStart->wallTime;
-    if (stretch >= kReportRateSpan)
-    {
-        const auto ticks = static_cast<double>(static_cast<uint32_t>(rtpTimestamp - clock.stretchStart->rtpTimestamp));
-        clock.reportedRate = ticks * kSecond / static_cast<double>(stretch);
-        if (stretch >= kReportRateSaid && IsOffRate(clock.reportedRate / clock.clockRate) && !std::exchange(clock.saidRate, true))
-            QV_WARNING(kRtspLog, "%s: the sender reports put the clock of its %s track at %.0f Hz, not at the %d Hz of its sdp",
-                       m_source.c_str(), clock.name, clock.reportedRate, clock.clockRate);
-    }
+    const double rate = clock.RateInUse(); // by which it was expected
+    TakeReportedRate(clock, report);
+    // A report that moves the track's times by less than a jump moves them by the slew, from where they stood; a rate that is
+    // found anew is followed at once, as the sound of a clock that runs fast must be to stay in step.
+    clock.settle = expected ? *expected - report.wallTime : 0;
+    clock.settleSince = report.wallTime;
+    clock.settleRate = rate;
     clock.report = report;
     RateByOrigins();
+}
+
+double MediaClock::RateBetween(const TReport& from, const TReport& to)
+{
+    const auto ticks = static_cast<double>(static_cast<uint32_t>(to.rtpTimestamp - from.rtpTimestamp));
+    return ticks * kSecond / static_cast<double>(to.wallTime - from.wallTime);
+}
+
+// A track's reports give the rate of its clock once three of them lie on one line, within what a sender's reading of its two
+// clocks and the slew allow: a sender's first report may pair them some milliseconds off, as one that has just started does, and
+// a report off the line of those before it begins the stretch again from the one before it, so that no single report's error is
+// taken for a rate, nor said. Until then the track keeps the rate that it had.
+void MediaClock::TakeReportedRate(TTrack& clock, const TReport& report)
+{
+    if (clock.stretchStart && clock.report && clock.report->wallTime - clock.stretchStart->wallTime >= kReportRateSpan)
+    {
+        const int64_t since = report.wallTime - clock.report->wallTime;
+        const auto ticks = static_cast<double>(static_cast<int32_t>(report.rtpTimestamp - clock.report->rtpTimestamp));
+        const int64_t off = since - std::llround(ticks * kSecond / RateBetween(*clock.stretchStart, *clock.report));
+        if (std::abs(off) > kReportNoise + std::abs(since) * kMaxSlewPpm / static_cast<int64_t>(kMillion))
+        {
+            clock.stretchStart = clock.report;
+            clock.stretchReports = 1;
+        }
+    }
+    if (!clock.stretchStart)
+    {
+        clock.stretchStart = report;
+        clock.stretchReports = 0;
+    }
+    ++clock.stretchReports;
+    const int64_t stretch = report.wallTime - clock.stretchStart->wallTime;
+    if (clock.stretchReports < 3 || stretch < kReportRateSpan)
+        return;
+    clock.reportedRate = RateBetween(*clock.stretchStart, report);
+    if (stretch >= kReportRateSaid && IsOffRate(clock.reportedRate / clock.clockRate) && !std::exchange(clock.saidRate, true))
+        QV_WARNING(kRtspLog, "%s: the sender reports put the clock of its %s track at %.0f Hz, not at the %d Hz of its sdp",
+                   m_source.c_str(), clock.name, clock.reportedRate, clock.clockRate);
 }
 
 // The origins name one instant of every track, and the pictures' first report dates it on the source's wall clock, at the rate
@@ -276,10 +327,10 @@ void MediaClock::RateByOrigins()
     TTrack& sound = Get(Track::Audio);
     if (!pictures.report || !pictures.origin || !sound.report || !sound.origin || sound.reportedRate > 0)
         return;
-    const double picturesRate = pictures.reportedRate > 0 ? pictures.reportedRate : pictures.clockRate / pictures.own.ratio;
-    const auto sincePictures = static_cast<double>(static_cast<int32_t>(pictures.report->rtpTimestamp - *pictures.origin));
-    const int64_t instant = pictures.report->wallTime - std::llround(sincePictures * kSecond / picturesRate);
-    const int64_t span = sound.report->wallTime - instant;
+    // Where each track's times stand, what its last report moved given back by the slew as it is, so that a first report of
+    // both that paired the clocks off moves neither against the other.
+    const int64_t instant = *pictures.GetWallTime(*pictures.origin);
+    const int64_t span = *sound.GetWallTime(sound.report->rtpTimestamp) - instant;
     const int32_t ticks = static_cast<int32_t>(sound.report->rtpTimestamp - *sound.origin);
     if (span < kReportRateSpan || ticks <= 0)
         return;
@@ -294,6 +345,7 @@ void MediaClock::Observe(Track track, int64_t mediaTime, uint32_t rtpTimestamp, 
     TTrack& clock = Get(track);
     if (!clock.IsThere())
         return;
+    clock.gap = clock.own.set ? mediaTime - clock.own.lastMedia : 0;
     if (clock.own.set && mediaTime > clock.own.lastMedia)
         clock.spacing = std::min(mediaTime - clock.own.lastMedia, kJumpLimit);
     if (!m_firstTrack)
@@ -803,7 +855,10 @@ auto MediaClock::Feed(TAnchor& anchor, TTrack& track, int64_t media, int64_t arr
 
     if (arrival - anchor.windowStart >= kWindow || arrival < anchor.windowStart)
     {
-        const bool paused = arrival - anchor.windowEnd >= kWindow;
+        // A pause of the track leaves its media time out; a burst holds it back, as long as a link holds what it sends; longer
+        // than that, the server or the network stood still, and the delays across it say nothing of the clock either.
+        const int64_t still = arrival - anchor.windowEnd;
+        const bool paused = (still >= kWindow && track.gap >= kWindow) || still > kLongestBurst;
         anchor.earlier = anchor.window.delay;
         anchor.orderEarlier = std::exchange(anchor.orderWindow, {.delay = kNoDelay});
         if (measures && CloseWindow(anchor, track, own))
@@ -820,12 +875,14 @@ auto MediaClock::Feed(TAnchor& anchor, TTrack& track, int64_t media, int64_t arr
         anchor.windowStart = arrival;
         anchor.window = {media, anchor.DelayOf(media, arrival)};
         anchor.windowFirst = anchor.window;
+        anchor.windowMediaEnd = media;
     }
     else if (delay < anchor.window.delay)
     {
         anchor.window = {media, delay};
     }
     anchor.windowEnd = arrival;
+    anchor.windowMediaEnd = std::max(anchor.windowMediaEnd, media);
 
     if (!settling)
     {
@@ -852,8 +909,10 @@ auto MediaClock::Feed(TAnchor& anchor, TTrack& track, int64_t media, int64_t arr
 // off the line, it stepped. Either begins a new run, at the frame that opens the next window.
 bool MediaClock::CloseWindow(TAnchor& anchor, TTrack& track, bool own)
 {
-    // A window that a pause cut short may hold only a frame or two, whose delay says little.
-    if (anchor.window.media - anchor.runStart < kSettle || anchor.windowEnd - anchor.windowStart < kWindow / 2)
+    // A window that a pause cut short may hold only a frame or two, whose delay says little; one burst that brought a window's
+    // worth of frames at once holds its least-delayed frame.
+    const int64_t spans = std::max(anchor.windowEnd - anchor.windowStart, anchor.windowMediaEnd - anchor.windowFirst.media);
+    if (anchor.window.media - anchor.runStart < kSettle || spans < kWindow / 2)
         return false;
     std::vector<TPoint>& points = anchor.points;
     points.push_back(anchor.window);
@@ -1033,6 +1092,7 @@ void MediaClock::BeginAt(TAnchor& anchor, int64_t media, int64_t arrival)
     anchor.lastArrival = arrival;
     anchor.windowStart = anchor.windowEnd = arrival;
     anchor.window = anchor.windowFirst = {media, delay};
+    anchor.windowMediaEnd = media;
     anchor.earlier = delay;
     anchor.points.clear();
     anchor.lateWindows = 0;
@@ -1056,6 +1116,7 @@ void MediaClock::NewRun(TAnchor& anchor, int64_t media, int64_t arrival) const
     anchor.windowStart = anchor.windowEnd = arrival;
     anchor.window = {media, arrival};
     anchor.windowFirst = anchor.window;
+    anchor.windowMediaEnd = media;
     anchor.earlier = arrival;
     anchor.points.clear();
     anchor.lateWindows = 0;

@@ -22,9 +22,13 @@
 // before each release, and the order takes that back to the spacing between the tracks' frames, which is nothing where their
 // frames are taken at the same instants. Nothing orders the tracks over UDP: there each track keeps its own least delay, within
 // one frame spacing of its own. A track's reports that jump, or that put its clock at another rate than its SDP, are said once; a
-// jump is taken up, so that the track's times keep their course. With origins, the pictures' first report dates their instant on
-// the source's wall clock, so that the sound's first report gives its true rate against them at once, before its reports span
-// enough to measure it.
+// jump is taken up, so that the track's times keep their course. Their rate is taken from three reports on one line, never from
+// a single report that a sender paired off, and a report that moves the track's times by less than a jump moves them by the
+// slew. With origins, the pictures' first report dates their instant on the source's wall clock, so that the sound's first
+// report gives its true rate against them at once, before its reports span enough to measure it.
+//
+// A link that holds what it is sent for some seconds and lets it through at once is no pause of a track: only a gap in its media
+// time, or arrivals that stop for longer than a burst lasts, start the measure of its rate again.
 //
 // A track that moves from one anchor to another may be placed back from where it was: as a sound sent late, that its own anchor
 // or its arrival put late, moves back onto the reports. The sound that lies over what was given already is then left out
@@ -174,8 +178,9 @@ private:
         // The window of arrivals that is open, its least delay, and the least of the one before.
         int64_t windowStart = 0;
         TPoint window;
-        int64_t windowEnd = 0; // the last arrival in it
-        TPoint windowFirst;    // its first frame
+        int64_t windowEnd = 0;      // the last arrival in it
+        int64_t windowMediaEnd = 0; // the latest media time in it
+        TPoint windowFirst;         // its first frame
         int64_t earlier = 0;
         std::vector<TPoint> points; // of the windows of this run, the oldest first
         size_t lateWindows = 0;     // the newest, above the line of those before
@@ -216,6 +221,7 @@ private:
     struct TTrack
     {
         bool IsThere() const { return clockRate > 0; }
+        double RateInUse() const;
         std::optional<int64_t> GetWallTime(uint32_t rtpTimestamp) const;
 
         const char* name = "";
@@ -223,6 +229,10 @@ private:
         TAnchor own;
         std::optional<TReport> report;       // the last one
         std::optional<TReport> stretchStart; // the first since the reports' last jump, to measure their rate by
+        int stretchReports = 0;              // on its line, itself and the last included
+        int64_t settle = 0;                  // what the last report moved its times by, given back from settleSince on
+        int64_t settleSince = 0;             // on the reports' wall clock
+        double settleRate = 0;               // the rate in use then
         double reportedRate = 0;             // ticks a second, as the reports have it
         double originRate = 0;               // the same, from the origins to its first report, until they measure it
         int64_t correction = 0;              // the jumps of its reports, taken up
@@ -241,6 +251,7 @@ private:
         uint32_t lastTimestamp = 0;              // of the frame that it observed last, at own.lastMedia
         bool stepped = false;                    // its own clock, since it was last observed
         int64_t spacing = 0;                     // of its last two frames, up to kJumpLimit
+        int64_t gap = 0;                         // the same, unbounded: its media time since the frame before
         std::vector<TSent> sent;                 // its last frames on the connection that orders the tracks, as observed
         uint64_t lastPosition = 0;               // of its last frame there
         std::optional<int64_t> nextOtherMedia;   // of the other track's first frame that came after that one
@@ -261,6 +272,8 @@ private:
     int64_t ToShared(const TTrack& track, Basis basis, int64_t media, uint32_t rtpTimestamp) const;
     void EnterStep(Basis basis, const TTrack& current, int64_t media, uint32_t rtpTimestamp);
     bool DisprovesOrigins();
+    static double RateBetween(const TReport& from, const TReport& to);
+    void TakeReportedRate(TTrack& clock, const TReport& report);
     void RateByOrigins();
     void ForgetOrigins();
     static bool IsEarly(const TAnchor& anchor, int64_t media, int64_t arrival);

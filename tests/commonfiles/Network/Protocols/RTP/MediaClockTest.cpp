@@ -12,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <random>
+#include <ranges>
 #include <string>
 
 namespace
@@ -76,6 +77,8 @@ struct Pattern
     double videoSpeed = 1;    // as audioSpeed, of the pictures' clock
     bool ordered = true;      // one connection carries both tracks in the order sent, as RTSP over TCP; else each its own
     int fps = 25;
+    bool reportsHeld = false;   // the reports wait with the frames, as they do on the one connection that a link holds up
+    int64_t firstReportOff = 0; // the first report of each track says its instant that much early, as a sender just started
 };
 
 uint32_t Ticks(double time, int rate)
@@ -177,10 +180,13 @@ Played Play(const Pattern& pattern)
             if (phase != 0 && phase != kSecond / 2)
                 continue;
             const Track track = phase == 0 ? Track::Video : Track::Audio;
+            if (pattern.reportsHeld && kArrivalStart + nextReport + kBaseDelay + pattern.delay(track, nextReport) > arrival)
+                break;
             const int64_t jump = pattern.reportJumpAt >= 0 && nextReport >= pattern.reportJumpAt ? 3 * kSecond : 0;
+            const int64_t off = nextReport < 3 * kSecond ? pattern.firstReportOff : 0;
             // The camera's wall clock runs as fast as its media clocks.
             const auto wall = static_cast<int64_t>(static_cast<double>(nextReport) * pattern.cameraSpeed);
-            clock.AddReport(track, NtpTime(wall + jump), TimestampOf(pattern, track, nextReport));
+            clock.AddReport(track, NtpTime(wall + jump - off), TimestampOf(pattern, track, nextReport));
         }
         size_t end = first;
         for (; end < frames.size() && frames[end].arrival == arrival; ++end)
@@ -266,11 +272,10 @@ int64_t Busy(int64_t taken)
     return Jitter(taken) + (taken / (700 * kMs) * 7919) % 13 * kMs;
 }
 
-// What is sent is held and let through every 200 ms; `phase` moves the instants of release against the frames.
-int64_t Burst(int64_t sent, int64_t phase = 0)
+// What is sent is held and let through every `held`; `phase` moves the instants of release against the frames.
+int64_t Burst(int64_t sent, int64_t phase = 0, int64_t held = 200 * kMs)
 {
-    constexpr int64_t kHeld = 200 * kMs;
-    return kHeld - 1 - (sent + phase + kArrivalStart + kBaseDelay) % kHeld;
+    return held - 1 - (sent + phase + kArrivalStart + kBaseDelay) % held;
 }
 
 // The server's threads stand still for 3 s in every 37, then read what waited.
@@ -551,6 +556,93 @@ TEST(MediaClock, KeepsSoundAndPicturesInStepWhateverTheirArrival)
         }
         EXPECT_EQ(log.Count("rtsp (warning)"), *pattern.said ? 1u : 0u) << log.Text();
     }
+}
+
+// A link that holds whatever the camera sends and lets it through at once, every 200 ms to every 2 s, reports and all: a burst
+// delays each frame by up to its length, and only the least-delayed frames of each burst tell where the camera's clock stands.
+// Whether the reports are true, begin 20 ms off as those of a sender that has just started do, or do not come, every frame keeps
+// the place that its camera's clock gives it, the pictures keep their spacing from the first second on, and nothing is said: no
+// rate of the reports' clock or of a track's, no jump of the reports, no step. A true rate and a true jump under the same bursts
+// are still said once, with their figure, and followed.
+TEST(MediaClock, KeepsItsTimesThroughBurstsAsLongAsSecondsAndSaysOnlyWhatIsTrue)
+{
+    struct Reports
+    {
+        const char* name;
+        bool reports = false;
+        int64_t firstOff = 0;
+        Origins origins = Origins::None;
+    };
+    struct Truth
+    {
+        const char* name;
+        double audioSpeed = 1;
+        int64_t reportJumpAt = -1;
+    };
+    constexpr int64_t kFirstOff = 20 * kMs;
+    const std::vector<Reports> reportings{{"no reports"},
+                                          {"true reports", true},
+                                          {"reports that begin off", true, kFirstOff},
+                                          {"true origins, reports that begin off", true, kFirstOff, Origins::True}};
+    for (const int64_t held : {200 * kMs, 500 * kMs, kSecond, 2 * kSecond})
+        for (const Reports& reports : reportings)
+            for (const Truth& truth : {Truth{"nothing else"}, Truth{"a sound clock 0.5 % fast", 1.005},
+                                       Truth{"reports that jump 3 s ahead", 1, 100 * kSecond}})
+            {
+                if (!reports.reports && truth.reportJumpAt >= 0)
+                    continue;
+                const char* said = truth.reportJumpAt >= 0 ? "rtsp://camera:554: the sender reports of its video track jump by "
+                                                             "+3000 ms against its rtp clock"
+                                   : truth.audioSpeed == 1 ? ""
+                                   : reports.reports       ? kFastSoundReported
+                                                           : "rtsp://camera:554: the clock of its audio track runs at 8040 Hz "
+                                                             "against the server's, not at the 8000 Hz of its sdp";
+                const Pattern pattern{.name =
+                                          "bursts of " + std::to_string(held / kMs) + " ms, " + reports.name + ", " + truth.name,
+                                      .length = 620 * kSecond,
+                                      .delay = [held](Track, int64_t sent) { return Burst(sent, 0, held); },
+                                      .audioSpeed = truth.audioSpeed,
+                                      .reports = reports.reports,
+                                      .reportJumpAt = truth.reportJumpAt,
+                                      .said = said,
+                                      .origins = reports.origins,
+                                      .reportsHeld = true,
+                                      .firstReportOff = reports.firstOff};
+                SCOPED_TRACE(pattern.name);
+                const test::LogCapture log(LogLevel::Warning);
+                const Played played = Play(pattern);
+                // Times rise strictly (Play), and no sound is laid over the sound before it.
+                EXPECT_LE(OverlapFrom(played, 0), kOverlapNoise) << OverlapFrom(played, 0) << " units";
+                if (*said)
+                {
+                    EXPECT_EQ(log.Count(said), 1u) << log.Text();
+                }
+                EXPECT_EQ(log.Count("rtsp (warning)"), *said ? 1u : 0u) << log.Text();
+                for (const int64_t instant : {60 * kSecond, 180 * kSecond, 600 * kSecond})
+                {
+                    const std::optional<int64_t> offset = OffsetAt(played, instant);
+                    ASSERT_TRUE(offset) << instant / kSecond << " s";
+                    EXPECT_LE(std::abs(*offset), kInStep) << instant / kSecond << " s: " << *offset / kMs << " ms";
+                }
+                if (*said)
+                    continue;
+                // Each frame lies within a few milliseconds of its least-delayed arrival, which a burst's last frame has; the
+                // first reports' error is given back by the slew.
+                for (const auto* track : {&played.video, &played.audio})
+                {
+                    const auto [least, most] = std::ranges::minmax(*track | std::views::values);
+                    EXPECT_LE(most - kBaseDelay, kInStep + reports.firstOff) << least / kMs << " to " << most / kMs << " ms";
+                    EXPECT_GE(least - kBaseDelay, -kInStep) << least / kMs << " to " << most / kMs << " ms";
+                }
+                for (int64_t from = 0; from < pattern.length; from += kSecond)
+                {
+                    const std::optional<int64_t> offset = OffsetAt(played, from);
+                    ASSERT_TRUE(offset) << from / kSecond << " s";
+                    EXPECT_LE(std::abs(*offset), kInStep) << from / kSecond << " s: " << *offset / kMs << " ms";
+                }
+                EXPECT_GE(played.closest, kVideoPeriod - kMs) << played.closest << " units";
+                EXPECT_LE(played.widest, kVideoPeriod + kMs) << played.widest << " units";
+            }
 }
 
 // A camera may send its sound well after it took it: one that encodes it in big blocks, or buffers it. True origins keep it in
