@@ -213,6 +213,27 @@ private:
         Reports
     };
 
+    // What a track's steps moved its media times and RTP times by, so that its clock runs on as though it had not stepped.
+    struct TShift
+    {
+        int64_t media = 0;
+        uint32_t ticks = 0;
+    };
+
+    // A step that the track observed, and placed no frame after yet: the media time of its last frame before it, as it came.
+    struct TStep
+    {
+        int64_t before = 0;
+        bool back = false;
+        TShift shift; // from the step on
+    };
+
+    struct TWaitingReport
+    {
+        uint64_t ntpTime = 0;
+        uint32_t rtpTimestamp = 0;
+    };
+
     struct TTrack
     {
         bool IsThere() const { return clockRate > 0; }
@@ -241,6 +262,12 @@ private:
         uint32_t lastTimestamp = 0;              // of the frame that it observed last, at own.lastMedia
         bool stepped = false;                    // its own clock, since it was last observed
         int64_t spacing = 0;                     // of its last two frames, up to kJumpLimit
+        int64_t regularSpacing = 0;              // of its last two frames within kJumpLimit of each other
+        int64_t regularTicks = 0;                // the same in its RTP ticks
+        TShift shift;                            // of the frames and reports that it observes
+        TShift placing;                          // of the frames that it places
+        std::vector<TStep> steps;                // the oldest first
+        std::optional<TWaitingReport> waitingReport; // for its next frame
         std::vector<TSent> sent;                 // its last frames on the connection that orders the tracks, as observed
         uint64_t lastPosition = 0;               // of its last frame there
         std::optional<int64_t> nextOtherMedia;   // of the other track's first frame that came after that one
@@ -254,6 +281,15 @@ private:
         Across  // earlier at once, after a pause of the track across the drain of another's queue
     };
 
+    static bool IsAhead(const TTrack& clock, uint32_t rtpTimestamp);
+    int64_t ReportWallTime(uint64_t ntpTime) const;
+    std::optional<int64_t> JumpOf(const TTrack& clock, uint64_t ntpTime, uint32_t rtpTimestamp) const;
+    void TakeReport(TTrack& clock, uint64_t ntpTime, uint32_t rtpTimestamp);
+    void FollowStep(TTrack& clock, int64_t mediaTime, uint32_t rtpTimestamp, int64_t arrival);
+    static TShift PlacingShift(TTrack& clock, int64_t mediaTime);
+    // Place and PlaceBlock of a frame whose times are on the track's clock as it ran before any step.
+    std::optional<int64_t> PlaceFollowed(Track track, int64_t mediaTime, uint32_t rtpTimestamp, int64_t within = 0);
+    std::optional<TBlock> PlaceBlockFollowed(Track track, int64_t mediaTime, uint32_t rtpTimestamp, int64_t duration);
     TTrack& Get(Track track) { return m_tracks[static_cast<size_t>(track)]; }
     const TTrack& Get(Track track) const { return m_tracks[static_cast<size_t>(track)]; }
     Basis GetBasis() const;

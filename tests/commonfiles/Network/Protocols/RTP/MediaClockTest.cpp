@@ -65,7 +65,9 @@ struct Pattern
     double cameraSpeed = 1;       // the same for every clock of the camera
     bool reports = false;         // true ones, every 5 s on each track
     int64_t reportJumpAt = -1;    // from then on both tracks' reports are 3 s ahead
-    int64_t timestampJumpAt = -1; // from then on both tracks' timestamps are 10 s ahead
+    int64_t timestampJumpAt = -1; // from then on both tracks' timestamps are timestampJump ahead, or jumpTrack's alone
+    int64_t timestampJump = 10 * kSecond;
+    std::optional<Track> jumpTrack;
     std::function<bool(Track, int64_t)> sends = [](Track, int64_t) { return true; };
     int64_t audioGainPerMinute = 0; // the sound's RTP time steps ahead by that much once a minute
     int64_t inStep = kInStep;
@@ -92,7 +94,8 @@ uint64_t NtpTime(int64_t time)
 uint32_t TimestampOf(const Pattern& pattern, Track track, int64_t taken)
 {
     const double own = static_cast<double>(taken) * pattern.cameraSpeed;
-    const int64_t jump = pattern.timestampJumpAt >= 0 && taken >= pattern.timestampJumpAt ? 10 * kSecond : 0;
+    const bool jumps = pattern.timestampJumpAt >= 0 && taken >= pattern.timestampJumpAt && pattern.jumpTrack.value_or(track) == track;
+    const int64_t jump = jumps ? pattern.timestampJump : 0;
     if (track == Track::Video)
         return pattern.videoStart + Ticks(own * pattern.videoSpeed + static_cast<double>(jump), kVideoRate);
     const int64_t gain = taken / (60 * kSecond) * pattern.audioGainPerMinute;
@@ -491,25 +494,25 @@ TEST(MediaClock, KeepsSoundAndPicturesInStepWhateverTheirArrival)
         {.name = "the camera's clock steps 10 s ahead",
          .delay = jitter,
          .timestampJumpAt = 100 * kSecond,
-         .said = "rtsp://camera:554: the clock of its video track stepped ahead by 99"},
+         .said = "rtsp://camera:554: the clock of its video track stepped ahead by 10000 ms"},
         // Its first report after the step, of the pictures, comes before the first picture after it.
         {.name = "the camera's clock steps 10 s ahead, true reports",
          .delay = jitter,
          .reports = true,
          .timestampJumpAt = 98 * kSecond,
-         .said = "rtsp://camera:554: the clock of its video track stepped ahead by 99"},
+         .said = "rtsp://camera:554: the clock of its video track stepped ahead by 10000 ms"},
         // The burst that brings the step brings frames of both tracks from before it, which keep their anchor; the first
         // frames after it are placed by the least-delayed of them. The step is measured by the first frame after it.
         {.name = "bursts, the camera's clock steps 10 s ahead, no reports",
          .delay = bursts,
          .timestampJumpAt = 100 * kSecond,
-         .said = "rtsp://camera:554: the clock of its video track stepped ahead by 98",
+         .said = "rtsp://camera:554: the clock of its video track stepped ahead by 10000 ms",
          .everySecond = true},
         {.name = "bursts, the camera's clock steps 10 s ahead, true reports",
          .delay = bursts,
          .reports = true,
          .timestampJumpAt = 100 * kSecond,
-         .said = "rtsp://camera:554: the clock of its video track stepped ahead by 98",
+         .said = "rtsp://camera:554: the clock of its video track stepped ahead by 10000 ms",
          .everySecond = true},
     };
     for (const Pattern& pattern : patterns)
@@ -551,6 +554,65 @@ TEST(MediaClock, KeepsSoundAndPicturesInStepWhateverTheirArrival)
         }
         EXPECT_EQ(log.Count("rtsp (warning)"), *pattern.said ? 1u : 0u) << log.Text();
     }
+}
+
+// A step of a camera's clock, back or ahead, on every track or on one, is no step of time: each track goes on at its spacing from
+// its last frame, so that no picture is stacked on another nor any sound left out or laid over, and the tracks stay in step and
+// at their delay. The reports that come with the stepped clock agree with it, so the step is said once, as a step, with its
+// size. A step back past the start of the sound's RTP times wraps them.
+TEST(MediaClock, FollowsAStepOfTheCamerasClockAtTheTracksSpacing)
+{
+    constexpr int64_t kStepAt = 40 * kSecond;
+    const auto jitter = [](Track, int64_t taken) { return Jitter(taken); };
+    for (const int64_t step : {-kSecond, -10 * kSecond, -60 * kSecond, 10 * kSecond})
+        for (const std::optional<Track> stepping : {std::optional<Track>(), std::optional(Track::Video), std::optional(Track::Audio)})
+            for (const bool reports : {false, true})
+            {
+                const Pattern pattern{.name = std::string("a step of ") + std::to_string(step / kSecond) + " s of " +
+                                              (!stepping                    ? "both tracks"
+                                               : *stepping == Track::Video ? "the pictures"
+                                                                           : "the sound") +
+                                              (reports ? ", true reports" : ", no reports"),
+                                      .length = 100 * kSecond,
+                                      .delay = jitter,
+                                      .reports = reports,
+                                      .timestampJumpAt = kStepAt,
+                                      .timestampJump = step,
+                                      .jumpTrack = stepping};
+                SCOPED_TRACE(pattern.name);
+                const test::LogCapture log(LogLevel::Info);
+                const Played played = Play(pattern);
+                EXPECT_GE(played.closest, kVideoPeriod - kMs) << played.closest << " units";
+                EXPECT_LE(played.widest, kVideoPeriod + kMs) << played.widest << " units";
+                EXPECT_EQ(played.video.size(), static_cast<size_t>(pattern.length / kVideoPeriod));
+                EXPECT_EQ(played.audio.size(), static_cast<size_t>(pattern.length / kBlock));
+                EXPECT_TRUE(played.pauses.empty()) << played.pauses.size() << " pauses, the first at "
+                                                   << played.pauses.begin()->first / kMs << " ms";
+                EXPECT_LE(LeftOut(played), 0) << LeftOut(played) / kMs << " ms";
+                EXPECT_LE(OverlapFrom(played, 0), kOverlapNoise) << OverlapFrom(played, 0) << " units";
+                for (int64_t from = kSecond; from < pattern.length - kSecond; from += kSecond)
+                {
+                    if (const std::optional<int64_t> offset = OffsetAt(played, from); !offset || std::abs(*offset) > kInStep)
+                    {
+                        ADD_FAILURE() << "out of step at " << from / kSecond << " s: "
+                                      << (offset ? std::to_string(*offset / kMs) + " ms" : "a track missing");
+                        break;
+                    }
+                }
+                // Each track keeps its delay across the step, within what the slew moves it by.
+                for (const auto* track : {&played.video, &played.audio})
+                {
+                    const int64_t before = std::prev(track->lower_bound(kStepAt))->second;
+                    const int64_t after = track->lower_bound(kStepAt)->second;
+                    EXPECT_LE(std::abs(after - before), kMs / 10) << (track == &played.video ? "pictures " : "sound ")
+                                                                   << before << " and " << after << " units";
+                }
+                const std::string said = std::string("rtsp://camera:554: the clock of its ") +
+                                         (stepping == Track::Audio ? "audio" : "video") + " track stepped " +
+                                         (step < 0 ? "back" : "ahead") + " by " + std::to_string(std::abs(step) / kMs) + " ms";
+                EXPECT_EQ(log.Count(said), 1u) << log.Text();
+                EXPECT_EQ(log.Count("rtsp ("), 1u) << log.Text();
+            }
 }
 
 // A camera may send its sound well after it took it: one that encodes it in big blocks, or buffers it. True origins keep it in
@@ -992,7 +1054,7 @@ TEST(MediaClock, PlacesTheBacklogThatANewSessionGetsAtOnceAtItsSpacingEndingAtIt
                          .origins = Origins::True,
                          .sends = [](Track, int64_t) { return true; },
                          .stepsAfter = after,
-                         .said = "rtsp://camera:554: the clock of its video track stepped ahead by 99"});
+                         .said = "rtsp://camera:554: the clock of its video track stepped ahead by 10000 ms"});
     // Within the backlog a step is measured against frames that the queue brought a spacing apart at most.
     cases.push_back({.name = "25 times as fast, true origins, and the camera's clock steps within it",
                      .speed = 25,
@@ -1000,7 +1062,7 @@ TEST(MediaClock, PlacesTheBacklogThatANewSessionGetsAtOnceAtItsSpacingEndingAtIt
                      .sends = [](Track, int64_t) { return true; },
                      .stepsAfter = -40 * kSecond,
                      .slack = kVideoPeriod,
-                     .said = "rtsp://camera:554: the clock of its video track stepped ahead by 100"});
+                     .said = "rtsp://camera:554: the clock of its video track stepped ahead by 10000 ms"});
     for (const Case& each : cases)
     {
         SCOPED_TRACE(each.name);
