@@ -426,7 +426,7 @@ void MediaClock::Observe(Track track, int64_t mediaTime, uint32_t rtpTimestamp, 
 // A step of a track's clock, ahead or back, is no step of time: the frame that shows it follows the last one by the track's
 // spacing, or, where the track paused before it, by the time that passed since the last one came. Its later frames and reports
 // are moved by as much, so that its anchors, its origin and its reports go on as though its clock had not stepped: nothing is
-// stacked, and nothing left out. The frames observed before the step keep their times when they are placed after it
+// stacked, and nothing left out. The frames observed before the step keep the clock of before it when they are placed after it
 // (PlacingShift). Said once a session.
 void MediaClock::FollowStep(TTrack& clock, int64_t mediaTime, uint32_t rtpTimestamp, int64_t arrival)
 {
@@ -454,22 +454,25 @@ void MediaClock::FollowStep(TTrack& clock, int64_t mediaTime, uint32_t rtpTimest
                    m_source.c_str(), clock.name, said < 0 ? "back" : "ahead", std::abs(ToMilliseconds(said)));
 }
 
-// The frames observed before a step and placed after it are placed as their clock stood before it: the first frame beyond the
-// step's last one before it, by more than a step can be (back: before it, and before the frame placed last), is the first on
-// the stepped clock.
-MediaClock::TShift MediaClock::PlacingShift(TTrack& clock, int64_t mediaTime)
+// The frames observed before a step and placed after it are placed as their clock stood before it. The first frame on the
+// stepped clock is the one placed after the step's last frame before it, or one that lies beyond that frame by more than a
+// frame can lie out of order (back: before the frame placed last), where that frame was never placed.
+MediaClock::TShift MediaClock::PlacingShift(TTrack& clock, int64_t mediaTime, int64_t duration)
 {
     while (!clock.steps.empty())
     {
         const TStep& next = clock.steps.front();
-        const bool beforeLast = !clock.lastPlacedMedia || mediaTime < *clock.lastPlacedMedia - clock.placing.media;
-        const bool reached =
-            next.back ? mediaTime < next.before - kJumpLimit && beforeLast : mediaTime > next.before + kJumpLimit / 2;
-        if (!reached)
+        const bool placedItsLast = clock.placedFrom && *clock.placedFrom <= next.before &&
+                                   (next.before < clock.placedTo || next.before == *clock.placedFrom);
+        const bool beyond = next.back ? clock.placedFrom && mediaTime < *clock.placedFrom - kJumpLimit
+                                      : mediaTime > next.before + kJumpLimit / 2;
+        if (!placedItsLast && !beyond)
             break;
         clock.placing = next.shift;
         clock.steps.erase(clock.steps.begin());
     }
+    clock.placedFrom = mediaTime;
+    clock.placedTo = mediaTime + std::max<int64_t>(duration, 0);
     return clock.placing;
 }
 
@@ -707,13 +710,13 @@ void MediaClock::FollowDrain(TBeforeStep& before) const
 
 std::optional<int64_t> MediaClock::Place(Track track, int64_t mediaTime, uint32_t rtpTimestamp, int64_t within)
 {
-    const TShift shift = PlacingShift(Get(track), mediaTime);
+    const TShift shift = PlacingShift(Get(track), mediaTime, within);
     return PlaceFollowed(track, mediaTime + shift.media, rtpTimestamp + shift.ticks, within);
 }
 
 std::optional<MediaClock::TBlock> MediaClock::PlaceBlock(Track track, int64_t mediaTime, uint32_t rtpTimestamp, int64_t duration)
 {
-    const TShift shift = PlacingShift(Get(track), mediaTime);
+    const TShift shift = PlacingShift(Get(track), mediaTime, duration);
     return PlaceBlockFollowed(track, mediaTime + shift.media, rtpTimestamp + shift.ticks, duration);
 }
 
