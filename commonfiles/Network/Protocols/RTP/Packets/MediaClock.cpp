@@ -279,7 +279,8 @@ void MediaClock::TakeReport(TTrack& clock, uint64_t ntpTime, uint32_t rtpTimesta
     {
         if (!std::exchange(m_saidReportJump, true))
             QV_WARNING(kRtspLog,
-                       "%s: the sender reports of its %s track jump by %+lld ms against its rtp clock; its times keep their course",
+                       "%s: the sender reports of its %s track jump by %+lld ms against its rtp clock; its times keep their "
+                       "course",
                        m_source.c_str(), clock.name, ToMilliseconds(*error));
         clock.correction += *error;
         clock.stretchStart.reset();
@@ -450,7 +451,8 @@ void MediaClock::FollowStep(TTrack& clock, int64_t mediaTime, uint32_t rtpTimest
     // The RTP times tell the step's size across a wrap of the media times, where they move at all.
     const int64_t said = clock.regularTicks != 0 ? static_cast<int32_t>(stepTicks) * kSecond / clock.clockRate : step;
     if (!std::exchange(m_saidJump, true))
-        QV_WARNING(kRtspLog, "%s: the clock of its %s track stepped %s by %lld ms; its frames go on at their spacing from the last one",
+        QV_WARNING(kRtspLog,
+                   "%s: the clock of its %s track stepped %s by %lld ms; its frames go on at their spacing from the last one",
                    m_source.c_str(), clock.name, said < 0 ? "back" : "ahead", std::abs(ToMilliseconds(said)));
 }
 
@@ -464,8 +466,8 @@ MediaClock::TShift MediaClock::PlacingShift(TTrack& clock, int64_t mediaTime, in
         const TStep& next = clock.steps.front();
         const bool placedItsLast = clock.placedFrom && *clock.placedFrom <= next.before &&
                                    (next.before < clock.placedTo || next.before == *clock.placedFrom);
-        const bool beyond = next.back ? clock.placedFrom && mediaTime < *clock.placedFrom - kJumpLimit
-                                      : mediaTime > next.before + kJumpLimit / 2;
+        const bool beyond =
+            next.back ? clock.placedFrom && mediaTime < *clock.placedFrom - kJumpLimit : mediaTime > next.before + kJumpLimit / 2;
         if (!placedItsLast && !beyond)
             break;
         clock.placing = next.shift;

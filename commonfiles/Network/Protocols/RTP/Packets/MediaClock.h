@@ -275,10 +275,11 @@ private:
         std::vector<TStep> steps;                // the oldest first
         std::optional<int64_t> placedFrom;       // the media time of the frame placed last, as it came
         int64_t placedTo = 0;                    // and of its end
-        std::optional<TWaitingReport> waitingReport; // for its next frame
         std::vector<TSent> sent;                 // its last frames on the connection that orders the tracks, as observed
         uint64_t lastPosition = 0;               // of its last frame there
         std::optional<int64_t> nextOtherMedia;   // of the other track's first frame that came after that one
+        // A report that waits for its next frame.
+        std::optional<TWaitingReport> waitingReport;
     };
 
     enum class Judgement

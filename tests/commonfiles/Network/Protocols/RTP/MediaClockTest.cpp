@@ -94,7 +94,8 @@ uint64_t NtpTime(int64_t time)
 uint32_t TimestampOf(const Pattern& pattern, Track track, int64_t taken)
 {
     const double own = static_cast<double>(taken) * pattern.cameraSpeed;
-    const bool jumps = pattern.timestampJumpAt >= 0 && taken >= pattern.timestampJumpAt && pattern.jumpTrack.value_or(track) == track;
+    const bool jumps =
+        pattern.timestampJumpAt >= 0 && taken >= pattern.timestampJumpAt && pattern.jumpTrack.value_or(track) == track;
     const int64_t jump = jumps ? pattern.timestampJump : 0;
     if (track == Track::Video)
         return pattern.videoStart + Ticks(own * pattern.videoSpeed + static_cast<double>(jump), kVideoRate);
@@ -565,11 +566,12 @@ TEST(MediaClock, FollowsAStepOfTheCamerasClockAtTheTracksSpacing)
     constexpr int64_t kStepAt = 40 * kSecond;
     const auto jitter = [](Track, int64_t taken) { return Jitter(taken); };
     for (const int64_t step : {-kSecond, -10 * kSecond, -60 * kSecond, 10 * kSecond})
-        for (const std::optional<Track> stepping : {std::optional<Track>(), std::optional(Track::Video), std::optional(Track::Audio)})
+        for (const std::optional<Track> stepping :
+             {std::optional<Track>(), std::optional(Track::Video), std::optional(Track::Audio)})
             for (const bool reports : {false, true})
             {
                 const Pattern pattern{.name = std::string("a step of ") + std::to_string(step / kSecond) + " s of " +
-                                              (!stepping                    ? "both tracks"
+                                              (!stepping                   ? "both tracks"
                                                : *stepping == Track::Video ? "the pictures"
                                                                            : "the sound") +
                                               (reports ? ", true reports" : ", no reports"),
@@ -586,16 +588,16 @@ TEST(MediaClock, FollowsAStepOfTheCamerasClockAtTheTracksSpacing)
                 EXPECT_LE(played.widest, kVideoPeriod + kMs) << played.widest << " units";
                 EXPECT_EQ(played.video.size(), static_cast<size_t>(pattern.length / kVideoPeriod));
                 EXPECT_EQ(played.audio.size(), static_cast<size_t>(pattern.length / kBlock));
-                EXPECT_TRUE(played.pauses.empty()) << played.pauses.size() << " pauses, the first at "
-                                                   << played.pauses.begin()->first / kMs << " ms";
+                EXPECT_TRUE(played.pauses.empty())
+                    << played.pauses.size() << " pauses, the first at " << played.pauses.begin()->first / kMs << " ms";
                 EXPECT_LE(LeftOut(played), 0) << LeftOut(played) / kMs << " ms";
                 EXPECT_LE(OverlapFrom(played, 0), kOverlapNoise) << OverlapFrom(played, 0) << " units";
                 for (int64_t from = kSecond; from < pattern.length - kSecond; from += kSecond)
                 {
                     if (const std::optional<int64_t> offset = OffsetAt(played, from); !offset || std::abs(*offset) > kInStep)
                     {
-                        ADD_FAILURE() << "out of step at " << from / kSecond << " s: "
-                                      << (offset ? std::to_string(*offset / kMs) + " ms" : "a track missing");
+                        ADD_FAILURE() << "out of step at " << from / kSecond
+                                      << " s: " << (offset ? std::to_string(*offset / kMs) + " ms" : "a track missing");
                         break;
                     }
                 }
@@ -604,8 +606,8 @@ TEST(MediaClock, FollowsAStepOfTheCamerasClockAtTheTracksSpacing)
                 {
                     const int64_t before = std::prev(track->lower_bound(kStepAt))->second;
                     const int64_t after = track->lower_bound(kStepAt)->second;
-                    EXPECT_LE(std::abs(after - before), kMs / 10) << (track == &played.video ? "pictures " : "sound ")
-                                                                   << before << " and " << after << " units";
+                    EXPECT_LE(std::abs(after - before), kMs / 10)
+                        << (track == &played.video ? "pictures " : "sound ") << before << " and " << after << " units";
                 }
                 const std::string said = std::string("rtsp://camera:554: the clock of its ") +
                                          (stepping == Track::Audio ? "audio" : "video") + " track stepped " +
