@@ -617,6 +617,62 @@ TEST(MediaClock, FollowsAStepOfTheCamerasClockAtTheTracksSpacing)
             }
 }
 
+// A receiver joins the packets of sound into long blocks, hears each packet as it comes and places the blocks later: the block
+// before a step may be placed before or after the step's first packet is heard, and a step back may be shorter than a block.
+// Each block is placed on the clock that its own packets came on, and begins where the one before it ended.
+TEST(MediaClock, PlacesTheLongBlocksOfSoundAroundAStepOnTheClockThatTheyCameOn)
+{
+    constexpr int64_t kPacket = 20 * kMs;
+    constexpr int kPacketsABlock = 50;
+    constexpr int64_t kStepAt = 20 * kSecond;
+    for (const int64_t step : {-500 * kMs, -3 * kSecond, 3 * kSecond})
+        for (const bool placedFirst : {false, true})
+        {
+            SCOPED_TRACE(testing::Message() << "a step of " << step / kMs << " ms, the block before it placed "
+                                            << (placedFirst ? "before" : "after") << " the step is heard");
+            const test::LogCapture log(LogLevel::Info);
+            MediaClock clock;
+            clock.Start(kSource, 0, kAudioRate);
+            RtpTimeline timeline;
+            std::optional<std::pair<int64_t, uint32_t>> block; // its first packet's media time and timestamp
+            std::optional<int64_t> lastEnd;
+            int placed = 0;
+            const auto place = [&] {
+                const std::optional<MediaClock::TBlock> at =
+                    clock.PlaceBlock(Track::Audio, block->first, block->second, kPacketsABlock * kPacket);
+                ASSERT_TRUE(at);
+                EXPECT_EQ(at->over, 0) << placed;
+                if (lastEnd)
+                {
+                    EXPECT_LE(std::abs(at->end - kPacketsABlock * kPacket - *lastEnd), kMs / 10) << placed;
+                }
+                lastEnd = at->end;
+                ++placed;
+                block.reset();
+            };
+            for (int64_t taken = 0; taken < 40 * kSecond; taken += kPacket)
+            {
+                const auto timestamp =
+                    static_cast<uint32_t>(Ticks(static_cast<double>(taken + (taken >= kStepAt ? step : 0)), kAudioRate));
+                const auto media = static_cast<int64_t>(timeline.ToTime(timestamp, kAudioRate));
+                const bool blockEnds = block && (taken % (kPacketsABlock * kPacket) == 0);
+                if (blockEnds && placedFirst)
+                    place();
+                clock.Observe(Track::Audio, media, timestamp, kArrivalStart + taken + kBaseDelay + Jitter(taken) / 10);
+                if (blockEnds && !placedFirst)
+                    place();
+                if (!block)
+                    block = {media, timestamp};
+            }
+            EXPECT_EQ(placed, 40 * kSecond / (kPacketsABlock * kPacket) - 1);
+            EXPECT_EQ(log.Count(std::string("track stepped ") + (step < 0 ? "back" : "ahead") + " by " +
+                                std::to_string(std::abs(step) / kMs) + " ms"),
+                      1u)
+                << log.Text();
+            EXPECT_EQ(log.Count("rtsp ("), 1u) << log.Text();
+        }
+}
+
 // A camera may send its sound well after it took it: one that encodes it in big blocks, or buffers it. True origins keep it in
 // step from its first block; with none, or false ones, only the reports can, and where they move the sound back from where its
 // arrival put it, no block of it is laid over the one before, nor does any time go back: the sound given already is not given
