@@ -503,7 +503,10 @@ def in_step(offsets):
 
 RATE_SAID = r"the sender reports put the clock of its audio track at 8040 Hz, not at the 8000 Hz of its sdp"
 JUMP_SAID = r"the sender reports of its (?:video|audio) track jump by \+(?:29[89]\d|30[01]\d) ms against its rtp clock"
-STEP_SAID = r"the clock of its (?:video|audio) track stepped ahead by \d+ ms"
+# A step of the camera's clock is said once, with its size (the spacing of the frame before it may be a little off).
+STEP_SAID = r"the clock of its (?:video|audio) track stepped ahead by (?:99[89]\d|100[01]\d) ms"
+STEP_BACK_SAID = r"the clock of its (?:video|audio) track stepped back by (?:99[89]\d|100[01]\d) ms"
+PICTURES_STEP_BACK_SAID = r"the clock of its video track stepped back by (?:99[89]\d|100[01]\d) ms"
 RESTART_SAID = r"the rtp sender of its (?:video|audio) track started again, as ssrc [0-9A-F]{8}; its times go on from its last frame"
 # A sound sent late with no RTP-Info is put in step by the camera's first sender reports, which come within 4 s.
 REPORTED_S = 4
@@ -528,9 +531,10 @@ LATE_SOUND_PLAYERS = dict.fromkeys(("rtspsrc over tcp", "rtspsrc over udp"),
 # the sound pauses once, for as long as the hold, and a re-stream session's sound begins at its first picture's instant with
 # the block that came that much before the picture;
 # sender reports of both tracks that jump 3 s ahead once, 20 s on, which is said once; RTP times of both tracks,
-# and of their reports, that jump 10 s ahead once, 20 s on, which is said once too and is no other rate; an RTP sender that starts
-# again 20 s on, every track with a new SSRC and a new origin of its RTP times, packets and reports alike, which is said once and
-# moves nothing, so that a re-stream session open across it goes on; no sender reports at all;
+# and of their reports, that jump 10 s ahead or back once, 20 s on, or the pictures' alone back, which is said once too, is no
+# other rate, and moves nothing: each track goes on at its spacing, nothing stacked and no hole; an RTP sender that starts again
+# 20 s on, every track with a new SSRC and a new origin of its RTP times, packets and reports alike, which is said once and moves
+# nothing, so that a re-stream session open across it goes on; no sender reports at all;
 # and bursts from a camera that gives neither RTP-Info nor sender reports, where each track has only its own anchor, bounded by
 # the order of the packets on the one connection. Otherwise the camera gives its tracks' RTP times at one instant in its answer to
 # PLAY, so they share one anchor from their first frames, before its first sender
@@ -559,6 +563,9 @@ LATE_SOUND_PLAYERS = dict.fromkeys(("rtspsrc over tcp", "rtspsrc over udp"),
     pytest.param(["--pictures-late-ms", "2000", "--no-rtp-info"], None, id="pictures 2 s late, no rtp-info"),
     pytest.param(["--reports-jump-ms", "3000"], JUMP_SAID, id="reports that jump"),
     pytest.param(["--timestamps-jump-ms", "10000"], STEP_SAID, id="times that jump"),
+    pytest.param(["--timestamps-jump-ms", "-10000"], STEP_BACK_SAID, id="times that jump back"),
+    pytest.param(["--timestamps-jump-ms", "-10000", "--jump-track", "pictures"], PICTURES_STEP_BACK_SAID,
+                 id="pictures' times that jump back"),
     pytest.param(["--restart-rtp"], RESTART_SAID, id="rtp sender that restarts"),
     pytest.param(["--no-reports"], None, id="no reports"),
     pytest.param(["--burst-ms", "200", "--no-reports", "--no-rtp-info"], None, id="bursts, nothing to go by"),
@@ -618,6 +625,11 @@ def test_the_sound_keeps_its_place_by_its_pictures_whatever_moves_its_arrival(se
     minute = lambda: (each := stored())[0] and each[0][-1] - first_beep >= 60 and each  # noqa: E731
     beeps, flashes = wait_until(minute, "a minute of sound stored", 6 * PATIENCE)
     judge("the beeps stored after the very first", beep_offsets(after_the_first(beeps), flashes))
+    # The beeps and flashes come once a second: a track stored some whole seconds off the other, or stacked, or with a hole,
+    # leaves beeps with no white frame of their instant, where the offsets above see none of it.
+    alone = [round(beep - first_beep, 2) for beep in after_the_first(beeps)
+             if flashes[0] < beep < flashes[-1] and not any(abs(beep - flash) < 0.5 for flash in flashes)]
+    assert not alone, f"beeps (s from the first) stored with no white frame within 0.5 s: {alone[:10]}"
     judge("the beeps of the last 10 s stored", beep_offsets([beep for beep in beeps if beep >= beeps[-1] - 10], flashes))
     late = server.recorded(server.guids()[0])[-1].time - 100_000_000
     judge("the beeps played a minute on", beep_offsets(*beeps_and_flashes(*played(client, camera, sound, *near(late), 4))))
@@ -641,8 +653,13 @@ def test_the_sound_keeps_its_place_by_its_pictures_whatever_moves_its_arrival(se
     # The pictures keep the spacing that their RTP times give them, across a move back onto the reports too.
     pictures = [bubble.time for bubble in server.recorded(server.guids()[0])]
     crowded = [(round((earlier - pictures[0]) / 1e7, 3), (later - earlier) / 1e4) for earlier, later in zip(pictures, pictures[1:])
-               if earlier - pictures[0] >= 10_000_000 and later - earlier < 5e6 / FPS]
-    assert not crowded, f"pictures (s from the first) closer than half their spacing (ms): {crowded[:10]}"
+               if earlier - pictures[0] >= 10_000_000 and not 5e6 / FPS <= later - earlier <= 1.5e7 / FPS]
+    assert not crowded, f"pictures (s from the first) closer than half their spacing or further than one and a half (ms): {crowded[:10]}"
+    # Nor has the sound a hole, where the camera sends it all along.
+    if "--sound-every" not in camera_options and not (unreported and pictures_late_ms):
+        holes = [(round((later[0] - blocks[0][0]) / 1e7, 3), round((later[0] - earlier[1]) / 1e4, 1))
+                 for earlier, later in zip(blocks, blocks[1:]) if later[0] - blocks[0][0] >= 10_000_000 and later[0] - earlier[1] > 200_000]
+        assert not holes, f"holes in the sound (s from its first block, ms): {holes[:10]}"
     # A hold leaves one pause in the sound, no longer than the pictures were late; none else does.
     if unreported and pictures_late_ms:
         pauses = [round((later[0] - earlier[1]) / 1e4, 1) for earlier, later in zip(blocks, blocks[1:])

@@ -237,36 +237,70 @@ double MediaClock::GetRate(Track track) const
     return clock.own.ratio > 0 ? 1 / clock.own.ratio : 1;
 }
 
-// The NTP times are counted from the session's first, so that they may wrap, as they do in 2036.
+// A report that disagrees with the track's frames may be of a clock that stepped after its last frame: it waits for the next
+// frame, which shows the step, if any, so that a report that goes with the stepped clock is taken as it is.
 void MediaClock::AddReport(Track track, uint64_t ntpTime, uint32_t rtpTimestamp)
 {
     TTrack& clock = Get(track);
     if (!clock.IsThere())
         return;
+    const uint32_t followed = rtpTimestamp + clock.shift.ticks;
+    if (clock.own.set && (IsAhead(clock, followed) || (m_firstNtpTime && JumpOf(clock, ntpTime, followed))))
+    {
+        clock.waitingReport = TWaitingReport{.ntpTime = ntpTime, .rtpTimestamp = rtpTimestamp};
+        return;
+    }
+    clock.waitingReport.reset();
+    TakeReport(clock, ntpTime, followed);
+}
+
+bool MediaClock::IsAhead(const TTrack& clock, uint32_t rtpTimestamp)
+{
     const int64_t ahead = static_cast<int32_t>(rtpTimestamp - clock.lastTimestamp) * kSecond / clock.clockRate;
-    if (clock.own.set && std::abs(ahead) > kReportAhead)
+    return clock.own.set && std::abs(ahead) > kReportAhead;
+}
+
+int64_t MediaClock::ReportWallTime(uint64_t ntpTime) const
+{
+    return NtpUnitsToTime(static_cast<int64_t>(ntpTime - *m_firstNtpTime));
+}
+
+// How far the report's wall time lies from where the track's last report and its rate put its RTP time, where that is beyond
+// what the two clocks of a sender can disagree by.
+std::optional<int64_t> MediaClock::JumpOf(const TTrack& clock, uint64_t ntpTime, uint32_t rtpTimestamp) const
+{
+    const std::optional<int64_t> expected = clock.GetWallTime(rtpTimestamp);
+    if (!expected)
+        return std::nullopt;
+    const int64_t wallTime = ReportWallTime(ntpTime);
+    const int64_t error = wallTime - clock.correction - *expected;
+    const int64_t since = wallTime - clock.correction - clock.report->wallTime;
+    // Until two reports have measured the clock's rate, the SDP's may be some way off.
+    const int64_t share = clock.reportedRate > 0 ? kReportDriftShare : kUnmeasuredDriftShare;
+    if (std::abs(error) > kReportTolerance + std::abs(since) / share)
+        return error;
+    return std::nullopt;
+}
+
+// The NTP times are counted from the session's first, so that they may wrap, as they do in 2036.
+void MediaClock::TakeReport(TTrack& clock, uint64_t ntpTime, uint32_t rtpTimestamp)
+{
+    if (IsAhead(clock, rtpTimestamp))
         return;
     if (!m_firstNtpTime)
         m_firstNtpTime = ntpTime;
-    const int64_t wallTime = NtpUnitsToTime(static_cast<int64_t>(ntpTime - *m_firstNtpTime));
+    const int64_t wallTime = ReportWallTime(ntpTime);
     const std::optional<int64_t> expected = clock.GetWallTime(rtpTimestamp);
-    if (expected)
+    if (const std::optional<int64_t> error = JumpOf(clock, ntpTime, rtpTimestamp))
     {
-        const int64_t error = wallTime - clock.correction - *expected;
-        const int64_t since = wallTime - clock.correction - clock.report->wallTime;
-        // Until two reports have measured the clock's rate, the SDP's may be some way off.
-        const int64_t share = clock.reportedRate > 0 ? kReportDriftShare : kUnmeasuredDriftShare;
-        if (std::abs(error) > kReportTolerance + std::abs(since) / share)
-        {
-            if (!std::exchange(m_saidReportJump, true))
-                QV_WARNING(kRtspLog,
-                           "%s: the sender reports of its %s track jump by %+lld ms against its rtp clock; its times keep their "
-                           "course",
-                           m_source.c_str(), clock.name, ToMilliseconds(error));
-            clock.correction += error;
-            clock.stretchStart.reset();
-            clock.settle = 0;
-        }
+        if (!std::exchange(m_saidReportJump, true))
+            QV_WARNING(kRtspLog,
+                       "%s: the sender reports of its %s track jump by %+lld ms against its rtp clock; its times keep their "
+                       "course",
+                       m_source.c_str(), clock.name, ToMilliseconds(*error));
+        clock.correction += *error;
+        clock.stretchStart.reset();
+        clock.settle = 0;
     }
     const TReport report{.wallTime = wallTime - clock.correction, .rtpTimestamp = rtpTimestamp};
     const double rate = clock.RateInUse(); // by which it was expected
@@ -345,9 +379,22 @@ void MediaClock::Observe(Track track, int64_t mediaTime, uint32_t rtpTimestamp, 
     TTrack& clock = Get(track);
     if (!clock.IsThere())
         return;
+    FollowStep(clock, mediaTime, rtpTimestamp, arrival);
+    mediaTime += clock.shift.media;
+    rtpTimestamp += clock.shift.ticks;
+    if (const std::optional<TWaitingReport> waiting = std::exchange(clock.waitingReport, std::nullopt))
+        TakeReport(clock, waiting->ntpTime, waiting->rtpTimestamp + clock.shift.ticks);
     clock.gap = clock.own.set ? mediaTime - clock.own.lastMedia : 0;
     if (clock.own.set && mediaTime > clock.own.lastMedia)
-        clock.spacing = std::min(mediaTime - clock.own.lastMedia, kJumpLimit);
+    {
+        const int64_t since = mediaTime - clock.own.lastMedia;
+        clock.spacing = std::min(since, kJumpLimit);
+        if (since <= kJumpLimit)
+        {
+            clock.regularSpacing = since;
+            clock.regularTicks = static_cast<int32_t>(rtpTimestamp - clock.lastTimestamp);
+        }
+    }
     if (!m_firstTrack)
     {
         m_firstTrack = track;
@@ -427,6 +474,60 @@ void MediaClock::Observe(Track track, int64_t mediaTime, uint32_t rtpTimestamp, 
     {
         m_firstArrival = arrival;
     }
+}
+
+// A step of a track's clock, ahead or back, is no step of time: the frame that shows it follows the last one by the track's
+// spacing, or, where the track paused before it, by the time that passed since the last one came. Its later frames and reports
+// are moved by as much, so that its anchors, its origin and its reports go on as though its clock had not stepped: nothing is
+// stacked, and nothing left out. The frames observed before the step keep the clock of before it when they are placed after it
+// (PlacingShift). Said once a session.
+void MediaClock::FollowStep(TTrack& clock, int64_t mediaTime, uint32_t rtpTimestamp, int64_t arrival)
+{
+    const TAnchor& anchor = clock.own;
+    if (!anchor.set)
+        return;
+    const int64_t media = mediaTime + clock.shift.media;
+    const bool back = media < anchor.lastMedia - kJumpLimit;
+    if (!back && Judge(anchor, clock, true, media, arrival) != Judgement::Early)
+        return;
+    const int64_t since = arrival - anchor.lastArrival;
+    const bool paused = since > Scale(clock.regularSpacing, anchor.ratio) + kJumpLimit;
+    const int64_t advance = paused ? std::llround(static_cast<double>(since) / anchor.ratio) : clock.regularSpacing;
+    const int64_t advanceTicks = paused ? advance * clock.clockRate / kSecond : clock.regularTicks;
+    const int64_t step = media - anchor.lastMedia - advance;
+    const int64_t stepTicks = static_cast<int32_t>(rtpTimestamp + clock.shift.ticks - clock.lastTimestamp) - advanceTicks;
+    const int64_t before = anchor.lastMedia - clock.shift.media;
+    clock.shift.media -= step;
+    clock.shift.ticks -= static_cast<uint32_t>(stepTicks);
+    clock.steps.push_back({.before = before, .back = back, .shift = clock.shift});
+    // The RTP times tell the step's size across a wrap of the media times, where they move at all.
+    const int64_t said = clock.regularTicks != 0 ? static_cast<int32_t>(stepTicks) * kSecond / clock.clockRate : step;
+    if (!std::exchange(m_saidJump, true))
+        QV_WARNING(kRtspLog,
+                   "%s: the clock of its %s track stepped %s by %lld ms; its frames go on at their spacing from the last one",
+                   m_source.c_str(), clock.name, said < 0 ? "back" : "ahead", std::abs(ToMilliseconds(said)));
+}
+
+// The frames observed before a step and placed after it are placed as their clock stood before it. The first frame on the
+// stepped clock is the one placed after the step's last frame before it, or one that lies beyond that frame by more than a
+// frame can lie out of order (back: before the frame placed last), where that frame was never placed.
+MediaClock::TShift MediaClock::PlacingShift(TTrack& clock, int64_t mediaTime, int64_t duration)
+{
+    while (!clock.steps.empty())
+    {
+        const TStep& next = clock.steps.front();
+        const bool placedItsLast = clock.placedFrom && *clock.placedFrom <= next.before &&
+                                   (next.before < clock.placedTo || next.before == *clock.placedFrom);
+        const bool beyond =
+            next.back ? clock.placedFrom && mediaTime < *clock.placedFrom - kJumpLimit : mediaTime > next.before + kJumpLimit / 2;
+        if (!placedItsLast && !beyond)
+            break;
+        clock.placing = next.shift;
+        clock.steps.erase(clock.steps.begin());
+    }
+    clock.placedFrom = mediaTime;
+    clock.placedTo = mediaTime + std::max<int64_t>(duration, 0);
+    return clock.placing;
 }
 
 // A queue that drains, as a camera's that kept what it took while the server could not read it, brings its frames faster than
@@ -624,8 +725,8 @@ std::optional<MediaClock::TBlock> MediaClock::PlaceBeforeStep(Track track, int64
         placing.m_saidLeftOut = m_saidLeftOut;
         std::optional<TBlock> result;
         if (block)
-            result = placing.PlaceBlock(track, mediaTime, rtpTimestamp, within);
-        else if (const std::optional<int64_t> time = placing.Place(track, mediaTime, rtpTimestamp, within))
+            result = placing.PlaceBlockFollowed(track, mediaTime, rtpTimestamp, within);
+        else if (const std::optional<int64_t> time = placing.PlaceFollowed(track, mediaTime, rtpTimestamp, within))
             result = TBlock{.end = *time};
         if (!result)
             return result;
@@ -663,6 +764,18 @@ void MediaClock::FollowDrain(TBeforeStep& before) const
 
 std::optional<int64_t> MediaClock::Place(Track track, int64_t mediaTime, uint32_t rtpTimestamp, int64_t within)
 {
+    const TShift shift = PlacingShift(Get(track), mediaTime, within);
+    return PlaceFollowed(track, mediaTime + shift.media, rtpTimestamp + shift.ticks, within);
+}
+
+std::optional<MediaClock::TBlock> MediaClock::PlaceBlock(Track track, int64_t mediaTime, uint32_t rtpTimestamp, int64_t duration)
+{
+    const TShift shift = PlacingShift(Get(track), mediaTime, duration);
+    return PlaceBlockFollowed(track, mediaTime + shift.media, rtpTimestamp + shift.ticks, duration);
+}
+
+std::optional<int64_t> MediaClock::PlaceFollowed(Track track, int64_t mediaTime, uint32_t rtpTimestamp, int64_t within)
+{
     if (!m_beforeSteps.empty())
         if (const std::optional<TBlock> placed = PlaceBeforeStep(track, mediaTime, rtpTimestamp, within, false))
             return placed->end;
@@ -677,12 +790,13 @@ std::optional<int64_t> MediaClock::Place(Track track, int64_t mediaTime, uint32_
 
 // Sound can be cut where pictures cannot: what would lie over the sound given already is left out, and the block keeps its
 // place, so that its times rise with its samples and the sound stays in step with the pictures.
-std::optional<MediaClock::TBlock> MediaClock::PlaceBlock(Track track, int64_t mediaTime, uint32_t rtpTimestamp, int64_t duration)
+std::optional<MediaClock::TBlock> MediaClock::PlaceBlockFollowed(Track track, int64_t mediaTime, uint32_t rtpTimestamp,
+                                                                 int64_t duration)
 {
     TTrack& clock = Get(track);
     if (duration <= 0)
     {
-        const std::optional<int64_t> end = Place(track, mediaTime, rtpTimestamp);
+        const std::optional<int64_t> end = PlaceFollowed(track, mediaTime, rtpTimestamp);
         return end ? std::optional(TBlock{.end = *end}) : std::nullopt;
     }
     if (!m_beforeSteps.empty())

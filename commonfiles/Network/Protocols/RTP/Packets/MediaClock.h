@@ -4,11 +4,16 @@
 //
 // A run of frames begins at its least-delayed frame: during the first seconds of a run, a frame that arrives earlier than the
 // anchor says moves the anchor to it (its arrival less the media time since the run began). After that the anchor follows the
-// smallest delay of the last seconds, by at most kMaxSlewPpm of the media time, in either direction. A clock that steps by more
-// than a quarter of a second, or runs at another rate than it says by more than that slew can follow, is said once and starts a
-// new run; the rate that was found is kept, and the first seconds of no later run take another. Smaller steps, a congested
-// network and a stall of the server are followed by the slew, or left out. A pause in a track moves nothing: the track takes up
-// its place by its RTP time.
+// smallest delay of the last seconds, by at most kMaxSlewPpm of the media time, in either direction. A clock that runs at
+// another rate than it says by more than that slew can follow is said once and starts a new run; the rate that was found is kept,
+// and the first seconds of no later run take another. A clock that steps, ahead or back, by more than a quarter of a second, as a
+// frame shows it that comes that much before its anchor allows or whose RTP time lies that much before the last one's, is no step
+// of time: that frame follows the last one by the track's spacing (or, after a pause of the track, by the time that passed since
+// the last one came), and the track's later frames and reports are moved by the step, so that its anchors, origin and reports go
+// on as before, nothing is stacked and nothing left out; it is said once. The frames observed before the step keep the clock of
+// before it when they are placed after it. Smaller steps, a congested network and a stall of the server are followed by the slew,
+// or left out; delays that stay a quarter of a second higher over some windows are a step back too, and start a new run. A pause
+// in a track moves nothing: the track takes up its place by its RTP time.
 //
 // While every track has had a sender report, the tracks share one anchor, on the source's wall clock that the reports give
 // (RFC 3550 6.4.1), so that they are in step as the source took them, whatever the delays of each. Before that, where the source
@@ -39,12 +44,13 @@
 //
 // A session's first frames wait for their places until kOpening has passed since the first of them came: the least-delayed
 // frame of that window, and not the first that came, then places them all, so that a first frame that the network or a busy
-// server delayed is not stamped late, nor out of step with the other track's first frames. The first frames after a step ahead
-// of a clock wait the same way, since their run begins there too.
+// server delayed is not stamped late, nor out of step with the other track's first frames. The first frames after a step that
+// begins a new run (one that only the shared anchor sees, in the first seconds of a track's own run) wait the same way, since
+// their run begins there too.
 //
-// The frames that came before a step ahead, and were observed but not placed yet, as those of the burst that brought it, are
-// placed as the clock stood before it: by the anchor that their own clock was on, and not by the new run of the clock that
-// stepped, which would place them as far back as it stepped.
+// The frames that came before such a step, and were observed but not placed yet, as those of the burst that brought it, are
+// placed as the clock stood before it: by the anchor that their own clock was on, and not by the new run, which would place them
+// as far back as it stepped.
 //
 // A queue that drains, as a camera's that kept what it took while the server could not read it, brings each frame a little
 // earlier than the one before, faster than any clock runs: that is neither a step nor a rate. Each such frame begins the run
@@ -218,6 +224,27 @@ private:
         Reports
     };
 
+    // What a track's steps moved its media times and RTP times by, so that its clock runs on as though it had not stepped.
+    struct TShift
+    {
+        int64_t media = 0;
+        uint32_t ticks = 0;
+    };
+
+    // A step that the track observed, and placed no frame after yet: the media time of its last frame before it, as it came.
+    struct TStep
+    {
+        int64_t before = 0;
+        bool back = false;
+        TShift shift; // from the step on
+    };
+
+    struct TWaitingReport
+    {
+        uint64_t ntpTime = 0;
+        uint32_t rtpTimestamp = 0;
+    };
+
     struct TTrack
     {
         bool IsThere() const { return clockRate > 0; }
@@ -252,9 +279,18 @@ private:
         bool stepped = false;                    // its own clock, since it was last observed
         int64_t spacing = 0;                     // of its last two frames, up to kJumpLimit
         int64_t gap = 0;                         // the same, unbounded: its media time since the frame before
+        int64_t regularSpacing = 0;              // of its last two frames within kJumpLimit of each other
+        int64_t regularTicks = 0;                // the same in its RTP ticks
+        TShift shift;                            // of the frames and reports that it observes
+        TShift placing;                          // of the frames that it places
+        std::vector<TStep> steps;                // the oldest first
+        std::optional<int64_t> placedFrom;       // the media time of the frame placed last, as it came
+        int64_t placedTo = 0;                    // and of its end
         std::vector<TSent> sent;                 // its last frames on the connection that orders the tracks, as observed
         uint64_t lastPosition = 0;               // of its last frame there
         std::optional<int64_t> nextOtherMedia;   // of the other track's first frame that came after that one
+        // A report that waits for its next frame.
+        std::optional<TWaitingReport> waitingReport;
     };
 
     enum class Judgement
@@ -265,6 +301,15 @@ private:
         Across  // earlier at once, after a pause of the track across the drain of another's queue
     };
 
+    static bool IsAhead(const TTrack& clock, uint32_t rtpTimestamp);
+    int64_t ReportWallTime(uint64_t ntpTime) const;
+    std::optional<int64_t> JumpOf(const TTrack& clock, uint64_t ntpTime, uint32_t rtpTimestamp) const;
+    void TakeReport(TTrack& clock, uint64_t ntpTime, uint32_t rtpTimestamp);
+    void FollowStep(TTrack& clock, int64_t mediaTime, uint32_t rtpTimestamp, int64_t arrival);
+    static TShift PlacingShift(TTrack& clock, int64_t mediaTime, int64_t duration);
+    // Place and PlaceBlock of a frame whose times are on the track's clock as it ran before any step.
+    std::optional<int64_t> PlaceFollowed(Track track, int64_t mediaTime, uint32_t rtpTimestamp, int64_t within = 0);
+    std::optional<TBlock> PlaceBlockFollowed(Track track, int64_t mediaTime, uint32_t rtpTimestamp, int64_t duration);
     TTrack& Get(Track track) { return m_tracks[static_cast<size_t>(track)]; }
     const TTrack& Get(Track track) const { return m_tracks[static_cast<size_t>(track)]; }
     Basis GetBasis() const;

@@ -66,7 +66,9 @@ struct Pattern
     double cameraSpeed = 1;       // the same for every clock of the camera
     bool reports = false;         // true ones, every 5 s on each track
     int64_t reportJumpAt = -1;    // from then on both tracks' reports are 3 s ahead
-    int64_t timestampJumpAt = -1; // from then on both tracks' timestamps are 10 s ahead
+    int64_t timestampJumpAt = -1; // from then on both tracks' timestamps are timestampJump ahead, or jumpTrack's alone
+    int64_t timestampJump = 10 * kSecond;
+    std::optional<Track> jumpTrack;
     std::function<bool(Track, int64_t)> sends = [](Track, int64_t) { return true; };
     int64_t audioGainPerMinute = 0; // the sound's RTP time steps ahead by that much once a minute
     int64_t inStep = kInStep;
@@ -95,7 +97,9 @@ uint64_t NtpTime(int64_t time)
 uint32_t TimestampOf(const Pattern& pattern, Track track, int64_t taken)
 {
     const double own = static_cast<double>(taken) * pattern.cameraSpeed;
-    const int64_t jump = pattern.timestampJumpAt >= 0 && taken >= pattern.timestampJumpAt ? 10 * kSecond : 0;
+    const bool jumps =
+        pattern.timestampJumpAt >= 0 && taken >= pattern.timestampJumpAt && pattern.jumpTrack.value_or(track) == track;
+    const int64_t jump = jumps ? pattern.timestampJump : 0;
     if (track == Track::Video)
         return pattern.videoStart + Ticks(own * pattern.videoSpeed + static_cast<double>(jump), kVideoRate);
     const int64_t gain = taken / (60 * kSecond) * pattern.audioGainPerMinute;
@@ -496,25 +500,25 @@ TEST(MediaClock, KeepsSoundAndPicturesInStepWhateverTheirArrival)
         {.name = "the camera's clock steps 10 s ahead",
          .delay = jitter,
          .timestampJumpAt = 100 * kSecond,
-         .said = "rtsp://camera:554: the clock of its video track stepped ahead by 99"},
+         .said = "rtsp://camera:554: the clock of its video track stepped ahead by 10000 ms"},
         // Its first report after the step, of the pictures, comes before the first picture after it.
         {.name = "the camera's clock steps 10 s ahead, true reports",
          .delay = jitter,
          .reports = true,
          .timestampJumpAt = 98 * kSecond,
-         .said = "rtsp://camera:554: the clock of its video track stepped ahead by 99"},
+         .said = "rtsp://camera:554: the clock of its video track stepped ahead by 10000 ms"},
         // The burst that brings the step brings frames of both tracks from before it, which keep their anchor; the first
         // frames after it are placed by the least-delayed of them. The step is measured by the first frame after it.
         {.name = "bursts, the camera's clock steps 10 s ahead, no reports",
          .delay = bursts,
          .timestampJumpAt = 100 * kSecond,
-         .said = "rtsp://camera:554: the clock of its video track stepped ahead by 98",
+         .said = "rtsp://camera:554: the clock of its video track stepped ahead by 10000 ms",
          .everySecond = true},
         {.name = "bursts, the camera's clock steps 10 s ahead, true reports",
          .delay = bursts,
          .reports = true,
          .timestampJumpAt = 100 * kSecond,
-         .said = "rtsp://camera:554: the clock of its video track stepped ahead by 98",
+         .said = "rtsp://camera:554: the clock of its video track stepped ahead by 10000 ms",
          .everySecond = true},
     };
     for (const Pattern& pattern : patterns)
@@ -591,8 +595,9 @@ TEST(MediaClock, KeepsItsTimesThroughBurstsAsLongAsSecondsAndSaysOnlyWhatIsTrue)
             {
                 if (!reports.reports && truth.reportJumpAt >= 0)
                     continue;
-                const char* said = truth.reportJumpAt >= 0 ? "rtsp://camera:554: the sender reports of its video track jump by "
-                                                             "+3000 ms against its rtp clock"
+                // Both tracks' reports jump; whichever track's report is judged first says it, once.
+                const char* said = truth.reportJumpAt >= 0
+                                       ? "track jump by +3000 ms against its rtp clock; its times keep their course"
                                    : truth.audioSpeed == 1 ? ""
                                    : reports.reports       ? kFastSoundReported
                                                            : "rtsp://camera:554: the clock of its audio track runs at 8040 Hz "
@@ -643,6 +648,122 @@ TEST(MediaClock, KeepsItsTimesThroughBurstsAsLongAsSecondsAndSaysOnlyWhatIsTrue)
                 EXPECT_GE(played.closest, kVideoPeriod - kMs) << played.closest << " units";
                 EXPECT_LE(played.widest, kVideoPeriod + kMs) << played.widest << " units";
             }
+}
+
+// A step of a camera's clock, back or ahead, on every track or on one, is no step of time: each track goes on at its spacing from
+// its last frame, so that no picture is stacked on another nor any sound left out or laid over, and the tracks stay in step and
+// at their delay. The reports that come with the stepped clock agree with it, so the step is said once, as a step, with its
+// size. A step back past the start of the sound's RTP times wraps them.
+TEST(MediaClock, FollowsAStepOfTheCamerasClockAtTheTracksSpacing)
+{
+    constexpr int64_t kStepAt = 40 * kSecond;
+    const auto jitter = [](Track, int64_t taken) { return Jitter(taken); };
+    for (const int64_t step : {-kSecond, -10 * kSecond, -60 * kSecond, 10 * kSecond})
+        for (const std::optional<Track> stepping :
+             {std::optional<Track>(), std::optional(Track::Video), std::optional(Track::Audio)})
+            for (const bool reports : {false, true})
+            {
+                const Pattern pattern{.name = std::string("a step of ") + std::to_string(step / kSecond) + " s of " +
+                                              (!stepping                   ? "both tracks"
+                                               : *stepping == Track::Video ? "the pictures"
+                                                                           : "the sound") +
+                                              (reports ? ", true reports" : ", no reports"),
+                                      .length = 100 * kSecond,
+                                      .delay = jitter,
+                                      .reports = reports,
+                                      .timestampJumpAt = kStepAt,
+                                      .timestampJump = step,
+                                      .jumpTrack = stepping};
+                SCOPED_TRACE(pattern.name);
+                const test::LogCapture log(LogLevel::Info);
+                const Played played = Play(pattern);
+                EXPECT_GE(played.closest, kVideoPeriod - kMs) << played.closest << " units";
+                EXPECT_LE(played.widest, kVideoPeriod + kMs) << played.widest << " units";
+                EXPECT_EQ(played.video.size(), static_cast<size_t>(pattern.length / kVideoPeriod));
+                EXPECT_EQ(played.audio.size(), static_cast<size_t>(pattern.length / kBlock));
+                EXPECT_TRUE(played.pauses.empty())
+                    << played.pauses.size() << " pauses, the first at " << played.pauses.begin()->first / kMs << " ms";
+                EXPECT_LE(LeftOut(played), 0) << LeftOut(played) / kMs << " ms";
+                EXPECT_LE(OverlapFrom(played, 0), kOverlapNoise) << OverlapFrom(played, 0) << " units";
+                for (int64_t from = kSecond; from < pattern.length - kSecond; from += kSecond)
+                {
+                    if (const std::optional<int64_t> offset = OffsetAt(played, from); !offset || std::abs(*offset) > kInStep)
+                    {
+                        ADD_FAILURE() << "out of step at " << from / kSecond
+                                      << " s: " << (offset ? std::to_string(*offset / kMs) + " ms" : "a track missing");
+                        break;
+                    }
+                }
+                // Each track keeps its delay across the step, within what the slew moves it by.
+                for (const auto* track : {&played.video, &played.audio})
+                {
+                    const int64_t before = std::prev(track->lower_bound(kStepAt))->second;
+                    const int64_t after = track->lower_bound(kStepAt)->second;
+                    EXPECT_LE(std::abs(after - before), kMs / 10)
+                        << (track == &played.video ? "pictures " : "sound ") << before << " and " << after << " units";
+                }
+                const std::string said = std::string("rtsp://camera:554: the clock of its ") +
+                                         (stepping == Track::Audio ? "audio" : "video") + " track stepped " +
+                                         (step < 0 ? "back" : "ahead") + " by " + std::to_string(std::abs(step) / kMs) + " ms";
+                EXPECT_EQ(log.Count(said), 1u) << log.Text();
+                EXPECT_EQ(log.Count("rtsp ("), 1u) << log.Text();
+            }
+}
+
+// A receiver joins the packets of sound into long blocks, hears each packet as it comes and places the blocks later: the block
+// before a step may be placed before or after the step's first packet is heard, and a step back may be shorter than a block.
+// Each block is placed on the clock that its own packets came on, and begins where the one before it ended.
+TEST(MediaClock, PlacesTheLongBlocksOfSoundAroundAStepOnTheClockThatTheyCameOn)
+{
+    constexpr int64_t kPacket = 20 * kMs;
+    constexpr int kPacketsABlock = 50;
+    constexpr int64_t kStepAt = 20 * kSecond;
+    for (const int64_t step : {-500 * kMs, -3 * kSecond, 3 * kSecond})
+        for (const bool placedFirst : {false, true})
+        {
+            SCOPED_TRACE(testing::Message() << "a step of " << step / kMs << " ms, the block before it placed "
+                                            << (placedFirst ? "before" : "after") << " the step is heard");
+            const test::LogCapture log(LogLevel::Info);
+            MediaClock clock;
+            clock.Start(kSource, 0, kAudioRate);
+            RtpTimeline timeline;
+            std::optional<std::pair<int64_t, uint32_t>> block; // its first packet's media time and timestamp
+            std::optional<int64_t> lastEnd;
+            int placed = 0;
+            const auto place = [&] {
+                const std::optional<MediaClock::TBlock> at =
+                    clock.PlaceBlock(Track::Audio, block->first, block->second, kPacketsABlock * kPacket);
+                ASSERT_TRUE(at);
+                EXPECT_EQ(at->over, 0) << placed;
+                if (lastEnd)
+                {
+                    EXPECT_LE(std::abs(at->end - kPacketsABlock * kPacket - *lastEnd), kMs / 10) << placed;
+                }
+                lastEnd = at->end;
+                ++placed;
+                block.reset();
+            };
+            for (int64_t taken = 0; taken < 40 * kSecond; taken += kPacket)
+            {
+                const auto timestamp =
+                    static_cast<uint32_t>(Ticks(static_cast<double>(taken + (taken >= kStepAt ? step : 0)), kAudioRate));
+                const auto media = static_cast<int64_t>(timeline.ToTime(timestamp, kAudioRate));
+                const bool blockEnds = block && (taken % (kPacketsABlock * kPacket) == 0);
+                if (blockEnds && placedFirst)
+                    place();
+                clock.Observe(Track::Audio, media, timestamp, kArrivalStart + taken + kBaseDelay + Jitter(taken) / 10);
+                if (blockEnds && !placedFirst)
+                    place();
+                if (!block)
+                    block = {media, timestamp};
+            }
+            EXPECT_EQ(placed, 40 * kSecond / (kPacketsABlock * kPacket) - 1);
+            EXPECT_EQ(log.Count(std::string("track stepped ") + (step < 0 ? "back" : "ahead") + " by " +
+                                std::to_string(std::abs(step) / kMs) + " ms"),
+                      1u)
+                << log.Text();
+            EXPECT_EQ(log.Count("rtsp ("), 1u) << log.Text();
+        }
 }
 
 // A camera may send its sound well after it took it: one that encodes it in big blocks, or buffers it. True origins keep it in
@@ -1084,7 +1205,7 @@ TEST(MediaClock, PlacesTheBacklogThatANewSessionGetsAtOnceAtItsSpacingEndingAtIt
                          .origins = Origins::True,
                          .sends = [](Track, int64_t) { return true; },
                          .stepsAfter = after,
-                         .said = "rtsp://camera:554: the clock of its video track stepped ahead by 99"});
+                         .said = "rtsp://camera:554: the clock of its video track stepped ahead by 10000 ms"});
     // Within the backlog a step is measured against frames that the queue brought a spacing apart at most.
     cases.push_back({.name = "25 times as fast, true origins, and the camera's clock steps within it",
                      .speed = 25,
@@ -1092,7 +1213,7 @@ TEST(MediaClock, PlacesTheBacklogThatANewSessionGetsAtOnceAtItsSpacingEndingAtIt
                      .sends = [](Track, int64_t) { return true; },
                      .stepsAfter = -40 * kSecond,
                      .slack = kVideoPeriod,
-                     .said = "rtsp://camera:554: the clock of its video track stepped ahead by 100"});
+                     .said = "rtsp://camera:554: the clock of its video track stepped ahead by 10000 ms"});
     for (const Case& each : cases)
     {
         SCOPED_TRACE(each.name);
