@@ -121,7 +121,7 @@ void CQVSockRTSP::HandlePlay(const Request& request)
         {
             if (!stream->IsSetUp() || stream->IsSound() != sound)
                 continue;
-            stream->Play(cname);
+            stream->Play(m_pacer, cname);
             const std::optional<uint64_t> first = stream->ReadAhead(sound ? keepSoundFrom : std::nullopt);
             if (!sound)
                 keepSoundFrom = std::min(keepSoundFrom.value_or(first.value_or(0)), first.value_or(0));
