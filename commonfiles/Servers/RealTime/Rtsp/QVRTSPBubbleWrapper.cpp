@@ -100,20 +100,23 @@ int64_t GetArrivalJitterMs(const CQVBubbleDistributor& ring)
     int64_t jitterMs = 0;
     std::optional<int64_t> followerMs;
     std::optional<uint64_t> followerStart;
-    ring.VisitNewest(kBlocksSeen, [&](const CQVBubble& block, int64_t arrivalMs) {
-        if (!IsAudioType(block.GetType()))
+    ring.VisitNewest(
+        kBlocksSeen,
+        [&](const CQVBubble& block, int64_t arrivalMs) {
+            if (!IsAudioType(block.GetType()))
+                return true;
+            if (followerMs)
+            {
+                const int64_t lateMs = *followerMs - arrivalMs - GetDurationMs(block);
+                const bool followsOn = *followerStart < block.GetTime() + kHoleLeastMs * (kTimeUnitsPerSecond / 1000);
+                if (lateMs < (followsOn ? kHeldLongestMs : kPauseLeastMs))
+                    jitterMs = std::max(jitterMs, lateMs);
+            }
+            followerMs = arrivalMs;
+            followerStart = GetTimeOfStart(block);
             return true;
-        if (followerMs)
-        {
-            const int64_t lateMs = *followerMs - arrivalMs - GetDurationMs(block);
-            const bool followsOn = *followerStart < block.GetTime() + kHoleLeastMs * (kTimeUnitsPerSecond / 1000);
-            if (lateMs < (followsOn ? kHeldLongestMs : kPauseLeastMs))
-                jitterMs = std::max(jitterMs, lateMs);
-        }
-        followerMs = arrivalMs;
-        followerStart = GetTimeOfStart(block);
-        return true;
-    }, kPastToo);
+        },
+        kPastToo);
     return jitterMs;
 }
 
@@ -224,7 +227,7 @@ public:
     uint64_t GetSharedTime() const { return m_timeline.GetSharedTime(); } // of the last frame read
 
 private:
-    // The frames of a track leave at one delay after their times (RtpPacer), that of its first: a client that began with a key
+    // The frames of a client leave at one delay after their times (RtpPacer), that of its first: a client that began with a key
     // frame that others have followed already would have the pictures late by that much all along. It begins with the newest
     // frame if that is a key frame, or else with the next key frame that comes. The sound begins with the newest block that came
     // (where the reader comes into the ring), unless the sound has paused after it: then with the next one that comes, whenever

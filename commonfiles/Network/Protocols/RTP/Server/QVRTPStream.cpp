@@ -21,7 +21,8 @@ constexpr uint8_t kSenderReport = 200;
 constexpr uint8_t kSourceDescription = 202;
 constexpr uint8_t kCname = 1;
 constexpr uint16_t kSenderReportWords = 6; // the length field: the size in 32-bit words, less one
-constexpr int64_t kPacingBound = RtpPacer::kBound; // the longest that a packet waits for its time
+// The longest that a packet waits for its time.
+constexpr int64_t kPacingBound = RtpPacer::kBound;
 // How much sound is read ahead before the tracks begin: the block that spans the first picture's instant stays among them, even
 // when the pictures come a little later than the sound.
 constexpr uint64_t kSoundAhead = kUnitsPerSecond;
