@@ -270,10 +270,12 @@ bool CQVRTPStream::TakeFrameWithPackets()
     return false;
 }
 
-// Sound that comes more than the bound later after its time than this track's first packet did is passed over: a player would
-// take it for a step of the clock, after which it would play the sound late. Pictures are all sent, since those after them are
-// coded from them. A track that began later than the others, as a sound that had paused, and whose frames come later after their
-// time than theirs, leaves as late as they come.
+// A packet leaves at the client's delay, or at its own track's first packet's where that came later after its time: a track
+// that began after the others, as a sound that had paused, and whose first block came later after its time than their frames,
+// keeps its own first delay, since a player that times each track from the least delay of its packets would otherwise play the
+// rest of it early by the difference. Sound that comes more than the bound later after its time than this track's first packet
+// did is passed over: a player would take it for a step of the clock, after which it would play the sound late. Pictures are all
+// sent, since those after them are coded from them.
 bool CQVRTPStream::HoldNextPacket()
 {
     while (m_frame && m_encoder->GetPacket(m_held))
@@ -282,8 +284,7 @@ bool CQVRTPStream::HoldNextPacket()
         if (m_clockRate <= 0 || !m_pacer)
             return true;
         const int64_t mediaTime = GetMediaTimeSinceStart(m_held.timestamp);
-        m_heldDue = m_pacer->GetDue(mediaTime, m_frame->ready);
-        (void)m_ownPace.GetDue(mediaTime, m_frame->ready);
+        m_heldDue = std::max(m_pacer->GetDue(mediaTime, m_frame->ready), m_ownPace.GetDue(mediaTime, m_frame->ready));
         if (!m_isSound || m_frame->ready - mediaTime - m_ownPace.GetDelay().value_or(0) <= kPacingBound)
             return true;
     }

@@ -9,10 +9,11 @@
 // begin at one instant too, that of the first picture, the sound with the block that spans it cut there (BeginAt).
 //
 // Each packet leaves at one delay after its media time, as a camera sends it, the same for every track of the client (the
-// RtpPacer that the client's tracks share): a frame that came in a burst, or a block of sound that came whole, waits until its
-// time, so that the client's clock, which it takes from the least delay of the packets, never moves and the reports keep the
-// tracks in step from the first packet; and a track that the camera's link holds longer than the others leaves in step with
-// them. It belongs to that client's thread, as does the pacer.
+// RtpPacer that the client's tracks share), or later where the track's own first packet left later after its time: a frame
+// that came in a burst, or a block of sound that came whole, waits until its time, so that the client's clock, which it takes
+// from the least delay of the packets, never moves and the reports keep the tracks in step from the first packet; and a track
+// that the camera's link holds longer than the others leaves in step with them. It belongs to that client's thread, as does the
+// pacer.
 #pragma once
 
 #include "Network/Protocols/RTP/LocalPorts.h"
@@ -143,7 +144,8 @@ private:
     CQVRTPPacket m_held;
     std::optional<int64_t> m_ticksSinceStart; // of the last packet held, across the wraps of the RTP times
     RtpPacer* m_pacer = nullptr;
-    // Of this track alone, by which sound that comes too late is passed over.
+    // Of this track alone: none of its packets leaves sooner after its time than its first, and sound that comes too late is
+    // passed over.
     RtpPacer m_ownPace;
 
     CQVBuffer m_heads;
