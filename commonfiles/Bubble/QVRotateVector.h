@@ -258,12 +258,13 @@ public:
     }
 
     // The newest elements, newest first, with the tick at which each came into the ring, until `visit` returns false or `count`
-    // were seen. Under the ring's lock: `visit` only looks.
+    // were seen; with `pastToo`, on into the ring's past. Under the ring's lock: `visit` only looks.
     template <class Visit>
-    void VisitNewest(size_t count, Visit&& visit) const
+    void VisitNewest(size_t count, Visit&& visit, bool pastToo = false) const
     {
         const std::lock_guard lock(m_mutex);
-        for (size_t seen = 0; seen < count && seen < GetLiveCount(); ++seen)
+        const size_t within = pastToo ? m_elements.GetSize() : GetLiveCount();
+        for (size_t seen = 0; seen < count && seen < within; ++seen)
         {
             const TData& data = m_elements[m_elements.GetSize() - 1 - seen];
             if (!visit(data.element, data.insertTick))

@@ -528,12 +528,19 @@ TEST_F(Distributor, ThePastIsWithinReachOfAReaderThatGoesBackAndOfNoOther)
         EXPECT_EQ(read(ring, synchronized, true), range(30, 40)) << "and a synchronized one at the newest key frame";
         EXPECT_EQ(read(ring, behind[at]), range(29, 40));
         EXPECT_TRUE(behind[at].TakeOvertaken());
-        Numbers newest;
-        ring.VisitNewest(100, [&newest](const CQVBubble& bubble, int64_t) {
-            newest.push_back(bubble.GetTimestamp());
-            return true;
-        });
-        EXPECT_EQ(newest.size(), 11U);
+        for (const bool pastToo : {false, true})
+        {
+            Numbers newest;
+            ring.VisitNewest(
+                100,
+                [&newest](const CQVBubble& bubble, int64_t) {
+                    newest.push_back(bubble.GetTimestamp());
+                    return true;
+                },
+                pastToo);
+            std::ranges::reverse(newest);
+            EXPECT_EQ(newest, pastToo && at == 1 ? range(9, 40) : range(29, 40)) << pastToo;
+        }
     }
 
     // Within the age, both rings give the same; beyond it, only the past has what came from 3 s before the newest on.

@@ -85,25 +85,40 @@ int64_t GetDurationMs(const CQVBubble& bubble)
 
 // How much later than its predecessor's end the blocks of a sound have come into the server lately: a link that brings them in
 // bursts, or a loaded camera, delivers a block that long after the one before, and the sound has not paused for that. A gap of
-// half a second or more beyond a block is a pause of the sound, not the way it comes.
+// half a second or more beyond a block is a pause of the sound, not the way it comes, unless the follower's sound follows on
+// from the block (their times leave no hole): it was only held on the way, as by a link that holds the sound for a second and
+// then sends it at once, which leaves some 800 ms between the last block of one burst and the first of the next, up to the
+// longest hold that a player could still take in step. Those gaps are looked for into the ring's past too, since the gap
+// between bursts of a second lies beyond the last second that live readers see.
 int64_t GetArrivalJitterMs(const CQVBubbleDistributor& ring)
 {
     constexpr size_t kBlocksSeen = 32;
     constexpr int64_t kPauseLeastMs = 500;
+    constexpr int64_t kHoleLeastMs = 5; // between two blocks: the camera took no sound there, or some was lost
+    constexpr int64_t kHeldLongestMs = 2000;
     int64_t jitterMs = 0;
-    std::optional<int64_t> followerMs;
-    ring.VisitNewest(kBlocksSeen, [&](const CQVBubble& block, int64_t arrivalMs) {
-        if (!IsAudioType(block.GetType()))
-            return true;
-        if (followerMs)
-        {
-            const int64_t lateMs = *followerMs - arrivalMs - GetDurationMs(block);
-            if (lateMs < kPauseLeastMs)
-                jitterMs = std::max(jitterMs, lateMs);
-        }
-        followerMs = arrivalMs;
-        return true;
-    });
+    for (const bool pastToo : {false, true})
+    {
+        std::optional<int64_t> followerMs;
+        std::optional<uint64_t> followerStart;
+        ring.VisitNewest(
+            kBlocksSeen,
+            [&](const CQVBubble& block, int64_t arrivalMs) {
+                if (!IsAudioType(block.GetType()))
+                    return true;
+                if (followerMs)
+                {
+                    const int64_t lateMs = *followerMs - arrivalMs - GetDurationMs(block);
+                    const bool followsOn = *followerStart < block.GetTime() + kHoleLeastMs * (kTimeUnitsPerSecond / 1000);
+                    if (pastToo ? followsOn && lateMs >= kPauseLeastMs && lateMs < kHeldLongestMs : lateMs < kPauseLeastMs)
+                        jitterMs = std::max(jitterMs, lateMs);
+                }
+                followerMs = arrivalMs;
+                followerStart = GetTimeOfStart(block);
+                return true;
+            },
+            pastToo);
+    }
     return jitterMs;
 }
 
@@ -214,7 +229,7 @@ public:
     uint64_t GetSharedTime() const { return m_timeline.GetSharedTime(); } // of the last frame read
 
 private:
-    // The frames of a track leave at one delay after their times (RtpPacer), that of its first: a client that began with a key
+    // The frames of a client leave at one delay after their times (RtpPacer), that of its first: a client that began with a key
     // frame that others have followed already would have the pictures late by that much all along. It begins with the newest
     // frame if that is a key frame, or else with the next key frame that comes. The sound begins with the newest block that came
     // (where the reader comes into the ring), unless the sound has paused after it: then with the next one that comes, whenever

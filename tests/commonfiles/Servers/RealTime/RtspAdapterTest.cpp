@@ -231,6 +231,50 @@ TEST(RtspAdapter, TellsAPauseOfTheSoundByTheArrivalOfItsBlocks)
     adapter.CloseSession(between);
 }
 
+// A link that holds the sound for 1.2 s and then sends it at once, as the camera took it: four blocks of 260 ms come with each
+// burst, and the block that the burst left unfinished (160 ms) 200 ms later. Its sound follows on from the block before, so the
+// second until the next burst is the way that the sound comes, however long: a session that begins there waits for it, as one
+// that comes in a true pause does not. The gap lies beyond the last second that live readers see, in the ring's past.
+TEST(RtspAdapter, SoundHeldOnTheWayHasNotPausedBetweenItsBursts)
+{
+    using namespace std::chrono_literals;
+    platform::TestClock clock(platform::TestClock::Mode::Frozen);
+    const CQVGUID microphoneGUID{3, 3};
+    CQVAudioBasic microphone;
+    CQVListUserRights users;
+    AddViewer(users, microphoneGUID);
+    CQVRTSPBubbleWrapper adapter;
+    adapter.SetUserList(&users);
+    adapter.AddCollector({CollectorKind::AudioIn, microphoneGUID, {}, "", {}, &microphone});
+    uint64_t taken = GetCurrentFileTime();
+    const auto block = [&](std::chrono::milliseconds length) {
+        taken += length.count() * kFileTimePerMillisecond;
+        CQVBubbleAudio bubble;
+        bubble.SetAudio(BubbleType::G711MuLaw, {8000, 8, 1}, AsBytes(std::string(length.count() * 8, 'x')));
+        bubble.SetTimes(taken, 0); // at its last sample
+        microphone.GetDistributor()->Add(bubble);
+    };
+    for (int burst = 0; burst < 4; ++burst)
+    {
+        clock.Advance(1000ms);
+        for (int index = 0; index < 4; ++index)
+            block(260ms);
+        clock.Advance(200ms);
+        block(160ms);
+    }
+    const std::vector<uint32_t> ids = adapter.OpenSessions("rtsp://host/stream?guid=3-3", "ann", "secret");
+    ASSERT_EQ(ids.size(), 1U);
+    clock.Advance(990ms); // until just before the next burst
+    EXPECT_FALSE(adapter.IsPaused(ids[0]));
+
+    // Once no block came for longer than its bursts lie apart, the sound has paused.
+    clock.Advance(110ms); // the newest block's 160 ms, 100 ms and the 840 ms that it came after the end of the one before
+    EXPECT_FALSE(adapter.IsPaused(ids[0]));
+    clock.Advance(1ms);
+    EXPECT_TRUE(adapter.IsPaused(ids[0]));
+    adapter.CloseSession(ids[0]);
+}
+
 // Sound stamped later than it came, as the media clock holds every track after pictures that moved back: the block that spans
 // the first picture's instant came before the newest one, where a new reader begins, and a session goes back to it. The camera's
 // ring keeps that past for as long as the clock may hold the tracks, well beyond the second that live readers see, and the

@@ -21,9 +21,8 @@ constexpr uint8_t kSenderReport = 200;
 constexpr uint8_t kSourceDescription = 202;
 constexpr uint8_t kCname = 1;
 constexpr uint16_t kSenderReportWords = 6; // the length field: the size in 32-bit words, less one
-// The longest that a packet waits for its time: more than a block of sound of the slowest codec lasts, plus a burst of the
-// camera's link.
-constexpr int64_t kPacingBound = kUnitsPerSecond;
+// The longest that a packet waits for its time.
+constexpr int64_t kPacingBound = RtpPacer::kBound;
 // How much sound is read ahead before the tracks begin: the block that spans the first picture's instant stays among them, even
 // when the pictures come a little later than the sound.
 constexpr uint64_t kSoundAhead = kUnitsPerSecond;
@@ -68,7 +67,7 @@ int ParseClockRate(std::string_view section)
 CQVRTPStream::CQVRTPStream(CQVRTSPWrapper& source, uint32_t sessionId)
     : m_source(source), m_sessionId(sessionId), m_encoder(CQVRTPEncoder::Create(source.GetPayloadType(sessionId))),
       m_bitsPerTick(CQVRTPEncoder::GetBitsPerTick(source.GetPayloadType(sessionId))), m_isSound(m_bitsPerTick > 0),
-      m_clockRate(ParseClockRate(source.GetSessionText(sessionId))), m_pacer(kPacingBound)
+      m_clockRate(ParseClockRate(source.GetSessionText(sessionId)))
 {
 }
 
@@ -103,7 +102,7 @@ std::string CQVRTPStream::SetUpInterleaved(uint8_t channel)
     return Format("RTP/AVP/TCP;unicast;interleaved=%d-%d", m_channel, m_channel + 1);
 }
 
-void CQVRTPStream::Play(std::string_view cname)
+void CQVRTPStream::Play(RtpPacer& pacer, std::string_view cname)
 {
     m_encoder->BorrowFrames();
     m_encoder->Init(m_source.GetPayloadType(m_sessionId), Random32());
@@ -116,8 +115,10 @@ void CQVRTPStream::Play(std::string_view cname)
     m_soundBegins.reset();
     m_frame.reset();
     m_heldDue.reset();
-    m_mediaTimeline = {};
-    m_pacer.Restart();
+    m_ticksSinceStart.reset();
+    m_pacer = &pacer;
+    m_pacer->Restart();
+    m_ownPace.Restart();
     m_start = FileTimeNow();
 }
 
@@ -269,23 +270,37 @@ bool CQVRTPStream::TakeFrameWithPackets()
     return false;
 }
 
-// Sound that comes more than the bound after its time is passed over: a player would take it for a step of the clock, after
-// which it would play the sound late. Pictures are all sent, since those after them are coded from them.
+// A packet leaves at the client's delay, or at its own track's first packet's where that came later after its time: a track
+// that began after the others, as a sound that had paused, and whose first block came later after its time than their frames,
+// keeps its own first delay, since a player that times each track from the least delay of its packets would otherwise play the
+// rest of it early by the difference. Sound that comes more than the bound later after its time than this track's first packet
+// did is passed over: a player would take it for a step of the clock, after which it would play the sound late. Pictures are all
+// sent, since those after them are coded from them.
 bool CQVRTPStream::HoldNextPacket()
 {
     while (m_frame && m_encoder->GetPacket(m_held))
     {
         m_heldDue = m_frame->ready;
-        if (m_clockRate <= 0)
+        if (m_clockRate <= 0 || !m_pacer)
             return true;
-        const auto mediaTime = static_cast<int64_t>(m_mediaTimeline.ToTime(m_held.timestamp, m_clockRate));
-        m_heldDue = m_pacer.GetDue(mediaTime, m_frame->ready);
-        if (!m_isSound || m_frame->ready - mediaTime - m_pacer.GetDelay().value_or(0) <= kPacingBound)
+        const int64_t mediaTime = GetMediaTimeSinceStart(m_held.timestamp);
+        m_heldDue = std::max(m_pacer->GetDue(mediaTime, m_frame->ready), m_ownPace.GetDue(mediaTime, m_frame->ready));
+        if (!m_isSound || m_frame->ready - mediaTime - m_ownPace.GetDelay().value_or(0) <= kPacingBound)
             return true;
     }
     m_frame.reset();
     m_heldDue.reset();
     return false;
+}
+
+// The RTP times that leave count from kRtpTimeAtStart at the start of the range in every track (TakeNextFrame), on the clock
+// that the tracks share.
+int64_t CQVRTPStream::GetMediaTimeSinceStart(uint32_t timestamp)
+{
+    const uint32_t sinceStart = timestamp - kRtpTimeAtStart;
+    const int64_t last = m_ticksSinceStart.value_or(0);
+    m_ticksSinceStart = last + static_cast<int32_t>(sinceStart - static_cast<uint32_t>(last));
+    return static_cast<int64_t>(static_cast<__int128>(*m_ticksSinceStart) * int64_t{kUnitsPerSecond} / m_clockRate);
 }
 
 // Over UDP each packet leaves at once; over TCP those of a step leave together, before the next frame takes the place of the

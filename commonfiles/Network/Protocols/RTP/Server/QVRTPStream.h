@@ -8,10 +8,12 @@
 // at that RTP time plus its distance from that instant, which a frame from just before it leaves a little below. The tracks
 // begin at one instant too, that of the first picture, the sound with the block that spans it cut there (BeginAt).
 //
-// Each packet leaves at one delay after its RTP time, as a camera sends it (RtpPacer): a frame that came in a burst, or a
-// block of sound that came whole, waits until its time, so that the client's clock, which it takes from the least delay of the
-// packets, never moves and the reports keep the tracks in step from the first packet.
-// It belongs to that client's thread.
+// Each packet leaves at one delay after its media time, as a camera sends it, the same for every track of the client (the
+// RtpPacer that the client's tracks share), or later where the track's own first packet left later after its time: a frame
+// that came in a burst, or a block of sound that came whole, waits until its time, so that the client's clock, which it takes
+// from the least delay of the packets, never moves and the reports keep the tracks in step from the first packet; and a track
+// that the camera's link holds longer than the others leaves in step with them. It belongs to that client's thread, as does the
+// pacer.
 #pragma once
 
 #include "Network/Protocols/RTP/LocalPorts.h"
@@ -38,8 +40,9 @@ public:
     std::string SetUpUdp(const platform::Endpoint& client);
     std::string SetUpInterleaved(uint8_t channel);
 
-    // Starts a new RTP stream. `cname` is the same for every track of the client.
-    void Play(std::string_view cname = "tovu");
+    // Starts a new RTP stream, whose packets `pacer` times from then on; it starts again. `cname` and `pacer` are the same for
+    // every track of the client, and outlive the stream's playing.
+    void Play(RtpPacer& pacer, std::string_view cname = "tovu");
     uint64_t GetPlayInstant() const { return m_start; } // until StartAt
     // Reads the frames that the source has, to be sent first; answers when the first of them happened on the shared clock. A
     // track of pictures keeps its first frame, which those after it may be coded from; a track of sound keeps the blocks of the
@@ -99,6 +102,8 @@ private:
     bool TakeFrameWithPackets(); // the next frame that leaves a packet, which it holds
     // The next packet of the frame, in m_held with its time; false when the frame has no more.
     bool HoldNextPacket();
+    // Of a packet of this RTP time (as it leaves), since the start of the range: the same instant for every track of the client.
+    int64_t GetMediaTimeSinceStart(uint32_t timestamp);
     void Gather(const CQVRTPPacket& packet);
     void GatherReport();
     void SendGathered(CQVSocket& connection);
@@ -137,8 +142,11 @@ private:
     bool m_frameStarted = false; // its first packet has left
     std::optional<int64_t> m_heldDue;
     CQVRTPPacket m_held;
-    RtpTimeline m_mediaTimeline;
-    RtpPacer m_pacer;
+    std::optional<int64_t> m_ticksSinceStart; // of the last packet held, across the wraps of the RTP times
+    RtpPacer* m_pacer = nullptr;
+    // Of this track alone: none of its packets leaves sooner after its time than its first, and sound that comes too late is
+    // passed over.
+    RtpPacer m_ownPace;
 
     CQVBuffer m_heads;
     std::vector<TWrittenPacket> m_written;

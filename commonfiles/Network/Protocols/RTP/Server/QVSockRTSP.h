@@ -115,6 +115,7 @@ private:
     std::string m_streamsUser;
     bool m_pollsSource = false;
     bool m_begun = false; // the tracks have begun to send, since the last PLAY
+    RtpPacer m_pacer;     // of all the tracks
     CQVTimeout m_beginWait;
 
     CQVThread m_thread{"CQVSockRTSP", [this] { return SessionStep(); }};

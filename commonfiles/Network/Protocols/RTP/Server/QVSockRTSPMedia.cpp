@@ -121,7 +121,7 @@ void CQVSockRTSP::HandlePlay(const Request& request)
         {
             if (!stream->IsSetUp() || stream->IsSound() != sound)
                 continue;
-            stream->Play(cname);
+            stream->Play(m_pacer, cname);
             const std::optional<uint64_t> first = stream->ReadAhead(sound ? keepSoundFrom : std::nullopt);
             if (!sound)
                 keepSoundFrom = std::min(keepSoundFrom.value_or(first.value_or(0)), first.value_or(0));
@@ -181,10 +181,10 @@ void CQVSockRTSP::NameWakeSources()
 
 // The tracks begin together, at the instant of the first picture (a recent key frame): the sound with the block that spans it,
 // cut there, once the block after it has come too, but for a medium that has paused. Every track's first packet then leaves
-// at once and at the delay that its later packets keep. A client that times each track from the arrival of its first packet
-// then has them in step from the start, and so has one that can date only the tracks' first packets, as ffmpeg cannot date
-// its first picture and shows it at the start of the earliest track. GStreamer's over TCP even takes the arrival of the
-// connection's first packet for every track.
+// at once, at the delay that the later packets of every track keep (the client's RtpPacer). A client that times each track from
+// the arrival of its first packet then has them in step from the start, and so has one that can date only the tracks' first
+// packets, as ffmpeg cannot date its first picture and shows it at the start of the earliest track. GStreamer's over TCP even
+// takes the arrival of the connection's first packet for every track.
 bool CQVSockRTSP::BeginTracks()
 {
     std::optional<uint64_t> firstPicture;
