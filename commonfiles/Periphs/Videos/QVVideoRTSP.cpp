@@ -45,6 +45,7 @@ CQVVideoRTSP::CQVVideoRTSP(RtspTransport transport, bool readReplies) : CQVVideo
     m_rtsp.SetReader(&GetThread());
     m_rtsp.SetVideoConfigLeads(true);
     m_rtsp.SetVideoBadInput(&GetBadInput());
+    GetThread().SetOnInput([this] { return GetPhase() == Phase::Streaming && m_rtsp.ReadAhead(); });
 }
 
 template <class Action>

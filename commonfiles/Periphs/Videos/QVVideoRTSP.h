@@ -1,9 +1,10 @@
 // The base of the streams that come over RTSP. Besides the video, the session feeds the device's first audio-in object and
 // carries the talk-back of its first audio-out object. A model supplies the path; QVVideoNetwork.h has its other choices.
 //
-// The stream's thread sleeps on the session's sockets and does all the work. An H.264 frame is copied once, from the socket's
-// input into the memory that becomes its bubble's payload, which comes back to the stream's pool of blocks once every reader is
-// done with the frame; other frames are copied once more, into their bubbles.
+// The stream's thread sleeps on the session's sockets and does all the work; a frame's first packet that comes alone is read
+// between steps and left for the step that its rest wakes (RtspMedia::ReadAhead). An H.264 frame is copied once, from the
+// socket's input into the memory that becomes its bubble's payload, which comes back to the stream's pool of blocks once every
+// reader is done with the frame; other frames are copied once more, into their bubbles.
 #pragma once
 
 #include "Bubble/QVBubbleBlockPool.h"

@@ -180,6 +180,7 @@ struct CQVThread::State
     std::function<bool()> onStart;
     std::function<bool()> onStep;
     std::function<void()> onStop;
+    std::function<bool()> onInput;
     Sleeper sleeper;
     IdleDeadline idleDeadline{sleeper}; // the worker's
     bool inputEndedSleep = false;       // the worker's: what it waits on ended its last idle sleep, not the time-out
@@ -270,6 +271,11 @@ void CQVThread::SetOnStep(std::function<bool()> onStep)
 void CQVThread::SetOnStop(std::function<void()> onStop)
 {
     m_state->onStop = std::move(onStop);
+}
+
+void CQVThread::SetOnInput(std::function<bool()> onInput)
+{
+    m_state->onInput = std::move(onInput);
 }
 
 bool CQVThread::Start()
@@ -444,7 +450,13 @@ void CQVThread::Idle(uint32_t wakesSeen, uint32_t rousesSeen)
     const uint32_t sleepMs = watched ? platform::kWaitForever : milliseconds;
     platform::WaitResult polled = platform::WaitResult::Failed;
     if (!state.polled.empty())
+    {
         polled = state.sleeper.Poll(wakesSeen, state.polled, sleepMs);
+        // An untimed sleep goes on as it was once the owner has taken its input: the watcher still keeps its deadline.
+        while (polled == platform::WaitResult::Ready && sleepMs == platform::kWaitForever && state.onInput &&
+               state.sleeper.GetWakeCount() == wakesSeen && !state.sleeper.IsStopped() && state.onInput())
+            polled = state.sleeper.Poll(wakesSeen, state.polled, sleepMs);
+    }
     // A poll that fails (the process is out of memory, say) sleeps all the same, rather than spin.
     if (polled == platform::WaitResult::Failed)
         state.sleeper.Sleep(wakesSeen, sleepMs);

@@ -50,6 +50,10 @@ public:
     void SetOnStart(std::function<bool()> onStart); // on the worker; false ends it before the first step
     void SetOnStep(std::function<bool()> onStep);
     void SetOnStop(std::function<void()> onStop); // on the thread that calls Stop, once the worker has ended
+    // On the worker, when a descriptor that it waits on ended a sleep whose time-out the process's watcher keeps (see Idle),
+    // before any step: true when it took what came and has nothing to do until more comes, and the thread then sleeps again at
+    // once, with no step. A wake, a stop and the watcher's time-out still end the sleep as always.
+    void SetOnInput(std::function<bool()> onInput);
 
     bool Start(); // true, too, when it is already started
     void RequestStop();

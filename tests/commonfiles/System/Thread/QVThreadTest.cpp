@@ -13,11 +13,15 @@
 
 #include <gmock/gmock.h>
 
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <thread>
 #include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 // Threads here sleep for ever when idle, so a lost wake-up is a failure and not a delay.
 namespace
@@ -167,6 +171,88 @@ TEST(Thread, AStepThatRenamesItsInputsStillSleeps)
     thread.Start();
     ASSERT_TRUE(test::WaitUntil([&] { return !thread.IsRunning(); }));
     EXPECT_GE(steps[3] - steps[2], std::chrono::milliseconds(20));
+}
+
+// What the owner takes between steps leaves the thread asleep with no step; what it leaves, a wake, the idle time-out and a stop
+// still end the sleep.
+TEST(Thread, InputThatItsOwnerTakesBetweenStepsLeavesItAsleep)
+{
+    std::array<int, 2> pipe{};
+    ASSERT_EQ(::pipe2(pipe.data(), O_NONBLOCK | O_CLOEXEC), 0);
+    std::mutex mutex;
+    std::string taken;              // by the owner between steps: "k" it keeps, and asks for no step
+    std::vector<std::string> steps; // of those that found anything: what was taken before, '|', what the step read
+    const auto readAll = [&] {
+        std::string bytes;
+        for (char byte = 0; ::read(pipe[0], &byte, 1) == 1;)
+            bytes += byte;
+        return bytes;
+    };
+    size_t stepCount = 0;
+    CQVThread thread("reader", [&] {
+        const std::lock_guard lock(mutex);
+        ++stepCount;
+        if (std::string found = std::exchange(taken, {}) + '|' + readAll(); found != "|")
+            steps.push_back(found);
+        return false;
+    });
+    thread.SetOnInput([&] {
+        const std::lock_guard lock(mutex);
+        taken += readAll();
+        return taken == "k";
+    });
+    const auto stepped = [&](std::vector<std::string> expected) {
+        return test::WaitUntil([&] {
+            const std::lock_guard lock(mutex);
+            return steps == expected;
+        });
+    };
+    const auto send = [&](const char* byte) { return ::write(pipe[1], byte, 1) == 1; };
+    const auto kept = [&] {
+        return test::WaitUntil([&] {
+            const std::lock_guard lock(mutex);
+            return taken == "k";
+        });
+    };
+    // A new time-out wakes the thread: input sent before that step would be the step's.
+    const auto retime = [&](uint32_t milliseconds) {
+        const size_t before = [&] {
+            const std::lock_guard lock(mutex);
+            return stepCount;
+        }();
+        thread.SetIdleTimeout(milliseconds);
+        return test::WaitUntil([&] {
+            const std::lock_guard lock(mutex);
+            return stepCount > before;
+        });
+    };
+    thread.SetIdleTimeout(platform::kWaitForever);
+    thread.WakeOnReadable(pipe[0]);
+    thread.Start();
+    ASSERT_TRUE(test::WaitUntil([&] {
+        const std::lock_guard lock(mutex);
+        return stepCount > 0;
+    }));
+
+    ASSERT_TRUE(send("k") && kept());
+    ASSERT_TRUE(send("x") && stepped({"kx|"}));
+    ASSERT_TRUE(send("k") && kept());
+    thread.Wake();
+    ASSERT_TRUE(stepped({"kx|", "k|"}));
+
+    // A timed sleep that input ended is followed by one whose time-out the watcher keeps, which still ends it once the input is
+    // kept. The first, after the wake of the new time-out, has a timer of its own, and its input is not asked for.
+    ASSERT_TRUE(retime(300));
+    ASSERT_TRUE(send("y") && stepped({"kx|", "k|", "|y"}));
+    ASSERT_TRUE(send("k") && kept());
+    ASSERT_TRUE(stepped({"kx|", "k|", "|y", "k|"}));
+
+    ASSERT_TRUE(retime(platform::kWaitForever));
+    ASSERT_TRUE(send("k") && kept());
+    thread.Stop();
+    EXPECT_FALSE(thread.IsRunning());
+    ::close(pipe[0]);
+    ::close(pipe[1]);
 }
 
 // A thread that its descriptor keeps waking sleeps with no timer of its own; once the descriptor falls silent, the idle time-out

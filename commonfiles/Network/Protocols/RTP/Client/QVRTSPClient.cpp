@@ -94,6 +94,11 @@ bool CQVRTSPClient::IsSettled() const
     return m_state == State::Playing && m_media->IsDrained();
 }
 
+bool CQVRTSPClient::ReadAhead()
+{
+    return m_state == State::Playing && m_media->ReadAhead();
+}
+
 bool CQVRTSPClient::GetVideoFrame(CQVBuffer& frame, uint64_t& time, bool* keyFrame, std::optional<int64_t>* placed)
 {
     std::optional<int64_t> instant;

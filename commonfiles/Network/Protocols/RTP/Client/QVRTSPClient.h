@@ -60,6 +60,9 @@ public:
     // While playing, after a step that took all that the sockets held and after the frames have been taken: nothing is left
     // for a further step until a socket is readable again.
     bool IsSettled() const;
+    // Between steps, once the connection is readable: true when what came was kept for the next step, which has nothing to do
+    // before more comes (RtspMedia::ReadAhead).
+    bool ReadAhead();
 
     bool IsPlaying() const { return m_state == State::Playing; }
     bool HasEnded() const { return m_connected && m_state == State::Idle; } // the session failed, or the camera closed it

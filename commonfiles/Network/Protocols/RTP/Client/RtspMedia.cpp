@@ -56,7 +56,7 @@ RtspMedia::Progress RtspMedia::Receive(bool playing)
     // reads ends only once its last byte has been taken.
     CQVSocket& socket = m_link.GetReplySocket();
     const bool lostBefore = !socket.IsConnected();
-    const RtspInput::Received received = m_replies.Receive(socket);
+    const RtspInput::Received received = m_readAhead ? *std::exchange(m_readAhead, std::nullopt) : m_replies.Receive(socket);
     m_mayHoldMore |= received.more;
     return {.received = received.any, .lost = lostBefore || (m_link.GetReader() && !socket.IsConnected())};
 }
@@ -225,6 +225,7 @@ void RtspMedia::Stop()
     m_clock.EndOpening();
     m_talkBack.Lock()->reset();
     m_replies.Reset();
+    m_readAhead.reset();
     m_separate.Reset();
     m_early.Clear();
     m_earlyOverflowed = false;
@@ -284,6 +285,37 @@ bool RtspMedia::IsDrained() const
     const bool datagramsWait = m_transport == RtspTransport::Udp &&
                                (m_link.GetRtpSocket().GetDatagramCount() > 0 || m_link.GetRtcpSocket().GetDatagramCount() > 0);
     return !m_mayHoldMore && !datagramsWait && m_video.receiver.GetFrameCount() == 0 && m_audio.receiver.GetFrameCount() == 0;
+}
+
+// Only a connection that the thread reads itself, with nothing left over from the last exchange and the last video frame ended,
+// so that the packet kept begins a frame: its frame's arrival is that of its last packet, which the next exchange reads. At most
+// one piece is kept: the next wake steps, whatever it brings.
+bool RtspMedia::ReadAhead()
+{
+    const bool interleaved = m_transport == RtspTransport::Interleaved || m_transport == RtspTransport::HttpTunnel;
+    if (!interleaved || m_videoFrameOpen || m_readAhead || !m_link.GetReader() || !m_replies.Peek().empty())
+        return false;
+    CQVSocket& socket = m_link.GetReplySocket();
+    if (!socket.IsConnected())
+        return false;
+    const RtspInput::Received received = m_replies.Receive(socket);
+    if (received.any && !received.more && socket.IsConnected() && IsLoneOpening(m_replies.Peek()))
+        return true;
+    m_readAhead = received; // the step that follows at once would find the connection empty
+    return false;
+}
+
+bool RtspMedia::IsLoneOpening(ByteSpan bytes) const
+{
+    constexpr size_t kHeadSize = RtspInput::kFrameHeadSize;
+    constexpr uint8_t kMarker = 0x80;
+    if (bytes.size() < kHeadSize + CQVRTPPacket::kHeaderSize || bytes[0] != '$')
+        return false;
+    const size_t length = size_t{bytes[2]} << 8 | bytes[3];
+    const ByteSpan packet = bytes.subspan(kHeadSize);
+    const bool ofVideo = (!m_video.origin || *m_video.origin == bytes[1]) && (packet[1] & ~kMarker) == m_video.payloadType;
+    return packet.size() == length && CQVRTPPacket::VersionOf(packet[0]) == CQVRTPPacket::kVersion && ofVideo &&
+           (packet[1] & kMarker) == 0;
 }
 
 bool RtspMedia::ReadInterleaved()

@@ -48,6 +48,11 @@ public:
     // After an exchange that left nothing in the sockets' reach, in the inputs or in the frame queues: the thread may sleep until
     // its sockets are readable again.
     bool IsDrained() const;
+    // Between two exchanges, once the connection is readable: reads it, and answers true when all that came is a video packet
+    // that opens a frame and does not end it, which stays in the input for the next exchange. A camera may send a frame's first
+    // packet alone and hold the rest until it is acknowledged, which this read does: the rest follows within a millisecond, and
+    // the exchange that it wakes then takes the whole frame at once.
+    bool ReadAhead();
     void Stop();  // the frames that have come can still be taken
     void Reset(); // forgets those too
 
@@ -126,7 +131,8 @@ private:
                                                            // the last ones
 
     Progress Receive(bool playing);
-    bool IsOpening() const; // the clock's opening, at this instant
+    bool IsLoneOpening(ByteSpan bytes) const; // one whole interleaved video packet that leaves its frame open, and nothing more
+    bool IsOpening() const;                   // the clock's opening, at this instant
     bool TakeKeepAliveReply();
     void HandleEarlyFrames();
     bool ProcessRTCP();
@@ -134,10 +140,11 @@ private:
     // What a step reads, and what each packet does, comes first and lies together.
     RtspLink& m_link;
     RtspTransport m_transport = RtspTransport::Interleaved;
-    bool m_mayHoldMore = true;                 // what the last reading of the sockets answered
-    bool m_videoFrameOpen = false;             // the last video packet did not end its frame
-    ReadAgain m_readAgain;                     // whether to read at once for the rest of an open frame
-    std::atomic<bool> m_talkBackQueued{false}; // set after packets went into the encoder's queue
+    bool m_mayHoldMore = true;                      // what the last reading of the sockets answered
+    std::optional<RtspInput::Received> m_readAhead; // what ReadAhead read and did not keep, for the next exchange to take
+    bool m_videoFrameOpen = false;                  // the last video packet did not end its frame
+    ReadAgain m_readAgain;                          // whether to read at once for the rest of an open frame
+    std::atomic<bool> m_talkBackQueued{false};      // set after packets went into the encoder's queue
     RtspInput m_replies;
     CQVRTPPacket m_packet;
     Route m_video{.receiver = RtpReceiver(kMaxVideoFrames), .name = "video"};

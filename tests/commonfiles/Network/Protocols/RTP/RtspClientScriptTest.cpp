@@ -355,6 +355,106 @@ TEST_P(RtspClientScript, WaitsForTheRestOfAFrameWhoseFirstPartCameAlone)
     EXPECT_THAT(frames, ElementsAre("first and last"));
 }
 
+// A frame's first packet that comes alone is read between steps, as the stream's thread reads it when its connection wakes it,
+// and left for the next step. However the camera's bytes are cut, and whether the next step comes with the rest of the frame
+// or before it, every frame comes whole and in order, beside fragments and a sender report.
+TEST_P(RtspClientScript, AFramesFirstPacketReadBetweenStepsLosesNothing)
+{
+    client.SetTransport(RtspTransport::Interleaved);
+    Describe();
+    Answer(kOk + "Session: 1\r\nTransport: RTP/AVP/TCP;unicast;interleaved=0-1\r\n\r\n");
+    Play();
+    CQVFlowStat flow;
+    client.TransferFlowStat(flow);
+    flow.Reset();
+    size_t sent = 0;
+    size_t kept = 0;
+    std::vector<std::string> expected;
+    const auto send = [&](const std::string& bytes) {
+        camera->SendText(bytes);
+        sent += bytes.size();
+    };
+    // A step follows every read that kept nothing; one that kept a packet waits for more bytes, or for `frameCount` frames.
+    // Loopback brings the bytes within microseconds, so it looks again many times before each pause of the wait.
+    const auto turn = [&](size_t frameCount) {
+        client.TransferFlowStat(flow);
+        if (flow.GetCounts().received == sent && frames.size() >= frameCount)
+            return true;
+        if (client.ReadAhead())
+            return ++kept, false;
+        for (bool active = true; active;)
+        {
+            active = client.Step();
+            CQVBuffer frame;
+            if (uint64_t time = 0; client.GetVideoFrame(frame, time))
+            {
+                frames.emplace_back(frame.GetText());
+                active = true;
+            }
+        }
+        return false;
+    };
+    const auto pump = [&](size_t frameCount) {
+        return test::WaitUntil([&] {
+            for (int look = 0; look < 1000; ++look)
+                if (turn(frameCount))
+                    return true;
+            return false;
+        });
+    };
+    uint16_t number = 0;
+    uint32_t timestamp = 0;
+    const uint64_t start = platform::TickUs();
+    const auto group = [&] {
+        std::vector<std::string> packets;
+        const auto add = [&](std::string_view payload, bool marker) {
+            packets.push_back(Framed(Rtp(payload, timestamp, marker, number++)));
+        };
+        for (const std::string_view name : {"a", "b", "c"})
+        {
+            // The camera's clock keeps time with the test's, so that the media clock sees no step of it.
+            timestamp = std::max(timestamp + 1, static_cast<uint32_t>((platform::TickUs() - start) * 90 / 1000));
+            const std::string id = Format("%s%08u ", std::string(name).c_str(), timestamp); // every group is as long
+            add(id + "opens", false);
+            if (name == "b")
+                for (int fragment = 0; fragment < 3; ++fragment)
+                    add(Format("fragment %d ", fragment), false);
+            add("ends", true);
+            expected.push_back(id + (name == "b" ? "opensfragment 0 fragment 1 fragment 2 ends" : "opensends"));
+            if (name == "a")
+                packets.push_back(
+                    Framed(std::string(HexDecode("80C80006000033330000000000000001000000000000000000000000").GetText()), 1));
+        }
+        return packets;
+    };
+
+    // Packet by packet: each frame's first packet is kept, nothing else.
+    size_t groupSize = 0;
+    for (const std::string& packet : group())
+    {
+        send(packet);
+        groupSize += packet.size();
+        ASSERT_TRUE(pump(0));
+    }
+    ASSERT_TRUE(pump(expected.size())) << frames.size() << log.Text();
+    EXPECT_EQ(kept, GetParam() ? 3u : 0u); // a socket's own thread reads for the client, which then keeps nothing
+    // In two pieces, cut at every byte.
+    for (size_t cut = 1; cut < groupSize; ++cut)
+    {
+        const std::vector<std::string> packets = group();
+        std::string bytes;
+        for (const std::string& packet : packets)
+            bytes += packet;
+        send(bytes.substr(0, cut));
+        ASSERT_TRUE(pump(0)) << cut;
+        send(bytes.substr(cut));
+        ASSERT_TRUE(pump(expected.size())) << cut << ": " << frames.size() << log.Text();
+    }
+    EXPECT_EQ(frames, expected);
+    EXPECT_FALSE(log.Contains("bad input")) << log.Text();
+    EXPECT_TRUE(client.IsPlaying());
+}
+
 TEST_P(RtspClientScript, ReadsMediaFromASeparateConnection)
 {
     CQVSocket mediaListener;
