@@ -30,10 +30,10 @@
 #include "System/QVFlowStat.h"
 #include "System/QVRetryPace.h"
 #include "System/QVTimeout.h"
-#include "System/Thread/RunTimeout.h"
 #include "System/Thread/QVCriticalSection.h"
 #include "System/Thread/QVStopFirst.h"
 #include "System/Thread/QVThread.h"
+#include "System/Thread/RunTimeout.h"
 #include "platform/Clock.h"
 
 #include <mutex>

@@ -3,17 +3,11 @@
 #include "System/Thread/ThreadPauses.h"
 #include "platform/Clock.h"
 
-void RunTimeout::Start(uint32_t milliseconds)
-{
-    m_timeout.Start(milliseconds);
-    m_lastLook = platform::Tick32();
-    m_pausesSeen = ThreadPauses::Count();
-}
+RunTimeout::RunTimeout() : m_lastLook(platform::Tick32()), m_pausesSeen(ThreadPauses::Count()) {}
 
 bool RunTimeout::IsExpired() const
 {
-    const uint32_t tick = platform::Tick32();
-    Look(tick);
+    Look(platform::Tick32());
     return m_timeout.IsExpired();
 }
 
@@ -23,14 +17,20 @@ bool RunTimeout::IsExpiredAt(uint32_t tick) const
     return m_timeout.IsExpiredAt(tick);
 }
 
-// A tick read before the last look (at the start of a step that then started the time-out) has nothing new to leave out.
+uint32_t RunTimeout::GetRemaining() const
+{
+    Look(platform::Tick32());
+    return m_timeout.GetRemaining();
+}
+
+// A tick read before the last look (at the start of a step that has looked since) has nothing new to leave out.
 void RunTimeout::Look(uint32_t tick) const
 {
-    if (static_cast<int32_t>(tick - m_lastLook) <= 0)
+    const uint32_t last = m_lastLook.load(std::memory_order_relaxed);
+    if (static_cast<int32_t>(tick - last) <= 0)
         return;
     const uint32_t pauses = ThreadPauses::Count();
-    if (pauses != m_pausesSeen)
-        m_timeout.LeaveOut(m_lastLook, tick);
-    m_pausesSeen = pauses;
-    m_lastLook = tick;
+    if (pauses != m_pausesSeen.exchange(pauses, std::memory_order_relaxed))
+        m_timeout.LeaveOut(last, tick);
+    m_lastLook.store(tick, std::memory_order_relaxed);
 }
