@@ -175,7 +175,11 @@ bool RtspMedia::TakeAudioFrame(CQVBuffer& frame, uint64_t& time, std::optional<i
         if (!block)
             return true;
         if (block->over >= duration && duration > 0)
+        {
+            ++m_soundBehind;
             continue;
+        }
+        SaySoundBehind();
         const TSoundCut cut =
             CutSound(static_cast<uint64_t>(block->over), m_audioClockRate, m_audioBitsPerTick, CutRounding::Down);
         frame.RemoveHead(cut.bytes);
@@ -186,8 +190,17 @@ bool RtspMedia::TakeAudioFrame(CQVBuffer& frame, uint64_t& time, std::optional<i
     return false;
 }
 
+void RtspMedia::SaySoundBehind()
+{
+    if (const size_t dropped = std::exchange(m_soundBehind, 0); dropped > 0)
+        QV_WARNING(kRtspLog,
+                   "%s: %zu of the blocks of sound lay wholly before the end of the sound already given, and were dropped",
+                   m_source.c_str(), dropped);
+}
+
 void RtspMedia::Stop()
 {
+    SaySoundBehind();
     m_video.receiver.Stop();
     m_audio.receiver.Stop();
     m_clock.EndOpening();

@@ -61,6 +61,7 @@ public:
     // instant, a block of sound at the end of its last sample, less what lay over the sound given before it; nothing while the
     // clock cannot place it.
     bool TakeVideoFrame(CQVBuffer& frame, uint64_t& time, bool* keyFrame, std::optional<int64_t>& placed);
+    // A block that lies wholly before the end of the sound given is dropped; a run of those is said once it ends.
     bool TakeAudioFrame(CQVBuffer& frame, uint64_t& time, std::optional<int64_t>& placed);
     void QueueTalkBack(ByteSpan frame, uint64_t time);
 
@@ -126,6 +127,7 @@ private:
     bool IsOpening() const; // the clock's opening, at this instant
     bool TakeKeepAliveReply();
     void HandleEarlyFrames();
+    void SaySoundBehind();
     bool ProcessRTCP();
 
     // What a step reads, and what each packet does, comes first and lies together.
@@ -168,6 +170,7 @@ private:
     CQVBuffer m_output;
     CQVBuffer m_early; // each frame as it came: '$', the channel, a 16-bit length, the packet
     bool m_earlyOverflowed = false;
+    size_t m_soundBehind = 0; // blocks dropped in a row since the last one kept, each wholly before the end of the sound given
     bool m_videoConfigLeads = false;
     CQVBadInput* m_videoBadInput = nullptr;
 

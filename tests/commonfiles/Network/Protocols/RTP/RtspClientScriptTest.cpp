@@ -590,6 +590,57 @@ TEST_P(RtspClientScript, HandsOverTheLastSoundBeforeAPauseOnTime)
     EXPECT_EQ(time, RtpTicksToTime(160 * 53, 8000));
 }
 
+// A block of sound whose samples all lie before the end of those given already (a sender that sends a block again under new
+// numbers) is dropped, and that is said once the sound goes on, with how many were.
+TEST_P(RtspClientScript, SaysTheSoundThatLayWhollyBeforeTheSoundGiven)
+{
+    platform::TestClock clock(platform::TestClock::Mode::Frozen);
+    Describe(kVideoSdp + "m=audio 0 RTP/AVP 0\r\na=control:track2\r\n");
+    Answer(kOk + "Session: 1\r\nTransport: RTP/AVP/TCP;interleaved=0-1\r\n\r\n");
+    Answer(kOk + "Session: 1\r\nTransport: RTP/AVP/TCP;interleaved=2-3\r\n\r\n");
+    Play();
+    const auto sound = [](uint16_t number, uint32_t timestamp, char sample) {
+        CQVRTPPacket packet;
+        packet.payloadType = 0;
+        packet.sequenceNumber = number;
+        packet.timestamp = timestamp;
+        packet.payload.AppendString(std::string(160, sample));
+        CQVBuffer bytes;
+        packet.Write(bytes);
+        return Framed(std::string(bytes.GetText()), 2);
+    };
+    CQVFlowStat flow;
+    const auto send = [&](const std::string& bytes) {
+        client.TransferFlowStat(flow);
+        flow.Reset();
+        camera->SendText(bytes);
+        ASSERT_TRUE(StepUntil([&] { return client.TransferFlowStat(flow), flow.GetCounts().received == bytes.size(); }));
+        client.Step(); // a socket's own thread may have read them before the client took them
+    };
+    std::vector<std::string> blocks;
+    const auto take = [&] {
+        CQVBuffer block;
+        uint64_t time = 0;
+        client.Step();
+        while (client.GetAudioFrame(block, time))
+            blocks.emplace_back(block.GetText());
+    };
+    // Each block leaves once its packets have stopped for 200 ms.
+    send(sound(1, 160, 'a'));
+    clock.Advance(std::chrono::microseconds(MediaClock::kOpening / 10));
+    take();
+    for (const std::string& packets : {sound(2, 320, 'b'), sound(3, 160, 'c'), sound(4, 160, 'd'), sound(5, 480, 'e')})
+    {
+        send(packets);
+        clock.Advance(200ms);
+        take();
+    }
+    ASSERT_TRUE(StepUntil([&] { return log.Contains("were dropped"); })) << log.Text();
+    EXPECT_EQ(log.Count("2 of the blocks of sound lay wholly before the end of the sound already given, and were dropped"), 1U)
+        << log.Text();
+    EXPECT_THAT(blocks, ElementsAre(std::string(160, 'a'), std::string(160, 'b'), std::string(160, 'e')));
+}
+
 TEST_P(RtspClientScript, KeepsMediaThatComesBeforeTheReplyToPlay)
 {
     Describe();
