@@ -2,7 +2,7 @@
 #pragma once
 
 #include "Analyse/QVBubbleFilterAnalyseBasic.h"
-#include "System/QVTimeout.h"
+#include "System/Thread/RunTimeout.h"
 
 class CQVListIOBasic;
 
@@ -27,7 +27,7 @@ protected:
 private:
     std::atomic<int> m_threshold{0};
     CQVInputLogic& m_point;
-    CQVTimeout m_silence;
+    RunTimeout m_silence;
 };
 
 // Also drives the recording switch of its stream. A condition point, when there is one, can hold the recording off.

@@ -1,14 +1,15 @@
 // The base of every object that keeps a connection to a device: video and audio streams, talk-back, I/O modules, SIP calls, PTZ.
 // A family supplies Connect, Disconnect and Process, and calls SetConnected(true) and RestartTimeout when data arrives, and
 // EndConnection as soon as the peer closed or reset the connection or a read or a write failed. The base decides when to connect,
-// when an open connection is dead (30 s without data) and how long to wait before the next attempt. A device that answers and
-// turns the attempt down (a login refused, a 4xx status, nothing that can be recorded) is asked again 1 s later, doubling with
-// every such attempt to 30 s. A device that cannot be reached (refused, no route, timed out) is only knocked at, with a bare TCP
-// connect to the address that the family names, every second, by the process's CQVKnocker while the stream's thread sleeps; the
-// full attempt follows the first knock that is answered, so the stream is back within about a second of the device. One that
-// answers but is not ready (a 5xx status, a session that ends before its first frame) is asked again every second. A family that
-// names no address keeps the doubling pauses. Every pause has a jitter of 20 %. Why no data comes is an error in the log and a
-// record of the event journal once an episode, from the first failure until data arrives again.
+// when an open connection is dead (30 s without data, not counting a hold-up of the process, since what the device sent meanwhile
+// waits to be read) and how long to wait before the next attempt. A device that answers and turns the attempt down (a login
+// refused, a 4xx status, nothing that can be recorded) is asked again 1 s later, doubling with every such attempt to 30 s. A
+// device that cannot be reached (refused, no route, timed out) is only knocked at, with a bare TCP connect to the address that
+// the family names, every second, by the process's CQVKnocker while the stream's thread sleeps; the full attempt follows the
+// first knock that is answered, so the stream is back within about a second of the device. One that answers but is not ready (a
+// 5xx status, a session that ends before its first frame) is asked again every second. A family that names no address keeps the
+// doubling pauses. Every pause has a jitter of 20 %. Why no data comes is an error in the log and a record of the event journal
+// once an episode, from the first failure until data arrives again.
 //
 // The device owns it, and configures, starts and stops it. Connect, Process and Disconnect run on the stream's thread; Stop calls
 // Disconnect once more after that thread has ended, so the three never overlap.
@@ -32,6 +33,7 @@
 #include "System/Thread/QVCriticalSection.h"
 #include "System/Thread/QVStopFirst.h"
 #include "System/Thread/QVThread.h"
+#include "System/Thread/RunTimeout.h"
 #include "platform/Clock.h"
 
 #include <mutex>
@@ -224,7 +226,7 @@ private:
     bool m_knocking = false; // the device did not answer: the pause ends when a knock is answered
     CQVKnockTarget m_knock;
     bool m_faultReported = false;       // since data last arrived
-    CQVTimeout m_watchdog;              // times the silence of an open connection
+    RunTimeout m_watchdog;              // times the silence of an open connection, while the process runs
     std::optional<uint32_t> m_stepTick; // if the current step has read it
     // Whether m_feedFault names a fault, so that a step of a stream whose feed is sound takes no lock to learn it.
     std::atomic<bool> m_hasFeedFault{false};

@@ -289,6 +289,7 @@ void CQVVideoManager::AddAnalysisStores(const StoreWiring& stores, const CQVList
         if (!store)
             continue;
         store->SetFeed(CQVBubbleFilterStore::Feed::GatheredRecords); // several records a second while something moves
+        store->SetSparse(true);                                      // and none while nothing does
         if (stream) // the log lines and the journal name the analysed stream, as its own store's do
             store->SetName(stream->GetName());
     }

@@ -189,6 +189,11 @@ void CQVBubbleFilterStore::Maintain()
     m_writer->Maintain();
 }
 
+void CQVBubbleFilterStore::SetSparse(bool sparse)
+{
+    m_writer->SetSparse(sparse);
+}
+
 void CQVBubbleFilterStore::SetFilePeriod(uint32_t milliseconds)
 {
     m_writer->SetFilePeriod(milliseconds);

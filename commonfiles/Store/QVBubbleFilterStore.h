@@ -94,6 +94,9 @@ public:
         GatheredRecords,
     };
     void SetFeed(Feed feed);
+    // A stream of sparse events (log lines, I/O states, tickets, an analysis's records), whose minutes without a bubble are no
+    // gap to say. Chosen before the start, as the feed is.
+    void SetSparse(bool sparse);
     void ReadPublished() override;          // does nothing while the store is stopped; its next start reads what came meanwhile
     std::string GetVolume() const override; // of the data folder, or of the index folder of an index store
     uint32_t GetSizeLimit() const;

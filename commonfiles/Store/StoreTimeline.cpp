@@ -37,7 +37,7 @@ StoreTimeline::TPlacement StoreTimeline::Judge(const CQVBubble& bubble, bool fil
     const uint64_t last = state.lastTime;
     if (time > last)
     {
-        if (fileOpen && time - last >= kHole)
+        if (fileOpen && !m_sparse && time - last >= kHole)
             placement.kind = Kind::Jumps;
     }
     else if (last - time > kStepBack && mayBegin)

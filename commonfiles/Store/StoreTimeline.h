@@ -9,7 +9,8 @@
 //   the bubbles go on after the last one until a key frame, which begins a file with its own time;
 // - a jump forward of kHole or more in the times of the file being written (a clock set forward, a source that sent nothing
 //   for that long, a server whose threads were held up). The file goes on; its age ends it, at a key frame, once its span
-//   passes its period.
+//   passes its period. A stream of sparse events (log lines, I/O states, tickets, the records of an analysis) has no gap to
+//   say: minutes without an event are its ordinary pace, so its times go on without a word.
 //
 // The store's writer owns it and calls it under its lock.
 #pragma once
@@ -47,6 +48,9 @@ public:
     // What it says names the stream by `describe`, which it calls only then.
     explicit StoreTimeline(std::function<std::string()> describe);
 
+    // Before the first bubble: the stream brings sparse events, not a continuous flow of frames.
+    void SetSparse(bool sparse) { m_sparse = sparse; }
+
     // `fileOpen`: a file is being written; `mayBegin`: the bubble may begin one.
     TPlacement Judge(const CQVBubble& bubble, bool fileOpen, bool mayBegin) const;
 
@@ -79,6 +83,7 @@ private:
     void SayWavering(const CQVBubble& original) const;
 
     const std::function<std::string()> m_describe;
+    bool m_sparse = false;
     TState m_state;
     TState m_saved;
 };

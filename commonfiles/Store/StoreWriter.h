@@ -53,6 +53,7 @@ public:
 
     void SetProducerWrites(bool producerWrites) { m_producerWrites = producerWrites; }
     void SetFilePeriod(uint32_t milliseconds) { m_filePeriodMs = milliseconds; }
+    void SetSparse(bool sparse) { m_timeline.SetSparse(sparse); } // before the first bubble
     void SetFileSizeLimit(uint32_t bytes) { m_fileSizeLimit = bytes; }
     void SetDiskFileLimit(uint64_t bytes) { m_diskFileLimit = bytes; }
     void SetOnNoRoom(std::function<void()> onNoRoom) { m_onNoRoom = std::move(onNoRoom); }

@@ -24,6 +24,21 @@ void CQVTimeout::RestartAt(uint32_t tick)
     }
 }
 
+void CQVTimeout::LeaveOut(uint32_t from, uint32_t to)
+{
+    Period period = m_period;
+    for (;;)
+    {
+        const bool beganBefore = static_cast<int32_t>(period.startTick - from) < 0;
+        const bool beganWithin = !beganBefore && static_cast<int32_t>(period.startTick - to) < 0;
+        if (!beganBefore && !beganWithin)
+            return;
+        const uint32_t start = beganBefore ? period.startTick + (to - from) : to;
+        if (m_period.compare_exchange_weak(period, {start, period.duration}))
+            return;
+    }
+}
+
 // Here and below the period is read before the clock: a restart in between would otherwise look 49 days old.
 bool CQVTimeout::IsExpiredRestart()
 {

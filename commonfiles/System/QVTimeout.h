@@ -26,6 +26,8 @@ public:
     // At a tick count that the caller read a moment ago. A restart since then, with a later tick, is not taken for an expiry.
     bool IsExpiredAt(uint32_t tick) const;
     bool IsExpiredRestart(); // true once a period; the next period runs from this call
+    // The ticks from `from` to `to` do not count: the period runs that much later, or from `to` if it began within them.
+    void LeaveOut(uint32_t from, uint32_t to);
 
     uint32_t GetDuration() const { return m_period.load().duration; }
     uint32_t GetElapsed() const;

@@ -1,5 +1,5 @@
-// Gives every recorded object its store. The stores of the cameras, the microphones and their analyses are wired with their
-// pipelines (Pipeline/QVVideoManager.cpp).
+// Gives every recorded object its store; those of sparse events say no gap in their times. The stores of the cameras, the
+// microphones and their analyses are wired with their pipelines (Pipeline/QVVideoManager.cpp).
 #include "App/AppModules.h"
 #include "App/QVMyApp.h"
 #include "Store/StoreWiring.h"
@@ -16,15 +16,21 @@ void CQVMyApp::WireStores()
 
     modules.videoManager.AddRecordingStores(wiring, m_videos, m_audioInputs);
     for (const auto& till : modules.tills)
-        wiring.AddSource(*till, till->GetDistributor(), "ticket");
+    {
+        if (const StorePtr store = wiring.AddRecordedSource(*till, till->GetDistributor(), "ticket"))
+            store->SetSparse(true);
+    }
     modules.videoManager.AddAnalysisStores(wiring, modules.analyses, m_videos, m_audioInputs);
 
     wiring.ApplyLimits(modules.automaton.GetStoreSettings());
     if (modules.automaton.IsStored())
     {
         for (const DistributorPtr& history : modules.automaton.GetStoreList())
-            wiring.Add(StoreKind::Index, history, "io", modules.automaton.GetStoreSettings());
+            if (const StorePtr store = wiring.Add(StoreKind::Index, history, "io", modules.automaton.GetStoreSettings()))
+                store->SetSparse(true);
     }
     wiring.ApplyLimits(modules.auditLog.GetStoreSettings());
-    wiring.Add(StoreKind::Index, modules.auditLog.GetOutput(0), "log", modules.auditLog.GetStoreSettings());
+    if (const StorePtr store =
+            wiring.Add(StoreKind::Index, modules.auditLog.GetOutput(0), "log", modules.auditLog.GetStoreSettings()))
+        store->SetSparse(true);
 }

@@ -6,6 +6,7 @@
 #include "Periphs/Audio/QVAudioSpeakerBasic.h"
 #include "Periphs/Audio/TalkBackFeed.h"
 #include "Periphs/DeviceHttp.h"
+#include "System/Thread/RunTimeout.h"
 
 class CQVAudioSpeakerHTTP : public CQVAudioSpeakerBasic
 {
@@ -63,5 +64,5 @@ private:
     ConfigRequestSeries m_requests;
     TalkBackFeed m_feed;
     CQVBuffer m_reply;
-    CQVTimeout m_silence;
+    RunTimeout m_silence;
 };

@@ -6,6 +6,7 @@
 #include "Network/Protocols/HTTP/ChunkedStream.h"
 #include "Periphs/Videos/GenericCameraSettings.h"
 #include "Periphs/Videos/QVVideoNetwork.h"
+#include "System/Thread/RunTimeout.h"
 #include "Video/Codecs/QVDecoderMJPEG.h"
 
 class CQVVideoHTTP : public CQVVideoNetwork
@@ -64,7 +65,7 @@ private:
     TPollingMode m_mode;
     CQVTimeout m_period;
     bool m_polled = false;     // the current poll has its picture
-    CQVTimeout m_pictureWatch; // bytes keep the base's watchdog at bay, and this ends a stream that brings no picture in them
+    RunTimeout m_pictureWatch; // bytes keep the base's watchdog at bay, and this ends a stream that brings no picture in them
     CQVBuffer m_received;
     int64_t m_receivedTime = 0;
     std::optional<ChunkedStream> m_chunks;

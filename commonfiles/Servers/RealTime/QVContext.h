@@ -6,6 +6,7 @@
 
 #include "Servers/RealTime/QVRealTimeServer.h"
 #include "Site/QVUserRights.h"
+#include "System/Thread/RunTimeout.h"
 
 class CQVRealTimeServer::CQVContext : public CQVObject
 {
@@ -30,7 +31,7 @@ private:
     FluxPtr FindFlux(CQVGUID guid) const;
 
     CQVUserRights m_user;
-    CQVTimeout m_aliveTimer;
+    RunTimeout m_aliveTimer;
     std::atomic<bool> m_pinged{false};
     std::atomic<bool> m_closing{false};
 

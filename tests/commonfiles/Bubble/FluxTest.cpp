@@ -475,6 +475,27 @@ TEST_F(Flux, ASilenceIsAWarning)
     EXPECT_TRUE(log.Contains("stream (warning) - stream Cam failed : no data for 30 s")) << log.Text();
 }
 
+// The process is stopped for five minutes while the device goes on sending, as by SIGSTOP or a suspended machine: what came
+// meanwhile waits to be read, so only the time that the process ran counts as silence, before the stop and after it.
+TEST_F(Flux, AHoldUpOfTheProcessIsNoSilence)
+{
+    const test::LogCapture log(LogLevel::Warning);
+    m_flux.SetName("Mic");
+    m_flux.accepts = m_flux.sends = true;
+    ASSERT_EQ(SecondsUntil(m_flux.disconnects, 3), -1);
+    ASSERT_EQ(m_flux.GetState(), FluxState::Receiving);
+    m_flux.sends = false;
+    ASSERT_EQ(SecondsUntil(m_flux.disconnects, 10), -1);
+
+    ASSERT_TRUE(test::HoldUpWhileTheClockJumps(m_clock, 300s));
+    m_flux.ThreadStep();
+    m_flux.ThreadStep();
+    EXPECT_EQ(m_flux.GetState(), FluxState::Receiving);
+    EXPECT_FALSE(log.Contains("no data")) << log.Text();
+    EXPECT_EQ(SecondsUntil(m_flux.disconnects), 20);
+    EXPECT_EQ(log.Count("stream Mic failed : no data for 30 s"), 1U) << log.Text();
+}
+
 // A stream class writes no destructor: delete stops the stream while every part of it is whole, so the stop reaches the most
 // derived Disconnect, before the first destructor runs.
 TEST(FluxLifetime, DeleteStopsAStreamBeforeAnyOfItsDestructorsRuns)

@@ -548,7 +548,7 @@ TYPED_TEST(StoreTest, AnExitThatCannotWaitForTheDiskNamesWhatItLoses)
 }
 
 // Whatever times its source gives, a data store's files end only at their age or a step back, always at a key frame (one every
-// five bubbles), and keep every bubble in its order with times that rise. A jump forward is said.
+// five bubbles), and keep every bubble in its order with times that rise. A jump forward is said, but not in sparse events.
 TEST_F(DataStoreTest, FilesEndOnlyAtTheirAgeOrAStepBackAndBeginAtKeyFrames)
 {
     struct Case
@@ -561,6 +561,7 @@ TEST_F(DataStoreTest, FilesEndOnlyAtTheirAgeOrAStepBackAndBeginAtKeyFrames)
         size_t steps = 0;
         size_t jumps = 0;
         std::optional<size_t> pauseBefore = std::nullopt; // the server's threads are held up 20 minutes before that bubble
+        bool sparse = false;
     };
     const auto shift = [](std::vector<CQVBubble>& series, size_t from, double seconds) {
         for (size_t i = from; i < series.size(); ++i)
@@ -583,6 +584,8 @@ TEST_F(DataStoreTest, FilesEndOnlyAtTheirAgeOrAStepBackAndBeginAtKeyFrames)
         {"an hour back at a key frame", [&](auto& series) { shift(series, 15, -3600); }, 0, 2, 0, 1},
         {"a jump of twenty minutes", [&](auto& series) { shift(series, 12, 1200); }, 0, 1, 0, 0, 1},
         {"a jump of twenty minutes past the age", [&](auto& series) { shift(series, 12, 1200); }, 900'000, 2, 0, 0, 1},
+        {"sparse events twenty minutes apart across a held-up server", [&](auto& series) { shift(series, 12, 1200); }, 0, 1, 0, 0,
+         0, 12, true},
         {"the age is reached between key frames", [](auto&) {}, 3500, 6},
         {"a backlog after a pause",
          [&](auto& series) {
@@ -599,6 +602,7 @@ TEST_F(DataStoreTest, FilesEndOnlyAtTheirAgeOrAStepBackAndBeginAtKeyFrames)
         fs::remove_all(folder.Path());
         Open();
         store->SetFilePeriod(test.periodMs);
+        store->SetSparse(test.sparse);
         std::vector<CQVBubble> series = MakeSeries();
         test.change(series);
         const LogCapture log(LogLevel::Warning);

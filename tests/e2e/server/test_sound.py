@@ -164,10 +164,11 @@ def test_sound_packets_that_their_clock_has_no_room_for_are_dropped_and_said_onc
 
 
 def test_the_sound_that_a_held_up_server_gets_at_once_is_stored_whole(server, cameras):
-    """The server is stopped for 12 s, as a machine that was suspended, while its camera sends picture and sound over RTSP/TCP:
+    """The server is stopped for 32 s, as a machine that was suspended, while its camera sends picture and sound over RTSP/TCP:
     the backlog then comes at once. Its sound was taken in those seconds, as its RTP times say, so none of it is dropped: the
     stored blocks follow each other across the pause with no hole, in one file. So many seconds of samples in a moment are no
-    rate of the sound either."""
+    rate of the sound either, and longer than the 30 s that a stream may stay silent is no silence: the hold-up is said once,
+    and nothing else is."""
     start_camera_with_sound(server, cameras, "--audio", "pcmu")
     folder = recorded_sound(server, 2, 8000) and next(server.storage.glob("audio-in/*/data")).parent.name
     blocks = lambda: [(bubble.time - struct.unpack_from("<3iI", bubble.payload)[3] * 1250, bubble.time)  # noqa: E731
@@ -176,7 +177,7 @@ def test_the_sound_that_a_held_up_server_gets_at_once_is_stored_whole(server, ca
     try:
         paused = monotonic()
         before = blocks()[-1][1]
-        wait_until(lambda: monotonic() - paused >= 12, "the pause", limit=30)
+        wait_until(lambda: monotonic() - paused >= 32, "the pause", limit=60)
     finally:
         stopped_for = monotonic() - paused
         server.process.send_signal(signal.SIGCONT)
@@ -190,7 +191,11 @@ def test_the_sound_that_a_held_up_server_gets_at_once_is_stored_whole(server, ca
     assert_recorded_in_one_file_each(server, folder)
     # The window that measures the rate of the samples, 10 s of arrivals, has passed beyond the backlog.
     wait_until(lambda: (each := blocks()) and each[-1][1] - stored[-1][1] > 12 * 10_000_000, "12 s more of sound", 2 * PATIENCE)
-    assert "by its samples" not in server.log(), server.warnings("stream")
+    log = server.log()
+    assert "by its samples" not in log, server.warnings("stream", log)
+    assert "held up for " in log
+    unsaid = re.findall(r"[^>]*(?:no data for|times jump|receives nothing)[^<]*", log)
+    assert not unsaid, (unsaid, f"the log is in {server.data_dir}")
 
 
 def test_a_backlog_that_a_new_session_gets_at_once_is_stored_at_its_spacing_and_nothing_is_said(server, cameras):

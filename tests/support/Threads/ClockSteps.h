@@ -20,4 +20,9 @@ namespace test
 [[nodiscard]] bool AdvanceUntil(platform::TestClock& clock, std::chrono::microseconds step,
                                 const std::function<bool()>& condition, std::chrono::milliseconds limit = kPatience);
 
+// What the threads of a process that was stopped for `length` make of it: the process is held up for real (HoldUpThisProcess),
+// long enough for a sleeping thread to notice it (ThreadPauses), while the clock jumps by `length`. It returns once the hold-up
+// has been noticed.
+[[nodiscard]] bool HoldUpWhileTheClockJumps(platform::TestClock& clock, std::chrono::microseconds length);
+
 } // namespace test

@@ -220,6 +220,7 @@ void RtspMedia::EndLeftOut()
 
 void RtspMedia::Stop()
 {
+    EndLeftOut();
     m_video.receiver.Stop();
     m_audio.receiver.Stop();
     m_clock.EndOpening();

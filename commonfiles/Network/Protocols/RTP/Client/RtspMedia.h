@@ -66,6 +66,7 @@ public:
     // instant, a block of sound at the end of its last sample, less what lay over the sound given before it; nothing while the
     // clock cannot place it.
     bool TakeVideoFrame(CQVBuffer& frame, uint64_t& time, bool* keyFrame, std::optional<int64_t>& placed);
+    // A block that lies wholly before the end of the sound given is dropped; a run of those is said once it ends.
     bool TakeAudioFrame(CQVBuffer& frame, uint64_t& time, std::optional<int64_t>& placed);
     void QueueTalkBack(ByteSpan frame, uint64_t time);
 

@@ -63,8 +63,11 @@ void RtpReceiver::Stop()
     m_decoder.reset();
 }
 
+// What the owner never took is lost with the session, such as a backlog that still waited for its places when the server stopped:
+// that is said too.
 void RtpReceiver::Reset()
 {
+    const size_t forgotten = m_count;
     m_reorder.Reset();
     m_decoder.reset();
     m_slots.clear();
@@ -79,6 +82,8 @@ void RtpReceiver::Reset()
     m_spacing = m_leadStep = 0;
     m_restarts = 0;
     SayLost();
+    if (forgotten > 0)
+        QV_WARNING(kRtspLog, "rtp data lost: %zu frames that waited when the session ended", forgotten);
 }
 
 // A run of frames lost from a full queue is said at its first, and its length once the owner takes frames again, so that a

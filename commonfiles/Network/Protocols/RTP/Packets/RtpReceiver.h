@@ -85,7 +85,7 @@ public:
     // (a second for pictures, 200 ms for sound). Until then the calling thread is asked to wake when it is due.
     void FlushIfSilent(uint32_t nowMs);
     void Stop();  // the frames that have come can still be taken, with their configuration
-    void Reset(); // forgets those too
+    void Reset(); // forgets those too, and says how many there were
 
     size_t GetFrameCount() const { return m_count; }
 

@@ -1082,6 +1082,25 @@ TEST(RtpReceiver, JoinsAudioIntoBlocksAndKeepsTheNewest)
     EXPECT_FALSE(receiver.GetFrame(block, time));
 }
 
+// The frames that the owner never took are lost with the session, and said with their count, once.
+TEST(RtpReceiver, SaysTheFramesThatWaitedWhenTheSessionEnded)
+{
+    const test::LogCapture log(LogLevel::Warning);
+    RtpReceiver receiver(20);
+    receiver.Start(std::make_unique<CQVRTPDecoderGeneric>(), 8000);
+    for (uint32_t index = 0; index < 3 * 13; ++index)
+        receiver.Push(Packet(160 * index, std::string(2 * 160, '5')));
+    receiver.Stop();
+    CQVBuffer block;
+    uint64_t time = 0;
+    ASSERT_TRUE(receiver.GetFrame(block, time));
+    receiver.Reset();
+    receiver.Start(std::make_unique<CQVRTPDecoderGeneric>(), 8000);
+    receiver.Reset();
+    EXPECT_EQ(log.Count("rtp data lost"), 1) << log.Text();
+    EXPECT_TRUE(log.Contains("rtp data lost: 2 frames that waited when the session ended")) << log.Text();
+}
+
 // Frames leave in the order in which they came while the owner takes some now and then, so that the circle of slots wraps and
 // grows meanwhile, and a full queue loses its oldest.
 TEST(RtpReceiver, KeepsItsFramesInOrderAsItsQueueWrapsAndGrows)
