@@ -59,12 +59,13 @@ constexpr int64_t kHoldSlewPpm = MediaClock::kMaxSlewPpm;
 // What a block of sound may lie over the one before and still be given whole: the slew and the noise of the least delays move
 // an anchor back by a fraction of a millisecond between blocks, which is no sound given twice.
 constexpr int64_t kOverlapNoise = kMillisecond;
-// Over how much media time the frames come to the line that a settling run moved to, evenly: the moves of bursts and of the
-// first frames' jitter are some tens of milliseconds, so that a picture's spacing changes by a millisecond or so, and a block of
-// sound lies over the one before, or after it, by about as little.
+// Over how much time a track comes evenly to a line that moved from its course (Spread): the moves of bursts, of the first
+// frames' jitter and of a rate found in the first seconds are some tens of milliseconds, so that a picture's spacing changes by a
+// millisecond or so. More than kSpreadMost is a lag of a track, and less than kSpreadNoise what the slew moves a frame by.
 constexpr int64_t kSettleSpread = kSecond;
-// The most that a track's move onto another anchor is spread by: more is a lag of a track, which is held or cut.
+constexpr int64_t kSpreadPpm = 20'000;
 constexpr int64_t kSpreadMost = 40 * kMillisecond;
+constexpr int64_t kSpreadNoise = kMillisecond / 10;
 // The frames of each track that are kept for the order of their connection: a burst's, and those that a depacketiser hands over
 // a frame late.
 constexpr size_t kSentKept = 32;
@@ -90,11 +91,13 @@ bool IsOffRate(double ratio)
     return std::abs(ratio - 1) * kMillion > MediaClock::kMaxSlewPpm;
 }
 
-// What is left, `passed` after it was made, of a move that is taken up evenly over kSettleSpread.
+// What is left, `passed` after it was made, of a move that is taken up evenly: over kSettleSpread, or at kSpreadPpm of the time
+// if that is longer.
 int64_t LeftOfSpread(int64_t move, int64_t passed)
 {
+    const int64_t over = std::max(kSettleSpread, std::abs(move) * static_cast<int64_t>(kMillion) / kSpreadPpm);
     passed = std::max<int64_t>(0, passed);
-    return passed >= kSettleSpread ? 0 : static_cast<int64_t>(static_cast<__int128>(move) * (kSettleSpread - passed) / kSettleSpread);
+    return passed >= over ? 0 : static_cast<int64_t>(static_cast<__int128>(move) * (over - passed) / over);
 }
 
 } // namespace
@@ -107,25 +110,6 @@ int64_t MediaClock::TAnchor::Line(int64_t media) const
 int64_t MediaClock::TAnchor::DelayOf(int64_t media, int64_t arrival) const
 {
     return arrival - Scale(media - baseMedia, ratio);
-}
-
-int64_t MediaClock::TAnchor::LagAt(int64_t media) const
-{
-    return LeftOfSpread(lag, media - lagSince);
-}
-
-// A run that settles finds its least-delayed frame later than the first ones, as under bursts, or the line of its early
-// windows, as for a clock at another rate. Frames that it placed already keep their places, and the next ones come to the new
-// line at a bounded rate, so that no picture comes much closer to the last, or further from it, than its spacing says, and the
-// sound neither pauses nor lies over itself for it.
-void MediaClock::TAnchor::Settle(int64_t media, int64_t to)
-{
-    if (placing && media - runStart >= kOpening)
-    {
-        lag = LagAt(media) + base - to;
-        lagSince = std::max(lagSince, media);
-    }
-    base = to;
 }
 
 std::optional<int64_t> MediaClock::TTrack::GetWallTime(uint32_t rtpTimestamp) const
@@ -499,8 +483,8 @@ void MediaClock::SentBy(TTrack& track, int64_t media, int64_t latest)
     if (delay >= anchor.orderWindow.delay)
         return;
     anchor.orderWindow = {media, delay};
-    if (anchor.lastMedia - anchor.runStart < kSettle && delay < anchor.base)
-        anchor.Settle(anchor.lastMedia, delay);
+    if (anchor.lastMedia - anchor.runStart < kSettle)
+        anchor.base = std::min(anchor.base, delay);
 }
 
 // The shared anchor begins where the anchor that placed the frames so far puts them: the shared one that it follows, or the own
@@ -512,8 +496,8 @@ void MediaClock::EnterStep(Basis basis, const TTrack& current, int64_t media, ui
     const bool follows = m_sharedBasis == Basis::Origins || (m_sharedBasis == Basis::Reports && current.report);
     const TTrack& first = m_firstTrack ? Get(*m_firstTrack) : current;
     const TTrack& seed = first.own.set ? first : current;
-    const int64_t base = follows && m_shared.set ? m_shared.Placed(ToShared(current, m_sharedBasis, media, rtpTimestamp))
-                                                 : seed.own.Placed(seed.own.lastMedia) +
+    const int64_t base = follows && m_shared.set ? m_shared.Line(ToShared(current, m_sharedBasis, media, rtpTimestamp))
+                                                 : seed.own.Line(seed.own.lastMedia) +
                                                        (now - ToShared(seed, basis, seed.own.lastMedia, seed.lastTimestamp));
     m_shared = TAnchor{};
     NewRun(m_shared, now, base);
@@ -699,16 +683,26 @@ std::optional<int64_t> MediaClock::PlaceFreely(TTrack& clock, int64_t mediaTime,
                                                bool cuttable)
 {
     const std::optional<int64_t> lastMedia = std::exchange(clock.lastPlacedMedia, mediaTime);
+    const uint32_t lastTimestamp = std::exchange(clock.lastPlacedTimestamp, rtpTimestamp);
     const bool shared = m_shared.set && IsShared();
-    TAnchor& anchor = shared ? m_shared : clock.own;
+    const TAnchor& anchor = shared ? m_shared : clock.own;
     if (!anchor.set)
         return std::nullopt;
     const Basis basis = shared ? m_sharedBasis : Basis::Own;
     const int64_t media = shared ? ToShared(clock, m_sharedBasis, mediaTime, rtpTimestamp) : mediaTime;
-    const int64_t spacing = SpacingOf(clock, basis, media, mediaTime - lastMedia.value_or(mediaTime), anchor.ratio);
-    const bool paced = std::abs(mediaTime - lastMedia.value_or(mediaTime)) <= kJumpLimit;
-    const int64_t start = Spread(clock, basis, anchor.Placed(media), spacing, cuttable, paced);
-    anchor.placing = true;
+    const int64_t sinceLast = mediaTime - lastMedia.value_or(mediaTime);
+    const int64_t spacing = SpacingOf(clock, basis, media, sinceLast, anchor.ratio);
+    const int64_t line = anchor.Line(media);
+    // Where the line put the last frame and the RTP time since then put this one, as the anchor maps the track's times now: a
+    // mapping that changed, as by a rate found or a report, moves the line from the course as a base that moved does.
+    std::optional<int64_t> course;
+    if (lastMedia && std::abs(sinceLast) <= kSettleSpread)
+        course = clock.lastLine +
+                 (clock.placedBy == basis
+                      ? Scale(media - (shared ? ToShared(clock, basis, *lastMedia, lastTimestamp) : *lastMedia), anchor.ratio)
+                      : Scale(sinceLast, clock.own.ratio));
+    const int64_t start = Spread(clock, line, course, Scale(within, anchor.ratio));
+    clock.lastLine = line;
     clock.lastAnchorMedia = media;
     clock.lastHold = Hold(clock, basis, start, spacing, cuttable);
     return start + clock.lastHold + Scale(within, anchor.ratio);
@@ -724,23 +718,39 @@ int64_t MediaClock::SpacingOf(const TTrack& track, Basis basis, int64_t media, i
     return track.placedBy == basis ? Scale(media - track.lastAnchorMedia, ratio) : Scale(sinceLast, track.own.ratio);
 }
 
-// A track that moves onto another anchor by a little, as the tracks do from their origins onto their reports where the rate of
-// a clock was not known from the start, keeps its course there and comes to where the new anchor places it over kSettleSpread,
-// as a settling run does: the pictures keep their spacing within a millisecond or so and the sound neither pauses nor lies over
-// itself for it. Larger moves are held (pictures) or cut (sound), as Hold says.
-int64_t MediaClock::Spread(TTrack& track, Basis basis, int64_t start, int64_t spacing, bool cuttable, bool paced)
+// A track keeps the course that its RTP times give it, from the frame placed last, through whatever moves the line that places
+// it by a little: a run that settles on a least-delayed frame that came later than its first ones (bursts, the jitter of its
+// first frames), the line of a clock's rate found in its first seconds, a move onto another anchor, as from the origins onto the
+// reports, or a report that places it a little off the course of the ones before. Each such move is taken up evenly over
+// kSettleSpread, so that a picture's spacing changes by a millisecond or so and the sound neither pauses nor lies over itself
+// for it. Larger moves are a lag of a track, which is held or cut (Hold), and after a pause or a step nothing gives a course.
+int64_t MediaClock::Spread(TTrack& track, int64_t start, std::optional<int64_t> course, int64_t within)
 {
-    if (track.lastPlaced && track.placedBy && *track.placedBy != basis && (cuttable || paced))
+    // The spread is of the instants that the frames end at, so that a long block of sound takes up as much of it as the pictures
+    // of its end.
+    const int64_t at = start + within;
+    if (!track.lastPlaced || !course)
     {
-        // Where its course puts the frame, after the end of the last, the hold apart.
-        const int64_t move = *track.lastPlaced - track.lastHold + (cuttable ? 0 : spacing) - start;
-        if (std::abs(move) <= kSpreadMost)
-        {
-            track.spread = move;
-            track.spreadSince = start;
-        }
+        track.spread = 0;
+        track.courseSince = at;
+        return start;
     }
-    return start + LeftOfSpread(track.spread, start - track.spreadSince);
+    // A track whose first frames came after the session's opening, or after its own pause, had no wait for its least-delayed
+    // frame: its first quarter second takes it at once.
+    if (at - track.courseSince < kOpening)
+    {
+        track.spread = 0;
+        return start;
+    }
+    const int64_t off = *course - start;
+    // A lag that is held or cut takes what was being spread with it.
+    const int64_t left = std::abs(off) > kSpreadMost ? 0 : LeftOfSpread(track.spread, at - track.spreadSince);
+    if (std::abs(off) > kSpreadNoise)
+    {
+        track.spread = std::abs(left + off) <= kSpreadMost ? left + off : 0;
+        track.spreadSince = at;
+    }
+    return start + LeftOfSpread(track.spread, at - track.spreadSince);
 }
 
 // A track that moves from one anchor to another, as from its own or its origins onto its reports, may find itself placed before
@@ -853,7 +863,7 @@ auto MediaClock::Feed(TAnchor& anchor, TTrack& track, int64_t media, int64_t arr
     const int64_t delay = anchor.DelayOf(media, arrival);
     const bool settling = media - anchor.runStart < kSettle;
     if (delay < anchor.base && settling)
-        anchor.Settle(media, delay);
+        anchor.base = delay;
     // A rate that the run's windows measured is surer than any that a few seconds can show.
     if (own && settling && !anchor.rateMeasured)
         TakeEarlyRate(anchor, media, delay);
@@ -1028,7 +1038,7 @@ void MediaClock::TakeEarlyRate(TAnchor& anchor, int64_t media, int64_t delay) co
                                              line.slope * static_cast<double>(media - line.origin.media));
     const int64_t least = anchor.base;
     Rebase(anchor, media, anchor.ratio + line.slope);
-    anchor.Settle(media, anchor.base + fitted - least);
+    anchor.base += fitted - least;
     anchor.earlyRateTaken = true;
 }
 
@@ -1121,8 +1131,6 @@ void MediaClock::NewRun(TAnchor& anchor, int64_t media, int64_t arrival) const
     anchor.earlySide = 0;
     anchor.earlyRateTaken = false;
     anchor.orderWindow = anchor.orderEarlier = {.delay = kNoDelay};
-    anchor.placing = false;
-    anchor.lag = 0;
 }
 
 // While the tracks are in step, the reports tell of a track's rate; its own anchor then only follows it.

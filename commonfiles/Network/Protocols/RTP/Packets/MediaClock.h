@@ -156,11 +156,6 @@ private:
     {
         int64_t Line(int64_t media) const;
         int64_t DelayOf(int64_t media, int64_t arrival) const;
-        // Where the anchor places a frame: on its line, less what is left of the moves that it spread.
-        int64_t Placed(int64_t media) const { return Line(media) + LagAt(media); }
-        int64_t LagAt(int64_t media) const;
-        // Moves the line's base while the run settles, at `media`: at once while it has placed nothing, else spread.
-        void Settle(int64_t media, int64_t to);
 
         bool set = false;
         int64_t baseMedia = 0;
@@ -191,11 +186,6 @@ private:
         int earlySide = 0; // of the last line beyond the slew: 1 slower, -1 faster, 0 none
         bool earlyRateTaken = false;
         bool rateMeasured = false; // by the windows of a run, over kRateSpan at least
-        // What the frames that it places lie off its line, at lagSince, by the moves that it made after it placed its first
-        // frame: taken back at kSettleSlewPpm of the media time after it.
-        bool placing = false;
-        int64_t lag = 0;
-        int64_t lagSince = 0;
         // The least delays that the order of one connection gives, against the other tracks' anchors, over the window of
         // arrivals that is open and the one before: a delay of kNoDelay is none.
         TPoint orderWindow{.delay = kNoDelay};
@@ -238,13 +228,16 @@ private:
         int64_t correction = 0;              // the jumps of its reports, taken up
         std::optional<int64_t> lastPlaced;
         std::optional<int64_t> lastPlacedMedia;  // of the frame placed last
+        uint32_t lastPlacedTimestamp = 0;        // the same, its RTP time
         int64_t lastAnchorMedia = 0;             // the same, on the clock of the anchor that placed it
         std::optional<Basis> placedBy;           // the anchor that placed it last: its own, or the shared one on that basis
         int64_t lastHold = 0;                    // in the time that it was given last
         int64_t movedBack = 0;                   // by the move onto another anchor of the frame placed last, that no hold took up
         Basis movedOnto = Basis::Own;            // that anchor
-        int64_t spread = 0;                      // of a small move onto another anchor, taken up from spreadSince on
-        int64_t spreadSince = 0;                 // in the time that it was placed at
+        int64_t lastLine = 0;                    // where its anchor's line put the frame placed last
+        int64_t courseSince = 0;                 // the time of its first frame after a pause, from which it keeps a course
+        int64_t spread = 0;                      // how far off its anchor its course lay at spreadSince, taken up from there
+        int64_t spreadSince = 0;                 // in the time of its anchor
         int64_t blocksGiven = 0;                 // of sound
         bool saidRate = false;                   // by its reports or by its arrivals
         std::optional<uint32_t> origin;          // its RTP time at the instant of the others' origins
@@ -294,7 +287,8 @@ private:
     // The time of the frame, the hold included, before it is made to rise. `cuttable`: a block of sound whose part that lies
     // over what was given can be left out.
     std::optional<int64_t> PlaceFreely(TTrack& track, int64_t mediaTime, uint32_t rtpTimestamp, int64_t within, bool cuttable);
-    int64_t Spread(TTrack& track, Basis basis, int64_t start, int64_t spacing, bool cuttable, bool paced);
+    // Where the track's course puts a frame that its anchor's line puts at `start`, and that lasts `within`.
+    int64_t Spread(TTrack& track, int64_t start, std::optional<int64_t> course, int64_t within);
     // `spacing`: how far after the frame placed last the track's RTP time puts this one.
     int64_t Hold(TTrack& track, Basis basis, int64_t start, int64_t spacing, bool cuttable);
     static int64_t SpacingOf(const TTrack& track, Basis basis, int64_t media, int64_t sinceLast, double ratio);
