@@ -588,6 +588,7 @@ std::optional<MediaClock::TBlock> MediaClock::PlaceBeforeStep(Track track, int64
         placed.lastAnchorMedia = clock.lastAnchorMedia;
         placed.placedBy = clock.placedBy;
         placed.blocksGiven = clock.blocksGiven;
+        KeepCourse(placed, clock);
         placing.m_saidHold = m_saidHold;
         placing.m_saidLeftOut = m_saidLeftOut;
         std::optional<TBlock> result;
@@ -603,6 +604,7 @@ std::optional<MediaClock::TBlock> MediaClock::PlaceBeforeStep(Track track, int64
         clock.lastPlacedMedia = mediaTime;
         clock.lastAnchorMedia = placed.lastAnchorMedia;
         clock.blocksGiven = placed.blocksGiven;
+        KeepCourse(clock, placed);
         m_saidHold = placing.m_saidHold;
         m_saidLeftOut = placing.m_saidLeftOut;
         return result;
@@ -611,6 +613,15 @@ std::optional<MediaClock::TBlock> MediaClock::PlaceBeforeStep(Track track, int64
         return std::ranges::none_of(before.lastMedia, [](const auto& media) { return media.has_value(); });
     });
     return std::nullopt;
+}
+
+void MediaClock::KeepCourse(TTrack& to, const TTrack& from)
+{
+    to.lastPlacedTimestamp = from.lastPlacedTimestamp;
+    to.lastLine = from.lastLine;
+    to.courseSince = from.courseSince;
+    to.spread = from.spread;
+    to.spreadSince = from.spreadSince;
 }
 
 // A queue that drained after the step brought the frames before it as late as it brought the step's: the clock of before the

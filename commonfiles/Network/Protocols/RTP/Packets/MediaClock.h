@@ -38,6 +38,11 @@
 // server delayed is not stamped late, nor out of step with the other track's first frames. The first frames after a step ahead
 // of a clock wait the same way, since their run begins there too.
 //
+// A track keeps the course of its RTP times from the frame placed last: what moves the line that places it by a little (a run
+// that settles on a least-delayed frame that came late, a rate found in its first seconds, a move onto another anchor, a report
+// that places it off the course of the last) is taken up evenly over the next second or more (Spread), so that the pictures keep
+// their spacing within a millisecond or so and the sound neither pauses nor lies over itself for it.
+//
 // The frames that came before a step ahead, and were observed but not placed yet, as those of the burst that brought it, are
 // placed as the clock stood before it: by the anchor that their own clock was on, and not by the new run of the clock that
 // stepped, which would place them as far back as it stepped.
@@ -310,6 +315,8 @@ private:
 
     void KeepBeforeStep(Track stepped, int64_t media, int64_t arrival);
     void FollowDrain(TBeforeStep& before) const;
+    // The course of a track that the clocks of before and after a step place in turn.
+    static void KeepCourse(TTrack& to, const TTrack& from);
     std::optional<TBlock> PlaceBeforeStep(Track track, int64_t mediaTime, uint32_t rtpTimestamp, int64_t within, bool block);
 
     std::array<TTrack, 2> m_tracks{TTrack{.name = "video"}, TTrack{.name = "audio"}};
