@@ -587,7 +587,7 @@ TEST(MediaClock, KeepsSoundAndPicturesInStepWhateverTheirArrival)
 // With nothing to go by but arrivals, a run settles on its least-delayed frame, which bursts and a busy server bring some seconds
 // after the first frames: the frames placed already keep their places, and the next ones come to the lower line at a bounded
 // rate, so that no picture comes much closer to the one before than its spacing says, and the sound neither pauses nor lies
-// over itself, whatever the length and the phase of the bursts, and the rate of the pictures.
+// over itself, whatever the length and the phase of the bursts, and the number of pictures a second.
 TEST(MediaClock, SpreadsWhatARunThatSettlesUnderBurstsMoves)
 {
     for (const int64_t held : {200 * kMs, 500 * kMs})
