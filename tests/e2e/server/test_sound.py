@@ -507,6 +507,7 @@ def in_step(offsets):
 
 
 RATE_SAID = r"the sender reports put the clock of its audio track at 8040 Hz, not at the 8000 Hz of its sdp"
+PICTURES_RATE_SAID = r"the sender reports put the clock of its video track at {} Hz, not at the 90000 Hz of its sdp"
 JUMP_SAID = r"the sender reports of its (?:video|audio) track jump by \+(?:29[89]\d|30[01]\d) ms against its rtp clock"
 # A step of the camera's clock is said once, with its size (the spacing of the frame before it may be a little off).
 STEP_SAID = r"the clock of its (?:video|audio) track stepped ahead by (?:99[89]\d|100[01]\d) ms"
@@ -529,8 +530,9 @@ LATE_SOUND_PLAYERS = dict.fromkeys(("rtspsrc over tcp", "rtspsrc over udp"),
 # in an export and in the re-stream, at the first beeps and after a minute: the GStreamer camera as it is; its packets held
 # 200 ms or 1 s and then sent at once, as over Wi-Fi (its first sender reports then pair their clocks some 20 ms off); its sound
 # alone held 1 s at a time, so that a re-stream session waits for the sound of its first picture and sends both at one delay;
-# its sound sent only in the first second of every 3; a clock of its sound that runs 0.5 % fast, which is said once; its sound
-# sent 300 ms, 600 ms or 1.5 s after it was taken, or its pictures 300 ms or 2 s, with
+# its sound sent only in the first second of every 3; a clock of its sound that runs 0.5 % fast, which is said once, and a clock
+# of its pictures that runs 0.5 % fast or slow, said once too; its sound sent 300 ms, 600 ms or 1.5 s after it was taken, or its
+# pictures 300 ms or 2 s, with
 # true sender reports (a re-stream session's sound then begins with a block that came that much before its first picture); its sound sent 300 ms or 1.5 s late with no RTP-Info, so that the first reports move it back onto them: the
 # sound given already is not given again, which is said once; its pictures sent 300 ms, 1 s or 2 s late with no RTP-Info, which
 # the first reports move back too: both tracks are held as much later, which is said once, the pictures keep their spacing and
@@ -547,7 +549,9 @@ LATE_SOUND_PLAYERS = dict.fromkeys(("rtspsrc over tcp", "rtspsrc over udp"),
 # reports, whatever the bursts or a late sound do to each track's least delay; from the reports on, they are in step as the camera
 # took them. A fast clock is timed against the pictures from the first sender reports on, which the camera sends within about 3 s
 # of PLAY: its RTP-Info and those reports give its rate at once, and until then it drifts by less than 20 ms, whatever the load
-# does to the arrivals. A session's first frames wait for their places until the least-delayed of them is known, so the very first beep is
+# does to the arrivals. A picture clock's rate is found by the pictures' own arrivals within some seconds, or by their reports,
+# and dates the sound's rate against them; until then the sound drifts from them by less than 20 ms, and the pictures then come
+# onto that rate with no step. A session's first frames wait for their places until the least-delayed of them is known, so the very first beep is
 # in step too. The re-stream has them in step for a player from its first frame, whatever came in bursts, paused or came late: its
 # tracks begin at the instant of the first picture, which ffmpeg gives no time of its own and shows at the start of the earliest
 # track, with its first beep.
@@ -558,6 +562,8 @@ LATE_SOUND_PLAYERS = dict.fromkeys(("rtspsrc over tcp", "rtspsrc over udp"),
     pytest.param(["--burst-ms", "1000", "--burst-track", "sound"], None, id="sound in bursts of 1 s"),
     pytest.param(["--sound-every", "3"], None, id="pauses"),
     pytest.param(["--audio-clock-ppm", "5000"], RATE_SAID, id="fast clock"),
+    pytest.param(["--pictures-clock-ppm", "5000"], PICTURES_RATE_SAID.format(90450), id="fast picture clock"),
+    pytest.param(["--pictures-clock-ppm", "-5000"], PICTURES_RATE_SAID.format(89550), id="slow picture clock"),
     pytest.param(["--sound-late-ms", "300"], None, id="sound 300 ms late"),
     pytest.param(["--sound-late-ms", "600"], None, id="sound 600 ms late"),
     pytest.param(["--sound-late-ms", "1500"], None, id="sound 1.5 s late"),
@@ -657,11 +663,14 @@ def test_the_sound_keeps_its_place_by_its_pictures_whatever_moves_its_arrival(se
     assert not overlaps, f"blocks of sound that overlap by {overlaps} s"
     for path in (server.storage / "video" / server.guids()[0] / "data").glob("DAT_*"):
         assert parse_bubble(next(iter(RecordFile(path).records.values()))).is_key, path
-    # The pictures keep the spacing that their RTP times give them, across a move back onto the reports too.
+    # The pictures keep the spacing that their RTP times give them, across a move back onto the reports too, and where the
+    # camera's clock does not step, within 2 ms of it: what moves the line that places them, as a run that settles on a
+    # least-delayed frame that came late or a rate found, is taken up over the next pictures.
     pictures = [bubble.time for bubble in server.recorded(server.guids()[0])]
+    closest = 1e7 / FPS - 20_000 if "--timestamps-jump-ms" not in camera_options else 5e6 / FPS
     crowded = [(round((earlier - pictures[0]) / 1e7, 3), (later - earlier) / 1e4) for earlier, later in zip(pictures, pictures[1:])
-               if earlier - pictures[0] >= 10_000_000 and not 5e6 / FPS <= later - earlier <= 1.5e7 / FPS]
-    assert not crowded, f"pictures (s from the first) closer than half their spacing or further than one and a half (ms): {crowded[:10]}"
+               if earlier - pictures[0] >= 10_000_000 and not closest <= later - earlier <= 1.5e7 / FPS]
+    assert not crowded, f"pictures (s from the first) closer than {closest / 1e4} ms or further than one and a half spacings (ms apart): {crowded[:10]}"
     # Nor has the sound a hole, where the camera sends it all along.
     if "--sound-every" not in camera_options and not (unreported and pictures_late_ms):
         holes = [(round((later[0] - blocks[0][0]) / 1e7, 3), round((later[0] - earlier[1]) / 1e4, 1))

@@ -63,6 +63,13 @@ constexpr int64_t kHoldSlewPpm = MediaClock::kMaxSlewPpm;
 // What a block of sound may lie over the one before and still be given whole: the slew and the noise of the least delays move
 // an anchor back by a fraction of a millisecond between blocks, which is no sound given twice.
 constexpr int64_t kOverlapNoise = kMillisecond;
+// Over how much time a track comes evenly to a line that moved from its course (Spread): the moves of bursts, of the first
+// frames' jitter and of a rate found in the first seconds are some tens of milliseconds, so that a picture's spacing changes by a
+// millisecond or so. More than kSpreadMost is a lag of a track, and less than kSpreadNoise what the slew moves a frame by.
+constexpr int64_t kSettleSpread = kSecond;
+constexpr int64_t kSpreadPpm = 20'000;
+constexpr int64_t kSpreadMost = 40 * kMillisecond;
+constexpr int64_t kSpreadNoise = kMillisecond / 10;
 // The frames of each track that are kept for the order of their connection: a burst's, and those that a depacketiser hands over
 // a frame late.
 constexpr size_t kSentKept = 32;
@@ -86,6 +93,15 @@ int64_t Scale(int64_t span, double ratio)
 bool IsOffRate(double ratio)
 {
     return std::abs(ratio - 1) * kMillion > MediaClock::kMaxSlewPpm;
+}
+
+// What is left, `passed` after it was made, of a move that is taken up evenly: over kSettleSpread, or at kSpreadPpm of the time
+// if that is longer.
+int64_t LeftOfSpread(int64_t move, int64_t passed)
+{
+    const int64_t over = std::max(kSettleSpread, std::abs(move) * static_cast<int64_t>(kMillion) / kSpreadPpm);
+    passed = std::max<int64_t>(0, passed);
+    return passed >= over ? 0 : static_cast<int64_t>(static_cast<__int128>(move) * (over - passed) / over);
 }
 
 } // namespace
@@ -434,6 +450,10 @@ void MediaClock::Observe(Track track, int64_t mediaTime, uint32_t rtpTimestamp, 
     // keeps it in step then, or its reports, which the origins still date.
     m_originsFalse |= clock.own.ratio != 1;
     clock.lastTimestamp = rtpTimestamp;
+    // The pictures' rate dates the origins' instant on the source's wall clock: the sound's rate since then is taken again as
+    // their own anchor finds theirs.
+    if (track == Track::Video)
+        RateByOrigins();
     if (clock.originMedia)
     {
         const int64_t delay = arrival - ToShared(clock, Basis::Origins, mediaTime, rtpTimestamp);
@@ -721,6 +741,7 @@ std::optional<MediaClock::TBlock> MediaClock::PlaceBeforeStep(Track track, int64
         placed.lastAnchorMedia = clock.lastAnchorMedia;
         placed.placedBy = clock.placedBy;
         placed.blocksGiven = clock.blocksGiven;
+        KeepCourse(placed, clock);
         placing.m_saidHold = m_saidHold;
         placing.m_saidLeftOut = m_saidLeftOut;
         std::optional<TBlock> result;
@@ -736,6 +757,7 @@ std::optional<MediaClock::TBlock> MediaClock::PlaceBeforeStep(Track track, int64
         clock.lastPlacedMedia = mediaTime;
         clock.lastAnchorMedia = placed.lastAnchorMedia;
         clock.blocksGiven = placed.blocksGiven;
+        KeepCourse(clock, placed);
         m_saidHold = placing.m_saidHold;
         m_saidLeftOut = placing.m_saidLeftOut;
         return result;
@@ -744,6 +766,15 @@ std::optional<MediaClock::TBlock> MediaClock::PlaceBeforeStep(Track track, int64
         return std::ranges::none_of(before.lastMedia, [](const auto& media) { return media.has_value(); });
     });
     return std::nullopt;
+}
+
+void MediaClock::KeepCourse(TTrack& to, const TTrack& from)
+{
+    to.lastPlacedTimestamp = from.lastPlacedTimestamp;
+    to.lastLine = from.lastLine;
+    to.courseSince = from.courseSince;
+    to.spread = from.spread;
+    to.spreadSince = from.spreadSince;
 }
 
 // A queue that drained after the step brought the frames before it as late as it brought the step's: the clock of before the
@@ -829,14 +860,26 @@ std::optional<int64_t> MediaClock::PlaceFreely(TTrack& clock, int64_t mediaTime,
                                                bool cuttable)
 {
     const std::optional<int64_t> lastMedia = std::exchange(clock.lastPlacedMedia, mediaTime);
+    const uint32_t lastTimestamp = std::exchange(clock.lastPlacedTimestamp, rtpTimestamp);
     const bool shared = m_shared.set && IsShared();
     const TAnchor& anchor = shared ? m_shared : clock.own;
     if (!anchor.set)
         return std::nullopt;
     const Basis basis = shared ? m_sharedBasis : Basis::Own;
     const int64_t media = shared ? ToShared(clock, m_sharedBasis, mediaTime, rtpTimestamp) : mediaTime;
-    const int64_t start = anchor.Line(media);
-    const int64_t spacing = SpacingOf(clock, basis, media, mediaTime - lastMedia.value_or(mediaTime), anchor.ratio);
+    const int64_t sinceLast = mediaTime - lastMedia.value_or(mediaTime);
+    const int64_t spacing = SpacingOf(clock, basis, media, sinceLast, anchor.ratio);
+    const int64_t line = anchor.Line(media);
+    // Where the line put the last frame and the RTP time since then put this one, as the anchor maps the track's times now: a
+    // mapping that changed, as by a rate found or a report, moves the line from the course as a base that moved does.
+    std::optional<int64_t> course;
+    if (lastMedia && std::abs(sinceLast) <= kSettleSpread)
+        course = clock.lastLine +
+                 (clock.placedBy == basis
+                      ? Scale(media - (shared ? ToShared(clock, basis, *lastMedia, lastTimestamp) : *lastMedia), anchor.ratio)
+                      : Scale(sinceLast, clock.own.ratio));
+    const int64_t start = Spread(clock, line, course, Scale(within, anchor.ratio));
+    clock.lastLine = line;
     clock.lastAnchorMedia = media;
     clock.lastHold = Hold(clock, basis, start, spacing, cuttable);
     return start + clock.lastHold + Scale(within, anchor.ratio);
@@ -850,6 +893,41 @@ int64_t MediaClock::SpacingOf(const TTrack& track, Basis basis, int64_t media, i
     if (std::abs(sinceLast) > kJumpLimit)
         return 0;
     return track.placedBy == basis ? Scale(media - track.lastAnchorMedia, ratio) : Scale(sinceLast, track.own.ratio);
+}
+
+// A track keeps the course that its RTP times give it, from the frame placed last, through whatever moves the line that places
+// it by a little: a run that settles on a least-delayed frame that came later than its first ones (bursts, the jitter of its
+// first frames), the line of a clock's rate found in its first seconds, a move onto another anchor, as from the origins onto the
+// reports, or a report that places it a little off the course of the ones before. Each such move is taken up evenly over
+// kSettleSpread, so that a picture's spacing changes by a millisecond or so and the sound neither pauses nor lies over itself
+// for it. Larger moves are a lag of a track, which is held or cut (Hold), and after a pause or a step nothing gives a course.
+int64_t MediaClock::Spread(TTrack& track, int64_t start, std::optional<int64_t> course, int64_t within)
+{
+    // The spread is of the instants that the frames end at, so that a long block of sound takes up as much of it as the pictures
+    // of its end.
+    const int64_t at = start + within;
+    if (!track.lastPlaced || !course)
+    {
+        track.spread = 0;
+        track.courseSince = at;
+        return start;
+    }
+    // A track whose first frames came after the session's opening, or after its own pause, had no wait for its least-delayed
+    // frame: its first quarter second takes it at once.
+    if (at - track.courseSince < kOpening)
+    {
+        track.spread = 0;
+        return start;
+    }
+    const int64_t off = *course - start;
+    // A lag that is held or cut takes what was being spread with it.
+    const int64_t left = std::abs(off) > kSpreadMost ? 0 : LeftOfSpread(track.spread, at - track.spreadSince);
+    if (std::abs(off) > kSpreadNoise)
+    {
+        track.spread = std::abs(left + off) <= kSpreadMost ? left + off : 0;
+        track.spreadSince = at;
+    }
+    return start + LeftOfSpread(track.spread, at - track.spreadSince);
 }
 
 // A track that moves from one anchor to another, as from its own or its origins onto its reports, may find itself placed before

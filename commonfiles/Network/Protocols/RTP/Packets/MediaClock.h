@@ -48,6 +48,11 @@
 // begins a new run (one that only the shared anchor sees, in the first seconds of a track's own run) wait the same way, since
 // their run begins there too.
 //
+// A track keeps the course of its RTP times from the frame placed last: what moves the line that places it by a little (a run
+// that settles on a least-delayed frame that came late, a rate found in its first seconds, a move onto another anchor, a report
+// that places it off the course of the last) is taken up evenly over the next second or more (Spread), so that the pictures keep
+// their spacing within a millisecond or so and the sound neither pauses nor lies over itself for it.
+//
 // The frames that came before such a step, and were observed but not placed yet, as those of the burst that brought it, are
 // placed as the clock stood before it: by the anchor that their own clock was on, and not by the new run, which would place them
 // as far back as it stepped.
@@ -265,11 +270,16 @@ private:
         int64_t correction = 0;              // the jumps of its reports, taken up
         std::optional<int64_t> lastPlaced;
         std::optional<int64_t> lastPlacedMedia;  // of the frame placed last
+        uint32_t lastPlacedTimestamp = 0;        // the same, its RTP time
         int64_t lastAnchorMedia = 0;             // the same, on the clock of the anchor that placed it
         std::optional<Basis> placedBy;           // the anchor that placed it last: its own, or the shared one on that basis
         int64_t lastHold = 0;                    // in the time that it was given last
         int64_t movedBack = 0;                   // by the move onto another anchor of the frame placed last, that no hold took up
         Basis movedOnto = Basis::Own;            // that anchor
+        int64_t lastLine = 0;                    // where its anchor's line put the frame placed last
+        int64_t courseSince = 0;                 // the time of its first frame after a pause, from which it keeps a course
+        int64_t spread = 0;                      // how far off its anchor its course lay at spreadSince, taken up from there
+        int64_t spreadSince = 0;                 // in the time of its anchor
         int64_t blocksGiven = 0;                 // of sound
         bool saidRate = false;                   // by its reports or by its arrivals
         std::optional<uint32_t> origin;          // its RTP time at the instant of the others' origins
@@ -340,6 +350,8 @@ private:
     // The time of the frame, the hold included, before it is made to rise. `cuttable`: a block of sound whose part that lies
     // over what was given can be left out.
     std::optional<int64_t> PlaceFreely(TTrack& track, int64_t mediaTime, uint32_t rtpTimestamp, int64_t within, bool cuttable);
+    // Where the track's course puts a frame that its anchor's line puts at `start`, and that lasts `within`.
+    int64_t Spread(TTrack& track, int64_t start, std::optional<int64_t> course, int64_t within);
     // `spacing`: how far after the frame placed last the track's RTP time puts this one.
     int64_t Hold(TTrack& track, Basis basis, int64_t start, int64_t spacing, bool cuttable);
     static int64_t SpacingOf(const TTrack& track, Basis basis, int64_t media, int64_t sinceLast, double ratio);
@@ -361,6 +373,8 @@ private:
 
     void KeepBeforeStep(Track stepped, int64_t media, int64_t arrival);
     void FollowDrain(TBeforeStep& before) const;
+    // The course of a track that the clocks of before and after a step place in turn.
+    static void KeepCourse(TTrack& to, const TTrack& from);
     std::optional<TBlock> PlaceBeforeStep(Track track, int64_t mediaTime, uint32_t rtpTimestamp, int64_t within, bool block);
 
     std::array<TTrack, 2> m_tracks{TTrack{.name = "video"}, TTrack{.name = "audio"}};

@@ -110,12 +110,13 @@ struct Played
 {
     std::map<int64_t, int64_t> video;    // taken: placed less taken
     std::map<int64_t, int64_t> audio;    // of the block's first sample: its end as placed, less its end as taken
-    int uneven = 0;                      // pictures not 40 ms after the one before
+    int uneven = 0;                      // pictures placed further than a millisecond from their spacing as taken
     std::map<int64_t, int64_t> overlaps; // of a block of sound that began before the end of the one before: by how much
     std::map<int64_t, int64_t> leftOut;  // of a block of sound that lay over the sound before: how much of it was cut
     std::map<int64_t, int64_t> pauses;   // of a block of sound that began more than a millisecond after the one before: how much
     int64_t closest = INT64_MAX;         // the least spacing of two pictures after the first second
     int64_t widest = 0;                  // the greatest, over the same
+    int64_t unspaced = 0;                // the most that two pictures after the first second lie off their spacing as taken
 };
 
 int64_t LeftOut(const Played& played)
@@ -171,6 +172,7 @@ Played Play(const Pattern& pattern)
     RtpTimeline audioTimeline;
     Played played;
     std::optional<int64_t> lastVideo;
+    int64_t lastTaken = 0;
     std::map<Track, int64_t> lastPlaced;
     int64_t nextReport = 2 * kSecond; // the first reports come a little after the first frames
     std::vector<int64_t> media;       // of each frame observed
@@ -236,13 +238,15 @@ Played Play(const Pattern& pattern)
             lastPlaced[frame.track] = placed;
             if (video)
             {
-                played.uneven += lastVideo && std::abs(placed - *lastVideo - kSecond / pattern.fps) > kMs;
+                played.uneven += lastVideo && std::abs(placed - *lastVideo - (frame.taken - lastTaken)) > kMs;
                 if (lastVideo && frame.taken >= kSecond)
                 {
                     played.closest = std::min(played.closest, placed - *lastVideo);
                     played.widest = std::max(played.widest, placed - *lastVideo);
+                    played.unspaced = std::max(played.unspaced, std::abs(placed - *lastVideo - (frame.taken - lastTaken)));
                 }
                 lastVideo = placed;
+                lastTaken = frame.taken;
                 played.video[frame.taken] = placed - kArrivalStart - frame.taken;
             }
             else
@@ -307,6 +311,33 @@ Pattern BurstsWithNothingToGoBy(int64_t phaseMs, int fps)
             .inStep = kMs,
             .everySecond = true,
             .fps = fps};
+}
+
+// What is sent is held for `held` and let through at once, and a busy server reads each release up to 30 ms late.
+int64_t BusyBurst(int64_t sent, int64_t held, int64_t phase)
+{
+    const int64_t at = sent + phase + kArrivalStart + kBaseDelay;
+    return held - 1 - at % held + (at / held * 7919) % 31 * kMs;
+}
+
+// Every second from the first frame, the sound within 20 ms of its pictures; from the first second on, every picture within a
+// millisecond of its spacing as it was taken; the sound never pausing nor lying over itself.
+void ExpectInStepAndEvenFromTheFirstFrame(const Pattern& pattern, const Played& played)
+{
+    for (int64_t from = 0; from < pattern.length; from += kSecond)
+    {
+        const std::optional<int64_t> offset = OffsetAt(played, from);
+        ASSERT_TRUE(offset) << from / kSecond << " s";
+        if (std::abs(*offset) > kInStep)
+        {
+            ADD_FAILURE() << "the sound " << *offset / kMs << " ms off its pictures at " << from / kSecond << " s";
+            break;
+        }
+    }
+    EXPECT_LE(played.unspaced, kMs) << played.unspaced << " units";
+    EXPECT_TRUE(played.pauses.empty()) << played.pauses.size() << " pauses, the first at " << played.pauses.begin()->first / kMs
+                                       << " ms, of " << played.pauses.begin()->second << " units";
+    EXPECT_LE(OverlapFrom(played, 0), kOverlapNoise) << OverlapFrom(played, 0) << " units";
 }
 
 bool SoundEvery3(Track track, int64_t taken)
@@ -766,6 +797,71 @@ TEST(MediaClock, PlacesTheLongBlocksOfSoundAroundAStepOnTheClockThatTheyCameOn)
         }
 }
 
+// With nothing to go by but arrivals, a run settles on its least-delayed frame, which bursts and a busy server bring some seconds
+// after the first frames: the frames placed already keep their places, and the next ones come to the lower line at a bounded
+// rate, so that no picture comes much closer to the one before than its spacing says, and the sound neither pauses nor lies
+// over itself, whatever the length and the phase of the bursts, and the number of pictures a second.
+TEST(MediaClock, SpreadsWhatARunThatSettlesUnderBurstsMoves)
+{
+    for (const int64_t held : {200 * kMs, 500 * kMs})
+        for (const int64_t phase : {0 * kMs, 15 * kMs, 35 * kMs, 130 * kMs, 310 * kMs})
+            for (const int fps : {25, 30})
+            {
+                if (phase >= held)
+                    continue;
+                const Pattern pattern{.name = "bursts of " + std::to_string(held / kMs) + " ms at a phase of " +
+                                              std::to_string(phase / kMs) + " ms, read up to 30 ms late, " + std::to_string(fps) +
+                                              " pictures a second, no origins, no reports",
+                                      .length = 60 * kSecond,
+                                      .delay = [=](Track, int64_t sent) { return BusyBurst(sent, held, phase); },
+                                      .fps = fps};
+                SCOPED_TRACE(pattern.name);
+                const test::LogCapture log(LogLevel::Warning);
+                const Played played = Play(pattern);
+                ExpectInStepAndEvenFromTheFirstFrame(pattern, played);
+                EXPECT_EQ(log.Text(), "");
+            }
+}
+
+// A camera whose picture clock runs at another rate than it says: the sound is in step with the pictures from the first frame,
+// while the rate is not known yet, and once the pictures' own arrivals or their reports give it, the pictures come onto it
+// without a step, whether the camera gives RTP-Info and sender reports or not. Only a rate beyond the slew is said, once. (A
+// clock within the slew, with true RTP-Info and no reports, is left out: the origins hold the tracks to the rates that they
+// say, and nothing but the arrivals, whose least delays wander by more than such a clock drifts in the first minute, tells.)
+TEST(MediaClock, KeepsAPictureClockAtAnotherRateInStepFromTheFirstFrame)
+{
+    const auto loopback = [](Track, int64_t sent) { return Jitter(sent) / 12; }; // 0 to 5 ms
+    struct Case
+    {
+        const char* name;
+        Origins origins;
+        bool reports;
+    };
+    for (const int ppm : {5000, -5000, 500, -500})
+        for (const Case& each :
+             {Case{"no origins, no reports", Origins::None, false}, Case{"true origins", Origins::True, false},
+              Case{"true reports", Origins::None, true}, Case{"true origins and reports", Origins::True, true}})
+        {
+            if (std::abs(ppm) <= MediaClock::kMaxSlewPpm && each.origins == Origins::True && !each.reports)
+                continue;
+            const Pattern pattern{.name = "a picture clock " + std::to_string(ppm) + " ppm off, " + each.name,
+                                  .length = 200 * kSecond,
+                                  .delay = loopback,
+                                  .reports = each.reports,
+                                  .origins = each.origins,
+                                  .videoSpeed = 1 + ppm / 1e6};
+            SCOPED_TRACE(pattern.name);
+            const test::LogCapture log(LogLevel::Warning);
+            const Played played = Play(pattern);
+            ExpectInStepAndEvenFromTheFirstFrame(pattern, played);
+            const std::string rate = ppm > 0 ? "90450 Hz" : "89550 Hz";
+            const std::string said = each.reports ? "the sender reports put the clock of its video track at " + rate
+                                                  : "the clock of its video track runs at " + rate + " against the server's";
+            EXPECT_EQ(log.Count(said), std::abs(ppm) > MediaClock::kMaxSlewPpm) << log.Text();
+            EXPECT_EQ(log.Count("rtsp (warning)"), std::abs(ppm) > MediaClock::kMaxSlewPpm) << log.Text();
+        }
+}
+
 // A camera may send its sound well after it took it: one that encodes it in big blocks, or buffers it. True origins keep it in
 // step from its first block; with none, or false ones, only the reports can, and where they move the sound back from where its
 // arrival put it, no block of it is laid over the one before, nor does any time go back: the sound given already is not given
@@ -936,7 +1032,8 @@ TEST(MediaClock, PlacesTheFirstFramesByTheLeastDelayedOfTheOpening)
 // once as it starts; the bursts come at every phase against the frames, and a busy server reads a burst up to 60 ms late, or in
 // two reads, the second later; in some sessions the camera's clock steps 10 s ahead, after which the tracks begin again. Sound
 // and pictures are in step from the very first second: within the spacing of the two tracks' packets on the connection (20 ms),
-// which is what their order can tell where nothing else does.
+// which is what their order can tell where nothing else does, and a millisecond: a block of 260 ms takes one part of a settling
+// move that is being spread, and the pictures that it spans each their own.
 TEST(MediaClock, KeepsTheFirstSecondsInStepWhereTheSoundComesInBlocksOfManyPackets)
 {
     constexpr int64_t kPacket = 20 * kMs;
@@ -1054,7 +1151,7 @@ TEST(MediaClock, KeepsTheFirstSecondsInStepWhereTheSoundComesInBlocksOfManyPacke
                     --block;
                     ASSERT_LT(second - block->first, block->second.second) << second / kSecond << " s";
                     const int64_t offset = block->second.first + (second - block->first) - video.at(second);
-                    EXPECT_LE(std::abs(offset), 20 * kMs + kMs / 10) << second / kSecond << " s: " << offset / kMs << " ms";
+                    EXPECT_LE(std::abs(offset), 21 * kMs) << second / kSecond << " s: " << offset / kMs << " ms";
                 }
                 EXPECT_EQ(log.Count("stepped ahead"), steps ? 1u : 0u) << log.Text();
             }
