@@ -698,6 +698,30 @@ def test_the_sound_keeps_its_place_by_its_pictures_whatever_moves_its_arrival(se
         pytest.xfail("; ".join(known))
 
 
+def test_a_camera_whose_tracks_come_over_udp_keeps_its_source_and_its_sound_in_step(server, cameras, tmp_path):
+    """The server's receiver reports go out under an SSRC of its own: a camera that met its own SSRC there would take it for a
+    collision (RFC 3550 8.2) and change it, and the sound would be moved off its pictures as a sender that started again."""
+    rtsp = cameras.rtsp("--video", "h264", "--audio", "pcmu", "--beep", "--clip", white_flash_clip(tmp_path / "flash.h264"))
+    log = tmp_path / "onvif.log"
+    command = ["/usr/bin/python3", "-B", "-u", PEERS_DIR / "onvif_camera.py", "--password", "secret", "--uri",
+               f"rtsp://127.0.0.1:{rtsp.port}/live", "--udp-only"]
+    with log.open("w") as output, popen(command, stdin=subprocess.PIPE, stdout=output) as onvif:
+        try:
+            port = wait_until(lambda: log.read_text().split()[1:2], "the ONVIF camera")[0]
+            server.configure(f"onvif://admin:secret@127.0.0.1:{port}", continuous=True, audio_in=True)
+            server.start()
+            recorded_sound(server, 1, 8000)
+            folder = next(server.storage.glob("audio-in/*/data")).parent.name
+            # The camera changes its SSRC about 2 s after the first report that it takes for a collision.
+            beeps, flashes = wait_until(lambda: len((each := stored_beeps_and_flashes(server, folder))[0]) >= 12 and each,
+                                        "twelve beeps stored", 4 * PATIENCE)
+        finally:
+            onvif.kill()
+    offsets = beep_offsets(beeps[1:], flashes)
+    assert in_step(offsets), (offsets, server.warnings("rtsp"))
+    assert not [line for line in server.warnings("rtsp") if "started again" in line or "jump" in line]
+
+
 def assert_recorded_in_one_file_each(server, folder):
     """The camera's pictures and its sound each lie in one file, the pictures from a key frame on, with times that rose by
     themselves: the store lost nothing, and never had to keep a bubble just after the one before, nor to end a file for a step."""

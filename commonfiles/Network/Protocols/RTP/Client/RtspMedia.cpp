@@ -134,7 +134,11 @@ void RtspMedia::Start(RtspTransport transport, const RtspTracks& tracks, std::st
 
     m_transport = transport;
     m_position = 0;
-    m_rtcp.SetSSRC(tracks.video.ssrc.value_or(Random32()));
+    // Never a track's: the camera would take its own SSRC in our reports for another source's, and change it.
+    uint32_t own = Random32();
+    while (own == tracks.video.ssrc || own == tracks.audio.ssrc)
+        own = Random32();
+    m_rtcp.SetSSRC(own);
     if (tracks.backChannel.setUp && transport != RtspTransport::Udp)
         StartTalkBack(tracks.backChannel);
     m_arrival = GetArrival();

@@ -38,10 +38,12 @@ bool CQVRTCPDecoder::Decode(const CQVRTPPacket& latest, ByteSpan datagram)
     const auto reportTime = LoadInteger<uint32_t>(&datagram[kMiddleOfNtpTimeOffset], std::endian::big);
     constexpr uint32_t kLoss = 0, kJitter = 0, kDelay = 0;
 
+    // The report and its description are of this receiver, by its own SSRC: a sender that met its own SSRC in them would take it
+    // for a collision (RFC 3550 8.2) and change its SSRC.
     ByteWriter reply(m_reply, std::endian::big);
-    reply.U8(kVersion2WithOneItem).U8(kReceiverReport).U16(kReportWords).U32(sender);
+    reply.U8(kVersion2WithOneItem).U8(kReceiverReport).U16(kReportWords).U32(m_ssrc);
     reply.U32(sender).U32(kLoss).U32(latest.sequenceNumber).U32(kJitter).U32(reportTime).U32(kDelay);
-    reply.U8(kVersion2WithOneItem).U8(kSourceDescription).U16(kDescriptionWords).U32(sender);
+    reply.U8(kVersion2WithOneItem).U8(kSourceDescription).U16(kDescriptionWords).U32(m_ssrc);
     reply.U8(kCanonicalNameItem).U8(kCanonicalName.size()).Text(kCanonicalName).Zeros(2);
     return true;
 }

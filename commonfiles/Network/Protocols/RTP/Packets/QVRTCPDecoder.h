@@ -28,6 +28,7 @@ public:
     // Of one RTCP packet of a compound one; nothing for any other kind, or one too short.
     static std::optional<TSenderReport> ReadSenderReport(ByteSpan packet);
 
+    // This receiver's own, drawn apart from every sender's: its reports go out under it.
     virtual void SetSSRC(uint32_t ssrc) { m_ssrc = ssrc; }
     uint32_t GetSSRC() const { return m_ssrc; }
 

@@ -1486,18 +1486,21 @@ TEST(RtpEncoderJpeg, WalksTheSegments)
     EXPECT_THAT(payloadsOf(file.substr(0, file.size() - 4)), IsEmpty());
 }
 
+// The receiver report goes out under the receiver's own SSRC, and reports on the sender's: a sender that met its own SSRC as
+// another source's would change it.
 TEST(RtcpDecoder, AnswersSenderReportsOnly)
 {
     CQVRTPPacket latest;
     latest.sequenceNumber = 0x1234;
     const std::string report = Hex("80 C8 0006 0A0B0C0D 0102030405060708 00000000 00000000 00000000");
     CQVRTCPDecoder decoder;
+    decoder.SetSSRC(0x11223344);
     CQVBuffer reply;
 
     decoder.Decode(latest, HexDecode(report));
     ASSERT_TRUE(decoder.GetReply(reply));
-    EXPECT_EQ(HexEncode(reply), Hex("81C90007 0A0B0C0D 0A0B0C0D 00000000 00001234 00000000 03040506 00000000"
-                                    "81CA0004 0A0B0C0D 0108 2D2D746F76752D2D 0000"));
+    EXPECT_EQ(HexEncode(reply), Hex("81C90007 11223344 0A0B0C0D 00000000 00001234 00000000 03040506 00000000"
+                                    "81CA0004 11223344 0108 2D2D746F76752D2D 0000"));
     EXPECT_FALSE(decoder.GetReply(reply));
     for (const std::string& other : {report.substr(0, 54), ReplaceAll(report, "C8", "C9")})
     {
