@@ -16,6 +16,10 @@
 namespace
 {
 
+// How many pauses were noted, apart from the watch: every stream's step reads it, and a lone word in the program's own data is
+// one line to fetch after a sleep, where the watch's would be the guard of its construction, its pointer and its own line.
+constinit std::atomic<uint32_t> g_count{0};
+
 void Say(const std::optional<PauseTally::TSaid>& said)
 {
     if (!said)
@@ -41,7 +45,6 @@ struct Watch
     std::condition_variable settling;
     PauseTally tally;
     std::atomic<bool> unsaid{false}; // so that the wakes on time look no further while there is nothing to say
-    std::atomic<uint32_t> count{0};
     std::thread thread;
     bool unstartable = false;
 
@@ -55,7 +58,7 @@ struct Watch
     void Changed()
     {
         unsaid = tally.SettlesAt().has_value();
-        count = tally.Count();
+        g_count = tally.Count();
     }
 
     // Under the lock. Should the thread not start, the wakes of the other threads say the hold-up once it has settled.
@@ -126,7 +129,7 @@ void ThreadPauses::NoteWake(Clock::time_point due, Clock::time_point woke)
 
 uint32_t ThreadPauses::Count()
 {
-    return Watch::Get().count.load();
+    return g_count.load();
 }
 
 void ThreadPauses::SayUnsettled()

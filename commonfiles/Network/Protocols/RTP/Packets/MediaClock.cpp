@@ -99,6 +99,8 @@ bool IsOffRate(double ratio)
 // if that is longer.
 int64_t LeftOfSpread(int64_t move, int64_t passed)
 {
+    if (move == 0) // most frames, once a track has settled: nothing is being spread, and nothing to divide
+        return 0;
     const int64_t over = std::max(kSettleSpread, std::abs(move) * static_cast<int64_t>(kMillion) / kSpreadPpm);
     passed = std::max<int64_t>(0, passed);
     return passed >= over ? 0 : static_cast<int64_t>(static_cast<__int128>(move) * (over - passed) / over);
