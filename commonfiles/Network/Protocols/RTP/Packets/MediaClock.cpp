@@ -882,10 +882,11 @@ void MediaClock::LayOn(const TTrack& clock, int64_t mediaTime, int64_t duration,
                            std::abs(mediaTime - *clock.blockEndMedia) <= tick / 2 + 1;
     const int64_t off = followsOn ? block.end - duration - *clock.lastPlaced : 0;
     const bool laidOn = followsOn && off > 0 && off <= slack;
-    // One that lies a little over that end, which is not cut, takes no more length.
+    // One that lies a little over that end, which is not cut, takes no more length; nor does one whose samples are far fewer
+    // than its RTP times say, beyond what a clock can run at: it is kept as it came (a description that gives a wrong rate).
     const int64_t fill = laidOn ? off : followsOn && off <= 0 ? 0 : clock.lastLength - duration;
     const int64_t samples = std::llround(static_cast<double>(fill) * static_cast<double>(rate) / kSecond);
-    if (samples <= 0)
+    if (samples <= 0 || fill > slack)
         return;
     // Rounded up to the unit, so that the user's whole samples come to it.
     block.under = (samples * kSecond + rate - 1) / rate;

@@ -1632,6 +1632,7 @@ struct Laid
     std::vector<std::pair<int64_t, int64_t>> blocks; // the start and the end of each as given: cut, or lengthened
     std::map<int64_t, int64_t> pictures;             // taken: placed
     std::map<int64_t, int64_t> sound;                // the first sample of each whole block as taken: as placed
+    int64_t lengthened = 0;                          // what the blocks were lengthened by, all together
 };
 
 Laid LayTheSound(const LaidPattern& pattern)
@@ -1729,6 +1730,7 @@ Laid LayTheSound(const LaidPattern& pattern)
             const int64_t cut = placed.over / kSample * kSample;
             const int64_t added = (placed.under + kSample / 2) / kSample * kSample;
             laid.blocks.emplace_back(placed.end - duration + cut - added, placed.end);
+            laid.lengthened += added;
             if (taken >= 0)
                 laid.sound[taken] = placed.end - std::llround(static_cast<double>(duration) / pattern.speed);
         }
@@ -1794,6 +1796,20 @@ TEST(MediaClock, LaysTheBlocksOfASoundClockThatRunsSlowSampleAfterSample)
         }
         EXPECT_LE(std::abs(worst), 5 * kMs) << worst / kMs << " ms";
     }
+}
+
+// A description that gives twice the rate that the samples come at is no clock that runs slow: each block is kept as it came,
+// with a hole after it, and not made twice as long.
+TEST(MediaClock, KeepsTheBlocksOfADescriptionThatGivesTwiceTheirRateAsTheyCame)
+{
+    const test::LogCapture log(LogLevel::Warning);
+    const Laid laid = LayTheSound({.name = "samples at half the rate of their RTP times", .speed = 0.5});
+    int64_t given = 0;
+    for (const auto& [start, end] : laid.blocks)
+        given += end - start;
+    EXPECT_GT(laid.blocks.size(), 100u);
+    // What the clock's first seconds lay on, and no more.
+    EXPECT_LT(laid.lengthened, given / 100) << laid.lengthened / kMs << " ms of " << given / kMs;
 }
 
 TEST(RisingTime, RisesStrictlyUnlessTheClockWasSet)
