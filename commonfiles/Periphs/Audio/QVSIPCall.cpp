@@ -112,7 +112,7 @@ bool CQVSIPCall::ReceiveAudio()
         return false;
     RestartTimeout();
     // A block comes whole with its last sample, and is stamped at that sample's end, as the call's RTP clock places it; what lies
-    // over the sound given already is left out (G.711: a byte a sample).
+    // over the sound given already is left out, and what a slow clock leaves between blocks is filled (G.711: a byte a sample).
     const int64_t arrival = platform::TickUs() * 10;
     const auto start = static_cast<int64_t>(time);
     const auto lasts = static_cast<int64_t>(m_samples.GetSize()) * kTimeUnitsPerSecond / kG711Rate;
@@ -123,6 +123,8 @@ bool CQVSIPCall::ReceiveAudio()
     const TSoundCut cut = CutSound(static_cast<uint64_t>(block ? block->over : 0), kG711Rate, kG711Bits, CutRounding::Down);
     m_samples.RemoveHead(cut.bytes);
     time += cut.time;
+    if (block)
+        StretchSound(m_samples, static_cast<uint64_t>(block->under), kG711Rate, kG711Bits);
     const std::optional<int64_t> placed = block ? std::optional(block->end) : std::nullopt;
     if (CQVAudioBasic* audio = GetAudioIn())
     {

@@ -507,6 +507,7 @@ def in_step(offsets):
 
 
 RATE_SAID = r"the sender reports put the clock of its audio track at 8040 Hz, not at the 8000 Hz of its sdp"
+SLOW_RATE_SAID = r"the sender reports put the clock of its audio track at 7960 Hz, not at the 8000 Hz of its sdp"
 PICTURES_RATE_SAID = r"the sender reports put the clock of its video track at {} Hz, not at the 90000 Hz of its sdp"
 JUMP_SAID = r"the sender reports of its (?:video|audio) track jump by \+(?:29[89]\d|30[01]\d) ms against its rtp clock"
 # A step of the camera's clock is said once, with its size (the spacing of the frame before it may be a little off).
@@ -530,7 +531,8 @@ LATE_SOUND_PLAYERS = dict.fromkeys(("rtspsrc over tcp", "rtspsrc over udp"),
 # in an export and in the re-stream, at the first beeps and after a minute: the GStreamer camera as it is; its packets held
 # 200 ms and then sent at once, as over Wi-Fi (its first sender reports then pair their clocks some 20 ms off); its sound
 # alone held 1 s at a time, so that a re-stream session waits for the sound of its first picture and sends both at one delay;
-# its sound sent only in the first second of every 3; a clock of its sound that runs 0.5 % fast, which is said once, and a clock
+# its sound sent only in the first second of every 3; a clock of its sound that runs 0.5 % fast or slow, which is said once (the
+# slow one's blocks are lengthened to their span, so that ffmpeg, which plays the samples in a row, hears it in step), and a clock
 # of its pictures that runs 0.5 % fast or slow, said once too; its sound sent 300 ms, 600 ms or 1.5 s after it was taken, or its
 # pictures 300 ms or 2 s, with
 # true sender reports (a re-stream session's sound then begins with a block that came that much before its first picture); its sound sent 300 ms or 1.5 s late with no RTP-Info, so that the first reports move it back onto them: the
@@ -561,6 +563,7 @@ LATE_SOUND_PLAYERS = dict.fromkeys(("rtspsrc over tcp", "rtspsrc over udp"),
     pytest.param(["--burst-ms", "1000", "--burst-track", "sound"], None, id="sound in bursts of 1 s"),
     pytest.param(["--sound-every", "3"], None, id="pauses"),
     pytest.param(["--audio-clock-ppm", "5000"], RATE_SAID, id="fast clock"),
+    pytest.param(["--audio-clock-ppm", "-5000"], SLOW_RATE_SAID, id="slow clock"),
     pytest.param(["--pictures-clock-ppm", "5000"], PICTURES_RATE_SAID.format(90450), id="fast picture clock"),
     pytest.param(["--pictures-clock-ppm", "-5000"], PICTURES_RATE_SAID.format(89550), id="slow picture clock"),
     pytest.param(["--sound-late-ms", "300"], None, id="sound 300 ms late"),
@@ -675,6 +678,12 @@ def test_the_sound_keeps_its_place_by_its_pictures_whatever_moves_its_arrival(se
         holes = [(round((later[0] - blocks[0][0]) / 1e7, 3), round((later[0] - earlier[1]) / 1e4, 1))
                  for earlier, later in zip(blocks, blocks[1:]) if later[0] - blocks[0][0] >= 10_000_000 and later[0] - earlier[1] > 200_000]
         assert not holes, f"holes in the sound (s from its first block, ms): {holes[:10]}"
+    # A sound clock that runs slow leaves no hole either: its blocks are lengthened to their span, and lie back to back within
+    # a sample.
+    if option_ms(camera_options, "--audio-clock-ppm") < 0:
+        apart = [(round((later[0] - blocks[0][0]) / 1e7, 3), (later[0] - earlier[1]) / 1e4) for earlier, later in zip(blocks, blocks[1:])
+                 if later[0] - blocks[0][0] >= 10_000_000 and abs(later[0] - earlier[1]) > 1250]
+        assert not apart, f"blocks of sound (s from the first) further than a sample from the end of the one before (ms): {apart[:10]}"
     # A hold leaves one pause in the sound, no longer than the pictures were late; none else does.
     if unreported and pictures_late_ms:
         pauses = [round((later[0] - earlier[1]) / 1e4, 1) for earlier, later in zip(blocks, blocks[1:])

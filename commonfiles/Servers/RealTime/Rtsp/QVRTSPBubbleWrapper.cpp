@@ -189,7 +189,8 @@ public:
             if (!m_transcoder.Transcode(input, m_current))
                 continue;
             frame = ExtractFrame(m_current, m_swappedSamples);
-            const uint64_t mediaTime = m_timeline.Follow(m_current.GetTimestamp(), GetTimeOfStart(m_current), GetReadTime());
+            const uint64_t mediaTime =
+                m_timeline.Follow(m_current.GetTimestamp(), GetTimeOfStart(m_current), GetReadTime(), GetDuration(m_current));
             timestamp = TimeToRtpTimestamp(mediaTime, m_description.clockRate);
             return true;
         }
@@ -280,7 +281,8 @@ private:
     // The RTP times run with the bubbles' times on the server's clock, which are in step across the camera's tracks and run at
     // the server's rate whatever rate the camera's clock kept (MediaClock), at the rate that the description announces; the
     // same times date them in the sender reports and RTP-Info, so that a client lines the media up as the store has them and
-    // its times only rise. The bubbles' own times place the pictures that B frames reorder.
+    // its times only rise. A block of sound that follows on from the one before takes up its RTP times where that one's samples
+    // end, so that they count the samples given. The bubbles' own times place the pictures that B frames reorder.
     RtpSenderTimeline m_timeline{kPictureReorder};
 
     // They keep the last frame's bytes alive.

@@ -165,8 +165,9 @@ bool RtspMedia::TakeVideoFrame(CQVBuffer& frame, uint64_t& time, bool* keyFrame,
 }
 
 // A block of sound lasts as long as its samples do. What the clock finds lying over the sound given already is left out, at
-// whole bytes of samples, and a block that lies over it whole is passed over. A track whose clock rate is unknown keeps the
-// time of its arrival.
+// whole bytes of samples, and a block that lies over it whole is passed over; what a clock that runs slow leaves between it and
+// the one before is filled by repeats of its samples, so that the sound given runs sample after sample at its description's rate.
+// A track whose clock rate is unknown keeps the time of its arrival.
 bool RtspMedia::TakeAudioFrame(CQVBuffer& frame, uint64_t& time, std::optional<int64_t>& placed)
 {
     while (m_audio.receiver.GetFrameCount() > 0)
@@ -191,6 +192,7 @@ bool RtspMedia::TakeAudioFrame(CQVBuffer& frame, uint64_t& time, std::optional<i
             CutSound(static_cast<uint64_t>(block->over), m_audioClockRate, m_audioBitsPerTick, CutRounding::Down);
         frame.RemoveHead(cut.bytes);
         time += cut.time;
+        StretchSound(frame, static_cast<uint64_t>(block->under), m_audioClockRate, m_audioBitsPerTick);
         placed = block->end;
         return true;
     }

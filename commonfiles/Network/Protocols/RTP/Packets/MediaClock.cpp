@@ -70,6 +70,9 @@ constexpr int64_t kSettleSpread = kSecond;
 constexpr int64_t kSpreadPpm = 20'000;
 constexpr int64_t kSpreadMost = 40 * kMillisecond;
 constexpr int64_t kSpreadNoise = kMillisecond / 10;
+// How far a block of sound whose RTP times follow on from the last one given may lie after its end and still be laid on it: as
+// far as a clock that runs at another rate than it says, within what a clock can, and a line that is taken up evenly move it.
+constexpr double kLayOnShare = kMaxEarlyDrift + static_cast<double>(kSpreadPpm) / kMillion;
 // The frames of each track that are kept for the order of their connection: a burst's, and those that a depacketiser hands over
 // a frame late.
 constexpr size_t kSentKept = 32;
@@ -743,6 +746,7 @@ std::optional<MediaClock::TBlock> MediaClock::PlaceBeforeStep(Track track, int64
         placed.lastAnchorMedia = clock.lastAnchorMedia;
         placed.placedBy = clock.placedBy;
         placed.blocksGiven = clock.blocksGiven;
+        placed.blockEndMedia = clock.blockEndMedia;
         KeepCourse(placed, clock);
         placing.m_saidHold = m_saidHold;
         placing.m_saidLeftOut = m_saidLeftOut;
@@ -759,6 +763,7 @@ std::optional<MediaClock::TBlock> MediaClock::PlaceBeforeStep(Track track, int64
         clock.lastPlacedMedia = mediaTime;
         clock.lastAnchorMedia = placed.lastAnchorMedia;
         clock.blocksGiven = placed.blocksGiven;
+        clock.blockEndMedia = placed.blockEndMedia;
         KeepCourse(clock, placed);
         m_saidHold = placing.m_saidHold;
         m_saidLeftOut = placing.m_saidLeftOut;
@@ -844,18 +849,51 @@ std::optional<MediaClock::TBlock> MediaClock::PlaceBlockFollowed(Track track, in
     int64_t over = clock.lastPlaced ? std::max<int64_t>(0, *clock.lastPlaced - (*end - duration)) : 0;
     if ((over <= kOverlapNoise || clock.blocksGiven == 1) && over < duration)
         over = 0;
+    TBlock block{.end = *end, .over = over};
+    LayOn(clock, mediaTime, duration, block);
     if (clock.movedBack >= duration && !std::exchange(m_saidLeftOut, true))
         QV_LOG(clock.movedBack > kHoldLeast ? LogLevel::Warning : LogLevel::Info, kRtspLog,
                "%s: its %s track moves %lld ms back onto its %s; the sound that lies over what it gave is left out",
                m_source.c_str(), clock.name, ToMilliseconds(clock.movedBack), NameOf(clock.movedOnto));
-    if (over >= duration)
+    if (block.over >= duration)
     {
         clock.lastHold = lastHold; // of the block given last, against which the next one is judged
-        return TBlock{.end = *end, .over = over};
+        return block;
     }
-    clock.lastPlaced = end;
+    clock.lastPlaced = block.end;
+    clock.blockEndMedia = mediaTime + duration;
     ++clock.blocksGiven;
-    return TBlock{.end = *end, .over = over};
+    return block;
+}
+
+// A block lasts its samples at the rate that its clock runs at (PlaceFreely): where that is longer than they last at its sdp's
+// rate, as a clock that runs slow makes it, the block is lengthened by the whole samples nearest to the difference, so that its
+// samples fill its span. And a block whose RTP times follow on from the end of the last one given came with no hole in its sound:
+// where its clock or the spread of its line places it after that end (a clock 0.5 % slow leaves 10 samples between blocks of
+// 2080 at its sdp's rate), it is lengthened by what lies between instead, and ends where those samples do, so that what is left
+// of a sample goes with the next block and the sound runs on sample after sample. What lies over the sound given already is cut
+// as before, as a fast clock's is. The block after a session's first keeps its samples: it shows where the first was placed.
+void MediaClock::LayOn(const TTrack& clock, int64_t mediaTime, int64_t duration, TBlock& block) const
+{
+    if (block.over > 0 || clock.clockRate <= 0)
+        return;
+    const int64_t rate = clock.clockRate;
+    const int64_t tick = kSecond / rate;
+    const auto slack = static_cast<int64_t>(static_cast<double>(duration) * kLayOnShare) + tick;
+    const bool followsOn = clock.lastPlaced && clock.blockEndMedia && clock.blocksGiven >= 2 &&
+                           std::abs(mediaTime - *clock.blockEndMedia) <= tick / 2 + 1;
+    const int64_t off = followsOn ? block.end - duration - *clock.lastPlaced : 0;
+    const bool laidOn = followsOn && off > 0 && off <= slack;
+    // One that lies a little over that end, which is not cut, takes no more length; nor does one whose samples are far fewer
+    // than its RTP times say, beyond what a clock can run at: it is kept as it came (a description that gives a wrong rate).
+    const int64_t fill = laidOn ? off : followsOn && off <= 0 ? 0 : clock.lastLength - duration;
+    const int64_t samples = std::llround(static_cast<double>(fill) * static_cast<double>(rate) / kSecond);
+    if (samples <= 0 || fill > slack)
+        return;
+    // Rounded up to the unit, so that the user's whole samples come to it.
+    block.under = (samples * kSecond + rate - 1) / rate;
+    if (laidOn)
+        block.end = *clock.lastPlaced + duration + block.under;
 }
 
 std::optional<int64_t> MediaClock::PlaceFreely(TTrack& clock, int64_t mediaTime, uint32_t rtpTimestamp, int64_t within,
@@ -880,11 +918,17 @@ std::optional<int64_t> MediaClock::PlaceFreely(TTrack& clock, int64_t mediaTime,
                  (clock.placedBy == basis
                       ? Scale(media - (shared ? ToShared(clock, basis, *lastMedia, lastTimestamp) : *lastMedia), anchor.ratio)
                       : Scale(sinceLast, clock.own.ratio));
-    const int64_t start = Spread(clock, line, course, Scale(within, anchor.ratio));
+    // A frame lasts as long as its RTP times say on the anchor's clock: a block of sound its samples at the rate that its clock
+    // runs at, as the anchor places them, and not at its sdp's.
+    const auto ticks = static_cast<uint32_t>(std::llround(static_cast<double>(within) * clock.clockRate / kSecond));
+    const int64_t lasts = Scale(
+        shared && within != 0 ? ToShared(clock, basis, mediaTime + within, rtpTimestamp + ticks) - media : within, anchor.ratio);
+    const int64_t start = Spread(clock, line, course, lasts);
     clock.lastLine = line;
     clock.lastAnchorMedia = media;
     clock.lastHold = Hold(clock, basis, start, spacing, cuttable);
-    return start + clock.lastHold + Scale(within, anchor.ratio);
+    clock.lastLength = lasts;
+    return start + clock.lastHold + lasts;
 }
 
 // How far after the frame placed last its RTP time puts this one, on the server's clock: on the anchor that placed both where it

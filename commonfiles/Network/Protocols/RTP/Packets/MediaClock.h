@@ -111,14 +111,22 @@ public:
     // strictly after the last that the track was given; nothing for a track that has observed no frame (its clock rate unknown).
     std::optional<int64_t> Place(Track track, int64_t mediaTime, uint32_t rtpTimestamp, int64_t within = 0);
 
-    // A block of sound that lasts `duration`, placed at the end of its last sample, and how much of its start lies over the
+    // A block of sound that lasts `duration` by its samples at the rate of its description, placed at the end of its last sample
+    // (which the track's clock puts that many samples on at the rate that it runs at), and how much of its start lies over the
     // sound that the track was given already, beyond a millisecond: its user leaves that out, so that no sound is given twice.
     // A block that lies over it whole (`over` at least its duration) is to be left out, and the track keeps the place of the
     // last one that was given. A duration that is not known is placed as Place does.
+    // A block whose clock runs slow lasts longer than its samples at the sdp's rate: `under` is the whole samples nearest to the
+    // difference, by which its user lengthens it (StretchSound). One whose RTP times follow on from the end of the last one
+    // given, and that its clock places a little after that end (as a clock that runs slow does, or the slew or the spread of its
+    // line), is laid on it, sample after sample: `under` is then what lies between, and its end lies where those samples end,
+    // within half a sample of where the clock placed it. A block that follows a hole in its RTP times, as of lost packets or a
+    // pause, keeps that hole.
     struct TBlock
     {
         int64_t end = 0;
         int64_t over = 0;
+        int64_t under = 0;
     };
     std::optional<TBlock> PlaceBlock(Track track, int64_t mediaTime, uint32_t rtpTimestamp, int64_t duration);
 
@@ -281,6 +289,8 @@ private:
         int64_t spread = 0;                      // how far off its anchor its course lay at spreadSince, taken up from there
         int64_t spreadSince = 0;                 // in the time of its anchor
         int64_t blocksGiven = 0;                 // of sound
+        std::optional<int64_t> blockEndMedia;    // of the last block of sound given: the media time of the end of its samples
+        int64_t lastLength = 0;                  // of the frame placed last, on the server's clock
         bool saidRate = false;                   // by its reports or by its arrivals
         std::optional<uint32_t> origin;          // its RTP time at the instant of the others' origins
         std::optional<int64_t> originMedia;      // that instant in its media time, once a frame came
@@ -320,6 +330,7 @@ private:
     // Place and PlaceBlock of a frame whose times are on the track's clock as it ran before any step.
     std::optional<int64_t> PlaceFollowed(Track track, int64_t mediaTime, uint32_t rtpTimestamp, int64_t within = 0);
     std::optional<TBlock> PlaceBlockFollowed(Track track, int64_t mediaTime, uint32_t rtpTimestamp, int64_t duration);
+    void LayOn(const TTrack& clock, int64_t mediaTime, int64_t duration, TBlock& block) const;
     TTrack& Get(Track track) { return m_tracks[static_cast<size_t>(track)]; }
     const TTrack& Get(Track track) const { return m_tracks[static_cast<size_t>(track)]; }
     Basis GetBasis() const;

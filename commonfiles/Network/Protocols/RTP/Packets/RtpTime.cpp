@@ -1,5 +1,7 @@
 #include "Network/Protocols/RTP/Packets/RtpTime.h"
 
+#include "System/Buffer/QVBuffer.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <numeric>
@@ -17,6 +19,16 @@ constexpr int64_t kJumpLimit = 10 * int64_t{kTimeUnitsPerSecond};
 // microsecond are the same steps, rounded.
 constexpr int64_t kSpacingSlack = 1000;
 constexpr int64_t kRoundingSlack = 10;
+// A block of sound that begins this close to where the one before ended (and a thousandth of its length) follows on from it: the
+// media clock lays the blocks of a track on each other, and only their rounding to whole samples is left.
+constexpr int64_t kFollowOnSlack = 10'000;
+constexpr uint64_t kBitsPerByte = 8;
+
+// The samples of the least group whose codes fill whole bytes.
+uint64_t GroupOf(uint64_t bitsPerTick)
+{
+    return kBitsPerByte / std::gcd(bitsPerTick, kBitsPerByte);
+}
 
 } // namespace
 
@@ -40,18 +52,45 @@ uint32_t TimeToRtpTimestamp(uint64_t time, int clockRate)
 
 TSoundCut CutSound(uint64_t span, int clockRate, int bitsPerTick, CutRounding rounding)
 {
-    constexpr uint64_t kBitsPerByte = 8;
     if (clockRate <= 0 || bitsPerTick <= 0)
         return {};
     const auto bits = static_cast<uint64_t>(bitsPerTick);
     const auto rate = static_cast<uint64_t>(clockRate);
-    const uint64_t group = kBitsPerByte / std::gcd(bits, kBitsPerByte);
+    const uint64_t group = GroupOf(bits);
     const uint64_t groupTime = group * kTimeUnitsPerSecond; // in units of 100 ns times the rate
     const uint64_t half = rounding == CutRounding::Nearest ? groupTime / 2 : 0;
     const uint64_t samples = static_cast<uint64_t>((Wide{span} * rate + half) / groupTime) * group;
     return {.samples = samples,
             .bytes = static_cast<size_t>(samples * bits / kBitsPerByte),
             .time = samples * kTimeUnitsPerSecond / rate};
+}
+
+// A repeated group lies just after the group that it repeats, so that the sound goes on from there as it went: the repeats are
+// spread as evenly as whole groups allow, and the block's last group is the last.
+TSoundCut StretchSound(CQVBuffer& block, uint64_t span, int clockRate, int bitsPerTick)
+{
+    const TSoundCut added = CutSound(span, clockRate, bitsPerTick, CutRounding::Nearest);
+    if (added.bytes == 0)
+        return {};
+    const auto bits = static_cast<uint64_t>(bitsPerTick);
+    const auto groupBytes = static_cast<size_t>(GroupOf(bits) * bits / kBitsPerByte);
+    const size_t groups = block.GetSize() / groupBytes;
+    if (groups == 0)
+        return {};
+    const size_t repeats = added.bytes / groupBytes;
+    const CQVBuffer original(block);
+    block.Resize(original.GetSize() + added.bytes, false);
+    size_t at = 0;
+    for (size_t group = 0; group < groups; ++group)
+    {
+        const ByteSpan bytes = original.GetSpan(group * groupBytes, groupBytes);
+        const size_t copies = 1 + (group + 1) * repeats / groups - group * repeats / groups;
+        for (size_t copy = 0; copy < copies; ++copy, at += groupBytes)
+            std::copy(bytes.begin(), bytes.end(), block.GetDataAt(at));
+    }
+    const ByteSpan tail = original.GetSpan(groups * groupBytes);
+    std::copy(tail.begin(), tail.end(), block.GetDataAt(at));
+    return added;
 }
 
 uint64_t RtpTimeline::ToTime(uint32_t timestamp, int clockRate)
@@ -65,7 +104,7 @@ uint64_t RtpTimeline::ToTime(uint32_t timestamp, int clockRate)
     return RtpTicksToTime(std::max<int64_t>(ticks, 0), clockRate);
 }
 
-uint64_t RtpSenderTimeline::Follow(uint64_t ownTime, uint64_t sharedTime, uint64_t readTime)
+uint64_t RtpSenderTimeline::Follow(uint64_t ownTime, uint64_t sharedTime, uint64_t readTime, uint64_t duration)
 {
     const auto own = static_cast<int64_t>(ownTime);
     const auto shared = static_cast<int64_t>(sharedTime);
@@ -82,9 +121,16 @@ uint64_t RtpSenderTimeline::Follow(uint64_t ownTime, uint64_t sharedTime, uint64
             m_offset += sharedStep - std::max<int64_t>(readStep, 0);
     }
 
-    TFrame frame{own, shared, read, shared - m_offset};
+    TFrame frame{own, shared, read, shared - m_offset, static_cast<int64_t>(duration)};
     const int64_t step = m_lead ? own - m_lead->ownTime : 0;
-    if (step < 0 && -step <= m_reorder)
+    if (const int64_t ended = m_last ? m_last->mediaTime + m_last->duration : 0;
+        m_last && m_last->duration > 0 && duration > 0 &&
+        std::abs(frame.mediaTime - ended) <= kFollowOnSlack + m_last->duration / kSpacingSlack)
+    {
+        frame.mediaTime = ended;
+        m_lead = frame;
+    }
+    else if (step < 0 && -step <= m_reorder)
     {
         frame.mediaTime = m_lead->mediaTime + step;
     }

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <optional>
 
+class CQVBuffer;
+
 // Both take half a tick off, and give 0 where that would go below zero or the clock rate is not positive.
 uint64_t RtpTicksToTime(uint64_t ticks, int clockRate);
 uint32_t TimeToRtpTimestamp(uint64_t time, int clockRate);
@@ -29,6 +31,11 @@ enum class CutRounding
 // channel); nothing where either is not positive.
 TSoundCut CutSound(uint64_t span, int clockRate, int bitsPerTick, CutRounding rounding);
 
+// Lengthens a block of sound by the whole groups of samples nearest to `span`, each a repeat of a group of the block, spread
+// evenly over it, so that its first and last samples stay where they are: what a clock that runs slow leaves between two blocks
+// is filled as a resampler would, sample after sample. What was put in, as CutSound gives it.
+TSoundCut StretchSound(CQVBuffer& block, uint64_t span, int clockRate, int bitsPerTick);
+
 // Follows the timestamps of one stream across their wraps. They may step back a little, as they do around B frames.
 class RtpTimeline
 {
@@ -47,13 +54,16 @@ private:
 // media time. And a step forward that agrees with the shared clock's to within a thousandth keeps its exact size, so that the
 // blocks of a sound follow each other sample for sample. Any other step of the own times moves nothing. A jump of the
 // shared clock that leaves the readings (the instants at which the sender read the frames) by more than 10 s (the server's clock
-// was set) moves nothing either. Times in units of 100 ns. A value, used on the thread of its owner alone.
+// was set) moves nothing either. A block of sound that begins where the one before it ended, to within a millisecond and a
+// thousandth of its length, begins there, so that its RTP times run with the samples given, whatever its times round to.
+// Times in units of 100 ns. A value, used on the thread of its owner alone.
 class RtpSenderTimeline
 {
 public:
     explicit RtpSenderTimeline(int64_t reorder) : m_reorder(reorder) {}
 
-    uint64_t Follow(uint64_t ownTime, uint64_t sharedTime, uint64_t readTime);
+    // `duration`: how long the frame lasts by its samples, for a block of sound; 0 for anything else.
+    uint64_t Follow(uint64_t ownTime, uint64_t sharedTime, uint64_t readTime, uint64_t duration = 0);
     // The instant on the shared clock that the last media time stands for, as the sender reports date it.
     uint64_t GetSharedTime() const;
 
@@ -64,6 +74,7 @@ private:
         int64_t sharedTime;
         int64_t readTime;
         int64_t mediaTime;
+        int64_t duration;
     };
 
     int64_t m_reorder;

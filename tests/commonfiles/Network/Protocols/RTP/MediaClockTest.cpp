@@ -768,7 +768,7 @@ TEST(MediaClock, PlacesTheLongBlocksOfSoundAroundAStepOnTheClockThatTheyCameOn)
                 EXPECT_EQ(at->over, 0) << placed;
                 if (lastEnd)
                 {
-                    EXPECT_LE(std::abs(at->end - kPacketsABlock * kPacket - *lastEnd), kMs / 10) << placed;
+                    EXPECT_LE(std::abs(at->end - kPacketsABlock * kPacket - at->under - *lastEnd), kMs / 10) << placed;
                 }
                 lastEnd = at->end;
                 ++placed;
@@ -1611,6 +1611,205 @@ TEST(MediaClock, KeepsTheSpacingAndTheSoundOfASenderThatStartsAgain)
         EXPECT_LE(std::abs(played.soundLate.back() - played.picturesLate.back()), 2 * kMs);
         EXPECT_EQ(log.Text(), "");
     }
+}
+
+namespace
+{
+
+// A camera's sound in packets of 160 samples, which the receiver joins 13 at a time into blocks of 2080, and its pictures, both
+// with a jitter of up to 60 ms on one connection. Its sound clock counts `speed` times the samples that it says a second.
+struct LaidPattern
+{
+    std::string name;
+    double speed = 1;
+    bool reports = false; // true ones, every 5 s on each track
+    bool origins = false; // true RTP-Info
+    int64_t lostAt = -1;  // the packets of the block taken from then on are lost
+};
+
+struct Laid
+{
+    std::vector<std::pair<int64_t, int64_t>> blocks; // the start and the end of each as given: cut, or lengthened
+    std::map<int64_t, int64_t> pictures;             // taken: placed
+    std::map<int64_t, int64_t> sound;                // the first sample of each whole block as taken: as placed
+    int64_t lengthened = 0;                          // what the blocks were lengthened by, all together
+};
+
+Laid LayTheSound(const LaidPattern& pattern)
+{
+    constexpr int64_t kLength = 60 * kSecond;
+    constexpr int64_t kPacketSamples = 160;
+    constexpr int kPacketsABlock = 13;
+    constexpr uint32_t kAudioStart = 777;
+    constexpr uint32_t kVideoStart = 0x1234'5678;
+    const auto soundTicks = [&](int64_t taken) {
+        return kAudioStart + Ticks(static_cast<double>(taken) * pattern.speed, kAudioRate);
+    };
+    const auto pictureTicks = [](int64_t taken) { return kVideoStart + Ticks(static_cast<double>(taken), kVideoRate); };
+    struct Sent
+    {
+        Track track;
+        int64_t taken; // of a packet of sound, its first sample, as it is dated when it leaves
+        uint32_t timestamp;
+    };
+    std::vector<Sent> sent;
+    for (int64_t taken = 0; taken < kLength; taken += kVideoPeriod)
+        sent.push_back({Track::Video, taken, pictureTicks(taken)});
+    const double packetTime = static_cast<double>(kPacketSamples * kSecond / kAudioRate) / pattern.speed;
+    for (int64_t packet = 0; std::llround(static_cast<double>(packet) * packetTime) < kLength; ++packet)
+        sent.push_back({Track::Audio, std::llround(static_cast<double>(packet) * packetTime),
+                        kAudioStart + static_cast<uint32_t>(packet * kPacketSamples)});
+    std::ranges::stable_sort(sent, {}, &Sent::taken);
+
+    MediaClock clock;
+    clock.Start(kSource, kVideoRate, kAudioRate);
+    if (pattern.origins)
+    {
+        clock.SetOrigin(Track::Video, pictureTicks(0));
+        clock.SetOrigin(Track::Audio, soundTicks(0));
+    }
+    RtpTimeline pictures;
+    RtpTimeline sound;
+    Laid laid;
+    std::vector<std::pair<int64_t, int64_t>> unplacedPictures; // taken, media time
+    // Of blocks: their first sample taken (none where packets were lost), media time, timestamp and packets.
+    std::vector<std::tuple<int64_t, int64_t, uint32_t, int>> unplaced;
+    std::optional<std::tuple<int64_t, int64_t, uint32_t, int>> block; // the same, of the block being joined
+    int64_t lastArrival = 0;
+    int64_t nextReport = 2 * kSecond;
+    uint64_t position = 0;
+    for (const Sent& each : sent)
+    {
+        const int64_t arrival = std::max(lastArrival, kArrivalStart + each.taken + kBaseDelay + Jitter(each.taken));
+        lastArrival = arrival;
+        for (; pattern.reports && nextReport <= each.taken; nextReport += kSecond / 2)
+            if (const int64_t phase = (nextReport - 2 * kSecond) % (5 * kSecond); phase == 0 || phase == kSecond / 2)
+            {
+                const Track track = phase == 0 ? Track::Video : Track::Audio;
+                clock.AddReport(track, NtpTime(nextReport),
+                                track == Track::Video ? pictureTicks(nextReport) : soundTicks(nextReport));
+            }
+        ++position;
+        if (each.track == Track::Video)
+        {
+            const auto media = static_cast<int64_t>(pictures.ToTime(each.timestamp, kVideoRate));
+            clock.Observe(Track::Video, media, each.timestamp, arrival, position);
+            unplacedPictures.emplace_back(each.taken, media);
+        }
+        else if (pattern.lostAt < 0 || each.taken <= pattern.lostAt || each.taken > pattern.lostAt + 270 * kMs)
+        {
+            const auto media = static_cast<int64_t>(sound.ToTime(each.timestamp, kAudioRate));
+            clock.Observe(Track::Audio, media, each.timestamp, arrival, position);
+            // A lost packet ends the block before it.
+            if (block && media != std::get<1>(*block) + std::get<3>(*block) * kPacketSamples * kSecond / kAudioRate)
+            {
+                std::get<0>(*block) = -1;
+                unplaced.push_back(*block);
+                block.reset();
+            }
+            if (!block)
+                block = {each.taken, media, each.timestamp, 0};
+            if (++std::get<3>(*block) == kPacketsABlock)
+            {
+                unplaced.push_back(*block);
+                block.reset();
+            }
+        }
+        if (clock.IsOpening(arrival))
+            continue;
+        for (const auto& [taken, media] : unplacedPictures)
+            laid.pictures[taken] = *clock.Place(Track::Video, media, pictureTicks(taken));
+        unplacedPictures.clear();
+        for (const auto& [taken, media, timestamp, packets] : unplaced)
+        {
+            const int64_t duration = packets * kPacketSamples * kSecond / kAudioRate;
+            const MediaClock::TBlock placed = *clock.PlaceBlock(Track::Audio, media, timestamp, duration);
+            if (placed.over >= duration)
+                continue;
+            // As the server does: whole samples cut off its front, or its samples lengthened.
+            const int64_t cut = placed.over / kSample * kSample;
+            const int64_t added = (placed.under + kSample / 2) / kSample * kSample;
+            laid.blocks.emplace_back(placed.end - duration + cut - added, placed.end);
+            laid.lengthened += added;
+            if (taken >= 0)
+                laid.sound[taken] = placed.end - std::llround(static_cast<double>(duration) / pattern.speed);
+        }
+        unplaced.clear();
+    }
+    return laid;
+}
+
+} // namespace
+
+// A block of sound lasts its samples at the rate that its clock runs at: the blocks of a sound clock that runs slow lie back to
+// back, within a sample, as those of one that runs fast do once what lies over is cut and those of a true one do, with sender
+// reports, RTP-Info or neither, and the sound given keeps its place by the pictures. Lost packets leave their hole.
+TEST(MediaClock, LaysTheBlocksOfASoundClockThatRunsSlowSampleAfterSample)
+{
+    std::vector<LaidPattern> patterns;
+    for (const auto& [speed, name] : {std::pair(0.995, "0.5 % slow"), std::pair(1.005, "0.5 % fast"), std::pair(1.0, "true")})
+        for (const auto& [reports, origins, by] :
+             {std::tuple(true, true, "true reports and origins"), std::tuple(true, false, "true reports"),
+              std::tuple(false, true, "true origins, no reports"), std::tuple(false, false, "nothing to go by")})
+            patterns.push_back({.name = std::string("a sound clock ") + name + ", " + by,
+                                .speed = speed,
+                                .reports = reports,
+                                .origins = origins});
+    patterns.push_back({.name = "0.5 % slow, true reports, a block's packets lost at 30 s",
+                        .speed = 0.995,
+                        .reports = true,
+                        .lostAt = 30 * kSecond});
+    constexpr int64_t kFrom = 20 * kSecond; // once every rate has been found
+    for (const LaidPattern& pattern : patterns)
+    {
+        SCOPED_TRACE(pattern.name);
+        const test::LogCapture log(LogLevel::Warning);
+        const Laid laid = LayTheSound(pattern);
+        const int64_t first = laid.blocks.front().first;
+        std::vector<std::string> off;
+        std::vector<int64_t> holes;
+        for (size_t at = 1; at < laid.blocks.size(); ++at)
+        {
+            const int64_t gap = laid.blocks[at].first - laid.blocks[at - 1].second;
+            if (laid.blocks[at].first - first < kFrom)
+                continue;
+            if (gap > 100 * kMs)
+                holes.push_back(gap);
+            else if (gap > kSample / 2 || gap <= -kSample)
+                off.push_back(std::to_string((laid.blocks[at].first - first) / kMs) + " ms: " + std::to_string(gap));
+        }
+        EXPECT_TRUE(off.empty()) << off.size() << " blocks off the end of the one before (100 ns), the first at "
+                                 << (off.empty() ? "" : off.front());
+        ASSERT_EQ(holes.size(), pattern.lostAt >= 0 ? 1u : 0u);
+        if (!holes.empty())
+        {
+            EXPECT_NEAR(static_cast<double>(holes.front()), 2080.0 / 7960 * kSecond, static_cast<double>(kMs));
+        }
+        // In step: each block's first sample as placed less when it was taken, against the picture taken nearest to it.
+        int64_t worst = 0;
+        for (auto start = laid.sound.lower_bound(kFrom); start != laid.sound.end(); ++start)
+        {
+            const auto picture = laid.pictures.lower_bound(start->first / kVideoPeriod * kVideoPeriod);
+            ASSERT_NE(picture, laid.pictures.end());
+            const int64_t offset = (start->second - start->first) - (picture->second - picture->first);
+            worst = std::abs(offset) > std::abs(worst) ? offset : worst;
+        }
+        EXPECT_LE(std::abs(worst), 5 * kMs) << worst / kMs << " ms";
+    }
+}
+
+// A description that gives twice the rate that the samples come at is no clock that runs slow: each block is kept as it came,
+// with a hole after it, and not made twice as long.
+TEST(MediaClock, KeepsTheBlocksOfADescriptionThatGivesTwiceTheirRateAsTheyCame)
+{
+    const test::LogCapture log(LogLevel::Warning);
+    const Laid laid = LayTheSound({.name = "samples at half the rate of their RTP times", .speed = 0.5});
+    int64_t given = 0;
+    for (const auto& [start, end] : laid.blocks)
+        given += end - start;
+    EXPECT_GT(laid.blocks.size(), 100u);
+    // What the clock's first seconds lay on, and no more.
+    EXPECT_LT(laid.lengthened, given / 100) << laid.lengthened / kMs << " ms of " << given / kMs;
 }
 
 TEST(RisingTime, RisesStrictlyUnlessTheClockWasSet)

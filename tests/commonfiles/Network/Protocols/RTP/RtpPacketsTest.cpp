@@ -247,6 +247,86 @@ TEST(RtpSenderTimeline, PlacesReorderedFramesByTheirOwnTimesAndKeepsItsCourse)
     }
 }
 
+// The blocks of a sound that the media clock laid on each other, each where the one before ended but for what its times round
+// to, are counted sample after sample: each block's RTP time is the last one's and its samples, whatever the shared times round
+// to, and one that the media clock left lying a little over the one before (less than a millisecond). A block after a hole, and
+// one that lies further over the one before, begin where their shared times put them.
+TEST(RtpSenderTimeline, CountsTheSamplesOfBlocksOfSoundThatFollowOn)
+{
+    constexpr int kRate = 8000;
+    constexpr uint64_t kSample = 10'000'000 / kRate;
+    constexpr uint64_t kOwn = 9'000'000'000;
+    constexpr uint64_t kShared = 130'000'000'000'000;
+    const struct
+    {
+        const char* what;
+        uint64_t samples;
+        int64_t off;    // of its shared start from the end of the one before, in units of 100 ns
+        uint32_t ticks; // after the RTP time of the one before
+    } blocks[]{
+        {"the first block", 2090, 0, 0},
+        {"a block a third of a sample late", 2090, 41, 2090},
+        {"one a third of a sample early", 2091, -41, 2090},
+        {"one that its clock lengthened", 2091, 62, 2091},
+        {"one after a hole of 100 ms", 2090, 1'000'000, 2091 + 800},
+        {"one that lies 2 ms over the one before", 2080, -20'000, 2090 - 16},
+        {"one that follows on again", 2080, 30, 2080},
+        {"one that lies half a millisecond over, as the media clock leaves it", 2080, -5'000, 2080},
+        {"and the one after it", 2080, 0, 2080},
+    };
+    RtpSenderTimeline timeline(0);
+    uint64_t start = kShared;
+    uint64_t own = kOwn;
+    uint64_t lastSamples = 0;
+    std::optional<uint32_t> last;
+    for (const auto& block : blocks)
+    {
+        start = static_cast<uint64_t>(static_cast<int64_t>(start + lastSamples * kSample) + block.off);
+        own += lastSamples * kSample;
+        const uint32_t timestamp = TimeToRtpTimestamp(timeline.Follow(own, start, start / 1000, block.samples * kSample), kRate);
+        if (last)
+        {
+            EXPECT_EQ(timestamp - *last, block.ticks) << block.what;
+        }
+        last = timestamp;
+        lastSamples = block.samples;
+    }
+}
+
+// A clock that runs slow leaves whole samples between blocks that the block's repeats fill, spread over it, its first and last
+// samples where they were; G.726 is lengthened by whole groups of codes that fill whole bytes.
+TEST(StretchSound, RepeatsWholeGroupsSpreadOverTheBlock)
+{
+    constexpr uint64_t kSample = 10'000'000 / 8000;
+    const struct
+    {
+        const char* what;
+        int bitsPerTick;
+        size_t bytes;
+        uint64_t span;
+        std::string stretched; // of the bytes "a", "b", ... in turn
+    } cases[]{
+        {"G.711, three samples", 8, 10, 3 * kSample, "abcddefgghijj"},
+        {"G.711, the nearest whole sample", 8, 4, kSample * 3 / 2 + 1, "abbcdd"},
+        {"G.711, less than half a sample", 8, 4, kSample / 3, "abcd"},
+        {"L16, two samples", 16, 8, 2 * kSample, "abcdcdefghgh"},
+        {"G.726 at 24 kbit/s, 10 samples: one group of 8", 3, 6, 10 * kSample, "abcdefdef"},
+        {"G.726 at 32 kbit/s, 3 samples: two groups of 2", 4, 3, 3 * kSample, "abbcc"},
+        {"nothing to fill", 8, 3, 0, "abc"},
+    };
+    for (const auto& each : cases)
+    {
+        std::string letters;
+        for (size_t at = 0; at < each.bytes; ++at)
+            letters += static_cast<char>('a' + at);
+        CQVBuffer block(AsBytes(letters));
+        const TSoundCut added = StretchSound(block, each.span, 8000, each.bitsPerTick);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(block.GetData()), block.GetSize()), each.stretched) << each.what;
+        EXPECT_EQ(added.bytes, each.stretched.size() - each.bytes) << each.what;
+        EXPECT_EQ(added.time, added.samples * kSample) << each.what;
+    }
+}
+
 // Each packet leaves at the delay of the first after its media time: one that comes sooner waits for it, one that comes later
 // leaves at once and takes none of its lateness up, and none waits longer than the bound.
 TEST(RtpPacer, HoldsEveryPacketToTheDelayOfTheFirst)
