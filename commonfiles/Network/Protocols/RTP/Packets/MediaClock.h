@@ -244,6 +244,13 @@ private:
         TShift shift; // from the step on
     };
 
+    // How much later than its own anchor's least delay a track's last frame came, on the run that began at runStart.
+    struct TLateness
+    {
+        int64_t late = 0;
+        int64_t runStart = 0;
+    };
+
     struct TWaitingReport
     {
         uint64_t ntpTime = 0;
@@ -292,6 +299,9 @@ private:
         int64_t regularSpacing = 0;              // of its last two frames within kJumpLimit of each other
         int64_t regularTicks = 0;                // the same in its RTP ticks
         TShift shift;                            // of the frames and reports that it observes
+        std::optional<TShift> shiftBeforeStep;   // the same before its last step, of the reports that come late from then
+        int64_t steppedAt = 0;                   // the media time of that step's first frame, moved by the step
+        std::optional<TLateness> otherLateness;  // of the other track, as it stood when this one observed its last frame
         TShift placing;                          // of the frames that it places
         std::vector<TStep> steps;                // the oldest first
         std::optional<int64_t> placedFrom;       // the media time of the frame placed last, as it came
@@ -316,6 +326,9 @@ private:
     std::optional<int64_t> JumpOf(const TTrack& clock, uint64_t ntpTime, uint32_t rtpTimestamp) const;
     void TakeReport(TTrack& clock, uint64_t ntpTime, uint32_t rtpTimestamp);
     void FollowStep(TTrack& clock, int64_t mediaTime, uint32_t rtpTimestamp, int64_t arrival);
+    bool ShowsStep(const TTrack& clock, int64_t media, int64_t arrival) const;
+    std::optional<int64_t> NetworkMoved(const TTrack& clock, int64_t arrival) const;
+    static std::optional<TLateness> LatenessOf(const TTrack& track);
     static TShift PlacingShift(TTrack& clock, int64_t mediaTime, int64_t duration);
     // Place and PlaceBlock of a frame whose times are on the track's clock as it ran before any step.
     std::optional<int64_t> PlaceFollowed(Track track, int64_t mediaTime, uint32_t rtpTimestamp, int64_t within = 0);
