@@ -258,9 +258,9 @@ double MediaClock::GetRate(Track track) const
 // A report that disagrees with the track's frames, or whose RTP time lies further from its last frame than a frame can, may be of
 // a clock that stepped after its last frame: it waits for the next frame, which shows the step, if any, so that a report that
 // goes with the stepped clock is taken as it is, the session's first too. One that the sender made before the track's last step
-// and that came after the step's first frame, as over UDP, is of the clock of before: in the first second after the step, it agrees
-// with the track's reports on the shift of before the step and not on the shift after it (where the track has no report yet, its
-// RTP time lies nearer the track's last frame on that shift), and it is taken on that.
+// and that came after the step's first frame, as over UDP, is of the clock of before: in the first second after the step, it
+// agrees with the track's reports on the shift of before the step and not on the shift after it (where the track has no report
+// yet, its RTP time lies nearer the track's last frame on that shift), and it is taken on that.
 void MediaClock::AddReport(Track track, uint64_t ntpTime, uint32_t rtpTimestamp)
 {
     TTrack& clock = Get(track);
@@ -555,12 +555,13 @@ void MediaClock::FollowStep(TTrack& clock, int64_t mediaTime, uint32_t rtpTimest
                    m_source.c_str(), clock.name, said < 0 ? "back" : "ahead", std::abs(ToMilliseconds(said)));
 }
 
-// Beyond a step back that lies before the track's last frame: a frame that comes earlier than its anchor allows, or, in the first
-// seconds of a run, earlier at once than the last one came by more than any link brings a frame ahead of the one before it, shows
-// a step ahead. After a pause of the track (arrivals that stopped, with a gap in its media time or for longer than a burst lasts), its
-// RTP times and its arrivals since its last frame disagree by the step, whichever way, and by what the network moved meanwhile,
-// which the other track shows where it came on both sides of the pause on a settled run. A track that paused with no other to
-// go by, or while the other's queue drained, shows only a step that goes before its last frame or beyond its anchor.
+// Beyond a step back that lies before the track's last frame: a frame that comes earlier than its settled anchor allows, or
+// earlier at once than the last one came by more than any link brings a frame ahead of the one before it, as in the first seconds
+// of a run, shows a step ahead. After a pause of the track (arrivals that stopped, with a gap in its media time or for longer
+// than a burst lasts), its RTP times and its arrivals since its last frame disagree by the step, whichever way, and by what the
+// network moved meanwhile, which the other track shows where it came on both sides of the pause on a settled run. A track that
+// paused with no other to go by, or while the other's queue drained, shows only a step that goes before its last frame or beyond
+// its anchor.
 bool MediaClock::ShowsStep(const TTrack& clock, int64_t media, int64_t arrival) const
 {
     const TAnchor& anchor = clock.own;

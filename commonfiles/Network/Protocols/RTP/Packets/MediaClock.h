@@ -7,13 +7,15 @@
 // smallest delay of the last seconds, by at most kMaxSlewPpm of the media time, in either direction. A clock that runs at
 // another rate than it says by more than that slew can follow is said once and starts a new run; the rate that was found is kept,
 // and the first seconds of no later run take another. A clock that steps, ahead or back, by more than a quarter of a second, as a
-// frame shows it that comes that much before its anchor allows or whose RTP time lies that much before the last one's, is no step
-// of time: that frame follows the last one by the track's spacing (or, after a pause of the track, by the time that passed since
-// the last one came), and the track's later frames and reports are moved by the step, so that its anchors, origin and reports go
-// on as before, nothing is stacked and nothing left out; it is said once. The frames observed before the step keep the clock of
-// before it when they are placed after it. Smaller steps, a congested network and a stall of the server are followed by the slew,
-// or left out; delays that stay a quarter of a second higher over some windows are a step back too, and start a new run. A pause
-// in a track moves nothing: the track takes up its place by its RTP time.
+// frame shows it that comes that much before its anchor allows (or that much earlier at once than the last one came, as in a
+// run's first seconds), whose RTP time lies that much before the last one's, or whose RTP time after a pause of its track leaves
+// what its arrival and the other track's say by as much, is no step of time: that frame follows the last one by the track's
+// spacing (or, after a pause of the track, by the time that passed since the last one came), and the track's later frames and
+// reports are moved by the step, so that its anchors, origin and reports go on as before, nothing is stacked and nothing left
+// out; it is said once. The frames observed before the step keep the clock of before it when they are placed after it, and so
+// does a report of that clock that comes after the step. Smaller steps, a congested network and a stall of the server are
+// followed by the slew, or left out; delays that stay a quarter of a second higher over some windows are a step back too, and
+// start a new run. A pause in a track moves nothing: the track takes up its place by its RTP time.
 //
 // While every track has had a sender report, the tracks share one anchor, on the source's wall clock that the reports give
 // (RFC 3550 6.4.1), so that they are in step as the source took them, whatever the delays of each. Before that, where the source

@@ -776,10 +776,12 @@ TEST(MediaClock, FollowsAStepInAPauseOfItsTrackOrInItsFirstSeconds)
                  {std::optional<Track>(), std::optional(Track::Audio), std::optional(Track::Video)})
                 rows.push_back({"in the first seconds", 2 * kSecond, step, stepping, std::nullopt, reports});
     }
-    rows.push_back({"in the first seconds, true origins", 2 * kSecond, kSecond, Track::Audio, std::nullopt, false, Origins::True});
+    rows.push_back(
+        {"in the first seconds, true origins", 2 * kSecond, kSecond, Track::Audio, std::nullopt, false, Origins::True});
     rows.push_back({"in the first seconds, true origins", 2 * kSecond, kSecond, Track::Video, std::nullopt, true, Origins::True});
     rows.push_back({"in the first seconds, over udp", 2 * kSecond, kSecond, both, std::nullopt, false, Origins::None, false});
-    rows.push_back({"in a pause of the sound, over udp", 40 * kSecond, -3 * kSecond, both, Track::Audio, true, Origins::None, false});
+    rows.push_back(
+        {"in a pause of the sound, over udp", 40 * kSecond, -3 * kSecond, both, Track::Audio, true, Origins::None, false});
     for (const Row& row : rows)
     {
         const std::string name = "a step of " + std::to_string(row.step / kMs) + " ms of " +
@@ -804,8 +806,10 @@ TEST(MediaClock, FollowsAStepInAPauseOfItsTrackOrInItsFirstSeconds)
         const test::LogCapture log(LogLevel::Info);
         const Played played = Play(pattern);
         const int64_t paused = 10 * kSecond;
-        EXPECT_EQ(played.video.size(), static_cast<size_t>((pattern.length - (row.pausing == Track::Video ? paused : 0)) / kVideoPeriod));
-        EXPECT_EQ(played.audio.size(), static_cast<size_t>((pattern.length - (row.pausing == Track::Audio ? paused : 0)) / kBlock));
+        EXPECT_EQ(played.video.size(),
+                  static_cast<size_t>((pattern.length - (row.pausing == Track::Video ? paused : 0)) / kVideoPeriod));
+        EXPECT_EQ(played.audio.size(),
+                  static_cast<size_t>((pattern.length - (row.pausing == Track::Audio ? paused : 0)) / kBlock));
         EXPECT_GE(played.closest, kVideoPeriod - kMs) << played.closest << " units";
         EXPECT_LE(played.widest, kVideoPeriod + kMs + (row.pausing == Track::Video ? paused : 0)) << played.widest << " units";
         // The sound pauses where it paused, and nowhere else.
@@ -1617,7 +1621,8 @@ RestartPlay PlayRestarts(const RestartPattern& pattern)
         for (const Track track : {Track::Video, Track::Audio})
         {
             const auto ofTrack = [track](const Sent& each) { return each.track == track; };
-            const auto first = std::ranges::find_if(sent, [&](const Sent& each) { return ofTrack(each) && each.taken >= restart.at; });
+            const auto first =
+                std::ranges::find_if(sent, [&](const Sent& each) { return ofTrack(each) && each.taken >= restart.at; });
             const auto last = std::ranges::find_if(std::make_reverse_iterator(first), sent.rend(), ofTrack);
             if (first == sent.end() || last == sent.rend() || (track == Track::Video ? !restart.video : !restart.audio))
                 continue;
@@ -1679,8 +1684,8 @@ RestartPlay PlayRestarts(const RestartPattern& pattern)
     for (Sent& each : sent)
     {
         const auto index = static_cast<size_t>(each.track);
-        const int64_t arrival = each.overtaken ? lastArrival + kMs
-                                               : kArrivalStart + each.taken + kBaseDelay + (each.taken / kMs * 7919) % 17 * kMs;
+        const int64_t arrival =
+            each.overtaken ? lastArrival + kMs : kArrivalStart + each.taken + kBaseDelay + (each.taken / kMs * 7919) % 17 * kMs;
         lastArrival = arrival;
         // A report comes with the frames taken at its instant, each track's every 5 s, the sound's half a second after the
         // pictures'.
@@ -1758,8 +1763,8 @@ TEST(MediaClock, KeepsTheSpacingAndTheSoundOfASenderThatStartsAgain)
         SCOPED_TRACE(pattern.name);
         const test::LogCapture log(LogLevel::Warning);
         const RestartPlay played = PlayRestarts(pattern);
-        const size_t restarts = std::ranges::count_if(pattern.restarts, &Restart::video) +
-                                std::ranges::count_if(pattern.restarts, &Restart::audio);
+        const size_t restarts =
+            std::ranges::count_if(pattern.restarts, &Restart::video) + std::ranges::count_if(pattern.restarts, &Restart::audio);
         EXPECT_EQ(played.restarts, restarts);
         if (pattern.overUdp)
         {
