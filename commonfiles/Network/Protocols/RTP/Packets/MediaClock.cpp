@@ -258,36 +258,46 @@ double MediaClock::GetRate(Track track) const
 // A report that disagrees with the track's frames, or whose RTP time lies further from its last frame than a frame can, may be of
 // a clock that stepped after its last frame: it waits for the next frame, which shows the step, if any, so that a report that
 // goes with the stepped clock is taken as it is, the session's first too. One that the sender made before the track's last step
-// and that came after the step's first frame, as over UDP, is of the clock of before: in the first second after the step, it
-// agrees with the track's reports on the shift of before the step and not on the shift after it (where the track has no report
-// yet, its RTP time lies nearer the track's last frame on that shift), and it is taken on that.
+// and that is judged after the step's first frame, as one that came later over UDP or waited through a pause, is of the clock of
+// before: in the first second after the step, it agrees with the track's reports on the shift of before the step and not on the
+// shift after it (where the track has no report yet, its RTP time lies nearer the track's last frame on that shift), and it is
+// taken on that.
 void MediaClock::AddReport(Track track, uint64_t ntpTime, uint32_t rtpTimestamp)
 {
     TTrack& clock = Get(track);
     if (!clock.IsThere())
         return;
-    const auto away = [&](uint32_t followed) {
-        return std::abs(int64_t{static_cast<int32_t>(followed - clock.lastTimestamp)}) * kSecond / clock.clockRate;
-    };
-    const uint32_t followed = rtpTimestamp + clock.shift.ticks;
-    if (clock.shiftBeforeStep && clock.own.lastMedia - clock.steppedAt < kLateReport)
+    if (const std::optional<uint32_t> before = OfClockBeforeStep(clock, ntpTime, rtpTimestamp))
     {
-        const uint32_t before = rtpTimestamp + clock.shiftBeforeStep->ticks;
-        const bool ofBefore = clock.report && m_firstNtpTime ? !JumpOf(clock, ntpTime, before) && JumpOf(clock, ntpTime, followed)
-                                                             : away(before) < away(followed);
-        if (ofBefore)
-        {
-            TakeReport(clock, ntpTime, before);
-            return;
-        }
+        TakeReport(clock, ntpTime, *before);
+        return;
     }
-    if (clock.own.set && (away(followed) > kJumpLimit || (m_firstNtpTime && JumpOf(clock, ntpTime, followed))))
+    const uint32_t followed = rtpTimestamp + clock.shift.ticks;
+    if (clock.own.set &&
+        (AwayFromLastFrame(clock, followed) > kJumpLimit || (m_firstNtpTime && JumpOf(clock, ntpTime, followed))))
     {
         clock.waitingReport = TWaitingReport{.ntpTime = ntpTime, .rtpTimestamp = rtpTimestamp};
         return;
     }
     clock.waitingReport.reset();
     TakeReport(clock, ntpTime, followed);
+}
+
+int64_t MediaClock::AwayFromLastFrame(const TTrack& clock, uint32_t rtpTimestamp)
+{
+    return std::abs(int64_t{static_cast<int32_t>(rtpTimestamp - clock.lastTimestamp)}) * kSecond / clock.clockRate;
+}
+
+// The report's RTP time as the clock ran before the track's last step, where it is of that clock.
+std::optional<uint32_t> MediaClock::OfClockBeforeStep(const TTrack& clock, uint64_t ntpTime, uint32_t rtpTimestamp) const
+{
+    if (!clock.shiftBeforeStep || clock.own.lastMedia - clock.steppedAt >= kLateReport)
+        return std::nullopt;
+    const uint32_t before = rtpTimestamp + clock.shiftBeforeStep->ticks;
+    const uint32_t after = rtpTimestamp + clock.shift.ticks;
+    const bool ofBefore = clock.report && m_firstNtpTime ? !JumpOf(clock, ntpTime, before) && JumpOf(clock, ntpTime, after)
+                                                         : AwayFromLastFrame(clock, before) < AwayFromLastFrame(clock, after);
+    return ofBefore ? std::optional(before) : std::nullopt;
 }
 
 bool MediaClock::IsAhead(const TTrack& clock, uint32_t rtpTimestamp)
@@ -420,7 +430,9 @@ void MediaClock::Observe(Track track, int64_t mediaTime, uint32_t rtpTimestamp, 
     mediaTime += clock.shift.media;
     rtpTimestamp += clock.shift.ticks;
     if (const std::optional<TWaitingReport> waiting = std::exchange(clock.waitingReport, std::nullopt))
-        TakeReport(clock, waiting->ntpTime, waiting->rtpTimestamp + clock.shift.ticks);
+        TakeReport(clock, waiting->ntpTime,
+                   OfClockBeforeStep(clock, waiting->ntpTime, waiting->rtpTimestamp)
+                       .value_or(waiting->rtpTimestamp + clock.shift.ticks));
     clock.gap = clock.own.set ? mediaTime - clock.own.lastMedia : 0;
     if (clock.own.set && mediaTime > clock.own.lastMedia)
     {

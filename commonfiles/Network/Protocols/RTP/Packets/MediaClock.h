@@ -324,6 +324,8 @@ private:
     };
 
     static bool IsAhead(const TTrack& clock, uint32_t rtpTimestamp);
+    static int64_t AwayFromLastFrame(const TTrack& clock, uint32_t rtpTimestamp);
+    std::optional<uint32_t> OfClockBeforeStep(const TTrack& clock, uint64_t ntpTime, uint32_t rtpTimestamp) const;
     int64_t ReportWallTime(uint64_t ntpTime) const;
     std::optional<int64_t> JumpOf(const TTrack& clock, uint64_t ntpTime, uint32_t rtpTimestamp) const;
     void TakeReport(TTrack& clock, uint64_t ntpTime, uint32_t rtpTimestamp);

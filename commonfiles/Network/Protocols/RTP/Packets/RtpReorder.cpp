@@ -29,6 +29,7 @@ void RtpReorder::Reset()
     m_restart.reset();
     m_restartIsNewSource = false;
     m_left.reset();
+    m_stray.reset();
     m_released = {};
     m_loss = {};
 }
@@ -48,7 +49,11 @@ bool RtpReorder::Admit(const CQVRTPPacket& packet, std::optional<int64_t> arriva
     const bool outOfCount = packet.ssrc != m_source || ahead < -kMaxMisorder || ahead >= static_cast<int>(kSlots);
     if (outOfCount && IsStray(packet, when))
     {
-        m_loss.late += carries ? 1 : 0;
+        if (carries)
+        {
+            ++m_loss.late;
+            m_stray = packet.timestamp;
+        }
         return false;
     }
     if (packet.ssrc != m_source)

@@ -61,6 +61,9 @@ public:
     void ReleaseAll() { m_releaseAll = m_held > 0; }
 
     TLoss TakeLoss() { return std::exchange(m_loss, {}); }
+    // The RTP time of the last packet of the source left that came after the change and was dropped, if one did since the last
+    // Take: that source went on until then.
+    std::optional<uint32_t> TakeStray() { return std::exchange(m_stray, std::nullopt); }
     // Nothing held, to release or to report: the common case, that costs the owner no call.
     bool IsIdle() const { return m_held == 0 && !m_restart && m_loss.lost == 0 && m_loss.late == 0; }
     size_t GetHeldCount() const { return m_held; }
@@ -108,6 +111,7 @@ private:
         int64_t at = 0;
     };
     std::optional<TLeft> m_left;
+    std::optional<uint32_t> m_stray;
     THeld m_released; // what Release gave of it
     TLoss m_loss;
 };

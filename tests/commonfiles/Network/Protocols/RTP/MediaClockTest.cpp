@@ -756,10 +756,12 @@ TEST(MediaClock, FollowsAStepInAPauseOfItsTrackOrInItsFirstSeconds)
         int64_t at;
         int64_t step;
         std::optional<Track> stepping; // none: both
-        std::optional<Track> pausing;  // from 35 to 45 s
+        std::optional<Track> pausing;  // from pauseFrom to pauseTo
         bool reports = false;
         Origins origins = Origins::None;
         bool ordered = true;
+        int64_t pauseFrom = 35 * kSecond;
+        int64_t pauseTo = 45 * kSecond;
     };
     std::vector<Row> rows;
     const auto both = std::nullopt;
@@ -779,6 +781,9 @@ TEST(MediaClock, FollowsAStepInAPauseOfItsTrackOrInItsFirstSeconds)
     rows.push_back(
         {"in the first seconds, true origins", 2 * kSecond, kSecond, Track::Audio, std::nullopt, false, Origins::True});
     rows.push_back({"in the first seconds, true origins", 2 * kSecond, kSecond, Track::Video, std::nullopt, true, Origins::True});
+    // The reports that come through the pause are of the clock before the step, which the first frame after it shows.
+    rows.push_back({"at the end of a pause of the sound of 2 s", 45 * kSecond, -kSecond, Track::Audio, Track::Audio, true,
+                    Origins::None, true, 43 * kSecond});
     rows.push_back({"in the first seconds, over udp", 2 * kSecond, kSecond, both, std::nullopt, false, Origins::None, false});
     rows.push_back(
         {"in a pause of the sound, over udp", 40 * kSecond, -3 * kSecond, both, Track::Audio, true, Origins::None, false});
@@ -790,8 +795,8 @@ TEST(MediaClock, FollowsAStepInAPauseOfItsTrackOrInItsFirstSeconds)
                                                                   : "the sound ") +
                                  row.name + (row.reports ? ", true reports" : ", no reports");
         SCOPED_TRACE(name);
-        const auto sends = [pausing = row.pausing](Track track, int64_t taken) {
-            return track != pausing || taken < 35 * kSecond || taken >= 45 * kSecond;
+        const auto sends = [&row](Track track, int64_t taken) {
+            return track != row.pausing || taken < row.pauseFrom || taken >= row.pauseTo;
         };
         const Pattern pattern{.name = name,
                               .length = 100 * kSecond,
@@ -805,7 +810,7 @@ TEST(MediaClock, FollowsAStepInAPauseOfItsTrackOrInItsFirstSeconds)
                               .ordered = row.ordered};
         const test::LogCapture log(LogLevel::Info);
         const Played played = Play(pattern);
-        const int64_t paused = 10 * kSecond;
+        const int64_t paused = row.pauseTo - row.pauseFrom;
         EXPECT_EQ(played.video.size(),
                   static_cast<size_t>((pattern.length - (row.pausing == Track::Video ? paused : 0)) / kVideoPeriod));
         EXPECT_EQ(played.audio.size(),
@@ -1768,16 +1773,33 @@ TEST(MediaClock, KeepsTheSpacingAndTheSoundOfASenderThatStartsAgain)
         EXPECT_EQ(played.restarts, restarts);
         if (pattern.overUdp)
         {
-            // The packet that came after the new source's first is late, and dropped as such, like one lost: the new source then
-            // follows the last packet that came, and its reports agree with its frames again.
+            // The old source's packet that came after the new source's first is late, and dropped as such; the new source goes
+            // on from it, so that only the frame that it overtook stands a spacing early, in the dropped one's place, and
+            // nothing else moves: one picture and one block of sound less, and one gap of their spacing.
             EXPECT_EQ(played.pictures.size(), 60u * 25 - 1);
-            int64_t sound = 0;
-            for (const auto& [start, end] : played.blocks)
-                sound += end - start;
-            EXPECT_EQ(sound, 60 * kSecond - kBlock);
-            EXPECT_TRUE(std::ranges::is_sorted(played.pictures));
-            EXPECT_EQ(log.Count("stepped"), 0u) << log.Text();
-            EXPECT_EQ(log.Count("(warning)"), pattern.reports ? 1u : 0u) << log.Text();
+            std::vector<int64_t> apart;
+            for (size_t at = 1; at < played.pictures.size(); ++at)
+                if (std::abs(played.pictures[at] - played.pictures[at - 1] - kVideoPeriod) > kMs)
+                    apart.push_back(played.pictures[at] - played.pictures[at - 1]);
+            ASSERT_EQ(apart.size(), 1u) << apart.front() / kMs << " ms apart";
+            EXPECT_NEAR(static_cast<double>(apart.front()), static_cast<double>(2 * kVideoPeriod), static_cast<double>(kMs));
+            std::vector<int64_t> holes;
+            for (size_t at = 1; at < played.blocks.size(); ++at)
+                if (std::abs(played.blocks[at].first - played.blocks[at - 1].second) > kMs)
+                    holes.push_back(played.blocks[at].first - played.blocks[at - 1].second);
+            ASSERT_EQ(holes.size(), 1u) << holes.front() / kMs << " ms";
+            EXPECT_NEAR(static_cast<double>(holes.front()), static_cast<double>(kBlock), static_cast<double>(kMs));
+            for (const std::vector<int64_t>* late : {&played.picturesLate, &played.soundLate})
+            {
+                std::vector<int64_t> sorted = *late;
+                std::ranges::sort(sorted);
+                const int64_t median = sorted[sorted.size() / 2];
+                EXPECT_LE(std::ranges::count_if(*late, [&](int64_t each) { return std::abs(each - median) > 2 * kMs; }), 1)
+                    << (late == &played.soundLate ? "sound" : "pictures");
+            }
+            EXPECT_LE(std::abs(played.soundLate.back() - played.picturesLate.back()), 2 * kMs);
+            EXPECT_EQ(log.Count("(warning)"), 0u) << log.Text();
+            EXPECT_EQ(log.Count("rtp packets too late"), 2u) << log.Text();
             continue;
         }
         EXPECT_EQ(played.pictures.size(), 60u * 25);
