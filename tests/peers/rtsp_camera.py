@@ -78,6 +78,7 @@ AUDIO = {
     # Payloads of 65,523 bytes every 20 ms, as from a camera whose packets hold far more than their clock has room for.
     "pcmu-misfit": "mulawenc ! rtppcmupay mtu=65535",
 }
+PAUSE_S = 0.5  # a track that sends nothing for longer pauses, for --jump-in-pause
 LARGE_BLOCK_TONES = 100  # tones of a block of "pcmu-large"
 MISFIT_BLOCK_SAMPLES = 65_523
 AUDIO_BLOCKS_PER_SECOND = {"pcmu-large": 8000 / (LARGE_BLOCK_TONES * 8000 // TONE_BLOCKS_PER_SECOND)}
@@ -123,6 +124,9 @@ def parse_options():
         help="hold what each connection's first SECONDS bring over TCP, frames and reports, and then let it through SPEED times as"
              " fast as it came until it has caught up, as a camera that kept what it took while its client could not read it")
     add("--jump-at", type=float, default=20, metavar="SECONDS", help="how long into each connection the reports or times jump")
+    add("--jump-in-pause", action="store_true",
+        help="the RTP times of --timestamps-jump-ms jump, track by track, at the first packet after --jump-at that ends a pause of"
+             " its track (as with --sound-every), so that the clock steps while the track sends nothing")
     add("--sound-every", type=int, metavar="SECONDS", help="send sound only in the first second of each period of that many seconds")
     add("--pictures-every", type=int, metavar="SECONDS",
         help="send pictures only in the first second of each period of that many seconds")
@@ -400,7 +404,8 @@ class Relay:
     once. With `reports_jump_ms`, every sender report from `reports_jump_at` seconds into a connection on says its instant that
     much later, as a camera whose wall clock was set once; with `timestamps_jump_ms`, every RTP time from then on, of the packets
     and of the reports, is that much later by the clock rate that the SDP gives its track, as a camera whose media clock was set
-    once; `jump_track` limits either jump to one track. With `burst_track`, only that track's packets wait for the next multiple
+    once; `jump_track` limits either jump to one track, and with `jump_in_pause` the RTP times of a track jump only at its first
+    packet after `jump_at` that ends a pause of that track. With `burst_track`, only that track's packets wait for the next multiple
     of `burst_ms`. With `restart_rtp`, from `jump_at` on every track has a new SSRC and its RTP times a new origin, in its packets
     and its reports. With `pictures_clock_ppm`, the RTP times of the pictures run that much fast from their first one, as from a
     camera whose picture clock is off while its pictures leave on time. With `no_rtp_info`, the answers leave out their RTP-Info.
@@ -423,6 +428,7 @@ class Relay:
         self.jump = round((options.reports_jump_ms or 0) / 1000 * 2**32)
         self.timestamps_jump = (options.timestamps_jump_ms or 0) / 1000
         self.jump_at = options.jump_at
+        self.jump_in_pause = options.jump_in_pause
         self.backlog = options.backlog
         self.jump_type = track_payload_type(options, options.jump_track) if options.jump_track else None
         self.restart = options.restart_rtp
@@ -460,6 +466,7 @@ class Relay:
         types = {}  # payload type by SSRC, as its packets bear it
         origins = {}  # by SSRC of the pictures: the first RTP time, from which --pictures-clock-ppm counts
         restarted = {}  # by SSRC: (the new SSRC, how far its RTP times move), once the sender restarts
+        last_read = {}  # by SSRC: when its last packet came from the camera
 
         def scaled(ssrc, rtp_time):
             """The RTP time of the pictures as their fast or slow clock gives it."""
@@ -509,7 +516,9 @@ class Relay:
                 ssrc, payload_type = int.from_bytes(packet[8:12], "big"), packet[1] & 0x7F
                 types.setdefault(ssrc, payload_type)
                 rtp_time = scaled(ssrc, int.from_bytes(packet[4:8], "big"))
-                if self.timestamps_jump and jumped and moves(ssrc):
+                paused = now - last_read.get(ssrc, now) > PAUSE_S
+                last_read[ssrc] = now
+                if self.timestamps_jump and jumped and moves(ssrc) and (ssrc in ticks or paused or not self.jump_in_pause):
                     if ssrc not in ticks:
                         if (rate := rates.get(payload_type)) is None:
                             fail(f"no clock rate for the RTP times of payload type {payload_type}")

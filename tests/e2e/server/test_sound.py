@@ -514,6 +514,8 @@ JUMP_SAID = r"the sender reports of its (?:video|audio) track jump by \+(?:29[89
 STEP_SAID = r"the clock of its (?:video|audio) track stepped ahead by (?:99[89]\d|100[01]\d) ms"
 STEP_BACK_SAID = r"the clock of its (?:video|audio) track stepped back by (?:99[89]\d|100[01]\d) ms"
 PICTURES_STEP_BACK_SAID = r"the clock of its video track stepped back by (?:99[89]\d|100[01]\d) ms"
+# After a pause, the step's size is the track's RTP times against its arrival, within the jitter of its first frame.
+SOUND_STEP_BACK_IN_PAUSE_SAID = r"the clock of its audio track stepped back by (?:9[5-9]\d|10[0-4]\d) ms"
 RESTART_SAID = r"the rtp sender of its (?:video|audio) track started again, as ssrc [0-9A-F]{8}; its times go on from its last frame"
 # A sound sent late with no RTP-Info is put in step by the camera's first sender reports, which come within 4 s.
 REPORTED_S = 4
@@ -542,9 +544,10 @@ LATE_SOUND_PLAYERS = dict.fromkeys(("rtspsrc over tcp", "rtspsrc over udp"),
 # the block that came that much before the picture;
 # sender reports of both tracks that jump 3 s ahead once, 20 s on, which is said once; RTP times of both tracks,
 # and of their reports, that jump 10 s ahead or back once, 20 s on, or the pictures' alone back, which is said once too, is no
-# other rate, and moves nothing: each track goes on at its spacing, nothing stacked and no hole; an RTP sender that starts again
-# 20 s on, every track with a new SSRC and a new origin of its RTP times, packets and reports alike, which is said once and moves
-# nothing, so that a re-stream session open across it goes on; no sender reports at all;
+# other rate, and moves nothing: each track goes on at its spacing, nothing stacked and no hole; the sound's RTP times that jump
+# back 1 s in one of its pauses of 2 s, where only its arrival against the pictures' shows the step, which is said once too; an
+# RTP sender that starts again 20 s on, every track with a new SSRC and a new origin of its RTP times, packets and reports alike,
+# which is said once and moves nothing, so that a re-stream session open across it goes on; no sender reports at all;
 # and bursts from a camera that gives neither RTP-Info nor sender reports, where each track has only its own anchor, bounded by
 # the order of the packets on the one connection. Otherwise the camera gives its tracks' RTP times at one instant in its answer to
 # PLAY, so they share one anchor from their first frames, before its first sender
@@ -581,6 +584,8 @@ LATE_SOUND_PLAYERS = dict.fromkeys(("rtspsrc over tcp", "rtspsrc over udp"),
     pytest.param(["--timestamps-jump-ms", "-10000"], STEP_BACK_SAID, id="times that jump back"),
     pytest.param(["--timestamps-jump-ms", "-10000", "--jump-track", "pictures"], PICTURES_STEP_BACK_SAID,
                  id="pictures' times that jump back"),
+    pytest.param(["--sound-every", "3", "--timestamps-jump-ms", "-1000", "--jump-track", "sound", "--jump-in-pause"],
+                 SOUND_STEP_BACK_IN_PAUSE_SAID, id="sound's times that jump back in its pause"),
     pytest.param(["--restart-rtp"], RESTART_SAID, id="rtp sender that restarts"),
     pytest.param(["--no-reports"], None, id="no reports"),
     pytest.param(["--burst-ms", "200", "--no-reports", "--no-rtp-info"], None, id="bursts, nothing to go by"),

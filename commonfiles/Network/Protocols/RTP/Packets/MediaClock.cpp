@@ -43,6 +43,8 @@ constexpr int64_t kReportRateSaid = 10 * kSecond; // before it is said
 // A report whose RTP time lies this much from the last frame's tells of a clock that the frames have not shown yet, as when the
 // sender's clock steps and its report comes before its next frame: it is left, and the frames are waited for.
 constexpr int64_t kReportAhead = MediaClock::kMaxTrackLag;
+// A report that the sender made before its clock stepped may come after the step's first frame, by what a network reorders.
+constexpr int64_t kLateReport = kSecond;
 // The short windows of a run's first seconds: their least delays lie on a line within kEarlyNoise, and a line that leaves the
 // slew by more than twice that shows a rate that the slew cannot follow, if a clock can run at it.
 constexpr int64_t kEarlyWindow = kSecond / 2;
@@ -258,21 +260,49 @@ double MediaClock::GetRate(Track track) const
     return clock.own.ratio > 0 ? 1 / clock.own.ratio : 1;
 }
 
-// A report that disagrees with the track's frames may be of a clock that stepped after its last frame: it waits for the next
-// frame, which shows the step, if any, so that a report that goes with the stepped clock is taken as it is.
+// A report that disagrees with the track's frames, or whose RTP time lies further from its last frame than a frame can, may be of
+// a clock that stepped after its last frame: it waits for the next frame, which shows the step, if any, so that a report that
+// goes with the stepped clock is taken as it is, the session's first too. One that the sender made before the track's last step
+// and that is judged after the step's first frame, as one that came later over UDP or waited through a pause, is of the clock of
+// before: in the first second after the step, it agrees with the track's reports on the shift of before the step and not on the
+// shift after it (where the track has no report yet, its RTP time lies nearer the track's last frame on that shift), and it is
+// taken on that.
 void MediaClock::AddReport(Track track, uint64_t ntpTime, uint32_t rtpTimestamp)
 {
     TTrack& clock = Get(track);
     if (!clock.IsThere())
         return;
+    if (const std::optional<uint32_t> before = OfClockBeforeStep(clock, ntpTime, rtpTimestamp))
+    {
+        TakeReport(clock, ntpTime, *before);
+        return;
+    }
     const uint32_t followed = rtpTimestamp + clock.shift.ticks;
-    if (clock.own.set && (IsAhead(clock, followed) || (m_firstNtpTime && JumpOf(clock, ntpTime, followed))))
+    if (clock.own.set &&
+        (AwayFromLastFrame(clock, followed) > kJumpLimit || (m_firstNtpTime && JumpOf(clock, ntpTime, followed))))
     {
         clock.waitingReport = TWaitingReport{.ntpTime = ntpTime, .rtpTimestamp = rtpTimestamp};
         return;
     }
     clock.waitingReport.reset();
     TakeReport(clock, ntpTime, followed);
+}
+
+int64_t MediaClock::AwayFromLastFrame(const TTrack& clock, uint32_t rtpTimestamp)
+{
+    return std::abs(int64_t{static_cast<int32_t>(rtpTimestamp - clock.lastTimestamp)}) * kSecond / clock.clockRate;
+}
+
+// The report's RTP time as the clock ran before the track's last step, where it is of that clock.
+std::optional<uint32_t> MediaClock::OfClockBeforeStep(const TTrack& clock, uint64_t ntpTime, uint32_t rtpTimestamp) const
+{
+    if (!clock.shiftBeforeStep || clock.own.lastMedia - clock.steppedAt >= kLateReport)
+        return std::nullopt;
+    const uint32_t before = rtpTimestamp + clock.shiftBeforeStep->ticks;
+    const uint32_t after = rtpTimestamp + clock.shift.ticks;
+    const bool ofBefore = clock.report && m_firstNtpTime ? !JumpOf(clock, ntpTime, before) && JumpOf(clock, ntpTime, after)
+                                                         : AwayFromLastFrame(clock, before) < AwayFromLastFrame(clock, after);
+    return ofBefore ? std::optional(before) : std::nullopt;
 }
 
 bool MediaClock::IsAhead(const TTrack& clock, uint32_t rtpTimestamp)
@@ -401,10 +431,13 @@ void MediaClock::Observe(Track track, int64_t mediaTime, uint32_t rtpTimestamp, 
     if (!clock.IsThere())
         return;
     FollowStep(clock, mediaTime, rtpTimestamp, arrival);
+    clock.otherLateness = LatenessOf(Get(track == Track::Video ? Track::Audio : Track::Video));
     mediaTime += clock.shift.media;
     rtpTimestamp += clock.shift.ticks;
     if (const std::optional<TWaitingReport> waiting = std::exchange(clock.waitingReport, std::nullopt))
-        TakeReport(clock, waiting->ntpTime, waiting->rtpTimestamp + clock.shift.ticks);
+        TakeReport(clock, waiting->ntpTime,
+                   OfClockBeforeStep(clock, waiting->ntpTime, waiting->rtpTimestamp)
+                       .value_or(waiting->rtpTimestamp + clock.shift.ticks));
     clock.gap = clock.own.set ? mediaTime - clock.own.lastMedia : 0;
     if (clock.own.set && mediaTime > clock.own.lastMedia)
     {
@@ -513,15 +546,21 @@ void MediaClock::FollowStep(TTrack& clock, int64_t mediaTime, uint32_t rtpTimest
         return;
     const int64_t media = mediaTime + clock.shift.media;
     const bool back = media < anchor.lastMedia - kJumpLimit;
-    if (!back && Judge(anchor, clock, true, media, arrival) != Judgement::Early)
-        return;
     const int64_t since = arrival - anchor.lastArrival;
     const bool paused = since > Scale(clock.regularSpacing, anchor.ratio) + kJumpLimit;
+    if (!back && !ShowsStep(clock, media, arrival))
+        return;
     const int64_t advance = paused ? std::llround(static_cast<double>(since) / anchor.ratio) : clock.regularSpacing;
     const int64_t advanceTicks = paused ? advance * clock.clockRate / kSecond : clock.regularTicks;
     const int64_t step = media - anchor.lastMedia - advance;
     const int64_t stepTicks = static_cast<int32_t>(rtpTimestamp + clock.shift.ticks - clock.lastTimestamp) - advanceTicks;
     const int64_t before = anchor.lastMedia - clock.shift.media;
+    clock.shiftBeforeStep = clock.shift;
+    clock.steppedAt = anchor.lastMedia + advance;
+    // Its arrival after a pause gives the step's size within its jitter, which its reports then move by the slew: that is no rate
+    // of its clock, which the reports measure again from the step on.
+    if (paused)
+        clock.stretchStart.reset();
     clock.shift.media -= step;
     clock.shift.ticks -= static_cast<uint32_t>(stepTicks);
     clock.steps.push_back({.before = before, .back = back, .shift = clock.shift});
@@ -531,6 +570,50 @@ void MediaClock::FollowStep(TTrack& clock, int64_t mediaTime, uint32_t rtpTimest
         QV_WARNING(kRtspLog,
                    "%s: the clock of its %s track stepped %s by %lld ms; its frames go on at their spacing from the last one",
                    m_source.c_str(), clock.name, said < 0 ? "back" : "ahead", std::abs(ToMilliseconds(said)));
+}
+
+// Beyond a step back that lies before the track's last frame: a frame that comes earlier than its settled anchor allows, or
+// earlier at once than the last one came by more than any link brings a frame ahead of the one before it, as in the first seconds
+// of a run, shows a step ahead. After a pause of the track (arrivals that stopped, with a gap in its media time or for longer
+// than a burst lasts), its RTP times and its arrivals since its last frame disagree by the step, whichever way, and by what the
+// network moved meanwhile, which the other track shows where it came on both sides of the pause on a settled run. A track that
+// paused with no other to go by, or while the other's queue drained, shows only a step that goes before its last frame or beyond
+// its anchor.
+bool MediaClock::ShowsStep(const TTrack& clock, int64_t media, int64_t arrival) const
+{
+    const TAnchor& anchor = clock.own;
+    const Judgement judgement = Judge(anchor, clock, true, media, arrival);
+    if (judgement != Judgement::Fits)
+        return judgement == Judgement::Early;
+    const int64_t later = anchor.DelayOf(media, arrival) - anchor.lastDelay;
+    const int64_t since = arrival - anchor.lastArrival;
+    const bool paused = since > Scale(clock.regularSpacing, anchor.ratio) + kJumpLimit &&
+                        (media - anchor.lastMedia > clock.regularSpacing + kJumpLimit || since > kLongestBurst);
+    if (!paused)
+        return -later > kJumpLimit;
+    const std::optional<int64_t> moved = NetworkMoved(clock, arrival);
+    return moved && std::abs(later - *moved) > kJumpLimit;
+}
+
+// How much later than its RTP times say, against its least delay, the other track came at its last frame than when this track's
+// last frame came; nothing where it has not come since, does not come now, began a run or drained a queue meanwhile.
+std::optional<int64_t> MediaClock::NetworkMoved(const TTrack& clock, int64_t arrival) const
+{
+    const TTrack& other = &clock == &Get(Track::Video) ? Get(Track::Audio) : Get(Track::Video);
+    const TAnchor& anchor = other.own;
+    const std::optional<TLateness> now = LatenessOf(other);
+    if (!clock.otherLateness || !now || now->runStart != clock.otherLateness->runStart ||
+        anchor.lastMedia - anchor.runStart < kSettle || anchor.lastArrival <= clock.own.lastArrival ||
+        arrival - anchor.lastArrival > kJumpLimit || (anchor.drainedAt && *anchor.drainedAt >= clock.own.lastArrival))
+        return std::nullopt;
+    return now->late - clock.otherLateness->late;
+}
+
+auto MediaClock::LatenessOf(const TTrack& track) -> std::optional<TLateness>
+{
+    if (!track.IsThere() || !track.own.set)
+        return std::nullopt;
+    return TLateness{.late = track.own.lastDelay - track.own.base, .runStart = track.own.runStart};
 }
 
 // The frames observed before a step and placed after it are placed as their clock stood before it. The first frame on the

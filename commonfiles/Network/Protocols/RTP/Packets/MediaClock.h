@@ -7,13 +7,15 @@
 // smallest delay of the last seconds, by at most kMaxSlewPpm of the media time, in either direction. A clock that runs at
 // another rate than it says by more than that slew can follow is said once and starts a new run; the rate that was found is kept,
 // and the first seconds of no later run take another. A clock that steps, ahead or back, by more than a quarter of a second, as a
-// frame shows it that comes that much before its anchor allows or whose RTP time lies that much before the last one's, is no step
-// of time: that frame follows the last one by the track's spacing (or, after a pause of the track, by the time that passed since
-// the last one came), and the track's later frames and reports are moved by the step, so that its anchors, origin and reports go
-// on as before, nothing is stacked and nothing left out; it is said once. The frames observed before the step keep the clock of
-// before it when they are placed after it. Smaller steps, a congested network and a stall of the server are followed by the slew,
-// or left out; delays that stay a quarter of a second higher over some windows are a step back too, and start a new run. A pause
-// in a track moves nothing: the track takes up its place by its RTP time.
+// frame shows it that comes that much before its anchor allows (or that much earlier at once than the last one came, as in a
+// run's first seconds), whose RTP time lies that much before the last one's, or whose RTP time after a pause of its track leaves
+// what its arrival and the other track's say by as much, is no step of time: that frame follows the last one by the track's
+// spacing (or, after a pause of the track, by the time that passed since the last one came), and the track's later frames and
+// reports are moved by the step, so that its anchors, origin and reports go on as before, nothing is stacked and nothing left
+// out; it is said once. The frames observed before the step keep the clock of before it when they are placed after it, and so
+// does a report of that clock that comes after the step. Smaller steps, a congested network and a stall of the server are
+// followed by the slew, or left out; delays that stay a quarter of a second higher over some windows are a step back too, and
+// start a new run. A pause in a track moves nothing: the track takes up its place by its RTP time.
 //
 // While every track has had a sender report, the tracks share one anchor, on the source's wall clock that the reports give
 // (RFC 3550 6.4.1), so that they are in step as the source took them, whatever the delays of each. Before that, where the source
@@ -252,6 +254,13 @@ private:
         TShift shift; // from the step on
     };
 
+    // How much later than its own anchor's least delay a track's last frame came, on the run that began at runStart.
+    struct TLateness
+    {
+        int64_t late = 0;
+        int64_t runStart = 0;
+    };
+
     struct TWaitingReport
     {
         uint64_t ntpTime = 0;
@@ -302,6 +311,9 @@ private:
         int64_t regularSpacing = 0;              // of its last two frames within kJumpLimit of each other
         int64_t regularTicks = 0;                // the same in its RTP ticks
         TShift shift;                            // of the frames and reports that it observes
+        std::optional<TShift> shiftBeforeStep;   // the same before its last step, of the reports that come late from then
+        int64_t steppedAt = 0;                   // the media time of that step's first frame, moved by the step
+        std::optional<TLateness> otherLateness;  // of the other track, as it stood when this one observed its last frame
         TShift placing;                          // of the frames that it places
         std::vector<TStep> steps;                // the oldest first
         std::optional<int64_t> placedFrom;       // the media time of the frame placed last, as it came
@@ -322,10 +334,15 @@ private:
     };
 
     static bool IsAhead(const TTrack& clock, uint32_t rtpTimestamp);
+    static int64_t AwayFromLastFrame(const TTrack& clock, uint32_t rtpTimestamp);
+    std::optional<uint32_t> OfClockBeforeStep(const TTrack& clock, uint64_t ntpTime, uint32_t rtpTimestamp) const;
     int64_t ReportWallTime(uint64_t ntpTime) const;
     std::optional<int64_t> JumpOf(const TTrack& clock, uint64_t ntpTime, uint32_t rtpTimestamp) const;
     void TakeReport(TTrack& clock, uint64_t ntpTime, uint32_t rtpTimestamp);
     void FollowStep(TTrack& clock, int64_t mediaTime, uint32_t rtpTimestamp, int64_t arrival);
+    bool ShowsStep(const TTrack& clock, int64_t media, int64_t arrival) const;
+    std::optional<int64_t> NetworkMoved(const TTrack& clock, int64_t arrival) const;
+    static std::optional<TLateness> LatenessOf(const TTrack& track);
     static TShift PlacingShift(TTrack& clock, int64_t mediaTime, int64_t duration);
     // Place and PlaceBlock of a frame whose times are on the track's clock as it ran before any step.
     std::optional<int64_t> PlaceFollowed(Track track, int64_t mediaTime, uint32_t rtpTimestamp, int64_t within = 0);

@@ -81,6 +81,8 @@ void RtpReceiver::Reset()
     m_lead.reset();
     m_spacing = m_leadStep = 0;
     m_restarts = 0;
+    m_leftShift = 0;
+    m_restartFrom.reset();
     SayLost();
     if (forgotten > 0)
         QV_WARNING(kRtspLog, "rtp data lost: %zu frames that waited when the session ended", forgotten);
@@ -96,6 +98,8 @@ void RtpReceiver::SayLost()
 
 void RtpReceiver::ReleaseHeld()
 {
+    if (const std::optional<uint32_t> stray = m_reorder.TakeStray())
+        FollowStray(*stray);
     while (const RtpReorder::THeld* held = m_reorder.Release())
     {
         if (held->carries)
@@ -145,10 +149,27 @@ bool RtpReceiver::MovesOrigin(const CQVRTPPacket& packet, int64_t arrival) const
 // depacketiser may still hold the old source's last frame, which the new packet ends and which keeps that source's shift.
 void RtpReceiver::StartAgain(const CQVRTPPacket& packet)
 {
+    m_leftShift = m_shift;
+    m_restartFrom = m_lead;
     if (m_lead)
         m_shift = packet.timestamp - (*m_lead + static_cast<uint32_t>(m_spacing));
     m_decoder->CountFrom(packet.sequenceNumber);
     ++m_restarts;
+}
+
+// A stray of the source left that lies up to a second beyond where the new source was put on moves the new source's later
+// packets, and its reports, on by as much. What the depacketiser holds goes first, on the times that it came on.
+void RtpReceiver::FollowStray(uint32_t timestamp)
+{
+    if (!m_restartFrom)
+        return;
+    const int64_t beyond = static_cast<int32_t>(timestamp - m_leftShift - *m_restartFrom);
+    if (beyond <= 0 || beyond > m_clockRate)
+        return;
+    m_decoder->Flush();
+    CollectFrame(m_lastPacket);
+    m_shift -= static_cast<uint32_t>(beyond);
+    *m_restartFrom += static_cast<uint32_t>(beyond);
 }
 
 // The spacing is the latest's last step but a pause: one more than twice the spacing, unless the step before was as long, which

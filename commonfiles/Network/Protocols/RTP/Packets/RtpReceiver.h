@@ -16,7 +16,9 @@
 // first packet comes one frame spacing after the track's latest, as if the sender had gone on: the times, the timestamps and
 // the watcher's frames are all on that one timeline, which the sender reports are put on too (ToTrackTimestamp), so that the
 // media clock, the store and the re-stream see one source whose frames keep their spacing. A frame that the old source ends as
-// the new one begins keeps its own source's place.
+// the new one begins keeps its own source's place. A packet of the old source that the new one's first overtook, as over UDP, is
+// late and dropped (RtpReorder); it shows that the old source went on until its RTP time, and the new source's later packets
+// are put on from there, as though it had come in its place.
 //
 // Used on the thread of its owner alone, which starts, feeds and stops it and takes its frames.
 #pragma once
@@ -136,6 +138,7 @@ private:
     bool MovesOrigin(const CQVRTPPacket& packet, int64_t arrival) const;
     void StartAgain(const CQVRTPPacket& packet);
     void FollowLead(uint32_t timestamp);
+    void FollowStray(uint32_t timestamp);
     void ReleaseHeld(); // what the reordering lets go, and what it lost
     void ReleaseAllHeld();
     void CollectFrame(const TLastPacket& last);
@@ -163,6 +166,9 @@ private:
     int64_t m_spacing = 0;
     int64_t m_leadStep = 0;
     size_t m_restarts = 0;
+    // Of the last restart: the shift of the source left, and the latest time of the timeline then.
+    uint32_t m_leftShift = 0;
+    std::optional<uint32_t> m_restartFrom;
 
     std::vector<Frame> m_slots; // a circle: m_count frames from m_first on
     size_t m_first = 0;

@@ -28,6 +28,8 @@ void RtpReorder::Reset()
     m_releaseAll = false;
     m_restart.reset();
     m_restartIsNewSource = false;
+    m_left.reset();
+    m_stray.reset();
     m_released = {};
     m_loss = {};
 }
@@ -43,13 +45,23 @@ bool RtpReorder::Admit(const CQVRTPPacket& packet, std::optional<int64_t> arriva
         m_source = packet.ssrc;
         return Read(packet);
     }
+    const int ahead = Distance(*m_expected, number);
+    const bool outOfCount = packet.ssrc != m_source || ahead < -kMaxMisorder || ahead >= static_cast<int>(kSlots);
+    if (outOfCount && IsStray(packet, when))
+    {
+        if (carries)
+        {
+            ++m_loss.late;
+            m_stray = packet.timestamp;
+        }
+        return false;
+    }
     if (packet.ssrc != m_source)
     {
         if (carries)
             RestartWith(packet, when, carries, true);
         return false;
     }
-    const int ahead = Distance(*m_expected, number);
     if (ahead == 0)
     {
         ++*m_expected;
@@ -97,6 +109,14 @@ void RtpReorder::RestartWith(const CQVRTPPacket& packet, int64_t arrival, bool c
     Hold(*m_restart, packet, arrival, carries);
     m_restartIsNewSource = newSource;
     m_releaseAll = true;
+}
+
+bool RtpReorder::IsStray(const CQVRTPPacket& packet, int64_t arrival) const
+{
+    if (!m_left || packet.ssrc != m_left->source || arrival - m_left->at > kStrayWait)
+        return false;
+    const int ahead = Distance(m_left->expected, packet.sequenceNumber);
+    return ahead >= -kMaxMisorder && ahead < static_cast<int>(kMaxHeld);
 }
 
 RtpReorder::TPrint RtpReorder::TPrint::Of(const CQVRTPPacket& packet)
@@ -160,6 +180,7 @@ const RtpReorder::THeld* RtpReorder::Release()
         const int ahead = Distance(*m_expected, m_restart->packet.sequenceNumber);
         if (!m_restartIsNewSource && ahead > 0 && ahead <= kMaxDropout)
             m_loss.lost += static_cast<size_t>(ahead);
+        m_left = TLeft{.source = m_source, .expected = *m_expected, .at = m_restart->arrival};
         m_expected = static_cast<uint16_t>(m_restart->packet.sequenceNumber + 1);
         m_source = m_restart->packet.ssrc;
         m_lastRead = TPrint::Of(m_restart->packet);

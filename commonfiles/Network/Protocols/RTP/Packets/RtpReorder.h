@@ -8,7 +8,9 @@
 // count anew, and so does a packet of another source (SSRC), a camera or phone that started again or was switched, whose numbers
 // have nothing to do with those before; what the source that ended still had held goes first, and no loss is counted between
 // them. A packet that only takes its place (`carries` false) and comes from another source is not of this sequence, and is
-// dropped unsaid.
+// dropped unsaid. A packet of the source or count that was left, numbered about where it ended and come within kStrayWait of
+// the change, was sent before the change and overtaken by the new source's first packets, as over UDP: it is late, and
+// dropped as such, so that it starts no count again; one that comes later, or further on in its numbers, is that source back.
 //
 // The packet that the sender numbered next passes at once, with no copy: holding costs only while a gap is open.
 //
@@ -30,6 +32,7 @@ public:
     // As RFC 3550's A.1 has them: how far behind a packet is only late, and how far ahead it is only a loss.
     static constexpr int kMaxMisorder = 100;
     static constexpr int kMaxDropout = 3000;
+    static constexpr int64_t kStrayWait = 10'000'000; // a second
 
     struct THeld
     {
@@ -58,6 +61,9 @@ public:
     void ReleaseAll() { m_releaseAll = m_held > 0; }
 
     TLoss TakeLoss() { return std::exchange(m_loss, {}); }
+    // The RTP time of the last packet of the source left that came after the change and was dropped, if one did since the last
+    // Take: that source went on until then.
+    std::optional<uint32_t> TakeStray() { return std::exchange(m_stray, std::nullopt); }
     // Nothing held, to release or to report: the common case, that costs the owner no call.
     bool IsIdle() const { return m_held == 0 && !m_restart && m_loss.lost == 0 && m_loss.late == 0; }
     size_t GetHeldCount() const { return m_held; }
@@ -86,6 +92,7 @@ private:
 
     [[nodiscard]] bool Read(const CQVRTPPacket& packet);
     void RestartWith(const CQVRTPPacket& packet, int64_t arrival, bool carries, bool newSource);
+    bool IsStray(const CQVRTPPacket& packet, int64_t arrival) const;
 
     std::optional<uint16_t> m_expected; // the number that is to come next; none before the first packet
     uint32_t m_source = 0;              // the SSRC of the packets counted
@@ -96,6 +103,15 @@ private:
     bool m_releaseAll = false;
     std::optional<THeld> m_restart; // a packet that starts the count anew, once the held ones have gone
     bool m_restartIsNewSource = false;
+    // The count that the last restart left: its source, the number that it was to send next, and when it was left.
+    struct TLeft
+    {
+        uint32_t source = 0;
+        uint16_t expected = 0;
+        int64_t at = 0;
+    };
+    std::optional<TLeft> m_left;
+    std::optional<uint32_t> m_stray;
     THeld m_released; // what Release gave of it
     TLoss m_loss;
 };

@@ -81,6 +81,7 @@ struct Pattern
     int fps = 25;
     bool reportsHeld = false;   // the reports wait with the frames, as they do on the one connection that a link holds up
     int64_t firstReportOff = 0; // the first report of each track says its instant that much early, as a sender just started
+    int64_t reportsLate = 0;    // the reports come that much after their instant, as over UDP, where they go their own way
 };
 
 uint32_t Ticks(double time, int rate)
@@ -180,7 +181,8 @@ Played Play(const Pattern& pattern)
     for (size_t first = 0; first < frames.size();)
     {
         const int64_t arrival = frames[first].arrival;
-        for (; pattern.reports && kArrivalStart + nextReport + kBaseDelay <= arrival; nextReport += kSecond / 2)
+        for (; pattern.reports && kArrivalStart + nextReport + kBaseDelay + pattern.reportsLate <= arrival;
+             nextReport += kSecond / 2)
         {
             const int64_t phase = (nextReport - 2 * kSecond) % (6 * kSecond);
             if (phase != 0 && phase != kSecond / 2)
@@ -739,6 +741,157 @@ TEST(MediaClock, FollowsAStepOfTheCamerasClockAtTheTracksSpacing)
                 EXPECT_EQ(log.Count(said), 1u) << log.Text();
                 EXPECT_EQ(log.Count("rtsp ("), 1u) << log.Text();
             }
+}
+
+// Where nothing shows a step at the frame after it but the track's own RTP times against its arrivals: a step during a pause of
+// the track, back by less than the pause (or by as much) or ahead, which the other track's arrivals tell from the network's; a
+// step in the first seconds of a track, ahead by less than those seconds, before its anchor has settled; a step of one track
+// while the other pauses. Each is a step all the same: the track goes on from its last frame, nothing is stacked, left out or
+// laid over, the tracks stay in step, and it is said once, with its size.
+TEST(MediaClock, FollowsAStepInAPauseOfItsTrackOrInItsFirstSeconds)
+{
+    struct Row
+    {
+        std::string name;
+        int64_t at;
+        int64_t step;
+        std::optional<Track> stepping; // none: both
+        std::optional<Track> pausing;  // from pauseFrom to pauseTo
+        bool reports = false;
+        Origins origins = Origins::None;
+        bool ordered = true;
+        int64_t pauseFrom = 35 * kSecond;
+        int64_t pauseTo = 45 * kSecond;
+    };
+    std::vector<Row> rows;
+    const auto both = std::nullopt;
+    for (const bool reports : {false, true})
+    {
+        for (const int64_t step : {-kSecond, -3 * kSecond, -10 * kSecond, 3 * kSecond})
+            for (const std::optional<Track> stepping : {std::optional<Track>(), std::optional(Track::Audio)})
+                rows.push_back({"in a pause of the sound", 40 * kSecond, step, stepping, Track::Audio, reports});
+        rows.push_back({"in a pause of the pictures", 40 * kSecond, -3 * kSecond, Track::Video, Track::Video, reports});
+        for (const int64_t step : {-3 * kSecond, 3 * kSecond})
+            rows.push_back({"of the pictures while the sound pauses", 40 * kSecond, step, Track::Video, Track::Audio, reports});
+        for (const int64_t step : {400 * kMs, kSecond, -kSecond})
+            for (const std::optional<Track> stepping :
+                 {std::optional<Track>(), std::optional(Track::Audio), std::optional(Track::Video)})
+                rows.push_back({"in the first seconds", 2 * kSecond, step, stepping, std::nullopt, reports});
+    }
+    rows.push_back(
+        {"in the first seconds, true origins", 2 * kSecond, kSecond, Track::Audio, std::nullopt, false, Origins::True});
+    rows.push_back({"in the first seconds, true origins", 2 * kSecond, kSecond, Track::Video, std::nullopt, true, Origins::True});
+    // The reports that come through the pause are of the clock before the step, which the first frame after it shows.
+    rows.push_back({"at the end of a pause of the sound of 2 s", 45 * kSecond, -kSecond, Track::Audio, Track::Audio, true,
+                    Origins::None, true, 43 * kSecond});
+    rows.push_back({"in the first seconds, over udp", 2 * kSecond, kSecond, both, std::nullopt, false, Origins::None, false});
+    rows.push_back(
+        {"in a pause of the sound, over udp", 40 * kSecond, -3 * kSecond, both, Track::Audio, true, Origins::None, false});
+    for (const Row& row : rows)
+    {
+        const std::string name = "a step of " + std::to_string(row.step / kMs) + " ms of " +
+                                 (!row.stepping                   ? "both tracks "
+                                  : *row.stepping == Track::Video ? "the pictures "
+                                                                  : "the sound ") +
+                                 row.name + (row.reports ? ", true reports" : ", no reports");
+        SCOPED_TRACE(name);
+        const auto sends = [&row](Track track, int64_t taken) {
+            return track != row.pausing || taken < row.pauseFrom || taken >= row.pauseTo;
+        };
+        const Pattern pattern{.name = name,
+                              .length = 100 * kSecond,
+                              .delay = [](Track, int64_t taken) { return Jitter(taken); },
+                              .reports = row.reports,
+                              .timestampJumpAt = row.at,
+                              .timestampJump = row.step,
+                              .jumpTrack = row.stepping,
+                              .sends = sends,
+                              .origins = row.origins,
+                              .ordered = row.ordered};
+        const test::LogCapture log(LogLevel::Info);
+        const Played played = Play(pattern);
+        const int64_t paused = row.pauseTo - row.pauseFrom;
+        EXPECT_EQ(played.video.size(),
+                  static_cast<size_t>((pattern.length - (row.pausing == Track::Video ? paused : 0)) / kVideoPeriod));
+        EXPECT_EQ(played.audio.size(),
+                  static_cast<size_t>((pattern.length - (row.pausing == Track::Audio ? paused : 0)) / kBlock));
+        EXPECT_GE(played.closest, kVideoPeriod - kMs) << played.closest << " units";
+        EXPECT_LE(played.widest, kVideoPeriod + kMs + (row.pausing == Track::Video ? paused : 0)) << played.widest << " units";
+        // The sound pauses where it paused, and nowhere else.
+        EXPECT_LE(played.pauses.size(), row.pausing == Track::Audio ? 1u : 0u)
+            << played.pauses.size() << " pauses, the first at " << played.pauses.begin()->first / kMs << " ms";
+        EXPECT_LE(LeftOut(played), 0) << LeftOut(played) / kMs << " ms";
+        EXPECT_LE(OverlapFrom(played, 0), kOverlapNoise) << OverlapFrom(played, 0) << " units";
+        for (int64_t from = kSecond; from < pattern.length - kSecond; from += kSecond)
+            if (const std::optional<int64_t> offset = OffsetAt(played, from); offset && std::abs(*offset) > kInStep)
+            {
+                ADD_FAILURE() << "out of step at " << from / kSecond << " s: " << *offset / kMs << " ms";
+                break;
+            }
+        // Across a pause, the step is as large as the track's RTP times and its arrival say: within the jitter of its frames.
+        for (const auto* track : {&played.video, &played.audio})
+        {
+            const int64_t before = std::prev(track->lower_bound(row.at))->second;
+            const int64_t after = track->lower_bound(row.at)->second;
+            EXPECT_LE(std::abs(after - before), row.pausing ? kInStep : kMs / 10)
+                << (track == &played.video ? "pictures " : "sound ") << before << " and " << after << " units";
+        }
+        const std::string said = std::string("rtsp://camera:554: the clock of its ") +
+                                 (row.stepping == Track::Audio ? "audio" : "video") + " track stepped " +
+                                 (row.step < 0 ? "back" : "ahead") + " by ";
+        EXPECT_EQ(log.Count("rtsp ("), 1u) << log.Text();
+        if (log.Count(said) != 1)
+        {
+            ADD_FAILURE() << "not said once: " << said << "\n" << log.Text();
+            continue;
+        }
+        const std::string text = log.Text();
+        const long long size = std::stoll(text.substr(text.find(said) + said.size()));
+        EXPECT_NEAR(static_cast<double>(size), static_cast<double>(std::abs(row.step) / kMs), row.pausing ? 70.0 : 1.0);
+    }
+}
+
+// Over UDP the sender reports go their own way: one that the camera sent just before its clock stepped may come after the
+// step's first frame. It is of the clock of before, and agrees with it: no jump of the reports is said, and no time moves.
+TEST(MediaClock, TakesAReportOfTheClockOfBeforeAStepThatCameAfterIt)
+{
+    // Each track's report comes 700 ms after its instant, the pictures' at 38 s and the sound's at 38.5 s.
+    constexpr int64_t kStepAt = 38'600 * kMs;
+    for (const int64_t step : {-kSecond, -3 * kSecond, 3 * kSecond})
+        for (const std::optional<Track> stepping :
+             {std::optional<Track>(), std::optional(Track::Video), std::optional(Track::Audio)})
+        {
+            const Pattern pattern{.name = "a step of " + std::to_string(step / kMs) + " ms of " +
+                                          (!stepping                   ? "both tracks"
+                                           : *stepping == Track::Video ? "the pictures"
+                                                                       : "the sound"),
+                                  .length = 100 * kSecond,
+                                  .delay = [](Track, int64_t taken) { return Jitter(taken); },
+                                  .reports = true,
+                                  .timestampJumpAt = kStepAt,
+                                  .timestampJump = step,
+                                  .jumpTrack = stepping,
+                                  .ordered = false,
+                                  .reportsLate = 700 * kMs};
+            SCOPED_TRACE(pattern.name);
+            const test::LogCapture log(LogLevel::Info);
+            const Played played = Play(pattern);
+            EXPECT_GE(played.closest, kVideoPeriod - kMs) << played.closest << " units";
+            EXPECT_LE(played.widest, kVideoPeriod + kMs) << played.widest << " units";
+            EXPECT_TRUE(played.pauses.empty()) << played.pauses.size() << " pauses";
+            EXPECT_LE(LeftOut(played), 0) << LeftOut(played) / kMs << " ms";
+            for (int64_t from = kSecond; from < pattern.length - kSecond; from += kSecond)
+                if (const std::optional<int64_t> offset = OffsetAt(played, from); !offset || std::abs(*offset) > kInStep)
+                {
+                    ADD_FAILURE() << "out of step at " << from / kSecond << " s";
+                    break;
+                }
+            EXPECT_EQ(log.Count(std::string("track stepped ") + (step < 0 ? "back" : "ahead") + " by " +
+                                std::to_string(std::abs(step) / kMs) + " ms"),
+                      1u)
+                << log.Text();
+            EXPECT_EQ(log.Count("rtsp ("), 1u) << log.Text();
+        }
 }
 
 // A receiver joins the packets of sound into long blocks, hears each packet as it comes and places the blocks later: the block
@@ -1355,7 +1508,8 @@ namespace
 // A camera whose RTP sender starts again within the session: each track that restarts takes another SSRC (or, with `sameSsrc`,
 // keeps it and only counts again), a new origin of its RTP times, drawn at random ahead of the old one's or, with `back`, behind
 // it, and, unless `numbersGoOn`, a new count of its packets; its sender reports, if any, follow the new source from its first
-// packet on.
+// packet on. With `overUdp` nothing orders the tracks, and the old source's last packet of each track comes after the new
+// source's first, as a network reorders them.
 struct Restart
 {
     int64_t at = 0;
@@ -1371,6 +1525,7 @@ struct RestartPattern
     bool reports = true;
     bool sameSsrc = false;
     bool numbersGoOn = false;
+    bool overUdp = false;
 };
 
 struct Source
@@ -1401,6 +1556,7 @@ struct RestartPlay
     int64_t soundLeftOut = 0;                        // of the blocks given, the time cut, and whole blocks
     std::vector<int64_t> picturesLate;               // placed less taken
     std::vector<int64_t> soundLate;                  // of each block's end
+    size_t restarts = 0;                             // as the receivers counted them
 };
 
 RestartPlay PlayRestarts(const RestartPattern& pattern)
@@ -1434,6 +1590,7 @@ RestartPlay PlayRestarts(const RestartPattern& pattern)
         Track track;
         int64_t taken;
         CQVRTPPacket packet;
+        bool overtaken = false;
     };
     std::vector<Sent> sent;
     for (const Track track : {Track::Video, Track::Audio})
@@ -1465,6 +1622,20 @@ RestartPlay PlayRestarts(const RestartPattern& pattern)
         }
     }
     std::ranges::stable_sort(sent, {}, &Sent::taken);
+    for (const Restart& restart : pattern.overUdp ? pattern.restarts : std::vector<Restart>{})
+        for (const Track track : {Track::Video, Track::Audio})
+        {
+            const auto ofTrack = [track](const Sent& each) { return each.track == track; };
+            const auto first =
+                std::ranges::find_if(sent, [&](const Sent& each) { return ofTrack(each) && each.taken >= restart.at; });
+            const auto last = std::ranges::find_if(std::make_reverse_iterator(first), sent.rend(), ofTrack);
+            if (first == sent.end() || last == sent.rend() || (track == Track::Video ? !restart.video : !restart.audio))
+                continue;
+            // The old source's last packet moves to just after the new source's first.
+            const auto from = std::prev(last.base());
+            from->overtaken = true;
+            std::rotate(from, std::next(from), std::next(first));
+        }
 
     MediaClock clock;
     clock.Start(kSource, kVideoRate, kAudioRate);
@@ -1514,10 +1685,13 @@ RestartPlay PlayRestarts(const RestartPattern& pattern)
             played.soundLate.push_back(block.end - kArrivalStart - takenAt[1].at(timestamp) - duration);
         }
     };
+    int64_t lastArrival = 0;
     for (Sent& each : sent)
     {
         const auto index = static_cast<size_t>(each.track);
-        const int64_t arrival = kArrivalStart + each.taken + kBaseDelay + (each.taken / kMs * 7919) % 17 * kMs;
+        const int64_t arrival =
+            each.overtaken ? lastArrival + kMs : kArrivalStart + each.taken + kBaseDelay + (each.taken / kMs * 7919) % 17 * kMs;
+        lastArrival = arrival;
         // A report comes with the frames taken at its instant, each track's every 5 s, the sound's half a second after the
         // pictures'.
         for (; pattern.reports && nextReport <= each.taken; nextReport += kSecond / 2)
@@ -1534,14 +1708,18 @@ RestartPlay PlayRestarts(const RestartPattern& pattern)
             clock.AddReport(track, NtpTime(nextReport), receivers[reported].ToTrackTimestamp(rtpTime(track, nextReport)));
         }
         heard[index] = restartsOf(each.track, each.taken);
-        receivers[index].Push(each.packet, arrival, ++position);
+        ++position;
+        receivers[index].Push(each.packet, arrival, pattern.overUdp ? 0 : position);
         // Of the frame just heard, on the track's timeline: what it was taken at.
         takenAt[index][receivers[index].ToTrackTimestamp(each.packet.timestamp)] = each.taken;
         take(arrival);
     }
     clock.EndOpening();
     for (RtpReceiver& receiver : receivers)
+    {
+        played.restarts += receiver.GetRestartCount();
         receiver.Stop();
+    }
     take(kArrivalStart + kLength + kSecond);
     return played;
 }
@@ -1573,12 +1751,57 @@ TEST(MediaClock, KeepsTheSpacingAndTheSoundOfASenderThatStartsAgain)
          .restarts = {{.at = 20 * kSecond}},
          .sameSsrc = true},
         {.name = "a new ssrc whose numbers go on, true reports", .restarts = {{.at = 20 * kSecond}}, .numbersGoOn = true},
+        {.name = "over udp, a packet of the old source after the new one's first, true reports",
+         .restarts = {{.at = 20 * kSecond}},
+         .overUdp = true},
+        {.name = "over udp, a packet of the old source after the new one's first, no reports",
+         .restarts = {{.at = 20 * kSecond, .back = true}},
+         .reports = false,
+         .overUdp = true},
+        {.name = "over udp, a packet of the old count after the new count's first, true reports",
+         .restarts = {{.at = 20 * kSecond}},
+         .sameSsrc = true,
+         .overUdp = true},
     };
     for (const RestartPattern& pattern : patterns)
     {
         SCOPED_TRACE(pattern.name);
         const test::LogCapture log(LogLevel::Warning);
         const RestartPlay played = PlayRestarts(pattern);
+        const size_t restarts =
+            std::ranges::count_if(pattern.restarts, &Restart::video) + std::ranges::count_if(pattern.restarts, &Restart::audio);
+        EXPECT_EQ(played.restarts, restarts);
+        if (pattern.overUdp)
+        {
+            // The old source's packet that came after the new source's first is late, and dropped as such; the new source goes
+            // on from it, so that only the frame that it overtook stands a spacing early, in the dropped one's place, and
+            // nothing else moves: one picture and one block of sound less, and one gap of their spacing.
+            EXPECT_EQ(played.pictures.size(), 60u * 25 - 1);
+            std::vector<int64_t> apart;
+            for (size_t at = 1; at < played.pictures.size(); ++at)
+                if (std::abs(played.pictures[at] - played.pictures[at - 1] - kVideoPeriod) > kMs)
+                    apart.push_back(played.pictures[at] - played.pictures[at - 1]);
+            ASSERT_EQ(apart.size(), 1u) << apart.front() / kMs << " ms apart";
+            EXPECT_NEAR(static_cast<double>(apart.front()), static_cast<double>(2 * kVideoPeriod), static_cast<double>(kMs));
+            std::vector<int64_t> holes;
+            for (size_t at = 1; at < played.blocks.size(); ++at)
+                if (std::abs(played.blocks[at].first - played.blocks[at - 1].second) > kMs)
+                    holes.push_back(played.blocks[at].first - played.blocks[at - 1].second);
+            ASSERT_EQ(holes.size(), 1u) << holes.front() / kMs << " ms";
+            EXPECT_NEAR(static_cast<double>(holes.front()), static_cast<double>(kBlock), static_cast<double>(kMs));
+            for (const std::vector<int64_t>* late : {&played.picturesLate, &played.soundLate})
+            {
+                std::vector<int64_t> sorted = *late;
+                std::ranges::sort(sorted);
+                const int64_t median = sorted[sorted.size() / 2];
+                EXPECT_LE(std::ranges::count_if(*late, [&](int64_t each) { return std::abs(each - median) > 2 * kMs; }), 1)
+                    << (late == &played.soundLate ? "sound" : "pictures");
+            }
+            EXPECT_LE(std::abs(played.soundLate.back() - played.picturesLate.back()), 2 * kMs);
+            EXPECT_EQ(log.Count("(warning)"), 0u) << log.Text();
+            EXPECT_EQ(log.Count("rtp packets too late"), 2u) << log.Text();
+            continue;
+        }
         EXPECT_EQ(played.pictures.size(), 60u * 25);
         for (size_t at = 1; at < played.pictures.size(); ++at)
             if (std::abs(played.pictures[at] - played.pictures[at - 1] - kVideoPeriod) > kMs)

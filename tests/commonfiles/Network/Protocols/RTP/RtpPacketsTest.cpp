@@ -1360,6 +1360,7 @@ TEST(RtpReorder, KnowsARepeatByItsBytesAndFollowsASourceThatChanged)
         uint32_t timestamp;
         std::string_view payload;
         bool carries = true;
+        int64_t later = 0; // than the one before comes, beyond a millisecond
     };
     const struct
     {
@@ -1377,8 +1378,32 @@ TEST(RtpReorder, KnowsARepeatByItsBytesAndFollowsASourceThatChanged)
          "abdxyz",
          1},
         {"a new source numbered a little ahead", {{1, 100, 0, "a"}, {2, 105, 0, "x"}, {2, 106, 0, "y"}}, "axy"},
-        {"a new source at the number expected", {{1, 100, 0, "a"}, {2, 101, 0, "x"}, {1, 101, 0, "b"}}, "axb"},
+        {"a new source at the number expected", {{1, 100, 0, "a"}, {2, 101, 0, "x"}, {2, 102, 0, "y"}}, "axy"},
         {"a packet of another source that only takes a place", {{1, 100, 0, "a"}, {2, 7, 0, "x", false}, {1, 101, 0, "b"}}, "ab"},
+        // Packets that the source sent before it changed, and that the new source's first packets overtook, are late: none of
+        // them starts the count again, whether the source changed its SSRC or only its count.
+        {"a packet of the source left, after the new one's first",
+         {{1, 100, 0, "a"}, {2, 5000, 0, "x"}, {1, 101, 0, "b"}, {2, 5001, 0, "y"}},
+         "axy",
+         0,
+         1},
+        {"packets of the source left that it never sent before, after the new one's first",
+         {{1, 100, 0, "a"}, {1, 101, 0, "b"}, {2, 5000, 0, "x"}, {1, 103, 0, "d"}, {1, 102, 0, "c"}, {2, 5001, 0, "y"}},
+         "abxy",
+         0,
+         2},
+        {"a packet of the count left, after the new count's first",
+         {{1, 100, 0, "a"}, {1, 40'000, 0, "x"}, {1, 101, 0, "b"}, {1, 40'001, 0, "y"}},
+         "axy",
+         0,
+         1},
+        // One that comes back seconds later is a source that changed again.
+        {"the source left, back after some seconds",
+         {{1, 100, 0, "a"}, {2, 5000, 0, "x"}, {1, 101, 0, "b", true, 30'000'000}, {1, 102, 0, "c"}},
+         "axbc"},
+        {"the source left, back further on in its numbers",
+         {{1, 100, 0, "a"}, {2, 5000, 0, "x"}, {1, 300, 0, "b"}, {1, 301, 0, "c"}},
+         "axbc"},
     };
     for (const auto& test : cases)
     {
@@ -1398,7 +1423,7 @@ TEST(RtpReorder, KnowsARepeatByItsBytesAndFollowsASourceThatChanged)
                 if (sent.carries)
                     read += AsText(given.GetPayload());
             };
-            if (reorder.Admit(packet, arrival += 10'000, sent.carries))
+            if (reorder.Admit(packet, arrival += 10'000 + sent.later, sent.carries))
                 readBack(packet);
             while (const RtpReorder::THeld* held = reorder.Release())
                 read += AsText(held->packet.GetPayload());
