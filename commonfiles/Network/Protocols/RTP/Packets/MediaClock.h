@@ -154,6 +154,7 @@ private:
     {
         int64_t media = 0;
         int64_t delay = 0;
+        bool bunched = false; // most of the window's frames came at once with the frame before them, as bursts bring them
     };
 
     struct TLine
@@ -192,6 +193,8 @@ private:
         int64_t windowEnd = 0;      // the last arrival in it
         int64_t windowMediaEnd = 0; // the latest media time in it
         TPoint windowFirst;         // its first frame
+        int windowFrames = 0;       // observed in it
+        int windowBunched = 0;      // of those, that came at once with the frame before them
         int64_t earlier = 0;
         std::vector<TPoint> points; // of the windows of this run, the oldest first
         size_t lateWindows = 0;     // the newest, above the line of those before
@@ -342,6 +345,8 @@ private:
     static void SentBy(TTrack& track, int64_t media, int64_t latest);
     bool CloseWindow(TAnchor& anchor, TTrack& track, bool own); // true when a new run begins
     static TLine FitLine(std::vector<TPoint>::const_iterator begin, std::vector<TPoint>::const_iterator end);
+    // The line of the least-delayed windows under bursts, once the points show it; `slack`: how far above it a window may lie.
+    static std::optional<TLine> LowerLine(const std::vector<TPoint>& points, int64_t slack, bool& fits);
     void NewRun(TAnchor& anchor, int64_t media, int64_t arrival) const;
     static void BeginAt(TAnchor& anchor, int64_t media, int64_t arrival);
     void Rebase(TAnchor& anchor, int64_t media, double ratio) const;
