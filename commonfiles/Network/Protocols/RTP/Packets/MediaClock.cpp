@@ -1109,16 +1109,13 @@ auto MediaClock::Feed(TAnchor& anchor, TTrack& track, int64_t media, int64_t arr
 bool MediaClock::CloseWindow(TAnchor& anchor, TTrack& track, bool own)
 {
     // A window that a pause cut short may hold only a frame or two, whose delay says little; one burst that brought a window's
-    // worth of frames at once holds its least-delayed frame. Under bursts a track's windows of the run's first seconds count
-    // too, but for the one that began it: only their sawtooth (LowerLine) shows the rate, and that takes two of its teeth.
+    // worth of frames at once holds its least-delayed frame.
     const int64_t spans = std::max(anchor.windowEnd - anchor.windowStart, anchor.windowMediaEnd - anchor.windowFirst.media);
-    const bool bunchedWindow = 2 * anchor.windowBunched > anchor.windowFrames;
-    const bool counts = own && bunchedWindow && anchor.windowFirst.media > anchor.runStart;
-    if ((anchor.window.media - anchor.runStart < kSettle && !counts) || spans < kWindow / 2)
+    if (anchor.window.media - anchor.runStart < kSettle || spans < kWindow / 2)
         return false;
     std::vector<TPoint>& points = anchor.points;
     points.push_back(anchor.window);
-    points.back().bunched = bunchedWindow;
+    points.back().bunched = 2 * anchor.windowBunched > anchor.windowFrames;
     if (points.size() > kMaxPoints)
         points.erase(points.begin());
     if (points.size() < 3)
@@ -1338,7 +1335,13 @@ auto MediaClock::LowerLine(const std::vector<TPoint>& points, int64_t slack, boo
     }
     if (teeth.size() < 2)
         return std::nullopt;
-    return FitLine(teeth.begin(), teeth.end());
+    // The teeth's line lies under every window, within the noise, as the clock's does.
+    const TLine line = FitLine(teeth.begin(), teeth.end());
+    if (std::abs(line.slope) > kMaxEarlyDrift || !std::ranges::all_of(sorted, [&](const TPoint& point) {
+            return std::abs(line.OffBy(point) - static_cast<double>(slack) / 2) <= static_cast<double>(slack) / 2 + kDelayNoise;
+        }))
+        return std::nullopt;
+    return line;
 }
 
 // Least squares, from the first point.

@@ -695,7 +695,7 @@ TEST(MediaClock, FindsAClockAtAnotherRateUnderBurstsAndFollowsIt)
         double speed;
         double hz;
     };
-    constexpr int64_t kFound = 30 * kSecond;
+    constexpr int64_t kFound = 40 * kSecond;
     constexpr int64_t kTwoTeeth = 100 * kMs; // of a clock 0.5 % off, whose teeth are 8 s apart for its pictures
     for (const int64_t held : {200 * kMs, 500 * kMs, kSecond, 2 * kSecond})
         for (const Clock& clock : {Clock{Track::Video, 1.005, 90450}, Clock{Track::Video, 0.995, 89550},
