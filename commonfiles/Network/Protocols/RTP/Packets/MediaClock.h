@@ -34,6 +34,10 @@
 //
 // A link that holds what it is sent for some seconds and lets it through at once is no pause of a track: only a gap in its media
 // time, or arrivals that stop for longer than a burst lasts, start the measure of its rate again.
+// Under such bursts a window's least-delayed frame waited for its release by up to a frame spacing, and a clock at another rate
+// makes the windows' least delays a sawtooth above its line: only the windows at its teeth lie on the line, and two teeth give
+// the rate (LowerLine), which is then followed where the anchor stands; windows within a spacing above the others are no
+// congestion.
 //
 // A track that moves from one anchor to another may be placed back from where it was: as a sound sent late, that its own anchor
 // or its arrival put late, moves back onto the reports. The sound that lies over what was given already is then left out
