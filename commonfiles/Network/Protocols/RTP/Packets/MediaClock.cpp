@@ -75,6 +75,10 @@ constexpr int64_t kSpreadNoise = kMillisecond / 10;
 // How far a block of sound whose RTP times follow on from the last one given may lie after its end and still be laid on it: as
 // far as a clock that runs at another rate than it says, within what a clock can, and a line that is taken up evenly move it.
 constexpr double kLayOnShare = kMaxEarlyDrift + static_cast<double>(kSpreadPpm) / kMillion;
+// How far a window of bursts moves its anchor onto the line of its least-delayed frames at most: the move is spread, and over
+// less time than the next window comes in.
+constexpr int64_t kBurstMove = kSpreadMost * 3 / 4;
+static_assert(kBurstMove * kMillion / kSpreadPpm < kWindow);
 // The frames of each track that are kept for the order of their connection: a burst's, and those that a depacketiser hands over
 // a frame late.
 constexpr size_t kSentKept = 32;
@@ -1197,11 +1201,14 @@ auto MediaClock::Feed(TAnchor& anchor, TTrack& track, int64_t media, int64_t arr
         anchor.window = {media, anchor.DelayOf(media, arrival)};
         anchor.windowFirst = anchor.window;
         anchor.windowMediaEnd = media;
+        anchor.windowFrames = anchor.windowBunched = 0;
     }
     else if (delay < anchor.window.delay)
     {
         anchor.window = {media, delay};
     }
+    ++anchor.windowFrames;
+    anchor.windowBunched += arrival - anchor.lastArrival <= kMillisecond;
     anchor.windowEnd = arrival;
     anchor.windowMediaEnd = std::max(anchor.windowMediaEnd, media);
 
@@ -1237,10 +1244,19 @@ bool MediaClock::CloseWindow(TAnchor& anchor, TTrack& track, bool own)
         return false;
     std::vector<TPoint>& points = anchor.points;
     points.push_back(anchor.window);
+    points.back().bunched = 2 * anchor.windowBunched > anchor.windowFrames;
     if (points.size() > kMaxPoints)
         points.erase(points.begin());
     if (points.size() < 3)
         return false;
+    // Under bursts a window's least-delayed frame is the last that a release let through, and it waited for that release by up
+    // to a frame spacing: the windows lie above the clock's line by up to that much, which is no congestion and no step.
+    const bool bunched = std::ranges::all_of(points, &TPoint::bunched);
+    int64_t slack = 0;
+    for (const TTrack& each : m_tracks)
+        if (own ? &each == &track : each.IsThere())
+            slack = std::max(slack, Scale(each.regularSpacing, anchor.ratio));
+    slack += kDelayNoise;
 
     // Windows above the line of those before them are a congestion of the network or a stall of the server until they have
     // lasted kLateWindows: they are left out once the delays come back to the line. Delays that stay higher are a step back of
@@ -1249,7 +1265,9 @@ bool MediaClock::CloseWindow(TAnchor& anchor, TTrack& track, bool own)
     if (before - points.begin() >= 3 && (before - 1)->media - points.front().media >= kRateSpan / 2)
     {
         const TLine line = FitLine(points.begin(), before);
-        const auto late = static_cast<int64_t>(line.OffBy(points.back()));
+        auto late = static_cast<int64_t>(line.OffBy(points.back()));
+        if (bunched && late <= slack)
+            late = 0;
         if (late > 2 * kDelayNoise && ++anchor.lateWindows < kLateWindows)
             return false;
         if (late > kJumpLimit)
@@ -1277,6 +1295,40 @@ bool MediaClock::CloseWindow(TAnchor& anchor, TTrack& track, bool own)
     double worst = 0;
     for (const TPoint& point : points)
         worst = std::max(worst, std::abs(line.OffBy(point)));
+
+    // Under bursts only the windows whose frame came just before its release lie on the clock's line; the others lie above it
+    // by what the clock gained or lost on the releases since, up to a frame spacing.
+    if (bunched)
+    {
+        bool fits = false;
+        std::optional<TLine> lower = LowerLine(points, slack, fits);
+        // Teeth shorter than two windows leave a frame on the line in every window or two, and the windows' own line shows it.
+        if (!lower && worst <= static_cast<double>(std::max(kDelayNoise, std::abs(drift) / 4)))
+            lower = line;
+        if (lower)
+        {
+            const bool found = anchor.ratio != 1;
+            const double beyond = std::abs(lower->slope * static_cast<double>(span)) -
+                                  static_cast<double>(span) * kMaxSlewPpm / kMillion - 2 * static_cast<double>(kDelayNoise);
+            if (!found && beyond <= 0)
+                return false;
+            // The line is taken where it stands, and the windows are kept on it: as a rate that the first seconds found, it is
+            // made exact as they go on, and said once they span enough for its figure.
+            const int64_t at = points.back().media;
+            const auto fitted = static_cast<int64_t>(static_cast<double>(lower->origin.delay) + lower->intercept +
+                                                     lower->slope * static_cast<double>(at - lower->origin.media));
+            const int64_t least = anchor.base;
+            Rebase(anchor, at, anchor.ratio + lower->slope);
+            anchor.base += std::clamp(fitted - least, -kBurstMove, kBurstMove);
+            anchor.rateMeasured = true;
+            if (span >= kRateSaidSpan && IsOffRate(anchor.ratio))
+                SayRate(anchor, track, own);
+            return false;
+        }
+        // Until the sawtooth shows the line, the windows are kept for it.
+        if (fits)
+            return false;
+    }
 
     // A rate that was found from a few seconds is made exact as the run goes on, over all its windows, and said once they span
     // enough for its figure.
@@ -1355,6 +1407,72 @@ void MediaClock::TakeEarlyRate(TAnchor& anchor, int64_t media, int64_t delay) co
     anchor.earlyRateTaken = true;
 }
 
+// The least delays of the windows of a clock at another rate than it says, under bursts, make a sawtooth above its line: each
+// release lets through a frame taken a little later (or earlier) after the last release than the one before, until a frame more
+// (or one less) fits between two releases and the delay drops (or rises) by a spacing. The frames at those teeth came just after
+// (or before) a release, and lie on the line. `fits`: every window lies within `slack` above the lower hull of them all; the line
+// is given once it has two teeth the same way, and none the other, by the fit through the windows at the teeth.
+auto MediaClock::LowerLine(const std::vector<TPoint>& points, int64_t slack, bool& fits) -> std::optional<TLine>
+{
+    std::vector<TPoint> sorted = points;
+    std::ranges::sort(sorted, {}, &TPoint::media);
+    const TPoint first = sorted.front();
+    const auto x = [&](const TPoint& point) { return static_cast<double>(point.media - first.media); };
+    const auto y = [&](const TPoint& point) { return static_cast<double>(point.delay - first.delay); };
+    std::vector<TPoint> hull;
+    for (const TPoint& point : sorted)
+    {
+        while (hull.size() >= 2)
+        {
+            const TPoint& a = hull[hull.size() - 2];
+            const TPoint& b = hull.back();
+            if ((x(b) - x(a)) * (y(point) - y(a)) - (y(b) - y(a)) * (x(point) - x(a)) > 0)
+                break;
+            hull.pop_back();
+        }
+        hull.push_back(point);
+    }
+    // The edge of the hull over the windows' middle: the line under them all that lies highest there.
+    double middle = 0;
+    for (const TPoint& point : sorted)
+        middle += x(point) / static_cast<double>(sorted.size());
+    size_t edge = 0;
+    while (edge + 2 < hull.size() && x(hull[edge + 1]) < middle)
+        ++edge;
+    const double run = x(hull[edge + 1]) - x(hull[edge]);
+    if (run <= 0)
+        return std::nullopt;
+    const TLine under{hull[edge], (y(hull[edge + 1]) - y(hull[edge])) / run, 0};
+    fits = std::ranges::all_of(sorted, [&](const TPoint& point) { return under.OffBy(point) <= static_cast<double>(slack); });
+    if (!fits)
+        return std::nullopt;
+
+    // Where the frames came a little later after each release than the one before, the delays drop at each tooth, and the
+    // window after it lies on the line; where they came a little earlier, the delays rise, and the window before it does.
+    const double tooth = static_cast<double>(slack) / 2;
+    int side = 0;
+    std::vector<TPoint> teeth;
+    for (size_t at = 1; at < sorted.size(); ++at)
+    {
+        const double jump = under.OffBy(sorted[at]) - under.OffBy(sorted[at - 1]);
+        if (std::abs(jump) <= tooth)
+            continue;
+        const int way = jump < 0 ? -1 : 1;
+        if (std::exchange(side, way) != way && !teeth.empty())
+            return std::nullopt;
+        teeth.push_back(way < 0 ? sorted[at] : sorted[at - 1]);
+    }
+    if (teeth.size() < 2)
+        return std::nullopt;
+    // The teeth's line lies under every window, within the noise, as the clock's does.
+    const TLine line = FitLine(teeth.begin(), teeth.end());
+    if (std::abs(line.slope) > kMaxEarlyDrift || !std::ranges::all_of(sorted, [&](const TPoint& point) {
+            return std::abs(line.OffBy(point) - static_cast<double>(slack) / 2) <= static_cast<double>(slack) / 2 + kDelayNoise;
+        }))
+        return std::nullopt;
+    return line;
+}
+
 // Least squares, from the first point.
 auto MediaClock::FitLine(std::vector<TPoint>::const_iterator begin, std::vector<TPoint>::const_iterator end) -> TLine
 {
@@ -1414,6 +1532,8 @@ void MediaClock::BeginAt(TAnchor& anchor, int64_t media, int64_t arrival)
     anchor.windowStart = anchor.windowEnd = arrival;
     anchor.window = anchor.windowFirst = {media, delay};
     anchor.windowMediaEnd = media;
+    anchor.windowFrames = 1;
+    anchor.windowBunched = 0;
     anchor.earlier = delay;
     anchor.points.clear();
     anchor.lateWindows = 0;
@@ -1438,6 +1558,8 @@ void MediaClock::NewRun(TAnchor& anchor, int64_t media, int64_t arrival) const
     anchor.window = {media, arrival};
     anchor.windowFirst = anchor.window;
     anchor.windowMediaEnd = media;
+    anchor.windowFrames = 1;
+    anchor.windowBunched = 0;
     anchor.earlier = arrival;
     anchor.points.clear();
     anchor.lateWindows = 0;

@@ -36,6 +36,10 @@
 //
 // A link that holds what it is sent for some seconds and lets it through at once is no pause of a track: only a gap in its media
 // time, or arrivals that stop for longer than a burst lasts, start the measure of its rate again.
+// Under such bursts a window's least-delayed frame waited for its release by up to a frame spacing, and a clock at another rate
+// makes the windows' least delays a sawtooth above its line: only the windows at its teeth lie on the line, and two teeth give
+// the rate (LowerLine), which is then followed where the anchor stands; windows within a spacing above the others are no
+// congestion.
 //
 // A track that moves from one anchor to another may be placed back from where it was: as a sound sent late, that its own anchor
 // or its arrival put late, moves back onto the reports. The sound that lies over what was given already is then left out
@@ -164,6 +168,7 @@ private:
     {
         int64_t media = 0;
         int64_t delay = 0;
+        bool bunched = false; // most of the window's frames came at once with the frame before them, as bursts bring them
     };
 
     struct TLine
@@ -202,6 +207,8 @@ private:
         int64_t windowEnd = 0;      // the last arrival in it
         int64_t windowMediaEnd = 0; // the latest media time in it
         TPoint windowFirst;         // its first frame
+        int windowFrames = 0;       // observed in it
+        int windowBunched = 0;      // of those, that came at once with the frame before them
         int64_t earlier = 0;
         std::vector<TPoint> points; // of the windows of this run, the oldest first
         size_t lateWindows = 0;     // the newest, above the line of those before
@@ -370,6 +377,8 @@ private:
     static void SentBy(TTrack& track, int64_t media, int64_t latest);
     bool CloseWindow(TAnchor& anchor, TTrack& track, bool own); // true when a new run begins
     static TLine FitLine(std::vector<TPoint>::const_iterator begin, std::vector<TPoint>::const_iterator end);
+    // The line of the least-delayed windows under bursts, once the points show it; `slack`: how far above it a window may lie.
+    static std::optional<TLine> LowerLine(const std::vector<TPoint>& points, int64_t slack, bool& fits);
     void NewRun(TAnchor& anchor, int64_t media, int64_t arrival) const;
     static void BeginAt(TAnchor& anchor, int64_t media, int64_t arrival);
     void Rebase(TAnchor& anchor, int64_t media, double ratio) const;

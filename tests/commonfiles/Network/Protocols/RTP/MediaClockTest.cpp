@@ -683,6 +683,78 @@ TEST(MediaClock, KeepsItsTimesThroughBurstsAsLongAsSecondsAndSaysOnlyWhatIsTrue)
             }
 }
 
+// A clock of the camera that runs 0.5 % fast or slow, seen through a link that holds what it is sent for 200 ms to 2 s and lets
+// it through at once: each release's least-delayed frame is the last one before it, late by what the clock gained or lost since
+// the last frame that came just before a release, up to a frame spacing. So the windows' least delays make a sawtooth, and only
+// its teeth lie on the clock's line: two of them give the rate, which is followed and said once, with its figure, and never
+// taken for a step. Until then nothing tells the rate, and the track drifts as far as its clock does over two teeth; from then
+// on the sound is in step with its pictures, the pictures keep their spacing and the sound neither pauses nor lies over itself.
+TEST(MediaClock, FindsAClockAtAnotherRateUnderBurstsAndFollowsIt)
+{
+    struct Clock
+    {
+        Track track;
+        double speed;
+        double hz;
+    };
+    constexpr int64_t kFound = 40 * kSecond;
+    constexpr int64_t kTwoTeeth = 100 * kMs; // of a clock 0.5 % off, whose teeth are 8 s apart for its pictures
+    for (const int64_t held : {200 * kMs, 500 * kMs, kSecond, 2 * kSecond})
+        for (const Clock& clock : {Clock{Track::Video, 1.005, 90450}, Clock{Track::Video, 0.995, 89550},
+                                   Clock{Track::Audio, 1.005, 8040}, Clock{Track::Audio, 0.995, 7960}})
+            for (const bool reports : {false, true})
+            {
+                const bool video = clock.track == Track::Video;
+                const std::string name = video ? "video" : "audio";
+                const Pattern pattern{.name = "bursts of " + std::to_string(held / kMs) + " ms, the " +
+                                              (video ? "picture" : "sound") + " clock at " +
+                                              std::to_string(static_cast<int>(clock.hz)) + " Hz" +
+                                              (reports ? ", true reports" : ", no reports"),
+                                      .length = 200 * kSecond,
+                                      .delay = [held](Track, int64_t sent) { return Burst(sent, 0, held); },
+                                      .audioSpeed = video ? 1 : clock.speed,
+                                      .reports = reports,
+                                      .videoSpeed = video ? clock.speed : 1,
+                                      .reportsHeld = true};
+                SCOPED_TRACE(pattern.name);
+                const test::LogCapture log(LogLevel::Warning);
+                const Played played = Play(pattern);
+
+                // Said once, with a figure within 0.02 % of the true rate, and nothing else: no step.
+                const std::string said = reports ? "the sender reports put the clock of its " + name + " track at "
+                                                 : "the clock of its " + name + " track runs at ";
+                const std::string text = log.Text();
+                const size_t at = text.find(said);
+                if (at == std::string::npos)
+                    ADD_FAILURE() << "no rate said: " << text;
+                else
+                    EXPECT_NEAR(std::stod(text.substr(at + said.size())), clock.hz, clock.hz * 2e-4) << text;
+                EXPECT_EQ(log.Count("rtsp (warning)"), 1u) << text;
+
+                for (int64_t from = 0; from < pattern.length; from += kSecond)
+                {
+                    const std::optional<int64_t> offset = OffsetAt(played, from);
+                    ASSERT_TRUE(offset) << from / kSecond << " s";
+                    if (std::abs(*offset) > (from < kFound ? kTwoTeeth : kInStep))
+                    {
+                        ADD_FAILURE() << "the sound " << *offset / kMs << " ms off its pictures at " << from / kSecond << " s";
+                        break;
+                    }
+                }
+                // The rate that three reports give is followed at once, as the sound of a fast clock must be to stay in step:
+                // where nothing found it before, that moves the track once by what it drifted until then.
+                const int64_t even = reports ? kFound : kSecond;
+                int64_t unspaced = 0;
+                for (auto last = played.video.lower_bound(even), next = std::next(last); next != played.video.end();
+                     last = next++)
+                    unspaced = std::max(unspaced, std::abs(next->second - last->second));
+                EXPECT_LE(unspaced, kMs) << unspaced << " units";
+                EXPECT_LE(OverlapFrom(played, 0), kOverlapNoise) << OverlapFrom(played, 0) << " units";
+                const auto pause = played.pauses.lower_bound(even);
+                EXPECT_TRUE(pause == played.pauses.end()) << "a pause at " << pause->first / kMs << " ms";
+            }
+}
+
 // A step of a camera's clock, back or ahead, on every track or on one, is no step of time: each track goes on at its spacing from
 // its last frame, so that no picture is stacked on another nor any sound left out or laid over, and the tracks stay in step and
 // at their delay. The reports that come with the stepped clock agree with it, so the step is said once, as a step, with its
