@@ -1823,6 +1823,10 @@ TEST(MediaClock, KeepsTheSpacingAndTheSoundOfASenderThatStartsAgain)
          .restarts = {{.at = 20 * kSecond}},
          .sameSsrc = true},
         {.name = "a new ssrc whose numbers go on, true reports", .restarts = {{.at = 20 * kSecond}}, .numbersGoOn = true},
+        {.name = "in the first second, true reports", .restarts = {{.at = kSecond}}},
+        {.name = "in the first second counting from behind, no reports",
+         .restarts = {{.at = kSecond, .back = true}},
+         .reports = false},
         {.name = "over udp, a packet of the old source after the new one's first, true reports",
          .restarts = {{.at = 20 * kSecond}},
          .overUdp = true},
@@ -1853,14 +1857,20 @@ TEST(MediaClock, KeepsTheSpacingAndTheSoundOfASenderThatStartsAgain)
             for (size_t at = 1; at < played.pictures.size(); ++at)
                 if (std::abs(played.pictures[at] - played.pictures[at - 1] - kVideoPeriod) > kMs)
                     apart.push_back(played.pictures[at] - played.pictures[at - 1]);
-            ASSERT_EQ(apart.size(), 1u) << apart.front() / kMs << " ms apart";
-            EXPECT_NEAR(static_cast<double>(apart.front()), static_cast<double>(2 * kVideoPeriod), static_cast<double>(kMs));
+            EXPECT_EQ(apart.size(), 1u) << (apart.empty() ? 0 : apart.front() / kMs) << " ms apart, the first";
+            if (!apart.empty())
+            {
+                EXPECT_NEAR(static_cast<double>(apart.front()), static_cast<double>(2 * kVideoPeriod), static_cast<double>(kMs));
+            }
             std::vector<int64_t> holes;
             for (size_t at = 1; at < played.blocks.size(); ++at)
                 if (std::abs(played.blocks[at].first - played.blocks[at - 1].second) > kMs)
                     holes.push_back(played.blocks[at].first - played.blocks[at - 1].second);
-            ASSERT_EQ(holes.size(), 1u) << holes.front() / kMs << " ms";
-            EXPECT_NEAR(static_cast<double>(holes.front()), static_cast<double>(kBlock), static_cast<double>(kMs));
+            EXPECT_EQ(holes.size(), 1u) << (holes.empty() ? 0 : holes.front() / kMs) << " ms, the first";
+            if (!holes.empty())
+            {
+                EXPECT_NEAR(static_cast<double>(holes.front()), static_cast<double>(kBlock), static_cast<double>(kMs));
+            }
             for (const std::vector<int64_t>* late : {&played.picturesLate, &played.soundLate})
             {
                 std::vector<int64_t> sorted = *late;
