@@ -49,11 +49,10 @@ constexpr int64_t kEarlyWindow = kSecond / 2;
 constexpr size_t kEarlyPoints = 5;
 constexpr int64_t kEarlyNoise = 4 * kMillisecond;
 constexpr double kMaxEarlyDrift = 0.02;
-// Frames that come within kTogether of each other came together; a link that holds what it is sent brings as much media time at
-// once as it held, far more than a server's thread that comes to its socket late gathers, and does so again at each release.
+// Frames that come within kTogether of each other came together: a link that holds what it is sent brings as much media time at
+// once as it held, far more than a server's thread that comes to its socket late gathers.
 constexpr int64_t kTogether = 2 * kMillisecond;
 constexpr int64_t kHeldBunch = 150 * kMillisecond;
-constexpr int kHeldBunches = 2;
 // A sender may send one track some seconds later than another, as a camera that encodes its sound in big blocks, or buffers
 // it, does; origins that put their arrivals further apart are false.
 constexpr int64_t kOriginTolerance = 4 * kSecond;
@@ -385,7 +384,7 @@ void MediaClock::RateByOrigins()
     // A sender whose link holds what it sends may pair the clocks of its first reports some 20 ms off, which over these seconds
     // is a rate a percent off, and which nothing tells from a true rate so soon: its arrivals come a burst at a time. Its sound
     // keeps the rate of its own arrivals then, until its reports measure one.
-    if (std::ranges::any_of(m_tracks, [](const TTrack& track) { return track.bunches >= kHeldBunches; }))
+    if (std::ranges::any_of(m_tracks, [](const TTrack& track) { return track.held; }))
     {
         sound.originRate = 0;
         return;
@@ -404,18 +403,12 @@ void MediaClock::RateByOrigins()
 }
 
 // Frames that come together over more of their media time than a busy server gathers were held by the link.
-void MediaClock::CountBunch(TTrack& clock, int64_t media, int64_t arrival)
+void MediaClock::NoteBunch(TTrack& clock, int64_t media, int64_t arrival)
 {
     if (!clock.own.set || arrival - clock.own.lastArrival > kTogether)
-    {
         clock.bunchFrom = media;
-        clock.bunchCounted = false;
-    }
-    else if (!clock.bunchCounted && media - clock.bunchFrom >= kHeldBunch)
-    {
-        clock.bunchCounted = true;
-        ++clock.bunches;
-    }
+    else if (media - clock.bunchFrom >= kHeldBunch)
+        clock.held = true;
 }
 
 void MediaClock::Observe(Track track, int64_t mediaTime, uint32_t rtpTimestamp, int64_t arrival, uint64_t position)
@@ -449,7 +442,7 @@ void MediaClock::Observe(Track track, int64_t mediaTime, uint32_t rtpTimestamp, 
         const int64_t since = static_cast<int32_t>(rtpTimestamp - *clock.origin);
         clock.originMedia = mediaTime - since * kSecond / clock.clockRate;
     }
-    CountBunch(clock, mediaTime, arrival);
+    NoteBunch(clock, mediaTime, arrival);
     if (Judge(clock.own, clock, true, mediaTime, arrival) == Judgement::Early)
         KeepBeforeStep(track, mediaTime, arrival);
     switch (Feed(clock.own, clock, mediaTime, arrival, true))

@@ -304,9 +304,8 @@ private:
         std::optional<int64_t> nextOtherMedia;   // of the other track's first frame that came after that one
         // A report that waits for its next frame.
         std::optional<TWaitingReport> waitingReport;
-        int64_t bunchFrom = 0;     // the media time of the first of the frames that came together with its last one
-        bool bunchCounted = false; // those frames, as one that a link held
-        int bunches = 0;           // of frames that a link held, in the session
+        int64_t bunchFrom = 0; // the media time of the first of the frames that came together with its last one
+        bool held = false;     // its frames came through a link that holds what it is sent and lets it through at once
     };
 
     enum class Judgement
@@ -336,7 +335,7 @@ private:
     static double RateBetween(const TReport& from, const TReport& to);
     void TakeReportedRate(TTrack& clock, const TReport& report);
     void RateByOrigins();
-    static void CountBunch(TTrack& clock, int64_t media, int64_t arrival);
+    static void NoteBunch(TTrack& clock, int64_t media, int64_t arrival);
     void ForgetOrigins();
     static bool IsEarly(const TAnchor& anchor, int64_t media, int64_t arrival);
     static bool FallsFasterThanAClock(const TPoint& from, int64_t media, int64_t delay);
