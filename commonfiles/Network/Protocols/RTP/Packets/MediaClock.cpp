@@ -51,6 +51,10 @@ constexpr int64_t kEarlyWindow = kSecond / 2;
 constexpr size_t kEarlyPoints = 5;
 constexpr int64_t kEarlyNoise = 4 * kMillisecond;
 constexpr double kMaxEarlyDrift = 0.02;
+// Frames that come within kTogether of each other came together: a link that holds what it is sent brings as much media time at
+// once as it held, far more than a server's thread that comes to its socket late gathers.
+constexpr int64_t kTogether = 2 * kMillisecond;
+constexpr int64_t kHeldBunch = 150 * kMillisecond;
 // A sender may send one track some seconds later than another, as a camera that encodes its sound in big blocks, or buffers
 // it, does; origins that put their arrivals further apart are false.
 constexpr int64_t kOriginTolerance = 4 * kSecond;
@@ -416,6 +420,14 @@ void MediaClock::RateByOrigins()
     TTrack& sound = Get(Track::Audio);
     if (!pictures.report || !pictures.origin || !sound.report || !sound.origin || sound.reportedRate > 0)
         return;
+    // A sender whose link holds what it sends may pair the clocks of its first reports some 20 ms off, which over these seconds
+    // is a rate a percent off, and which nothing tells from a true rate so soon: its arrivals come a burst at a time. Its sound
+    // keeps the rate of its own arrivals then, until its reports measure one.
+    if (std::ranges::any_of(m_tracks, [](const TTrack& track) { return track.held; }))
+    {
+        sound.originRate = 0;
+        return;
+    }
     // Where each track's times stand, what its last report moved given back by the slew as it is, so that a first report of
     // both that paired the clocks off moves neither against the other.
     const int64_t instant = *pictures.GetWallTime(*pictures.origin);
@@ -427,6 +439,15 @@ void MediaClock::RateByOrigins()
     const double rate = static_cast<double>(ticks) * kSecond / static_cast<double>(span);
     if (std::abs(rate / sound.clockRate - 1) <= kMaxEarlyDrift)
         sound.originRate = rate;
+}
+
+// Frames that come together over more of their media time than a busy server gathers were held by the link.
+void MediaClock::NoteBunch(TTrack& clock, int64_t media, int64_t arrival)
+{
+    if (!clock.own.set || arrival - clock.own.lastArrival > kTogether)
+        clock.bunchFrom = media;
+    else if (media - clock.bunchFrom >= kHeldBunch)
+        clock.held = true;
 }
 
 void MediaClock::Observe(Track track, int64_t mediaTime, uint32_t rtpTimestamp, int64_t arrival, uint64_t position)
@@ -463,6 +484,7 @@ void MediaClock::Observe(Track track, int64_t mediaTime, uint32_t rtpTimestamp, 
         const int64_t since = static_cast<int32_t>(rtpTimestamp - *clock.origin);
         clock.originMedia = mediaTime - since * kSecond / clock.clockRate;
     }
+    NoteBunch(clock, mediaTime, arrival);
     if (Judge(clock.own, clock, true, mediaTime, arrival) == Judgement::Early)
         KeepBeforeStep(track, mediaTime, arrival);
     switch (Feed(clock.own, clock, mediaTime, arrival, true))

@@ -32,7 +32,10 @@
 // jump is taken up, so that the track's times keep their course. Their rate is taken from three reports on one line, never from
 // a single report that a sender paired off, and a report that moves the track's times by less than a jump moves them by the
 // slew. With origins, the pictures' first report dates their instant on the source's wall clock, so that the sound's first
-// report gives its true rate against them at once, before its reports span enough to measure it.
+// report gives its true rate against them at once, before its reports span enough to measure it; but not through a link that
+// holds what it is sent and lets it through at once, as bunches of frames that come together over more media time than a busy
+// server gathers show: such a sender's first reports may pair its clocks some 20 ms off, which over those seconds is a rate a
+// percent off, and the sound keeps its own rate until its reports measure one.
 //
 // A link that holds what it is sent for some seconds and lets it through at once is no pause of a track: only a gap in its media
 // time, or arrivals that stop for longer than a burst lasts, start the measure of its rate again.
@@ -330,6 +333,8 @@ private:
         std::optional<int64_t> nextOtherMedia;   // of the other track's first frame that came after that one
         // A report that waits for its next frame.
         std::optional<TWaitingReport> waitingReport;
+        int64_t bunchFrom = 0; // the media time of the first of the frames that came together with its last one
+        bool held = false;     // its frames came through a link that holds what it is sent and lets it through at once
     };
 
     enum class Judgement
@@ -365,6 +370,7 @@ private:
     static double RateBetween(const TReport& from, const TReport& to);
     void TakeReportedRate(TTrack& clock, const TReport& report);
     void RateByOrigins();
+    static void NoteBunch(TTrack& clock, int64_t media, int64_t arrival);
     void ForgetOrigins();
     static bool IsEarly(const TAnchor& anchor, int64_t media, int64_t arrival);
     static bool FallsFasterThanAClock(const TPoint& from, int64_t media, int64_t delay);

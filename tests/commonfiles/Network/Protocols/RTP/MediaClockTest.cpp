@@ -82,6 +82,7 @@ struct Pattern
     bool reportsHeld = false;   // the reports wait with the frames, as they do on the one connection that a link holds up
     int64_t firstReportOff = 0; // the first report of each track says its instant that much early, as a sender just started
     int64_t reportsLate = 0;    // the reports come that much after their instant, as over UDP, where they go their own way
+    std::optional<Track> firstReportOffTrack; // only this track's first report is off, where one is named
 };
 
 uint32_t Ticks(double time, int rate)
@@ -191,7 +192,8 @@ Played Play(const Pattern& pattern)
             if (pattern.reportsHeld && kArrivalStart + nextReport + kBaseDelay + pattern.delay(track, nextReport) > arrival)
                 break;
             const int64_t jump = pattern.reportJumpAt >= 0 && nextReport >= pattern.reportJumpAt ? 3 * kSecond : 0;
-            const int64_t off = nextReport < 3 * kSecond ? pattern.firstReportOff : 0;
+            const bool offTrack = pattern.firstReportOffTrack.value_or(track) == track;
+            const int64_t off = nextReport < 3 * kSecond && offTrack ? pattern.firstReportOff : 0;
             // The camera's wall clock runs as fast as its media clocks.
             const auto wall = static_cast<int64_t>(static_cast<double>(nextReport) * pattern.cameraSpeed);
             clock.AddReport(track, NtpTime(wall + jump - off), TimestampOf(pattern, track, nextReport));
@@ -476,7 +478,7 @@ TEST(MediaClock, KeepsSoundAndPicturesInStepWhateverTheirArrival)
          .said = "rtsp://camera:554: the clock of its audio track runs at 8040 Hz against the server's, not at the 8000 Hz of "
                  "its sdp",
          .origins = Origins::True},
-        // The origins and the first report of each track give the sound's rate at once, whatever its arrival does.
+        // The origins and the first report of each track give the sound's rate at once, however late a busy server reads.
         {.name = "a sound clock 0.5 % fast, a busy server, true origins and reports",
          .length = 620 * kSecond,
          .delay = [](Track, int64_t sent) { return Busy(sent); },
@@ -485,14 +487,16 @@ TEST(MediaClock, KeepsSoundAndPicturesInStepWhateverTheirArrival)
          .said = kFastSoundReported,
          .origins = Origins::True,
          .everySecond = true},
+        // Through a link that holds what it is sent, a sender's first reports may pair its clocks some 20 ms off, which over
+        // their first seconds is a rate a percent off; and bursts of whole blocks hide the rate from the arrivals for as long.
+        // So the sound's rate waits for its reports, which measure it, and it is in step from then on.
         {.name = "a sound clock 0.5 % fast, bursts of 200 ms, true origins and reports",
          .length = 620 * kSecond,
          .delay = bursts,
          .audioSpeed = 1.005,
          .reports = true,
          .said = kFastSoundReported,
-         .origins = Origins::True,
-         .everySecond = true},
+         .origins = Origins::True},
         {.name = "a sound clock 0.5 % fast, the sound 300 ms late, bursts, true origins and reports",
          .length = 200 * kSecond,
          .delay = bursts,
@@ -500,8 +504,7 @@ TEST(MediaClock, KeepsSoundAndPicturesInStepWhateverTheirArrival)
          .audioSpeed = 1.005,
          .reports = true,
          .said = kFastSoundReported,
-         .origins = Origins::True,
-         .everySecond = true},
+         .origins = Origins::True},
         // The sound is timed against its pictures: a picture clock that runs fast keeps it in step all the same.
         {.name = "a picture clock 0.5 % fast from the first second, true origins and reports",
          .length = 200 * kSecond,
@@ -597,10 +600,12 @@ TEST(MediaClock, KeepsSoundAndPicturesInStepWhateverTheirArrival)
 
 // A link that holds whatever the camera sends and lets it through at once, every 200 ms to every 2 s, reports and all: a burst
 // delays each frame by up to its length, and only the least-delayed frames of each burst tell where the camera's clock stands.
-// Whether the reports are true, begin 20 ms off as those of a sender that has just started do, or do not come, every frame keeps
-// the place that its camera's clock gives it, the pictures keep their spacing from the first second on, and nothing is said: no
-// rate of the reports' clock or of a track's, no jump of the reports, no step. A true rate and a true jump under the same bursts
-// are still said once, with their figure, and followed.
+// Whether the reports are true, begin 20 ms off as those of a sender that has just started do (both tracks' or one track's), or
+// do not come, every frame keeps the place that its camera's clock gives it, the pictures keep their spacing from the first
+// second on, and nothing is said: no rate of the reports' clock or of a track's, no jump of the reports, no step. With origins,
+// one track's first report that is off gives the sound no rate a percent off, and a sound that its own first report puts off
+// stays within that report's error, which the slew gives back. A true rate and a true jump under the same bursts are still said
+// once, with their figure, and followed.
 TEST(MediaClock, KeepsItsTimesThroughBurstsAsLongAsSecondsAndSaysOnlyWhatIsTrue)
 {
     struct Reports
@@ -609,6 +614,7 @@ TEST(MediaClock, KeepsItsTimesThroughBurstsAsLongAsSecondsAndSaysOnlyWhatIsTrue)
         bool reports = false;
         int64_t firstOff = 0;
         Origins origins = Origins::None;
+        std::optional<Track> offTrack; // whose first report alone is off; both where none is named
     };
     struct Truth
     {
@@ -617,10 +623,13 @@ TEST(MediaClock, KeepsItsTimesThroughBurstsAsLongAsSecondsAndSaysOnlyWhatIsTrue)
         int64_t reportJumpAt = -1;
     };
     constexpr int64_t kFirstOff = 20 * kMs;
-    const std::vector<Reports> reportings{{"no reports"},
-                                          {"true reports", true},
-                                          {"reports that begin off", true, kFirstOff},
-                                          {"true origins, reports that begin off", true, kFirstOff, Origins::True}};
+    const std::vector<Reports> reportings{
+        {"no reports"},
+        {"true reports", true},
+        {"reports that begin off", true, kFirstOff},
+        {"true origins, reports that begin off", true, kFirstOff, Origins::True},
+        {"true origins, the pictures' first report off", true, kFirstOff, Origins::True, Track::Video},
+        {"true origins, the sound's first report off", true, kFirstOff, Origins::True, Track::Audio}};
     for (const int64_t held : {200 * kMs, 500 * kMs, kSecond, 2 * kSecond})
         for (const Reports& reports : reportings)
             for (const Truth& truth : {Truth{"nothing else"}, Truth{"a sound clock 0.5 % fast", 1.005},
@@ -645,7 +654,8 @@ TEST(MediaClock, KeepsItsTimesThroughBurstsAsLongAsSecondsAndSaysOnlyWhatIsTrue)
                                       .said = said,
                                       .origins = reports.origins,
                                       .reportsHeld = true,
-                                      .firstReportOff = reports.firstOff};
+                                      .firstReportOff = reports.firstOff,
+                                      .firstReportOffTrack = reports.offTrack};
                 SCOPED_TRACE(pattern.name);
                 const test::LogCapture log(LogLevel::Warning);
                 const Played played = Play(pattern);
@@ -672,11 +682,12 @@ TEST(MediaClock, KeepsItsTimesThroughBurstsAsLongAsSecondsAndSaysOnlyWhatIsTrue)
                     EXPECT_LE(most - kBaseDelay, kInStep + reports.firstOff) << least / kMs << " to " << most / kMs << " ms";
                     EXPECT_GE(least - kBaseDelay, -kInStep) << least / kMs << " to " << most / kMs << " ms";
                 }
+                const int64_t inStep = reports.offTrack == Track::Audio ? reports.firstOff + kMs : kInStep;
                 for (int64_t from = 0; from < pattern.length; from += kSecond)
                 {
                     const std::optional<int64_t> offset = OffsetAt(played, from);
                     ASSERT_TRUE(offset) << from / kSecond << " s";
-                    EXPECT_LE(std::abs(*offset), kInStep) << from / kSecond << " s: " << *offset / kMs << " ms";
+                    EXPECT_LE(std::abs(*offset), inStep) << from / kSecond << " s: " << *offset / kMs << " ms";
                 }
                 EXPECT_GE(played.closest, kVideoPeriod - kMs) << played.closest << " units";
                 EXPECT_LE(played.widest, kVideoPeriod + kMs) << played.widest << " units";
