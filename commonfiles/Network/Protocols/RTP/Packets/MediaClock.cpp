@@ -51,7 +51,8 @@ constexpr int64_t kEarlyNoise = 4 * kMillisecond;
 constexpr double kMaxEarlyDrift = 0.02;
 // A clock within the slew drifts from the other track by a few milliseconds in ten seconds (TDrift): the line under its delays is
 // measured every kDriftEvery, once they span kDriftSpan, and taken once the tracks' lines move them apart by more than
-// kDriftNoise over it, which is beyond what the least delays of a true clock show over as long under a jitter of 60 ms.
+// kDriftNoise over it, and still do kDriftHeld later: a picture's line under a jitter of 60 ms, which few of its frames come
+// near, may lie that far off for some seconds on a true clock.
 constexpr int64_t kDriftEvery = 2 * kSecond;
 constexpr int64_t kDriftSpan = 16 * kSecond;
 constexpr int64_t kDriftNoise = 8 * kMillisecond;
