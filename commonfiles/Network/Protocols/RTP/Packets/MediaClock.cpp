@@ -55,6 +55,18 @@ constexpr double kMaxEarlyDrift = 0.02;
 // once as it held, far more than a server's thread that comes to its socket late gathers.
 constexpr int64_t kTogether = 2 * kMillisecond;
 constexpr int64_t kHeldBunch = 150 * kMillisecond;
+// A clock within the slew drifts from the other track by a few milliseconds in ten seconds (TDrift): the line under its delays is
+// measured every kDriftEvery, once they span kDriftSpan, and taken once the tracks' lines move them apart by more than
+// kDriftNoise over it, and still do kDriftHeld later: a picture's line under a jitter of 60 ms, which few of its frames come
+// near, may lie that far off for some seconds on a true clock.
+constexpr int64_t kDriftEvery = 2 * kSecond;
+constexpr int64_t kDriftSpan = 16 * kSecond;
+constexpr int64_t kDriftNoise = 8 * kMillisecond;
+constexpr int64_t kDriftHeld = 4 * kSecond;
+constexpr size_t kDriftMostPoints = 1024; // of its hull, which few delays make
+// A move that the line makes is taken up at half the pace of a settling one (kSpreadPpm), since a spread of the track's own
+// course comes on top of it.
+constexpr int64_t kDriftSpreadPpm = 10'000;
 // A sender may send one track some seconds later than another, as a camera that encodes its sound in big blocks, or buffers
 // it, does; origins that put their arrivals further apart are false.
 constexpr int64_t kOriginTolerance = 4 * kSecond;
@@ -108,13 +120,13 @@ bool IsOffRate(double ratio)
     return std::abs(ratio - 1) * kMillion > MediaClock::kMaxSlewPpm;
 }
 
-// What is left, `passed` after it was made, of a move that is taken up evenly: over kSettleSpread, or at kSpreadPpm of the time
-// if that is longer.
-int64_t LeftOfSpread(int64_t move, int64_t passed)
+// What is left, `passed` after it was made, of a move that is taken up evenly: over kSettleSpread, or at `ppm` of the time if
+// that is longer.
+int64_t LeftOfSpread(int64_t move, int64_t passed, int64_t ppm = kSpreadPpm)
 {
     if (move == 0) // most frames, once a track has settled: nothing is being spread, and nothing to divide
         return 0;
-    const int64_t over = std::max(kSettleSpread, std::abs(move) * static_cast<int64_t>(kMillion) / kSpreadPpm);
+    const int64_t over = std::max(kSettleSpread, std::abs(move) * static_cast<int64_t>(kMillion) / ppm);
     passed = std::max<int64_t>(0, passed);
     return passed >= over ? 0 : static_cast<int64_t>(static_cast<__int128>(move) * (over - passed) / over);
 }
@@ -212,6 +224,7 @@ MediaClock& MediaClock::operator=(const MediaClock& other)
     m_holdSince = other.m_holdSince;
     m_saidHold = other.m_saidHold;
     m_saidLeftOut = other.m_saidLeftOut;
+    m_apartSince = other.m_apartSince;
     return *this;
 }
 
@@ -247,7 +260,13 @@ auto MediaClock::GetBasis() const -> Basis
 
 int64_t MediaClock::ToShared(const TTrack& track, Basis basis, int64_t media, uint32_t rtpTimestamp) const
 {
-    return basis == Basis::Reports ? *track.GetWallTime(rtpTimestamp) : Scale(media - *track.originMedia, track.own.ratio);
+    if (basis == Basis::Reports)
+        return *track.GetWallTime(rtpTimestamp);
+    const TDrift& drift = track.drift;
+    if (!drift.taken)
+        return Scale(media - *track.originMedia, track.own.ratio);
+    return drift.baseShared + Scale(media - drift.baseMedia, track.own.ratio * drift.ratio) -
+           LeftOfSpread(drift.owed, media - drift.owedSince, kDriftSpreadPpm);
 }
 
 bool MediaClock::IsInStep() const
@@ -450,6 +469,124 @@ void MediaClock::NoteBunch(TTrack& clock, int64_t media, int64_t arrival)
         clock.held = true;
 }
 
+// A track's delays against its origin lie above a line whose slope is what its clock runs at against the server's, beyond what
+// its SDP says: the line under them all that lies closest to them, an edge of their lower hull, finds it within a few ppm over
+// some tens of seconds, where the least delays of the short windows of its own anchor wander by more than it drifts (the sound's
+// packets that go before a picture on the connection delay it by their own jitter, and bursts let a picture's delay drift by up
+// to its spacing unseen). The first seconds of a run are left out, as they settle; a new run of the own anchor (a queue that
+// drained) begins the measure again, and the line of the run before keeps the track's place up to there.
+void MediaClock::FollowDrift(TTrack& track, int64_t media, int64_t arrival)
+{
+    TDrift& drift = track.drift;
+    const TAnchor& own = track.own;
+    if (media - own.runStart < kSettle)
+        return;
+    const TPoint point{media, arrival - (media - *track.originMedia)};
+    if (!drift.measuring || drift.runStart != own.runStart)
+    {
+        if (drift.taken)
+        {
+            drift.baseShared += Scale(media - drift.baseMedia, own.ratio * drift.ratio);
+            drift.baseMedia = media;
+        }
+        drift = TDrift{.runStart = own.runStart,
+                       .measuring = true,
+                       .taken = drift.taken,
+                       .ratio = drift.ratio,
+                       .baseMedia = drift.baseMedia,
+                       .baseShared = drift.baseShared,
+                       .owed = drift.owed,
+                       .owedSince = drift.owedSince};
+        drift.since = drift.measured = media;
+    }
+    // Frames out of order, as B frames, lie on the line of the others.
+    if (!drift.hull.empty() && media <= drift.hull.back().media)
+        return;
+    const auto below = [](const TPoint& from, const TPoint& via, const TPoint& to) {
+        return static_cast<__int128>(via.media - from.media) * (to.delay - from.delay) -
+                   static_cast<__int128>(via.delay - from.delay) * (to.media - from.media) >
+               0;
+    };
+    while (drift.hull.size() >= 2 && !below(drift.hull[drift.hull.size() - 2], drift.hull.back(), point))
+        drift.hull.pop_back();
+    drift.hull.push_back(point);
+    if (drift.hull.size() > kDriftMostPoints)
+        drift.hull.erase(drift.hull.begin());
+    if (media - drift.measured < kDriftEvery)
+        return;
+    drift.measured = media;
+    // The hull lies nearest its line where its frames are many, away from its ends, which few frames make: its slope is that of
+    // the hull over the middle half of the time measured.
+    drift.fitted = false;
+    if (media - drift.since < kDriftSpan)
+        return;
+    const int64_t quarter = (media - drift.since) / 4;
+    const auto at = [&](int64_t instant) {
+        const auto after = std::ranges::lower_bound(drift.hull, instant, {}, &TPoint::media);
+        const TPoint& to = *after;
+        const TPoint& from = *std::prev(after);
+        return static_cast<double>(from.delay) + static_cast<double>(to.delay - from.delay) *
+                                                     static_cast<double>(instant - from.media) /
+                                                     static_cast<double>(to.media - from.media);
+    };
+    if (drift.hull.size() < 3 || drift.hull.front().media >= drift.since + quarter)
+        return;
+    drift.fitted = true;
+    drift.slope = (at(media - quarter) - at(drift.since + quarter)) / static_cast<double>(media - drift.since - 2 * quarter);
+    TakeDrift();
+}
+
+// What keeps the tracks in step on the origins is their rate against each other: once their lines move them apart by more than
+// noise, each track is carried at the rate of its own line from its origin on, and from then on as its line is measured again.
+// Until then the slew follows what they share, as the clocks of a camera that all run a little fast. Within the slew nothing is
+// said: the rate that the windows of the own anchor find, beyond it, makes the origins false.
+void MediaClock::TakeDrift()
+{
+    TTrack& pictures = Get(Track::Video);
+    TTrack& sound = Get(Track::Audio);
+    if (!pictures.IsThere() || !sound.IsThere())
+        return;
+    const TDrift& a = pictures.drift;
+    const TDrift& b = sound.drift;
+    if (!a.fitted || !b.fitted)
+        return;
+    const int64_t span = std::min(a.hull.back().media - a.since, b.hull.back().media - b.since);
+    const double apart = std::abs(a.slope - b.slope) * static_cast<double>(span);
+    if (!a.taken && !b.taken)
+    {
+        // A line that few frames lie near may stay some seconds off before they come: the tracks are apart once their lines
+        // have said so over kDriftHeld.
+        const int64_t now = std::max(a.hull.back().media, b.hull.back().media);
+        if (apart <= static_cast<double>(kDriftNoise))
+        {
+            m_apartSince.reset();
+            return;
+        }
+        if (now - m_apartSince.value_or(now) < kDriftHeld)
+        {
+            m_apartSince = m_apartSince.value_or(now);
+            return;
+        }
+    }
+    for (TTrack* each : {&pictures, &sound})
+    {
+        TDrift& drift = each->drift;
+        const double slope = std::clamp(drift.slope, -2.0 * kMaxSlewPpm / kMillion, 2.0 * kMaxSlewPpm / kMillion);
+        const int64_t now = each->own.lastMedia;
+        const int64_t before = ToShared(*each, Basis::Origins, now, 0);
+        if (!drift.taken)
+        {
+            drift.baseMedia = *each->originMedia;
+            drift.baseShared = 0;
+        }
+        drift.ratio = 1 + slope;
+        drift.taken = true;
+        // What the new line moves the track by is taken up as a spread is (Spread), and what was left of the last move with it.
+        drift.owed = drift.baseShared + Scale(now - drift.baseMedia, each->own.ratio * drift.ratio) - before;
+        drift.owedSince = now;
+    }
+}
+
 void MediaClock::Observe(Track track, int64_t mediaTime, uint32_t rtpTimestamp, int64_t arrival, uint64_t position)
 {
     TTrack& clock = Get(track);
@@ -513,6 +650,8 @@ void MediaClock::Observe(Track track, int64_t mediaTime, uint32_t rtpTimestamp, 
     // One that runs at another rate than it says would drift from the origins by whatever that rate lacks: only its arrival
     // keeps it in step then, or its reports, which the origins still date.
     m_originsFalse |= clock.own.ratio != 1;
+    if (clock.originMedia && !m_originsFalse)
+        FollowDrift(clock, mediaTime, arrival);
     clock.lastTimestamp = rtpTimestamp;
     // The pictures' rate dates the origins' instant on the source's wall clock: the sound's rate since then is taken again as
     // their own anchor finds theirs.

@@ -37,6 +37,12 @@
 // server gathers show: such a sender's first reports may pair its clocks some 20 ms off, which over those seconds is a rate a
 // percent off, and the sound keeps its own rate until its reports measure one.
 //
+// On the origins, a track whose clock runs within the slew of its SDP rate would drift from the other track without end, since
+// the shared anchor follows what the tracks share and the windows of its own anchor see less than their noise: the line under
+// its delays against its origin, over its whole run but the first seconds, gives its rate within a few ppm, and once the tracks'
+// lines move them apart by more than their noise, each track is carried at its own line's rate from its origin on. Nothing says
+// a rate within the slew.
+//
 // A link that holds what it is sent for some seconds and lets it through at once is no pause of a track: only a gap in its media
 // time, or arrivals that stop for longer than a burst lasts, start the measure of its rate again.
 // Under such bursts a window's least-delayed frame waited for its release by up to a frame spacing, and a clock at another rate
@@ -277,6 +283,25 @@ private:
         uint32_t rtpTimestamp = 0;
     };
 
+    // What a track's delays against its origin tell of its clock's rate, by which it is carried on the origins from `baseMedia`
+    // on, where its clock runs within the slew of what it says (FollowDrift).
+    struct TDrift
+    {
+        std::vector<TPoint> hull; // the lower convex hull of its delays since `since`, the oldest first
+        int64_t since = 0;        // the media time of the first frame measured
+        int64_t measured = 0;     // when its line was last measured
+        int64_t runStart = 0;     // of the own anchor that they are of
+        bool measuring = false;
+        bool taken = false;
+        bool fitted = false; // its frames span enough for a line
+        double slope = 0;    // of that line, per media time
+        double ratio = 1;    // server time per media time, that carries it on the origins
+        int64_t baseMedia = 0;
+        int64_t baseShared = 0;
+        int64_t owed = 0; // what its last line moved it by, taken up from owedSince on
+        int64_t owedSince = 0;
+    };
+
     struct TTrack
     {
         bool IsThere() const { return clockRate > 0; }
@@ -314,6 +339,7 @@ private:
         std::optional<uint32_t> origin;          // its RTP time at the instant of the others' origins
         std::optional<int64_t> originMedia;      // that instant in its media time, once a frame came
         std::optional<int64_t> leastOriginDelay; // of its frames, against the origins
+        TDrift drift;                            // its rate within the slew, that carries it on the origins
         uint32_t lastTimestamp = 0;              // of the frame that it observed last, at own.lastMedia
         bool stepped = false;                    // its own clock, since it was last observed
         int64_t spacing = 0;                     // of its last two frames, up to kJumpLimit
@@ -371,6 +397,8 @@ private:
     void TakeReportedRate(TTrack& clock, const TReport& report);
     void RateByOrigins();
     static void NoteBunch(TTrack& clock, int64_t media, int64_t arrival);
+    void FollowDrift(TTrack& track, int64_t media, int64_t arrival);
+    void TakeDrift();
     void ForgetOrigins();
     static bool IsEarly(const TAnchor& anchor, int64_t media, int64_t arrival);
     static bool FallsFasterThanAClock(const TPoint& from, int64_t media, int64_t delay);
@@ -437,6 +465,7 @@ private:
     int64_t m_holdSince = 0;
     bool m_saidHold = false;
     bool m_saidLeftOut = false;
+    std::optional<int64_t> m_apartSince; // since when the tracks' lines on the origins move them apart, in media time
 };
 
 // A stream's times, made to rise strictly: a time at or before the last becomes the next unit after it. A step back of more

@@ -277,6 +277,17 @@ int64_t Jitter(int64_t taken)
     return (taken / kMs * 7919) % 61 * kMs; // 0 to 60 ms, with no pattern of its own
 }
 
+// The same, drawn afresh for each frame and track. The jitter above repeats itself every 61 ms of the instants of taking: on the
+// frames of a clock at another rate, which are not taken at whole milliseconds, it gives the track least delays that wander by
+// as much as such a clock drifts in a minute, which no network does.
+int64_t DrawnJitter(Track track, int64_t taken)
+{
+    uint64_t bits = static_cast<uint64_t>(taken) * 2 + (track == Track::Audio);
+    bits = (bits ^ (bits >> 30)) * 0xBF58'476D'1CE4'E5B9u;
+    bits = (bits ^ (bits >> 27)) * 0x94D0'49BB'1331'11EBu;
+    return static_cast<int64_t>((bits ^ (bits >> 31)) % 601) * kMs / 10;
+}
+
 // A busy server: beyond the jitter, its threads come to the socket late by a floor that changes every 700 ms, so that no few
 // windows of arrivals lie on a line.
 int64_t Busy(int64_t taken)
@@ -1096,6 +1107,95 @@ TEST(MediaClock, KeepsAPictureClockAtAnotherRateInStepFromTheFirstFrame)
             EXPECT_EQ(log.Count(said), std::abs(ppm) > MediaClock::kMaxSlewPpm) << log.Text();
             EXPECT_EQ(log.Count("rtsp (warning)"), std::abs(ppm) > MediaClock::kMaxSlewPpm) << log.Text();
         }
+}
+
+// A track whose clock runs within the slew of what it says, a few hundred ppm off, or a camera whose clocks all do: nothing says
+// its rate, but the least delays of its frames show it over some tens of seconds, and the tracks stay in step for good, whatever
+// gives their instants (RTP-Info, reports, both or nothing), whatever the network does to their arrival, and with a track sent
+// late. Nothing is said for it, the pictures keep their spacing and the sound neither pauses nor lies over itself. Arrivals that
+// tell less take longer: under 60 ms of jitter few pictures come near their least delay, as the sound's packets before them on
+// the connection hold them up, so that their line takes a minute or so; bursts that come every five pictures hide such a drift
+// entirely until it has moved a picture by its whole spacing from one burst to the next, and the tracks lie within that spacing
+// until it has done so some times.
+TEST(MediaClock, KeepsATrackClockWithinTheSlewInStepForGood)
+{
+    struct Case
+    {
+        const char* name;
+        Origins origins;
+        bool reports;
+    };
+    struct Arrival
+    {
+        const char* name;
+        std::function<int64_t(Track, int64_t)> delay;
+        int64_t inStepFrom = 0;
+        int64_t before = kInStep; // the most that the sound may lie off its pictures until then
+    };
+    struct Clock
+    {
+        const char* name;
+        std::optional<Track> track; // or every clock of the camera
+        int64_t audioLag = 0;
+        int64_t videoLag = 0;
+    };
+    const std::vector<Arrival> arrivals{
+        {"jitter of up to 5 ms", [](Track, int64_t sent) { return Jitter(sent) / 12; }},
+        {"jitter of up to 60 ms", DrawnJitter, 90 * kSecond, 25 * kMs},
+        {"bursts of 200 ms", [](Track, int64_t sent) { return Burst(sent); }, 400 * kSecond, kVideoPeriod}};
+    const std::vector<Clock> clocks{{"a picture clock", Track::Video},
+                                    {"a sound clock", Track::Audio},
+                                    {"every clock", std::nullopt},
+                                    {"the sound 300 ms late, a picture clock", Track::Video, 300 * kMs},
+                                    {"the pictures 300 ms late, a sound clock", Track::Audio, 0, 300 * kMs}};
+    for (const Clock& clock : clocks)
+        for (const int ppm : {300, 450, -300, -450})
+            for (const Case& each :
+                 {Case{"true origins", Origins::True, false}, Case{"no origins, no reports", Origins::None, false},
+                  Case{"true reports", Origins::None, true}, Case{"true origins and reports", Origins::True, true}})
+                for (const Arrival& arrival : arrivals)
+                {
+                    // A track sent late is in step by the origins only, or from the reports.
+                    if ((clock.audioLag > 0 || clock.videoLag > 0) && each.origins != Origins::True)
+                        continue;
+                    const double speed = 1 + ppm / 1e6;
+                    const Pattern pattern{.name = std::string(clock.name) + " " + std::to_string(ppm) + " ppm off, " + each.name +
+                                                  ", " + arrival.name,
+                                          .length = 620 * kSecond,
+                                          .delay = arrival.delay,
+                                          .audioLag = clock.audioLag,
+                                          .videoLag = clock.videoLag,
+                                          .audioSpeed = clock.track == Track::Audio ? speed : 1,
+                                          .cameraSpeed = clock.track ? 1 : speed,
+                                          .reports = each.reports,
+                                          .origins = each.origins,
+                                          .videoSpeed = clock.track == Track::Video ? speed : 1};
+                    SCOPED_TRACE(pattern.name);
+                    const test::LogCapture log(LogLevel::Warning);
+                    const Played played = Play(pattern);
+                    // With reports and no origins, nothing tells where the tracks stand against each other before the first
+                    // reports.
+                    const int64_t from = each.reports && each.origins == Origins::None ? 3 * kSecond : 0;
+                    // With nothing to go by under bursts, the order of the connection tells no better than the spacing of
+                    // the sound's packets, which the slew lags a little.
+                    const int64_t inStep =
+                        arrival.inStepFrom > 0 && !each.reports && each.origins == Origins::None ? kInStep + kMs : kInStep;
+                    for (int64_t at = from; at < pattern.length; at += kSecond)
+                    {
+                        const std::optional<int64_t> offset = OffsetAt(played, at);
+                        ASSERT_TRUE(offset) << at / kSecond << " s";
+                        if (std::abs(*offset) > (at < arrival.inStepFrom ? std::max(arrival.before, inStep) : inStep))
+                        {
+                            ADD_FAILURE() << "the sound " << *offset / kMs << " ms off its pictures at " << at / kSecond << " s";
+                            break;
+                        }
+                    }
+                    EXPECT_LE(played.unspaced, kMs) << played.unspaced << " units";
+                    EXPECT_TRUE(played.pauses.empty())
+                        << played.pauses.size() << " pauses, the first at " << played.pauses.begin()->first / kMs << " ms";
+                    EXPECT_LE(OverlapFrom(played, 0), kOverlapNoise) << OverlapFrom(played, 0) << " units";
+                    EXPECT_EQ(log.Text(), "");
+                }
 }
 
 // A camera may send its sound well after it took it: one that encodes it in big blocks, or buffers it. True origins keep it in
