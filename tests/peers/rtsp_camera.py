@@ -551,9 +551,14 @@ class Relay:
 
     def copy_requests(self, client, camera, setups):
         """Passes the client's requests on, each SETUP over UDP with the ports of a datagram relay of its own in place of the
-        client's."""
+        client's. An HTTP tunnel's connections, whose requests are coded in their body, pass as they come."""
         stream = client.makefile("rb")
-        while request := read_request(stream):
+        while request := read_request(stream, passing=is_tunnel):
+            if is_tunnel(request):
+                camera.sendall(request)
+                while data := stream.read1(65536):
+                    camera.sendall(data)
+                break
             if ports := re.search(rb"client_port=(\d+)-(\d+)", request):
                 datagrams = Datagrams(int(ports[1]), int(ports[2]), *self.lossy, self.chance)
                 setups.append(datagrams)
@@ -674,8 +679,13 @@ class Datagrams:
                 own.sendto(unit, ("127.0.0.1", self.client[0]))
 
 
-def read_request(stream):
-    """A request of the client with its body, or None once it has closed."""
+def is_tunnel(head):
+    """Whether a request opens one half of an HTTP tunnel."""
+    return b"x-sessioncookie" in head.lower()
+
+
+def read_request(stream, passing=lambda _head: False):
+    """A request of the client with its body, or None once it has closed; only its head where `passing` says so of it."""
     request = b""
     while not request.endswith(b"\r\n\r\n"):
         line = stream.readline()
@@ -683,6 +693,8 @@ def read_request(stream):
             return None
         if request or line.strip():
             request += line
+    if passing(request):
+        return request
     if length := re.search(rb"\r\nContent-Length: *(\d+)", request, re.I):
         request += stream.read(int(length[1]))
     return request
