@@ -6,11 +6,12 @@ tunnel. Each client starts at the clip's first frame. With --shared all clients 
 of them cost little, and each one joins wherever the loop is.
 
 Standard output gets "port N" once the camera listens, then one line a request, such as "DESCRIBE /live?channel=1".
-With --burst-ms, --sound-late-ms, --pictures-late-ms, --reports-jump-ms, --timestamps-jump-ms, --restart-rtp, --pictures-clock-ppm
-or --no-rtp-info the camera's connections pass a relay (Relay): one that holds what the camera sends and lets it through at once
-every so often, as a Wi-Fi link does, that sends the sound or the pictures late, that moves the sender reports or the RTP times,
-or that leaves RTP-Info out of its answers; media over UDP does not pass it, unless --udp-loss or --udp-reorder sends each track
-over UDP through a relay of its own (Datagrams) that loses or reorders its RTP packets.
+With --burst-ms, --sound-late-ms, --pictures-late-ms, --reports-jump-ms, --timestamps-jump-ms, --restart-rtp, --pictures-clock-ppm,
+--no-rtp-info, --jitter-ms or --session-seconds the camera's connections pass a relay (Relay): one that holds what the camera sends
+and lets it through at once every so often, as a Wi-Fi link does, that sends the sound or the pictures late or each packet a little
+late, that moves the sender reports or the RTP times, that leaves RTP-Info out of its answers, or that ends its connections; media
+over UDP does not pass it, unless --udp-loss or --udp-reorder sends each track over UDP through a relay of its own (Datagrams) that
+loses or reorders its RTP packets.
 """
 
 import argparse
@@ -120,6 +121,11 @@ def parse_options():
         help="over UDP, lose that share of the RTP packets on their way to the client (the sender reports all pass)")
     add("--udp-reorder", type=float, default=0, metavar="PERCENT",
         help="over UDP, send that share of the RTP packets after the packet that follows them")
+    add("--jitter-ms", type=int, metavar="MS",
+        help="send each RTP packet between 0 and that many ms after it was taken, drawn anew for each: over TCP in their order, over"
+             " UDP (through a relay of its own, as --udp-loss) overtaking each other; the sender reports go at once")
+    add("--session-seconds", type=float, metavar="SECONDS",
+        help="end each connection over TCP that long after it opened, as a camera whose RTSP sessions end every so often")
     add("--backlog", type=float, nargs=2, metavar=("SECONDS", "SPEED"),
         help="hold what each connection's first SECONDS bring over TCP, frames and reports, and then let it through SPEED times as"
              " fast as it came until it has caught up, as a camera that kept what it took while its client could not read it")
@@ -410,7 +416,9 @@ class Relay:
     and its reports. With `pictures_clock_ppm`, the RTP times of the pictures run that much fast from their first one, as from a
     camera whose picture clock is off while its pictures leave on time. With `no_rtp_info`, the answers leave out their RTP-Info.
     With `backlog` (seconds, speed), the frames and reports of a connection's first seconds wait and then leave that many times as
-    fast as they came, in their order, until they catch up. Bytes that are neither a reply nor a frame end the camera, loudly."""
+    fast as they came, in their order, until they catch up. With `jitter`, each RTP packet leaves up to that many seconds late, drawn
+    anew for each, but never before the packet before it; over UDP they pass a relay of their own (Datagrams), where they overtake
+    each other. With `session_seconds`, each connection ends that long after it opened. Bytes that are neither a reply nor a frame end the camera, loudly."""
 
     def __init__(self, listener, camera_port, options):
         self.listener, self.camera_port = listener, camera_port
@@ -435,8 +443,11 @@ class Relay:
         self.pictures_speed = 1 + options.pictures_clock_ppm / 1e6 if options.pictures_clock_ppm else None
         self.pictures_type = pictures_payload_type(options)
         self.no_rtp_info = options.no_rtp_info
-        self.lossy = (options.udp_loss / 100, options.udp_reorder / 100) if options.udp_loss or options.udp_reorder else None
+        self.lossy = ((options.udp_loss / 100, options.udp_reorder / 100, (options.jitter_ms or 0) / 1000)
+                      if options.udp_loss or options.udp_reorder or options.jitter_ms else None)
         self.chance = random.Random(options.port or 85)
+        self.jitter = (options.jitter_ms or 0) / 1000
+        self.session_seconds = options.session_seconds
         threading.Thread(target=self.accept, daemon=True).start()
 
     def accept(self):
@@ -454,6 +465,10 @@ class Relay:
                        threading.Thread(target=guarded, args=(self.send, due, client), daemon=True)]
             for thread in threads:
                 thread.start()
+            if self.session_seconds:
+                ending = threading.Timer(self.session_seconds, lambda: [end.shutdown(socket.SHUT_RDWR) for end in (client, camera)])
+                ending.daemon = True
+                ending.start()
             for thread in threads:
                 thread.join()
 
@@ -467,6 +482,7 @@ class Relay:
         origins = {}  # by SSRC of the pictures: the first RTP time, from which --pictures-clock-ppm counts
         restarted = {}  # by SSRC: (the new SSRC, how far its RTP times move), once the sender restarts
         last_read = {}  # by SSRC: when its last packet came from the camera
+        late_as_last = 0.0  # with jitter, when the last packet leaves
 
         def scaled(ssrc, rtp_time):
             """The RTP time of the pictures as their fast or slow clock gives it."""
@@ -532,6 +548,10 @@ class Relay:
                     packet = packet[:8] + new_ssrc.to_bytes(4, "big") + packet[12:]
                 packet = packet[:4] + (rtp_time % 2**32).to_bytes(4, "big") + packet[8:]
                 now += self.late.get(payload_type, 0)
+                if self.jitter:
+                    # A stream keeps its order: a packet never leaves before the one before it.
+                    now = max(now + self.chance.uniform(0, self.jitter), late_as_last)
+                    late_as_last = now
                 if payload_type == self.burst_type:
                     now = (now // self.burst_ms + 1) * self.burst_ms
                 due.put(now, first + head + packet)
@@ -540,9 +560,14 @@ class Relay:
 
     def copy_requests(self, client, camera, setups):
         """Passes the client's requests on, each SETUP over UDP with the ports of a datagram relay of its own in place of the
-        client's."""
+        client's. An HTTP tunnel's connections, whose requests are coded in their body, pass as they come."""
         stream = client.makefile("rb")
-        while request := read_request(stream):
+        while request := read_request(stream, passing=is_tunnel):
+            if is_tunnel(request):
+                camera.sendall(request)
+                while data := stream.read1(65536):
+                    camera.sendall(data)
+                break
             if ports := re.search(rb"client_port=(\d+)-(\d+)", request):
                 datagrams = Datagrams(int(ports[1]), int(ports[2]), *self.lossy, self.chance)
                 setups.append(datagrams)
@@ -602,11 +627,12 @@ class Due:
 class Datagrams:
     """Relays one track over UDP between the camera and the client, from a port pair of its own that each of them takes for the
     other's: RTP from the camera loses `loss` of its packets and sends `reorder` of them after the next one; RTCP passes both
-    ways."""
+    ways. With `jitter`, each RTP packet leaves between 0 and that many seconds late, drawn anew for each, so that later ones
+    may overtake it."""
 
-    def __init__(self, client_rtp, client_rtcp, loss, reorder, chance):
+    def __init__(self, client_rtp, client_rtcp, loss, reorder, jitter, chance):
         self.client = (client_rtp, client_rtcp)
-        self.loss, self.reorder, self.chance = loss, reorder, chance
+        self.loss, self.reorder, self.jitter, self.chance = loss, reorder, jitter, chance
         while True:
             rtp = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
             rtp.bind(("127.0.0.1", 0))
@@ -631,6 +657,10 @@ class Datagrams:
 
     def relay(self, index):
         own, held = self.sockets[index], None
+        late = None
+        if self.jitter and index == 0:
+            late = Due()
+            threading.Thread(target=guarded, args=(self.send_late, own, late), daemon=True).start()
         while True:
             data, (_, port) = own.recvfrom(65536)
             if port != self.camera[index]:
@@ -645,14 +675,26 @@ class Datagrams:
             if held is None and self.chance.random() < self.reorder:
                 held = data
                 continue
-            own.sendto(data, target)
-            if held is not None:
-                own.sendto(held, target)
-                held = None
+            for unit in (data, held) if held is not None else (data,):
+                if late:
+                    late.put(time.monotonic() + self.chance.uniform(0, self.jitter), unit)
+                else:
+                    own.sendto(unit, target)
+            held = None
+
+    def send_late(self, own, late):
+        while (units := late.take(None)) is not None:
+            for unit in units:
+                own.sendto(unit, ("127.0.0.1", self.client[0]))
 
 
-def read_request(stream):
-    """A request of the client with its body, or None once it has closed."""
+def is_tunnel(head):
+    """Whether a request opens one half of an HTTP tunnel."""
+    return b"x-sessioncookie" in head.lower()
+
+
+def read_request(stream, passing=lambda _head: False):
+    """A request of the client with its body, or None once it has closed; only its head where `passing` says so of it."""
     request = b""
     while not request.endswith(b"\r\n\r\n"):
         line = stream.readline()
@@ -660,6 +702,8 @@ def read_request(stream):
             return None
         if request or line.strip():
             request += line
+    if passing(request):
+        return request
     if length := re.search(rb"\r\nContent-Length: *(\d+)", request, re.I):
         request += stream.read(int(length[1]))
     return request
@@ -753,7 +797,7 @@ def main():
     relay = None
     if (options.burst_ms or options.sound_late_ms or options.pictures_late_ms or options.reports_jump_ms or options.timestamps_jump_ms
             or options.no_rtp_info or options.restart_rtp or options.pictures_clock_ppm or options.udp_loss or options.udp_reorder
-            or options.backlog):
+            or options.backlog or options.jitter_ms or options.session_seconds):
         relay = socket.create_server(("127.0.0.1", options.port), backlog=1024)
         server.set_service("0")
     else:
