@@ -105,6 +105,8 @@ def test_a_camera_whose_frames_never_make_a_whole_picture_says_so(server, camera
     reason = "waiting for a whole picture"
     listed = wait_until(lambda: reason in (text := server.get("/streams.cgi").body.decode("cp1252")) and text, "the reason")
     assert f"stream.0.video.state=receiving\r\nstream.0.video.fault={reason}\r\n" in listed
-    log = server.log()
-    assert log.count("the camera has sent no whole MxPEG picture in 10 s, nor changes that make one") == 1, log
+    # The fault is listed at once; its line reaches the log with the log's own thread.
+    said = "the camera has sent no whole MxPEG picture in 10 s, nor changes that make one"
+    log = wait_until(lambda: said in (text := server.log()) and text, "the line that says it")
+    assert log.count(said) == 1, log
     assert not any(bubble.is_key for bubble in server.recorded(server.guids()[0]))
