@@ -129,6 +129,9 @@ def parse_options():
     add("--backlog", type=float, nargs=2, metavar=("SECONDS", "SPEED"),
         help="hold what each connection's first SECONDS bring over TCP, frames and reports, and then let it through SPEED times as"
              " fast as it came until it has caught up, as a camera that kept what it took while its client could not read it")
+    add("--backlog-sound-after", type=float, metavar="SECONDS",
+        help="with --backlog, the sound's packets and reports begin to leave that long after the pictures' have caught up, as a"
+             " camera that queues each track on its own, and then catch up as fast")
     add("--jump-at", type=float, default=20, metavar="SECONDS", help="how long into each connection the reports or times jump")
     add("--jump-in-pause", action="store_true",
         help="the RTP times of --timestamps-jump-ms jump, track by track, at the first packet after --jump-at that ends a pause of"
@@ -416,7 +419,8 @@ class Relay:
     and its reports. With `pictures_clock_ppm`, the RTP times of the pictures run that much fast from their first one, as from a
     camera whose picture clock is off while its pictures leave on time. With `no_rtp_info`, the answers leave out their RTP-Info.
     With `backlog` (seconds, speed), the frames and reports of a connection's first seconds wait and then leave that many times as
-    fast as they came, in their order, until they catch up. With `jitter`, each RTP packet leaves up to that many seconds late, drawn
+    fast as they came, in their order, until they catch up; with `backlog_sound_after` too, the sound's wait until that long
+    after the pictures' have caught up, then leave as fast. With `jitter`, each RTP packet leaves up to that many seconds late, drawn
     anew for each, but never before the packet before it; over UDP they pass a relay of their own (Datagrams), where they overtake
     each other. With `session_seconds`, each connection ends that long after it opened. Bytes that are neither a reply nor a frame end the camera, loudly."""
 
@@ -438,6 +442,11 @@ class Relay:
         self.jump_at = options.jump_at
         self.jump_in_pause = options.jump_in_pause
         self.backlog = options.backlog
+        self.sound_held = None  # with --backlog-sound-after: how long the sound's queue holds, from the connection's start
+        if options.backlog and options.backlog_sound_after is not None:
+            held, speed = options.backlog
+            self.sound_held = held * speed / (speed - 1) + options.backlog_sound_after
+            self.sound_type = sound_payload_type(options)
         self.jump_type = track_payload_type(options, options.jump_track) if options.jump_track else None
         self.restart = options.restart_rtp
         self.pictures_speed = 1 + options.pictures_clock_ppm / 1e6 if options.pictures_clock_ppm else None
@@ -518,6 +527,9 @@ class Relay:
                 jumped = now - opened >= self.jump_at
                 if self.backlog:
                     held, speed = self.backlog
+                    ssrc = int.from_bytes(packet[4 if is_rtcp(packet) else 8:][:4], "big")
+                    if self.sound_held is not None and types.get(ssrc, packet[1] & 0x7F) == self.sound_type:
+                        held = self.sound_held
                     now = max(now, opened + held + (now - opened) / speed)
                 if is_rtcp(packet):
                     if self.pictures_speed or (jumped and (self.jump or self.timestamps_jump or self.restart)):

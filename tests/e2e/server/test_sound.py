@@ -198,12 +198,16 @@ def test_the_sound_that_a_held_up_server_gets_at_once_is_stored_whole(server, ca
     assert not unsaid, (unsaid, f"the log is in {server.data_dir}")
 
 
-def test_a_backlog_that_a_new_session_gets_at_once_is_stored_at_its_spacing_and_nothing_is_said(server, cameras):
+@pytest.mark.parametrize("after", [None, 1], ids=["both tracks together", "the sound's a second after the pictures'"])
+def test_a_backlog_that_a_new_session_gets_at_once_is_stored_at_its_spacing_and_nothing_is_said(server, cameras, after):
     """The camera holds what a new session's first 8 s bring, then lets it through 25 times as fast as it came, as a camera that
     kept what it took while its client could not read it: that backlog comes faster than any clock runs, and is no step nor
-    another rate of its clock. Its sound is stored at its RTP spacing, each block where the one before ends, in one file, and
-    nothing of that is said."""
-    start_camera_with_sound(server, cameras, "--audio", "pcmu", "--backlog", "8", "25")
+    another rate of its clock. Its sound is stored whole, from the session's first pictures on, at its RTP spacing, each block
+    where the one before ends, in one file, and nothing of that is said; so also where the camera queues each track on its own
+    and lets the sound's backlog go a second after its pictures' has caught up, as a camera that ended the session of a server
+    stopped for minutes gives the next one."""
+    start_camera_with_sound(server, cameras, "--audio", "pcmu", "--backlog", "8", "25",
+                            *(["--backlog-sound-after", str(after)] if after is not None else []))
     folder = recorded_sound(server, 1, 8000) and next(server.storage.glob("audio-in/*/data")).parent.name
     blocks = lambda: [(bubble.time - struct.unpack_from("<3iI", bubble.payload)[3] * 1250, bubble.time)  # noqa: E731
                       for bubble in server.recorded(folder, "audio-in")]
@@ -215,6 +219,10 @@ def test_a_backlog_that_a_new_session_gets_at_once_is_stored_at_its_spacing_and_
              for earlier, later in zip(stored, stored[1:]) if abs(later[0] - earlier[1]) > 10_000]
     assert not apart, (f"blocks that leave a hole or lie over the one before (ms, at s): {apart}", server.warnings("rtsp", log),
                        f"the log is in {server.data_dir}")
+    # The sound of the session's first instants is there, beside its first pictures: none of the backlog was left behind.
+    first_picture = server.recorded(server.guids()[0])[0].time
+    assert abs(stored[0][0] - first_picture) < 1e7, ((stored[0][0] - first_picture) / 1e7, server.warnings("rtsp", log),
+                                                     f"the log is in {server.data_dir}")
     assert not server.warnings("rtsp", log), f"the log is in {server.data_dir}"
     assert_recorded_in_one_file_each(server, folder)
 

@@ -73,8 +73,12 @@ public:
 private:
     // Reading stops long before the video queue is full: its limit is for a single read that holds nothing but tiny frames.
     static constexpr size_t kVideoBacklog = 8;
+    // What the tracks may hold while they wait for their places, as a backlog that drains after a long stop does: the pictures
+    // at most as many frames as some minutes bring, and both of them, in bytes, as much as the pictures of a few minutes of an
+    // ordinary camera take, which is twenty minutes and more of the sound of most cameras beside them (G.711: 8 KB a second).
     static constexpr size_t kMaxVideoFrames = 4096;
-    static constexpr size_t kMaxAudioFrames = 256;
+    static constexpr size_t kMaxAudioFrames = 65'536; // twenty minutes of blocks of 20 ms
+    static constexpr size_t kMaxWaitingBytes = 64 * 1024 * 1024;
     static constexpr size_t kMaxEarlyBytes = 4 * 1024 * 1024; // several key frames of a large picture
 
     // Where a packet came from: its interleaved channel, or the port that sent its datagram.
@@ -148,8 +152,9 @@ private:
     std::atomic<bool> m_talkBackQueued{false};      // set after packets went into the encoder's queue
     RtspInput m_replies;
     CQVRTPPacket m_packet;
-    Route m_video{.receiver = RtpReceiver(kMaxVideoFrames), .name = "video"};
-    Route m_audio{.receiver = RtpReceiver(kMaxAudioFrames), .name = "audio"};
+    RtpWaitBound m_waiting{kMaxWaitingBytes}; // before the receivers that it bounds, so that it outlives them
+    Route m_video{.receiver = RtpReceiver(kMaxVideoFrames, &m_waiting), .name = "video"};
+    Route m_audio{.receiver = RtpReceiver(kMaxAudioFrames, &m_waiting), .name = "audio"};
     // What a track's packets carried that it cannot take is said once a session of each kind.
     bool m_saidForeignType = false;
     bool m_saidForeignOrigin = false;

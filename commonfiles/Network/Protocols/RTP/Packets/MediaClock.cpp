@@ -616,6 +616,13 @@ void MediaClock::Observe(Track track, int64_t mediaTime, uint32_t rtpTimestamp, 
         m_firstTrack = track;
         m_firstArrival = arrival;
     }
+    // A track whose first frame comes after the opening begins a run there, which may be the start of a queue that drains, as
+    // a camera's that lets each track's backlog go on its own: its first frames wait as the session's did, until the queue
+    // shows itself, and are not given at their arrival with the rest of the backlog behind them.
+    else if (!clock.own.set && !m_opened && !IsOpening(arrival))
+    {
+        m_firstArrival = arrival;
+    }
     if (clock.origin && !clock.originMedia)
     {
         const int64_t since = static_cast<int32_t>(rtpTimestamp - *clock.origin);
@@ -823,7 +830,9 @@ void MediaClock::Drain(TTrack& track, int64_t arrival)
 }
 
 // The queue's last frames move the anchor of the track that drains as its new run settles, after the drain was last found. Only
-// a track that has had no frame since the drain began waits in it: one that comes meanwhile has its own arrival to go by.
+// a track whose last frame came in the queue, and none since the drain was found, waits in it: one that comes meanwhile has its
+// own arrival to go by, and so has one whose last frame came before the queue's first, as pictures that go on as they are taken
+// while a camera lets its sound's backlog go after theirs.
 void MediaClock::BoundByDrain(const TTrack& track)
 {
     if (!track.own.drainedAt)
@@ -832,7 +841,7 @@ void MediaClock::BoundByDrain(const TTrack& track)
     {
         TAnchor& anchor = other.own;
         if (&other == &track || !other.nextOtherMedia || !anchor.set || anchor.lastArrival >= track.own.drainSince ||
-            anchor.lastMedia - anchor.runStart >= kSettle)
+            anchor.lastArrival < track.own.queueSince || anchor.lastMedia - anchor.runStart >= kSettle)
             continue;
         // As the order bounds it (SentBy), but by nothing of its own arrival, which the queue delayed.
         const int64_t delay = anchor.DelayOf(anchor.lastMedia, track.own.Line(*other.nextOtherMedia));
@@ -1322,11 +1331,15 @@ auto MediaClock::Feed(TAnchor& anchor, TTrack& track, int64_t media, int64_t arr
         return judgement;
     if (judgement != Judgement::Fits)
     {
+        const int64_t runArrival = anchor.runDelay + Scale(anchor.runStart - anchor.baseMedia, anchor.ratio);
         BeginAt(anchor, media, arrival);
         if (judgement == Judgement::Drains)
         {
             if (!std::exchange(anchor.drained, true))
+            {
                 anchor.drainSince = arrival;
+                anchor.queueSince = runArrival;
+            }
             anchor.drainedAt = arrival;
         }
         return judgement;

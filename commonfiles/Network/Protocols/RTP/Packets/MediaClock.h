@@ -61,7 +61,8 @@
 // frame of that window, and not the first that came, then places them all, so that a first frame that the network or a busy
 // server delayed is not stamped late, nor out of step with the other track's first frames. The first frames after a step that
 // begins a new run (one that only the shared anchor sees, in the first seconds of a track's own run) wait the same way, since
-// their run begins there too.
+// their run begins there too, and so do the first frames of a track that comes after the opening, which may begin a queue that
+// drains, as a camera's that lets the backlog of its sound go after its pictures'.
 //
 // A track keeps the course of its RTP times from the frame placed last: what moves the line that places it by a little (a run
 // that settles on a least-delayed frame that came late, a rate found in its first seconds, a move onto another anchor, a report
@@ -206,9 +207,11 @@ private:
         int64_t slewedTo = 0;  // the latest media time of its frames, up to which the slew has followed
         int64_t lastDelay = 0; // of the frame at lastMedia
         int64_t lastArrival = 0;
-        // Of the frames of a queue that drains: the first and the last that came, and whether the run began at one of them.
+        // Of the frames of a queue that drains: the first that showed it and the last that came, and whether the run began at one
+        // of them; and the arrival of the frame that began the run from which it drained, the queue's first.
         int64_t drainSince = 0;
         std::optional<int64_t> drainedAt;
+        int64_t queueSince = 0;
         bool drained = false;
         // The window of arrivals that is open, its least delay, and the least of the one before.
         int64_t windowStart = 0;

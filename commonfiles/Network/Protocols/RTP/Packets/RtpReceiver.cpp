@@ -17,6 +17,36 @@ constexpr int64_t kOriginMoves = 10 * kTimeUnitsPerSecond;
 
 } // namespace
 
+void RtpWaitBound::Join(RtpReceiver& receiver)
+{
+    m_receivers.push_back(&receiver);
+}
+
+void RtpWaitBound::Leave(RtpReceiver& receiver)
+{
+    std::erase(m_receivers, &receiver);
+}
+
+void RtpWaitBound::Trim()
+{
+    while (m_bytes > m_maxBytes)
+    {
+        const auto fullest = std::ranges::max_element(m_receivers, {}, &RtpReceiver::m_bytes);
+        if (fullest == m_receivers.end() || (*fullest)->m_count == 0)
+            return;
+        (*fullest)->LoseOldest();
+    }
+}
+
+RtpReceiver::~RtpReceiver()
+{
+    if (m_bound)
+    {
+        m_bound->m_bytes -= m_bytes;
+        m_bound->Leave(*this);
+    }
+}
+
 void RtpReceiver::Start(std::unique_ptr<CQVRTPDecoder> decoder, int clockRate, Watcher* watcher)
 {
     Reset();
@@ -70,6 +100,9 @@ void RtpReceiver::Reset()
     const size_t forgotten = m_count;
     m_reorder.Reset();
     m_decoder.reset();
+    if (m_bound)
+        m_bound->m_bytes -= m_bytes;
+    m_bytes = 0;
     m_slots.clear();
     m_first = m_count = 0;
     m_config.reset();
@@ -132,6 +165,13 @@ void RtpReceiver::CollectFrame(const TLastPacket& last)
     frame.last = last;
     if (m_watcher && !m_joins)
         m_watcher->OnFrame(frame.time, frame.timestamp, last);
+    if (m_bound)
+    {
+        frame.counted = frame.bytes.GetSize() + RtpWaitBound::kSlotBytes;
+        m_bytes += frame.counted;
+        m_bound->m_bytes += frame.counted;
+        m_bound->Trim();
+    }
 }
 
 // A sender that lost thousands of packets in a row counts on from where the arrivals say; one that started again counts from an
@@ -200,14 +240,27 @@ RtpReceiver::Frame& RtpReceiver::AddSlot()
     if (m_count == m_slots.size() && m_count < m_maxFrames)
         Grow();
     if (m_count == m_slots.size())
-    {
-        if (m_lost++ == 0)
-            QV_WARNING(kRtspLog, "rtp data lost");
-        m_slots[m_first].bytes.Reset();
-        m_first = (m_first + 1) % m_slots.size();
-        --m_count;
-    }
+        LoseOldest();
     return m_slots[(m_first + m_count++) % m_slots.size()];
+}
+
+void RtpReceiver::LoseOldest()
+{
+    if (m_lost++ == 0)
+        QV_WARNING(kRtspLog, "rtp data lost");
+    Frame& oldest = m_slots[m_first];
+    Uncount(oldest);
+    oldest.bytes.Reset();
+    m_first = (m_first + 1) % m_slots.size();
+    --m_count;
+}
+
+void RtpReceiver::Uncount(Frame& frame)
+{
+    if (m_bound)
+        m_bound->m_bytes -= frame.counted;
+    m_bytes -= frame.counted;
+    frame.counted = 0;
 }
 
 // The oldest frame moves to the first slot, so that the circle can simply grow at its end.
@@ -224,6 +277,7 @@ bool RtpReceiver::GetFrame(CQVBuffer& frame, uint64_t& time, bool* keyFrame, uin
         return false;
     SayLost();
     Frame& oldest = m_slots[m_first];
+    Uncount(oldest);
     frame.Swap(oldest.bytes);
     time = oldest.time;
     if (keyFrame)

@@ -20,6 +20,10 @@
 // late and dropped (RtpReorder); it shows that the old source went on until its RTP time, and the new source's later packets
 // are put on from there, as though it had come in its place.
 //
+// The frames that wait for the owner are bounded by their count, and, where a bound is shared by the receivers of one session,
+// by the bytes that all of them hold together (RtpWaitBound): a backlog that drains after a long stop brings minutes of sound in
+// a moment, with its pictures, and what the session keeps of it is a matter of memory, not of how small its frames are.
+//
 // Used on the thread of its owner alone, which starts, feeds and stops it and takes its frames.
 #pragma once
 
@@ -31,6 +35,36 @@
 #include <memory>
 #include <optional>
 #include <vector>
+
+class RtpReceiver;
+
+// The bytes that the receivers of one session may hold waiting for their owner, together. Beyond it, the receiver that holds the
+// most loses its oldest frame: a track never loses a frame to one that holds more, so that the sound of a backlog, which takes a
+// small share of its pictures' room, is kept whole while the pictures give way. Each frame counts its bytes and the room of its
+// slot. Owned by the owner of the receivers, on their thread, and outlives them.
+class RtpWaitBound
+{
+public:
+    static constexpr size_t kSlotBytes = 64; // what a waiting frame costs beyond its bytes
+
+    explicit RtpWaitBound(size_t maxBytes) : m_maxBytes(maxBytes) {}
+    RtpWaitBound(const RtpWaitBound&) = delete;
+    RtpWaitBound& operator=(const RtpWaitBound&) = delete;
+
+    size_t GetBytes() const { return m_bytes; }
+    size_t GetMaxBytes() const { return m_maxBytes; }
+
+private:
+    friend class RtpReceiver;
+
+    void Join(RtpReceiver& receiver);
+    void Leave(RtpReceiver& receiver);
+    void Trim(); // to the bound, oldest frames of the fullest receiver first
+
+    const size_t m_maxBytes;
+    size_t m_bytes = 0;
+    std::vector<RtpReceiver*> m_receivers;
+};
 
 class RtpReceiver
 {
@@ -53,8 +87,17 @@ public:
         ~Watcher() = default;
     };
 
-    // With more than `maxFrames` waiting, the oldest is lost, with a warning.
-    explicit RtpReceiver(size_t maxFrames) : m_maxFrames(std::max<size_t>(maxFrames, 1)) {}
+    // With more than `maxFrames` waiting, or more bytes than `bound` allows, the oldest is lost, with a warning.
+    explicit RtpReceiver(size_t maxFrames, RtpWaitBound* bound = nullptr)
+        : m_maxFrames(std::max<size_t>(maxFrames, 1)), m_bound(bound)
+    {
+        if (m_bound)
+            m_bound->Join(*this);
+    }
+    // The bound knows where its receivers are.
+    RtpReceiver(const RtpReceiver&) = delete;
+    RtpReceiver& operator=(const RtpReceiver&) = delete;
+    ~RtpReceiver();
 
     // Without a depacketiser, packets are dropped. The watcher, if any, outlives the receiver's use.
     void Start(std::unique_ptr<CQVRTPDecoder> decoder, int clockRate, Watcher* watcher = nullptr);
@@ -90,6 +133,7 @@ public:
     void Reset(); // forgets those too, and says how many there were
 
     size_t GetFrameCount() const { return m_count; }
+    size_t GetWaitingBytes() const { return m_bytes; } // as the bound counts them
 
     // Takes the memory of `frame` in exchange. `keyFrame`, as the depacketiser's GetFrame gives it; `timestamp`, the frame's RTP
     // timestamp on the track's timeline, which is as it came until the sender starts again; `last`, its last packet's.
@@ -105,6 +149,8 @@ public:
     size_t GetRestartCount() const { return m_restarts; }
 
 private:
+    friend class RtpWaitBound;
+
     static constexpr size_t kFirstSlots = 8;
 
     struct Frame
@@ -114,6 +160,7 @@ private:
         uint32_t timestamp = 0;
         bool keyFrame = false;
         TLastPacket last;
+        size_t counted = 0; // by the bound
     };
 
     // `startsCount`: the packet begins a new count of the sequence numbers (RtpReorder).
@@ -143,6 +190,8 @@ private:
     void ReleaseAllHeld();
     void CollectFrame(const TLastPacket& last);
     Frame& AddSlot(); // at the back of the queue; the oldest is lost when the queue is full
+    void LoseOldest();
+    void Uncount(Frame& frame);
     void Grow();
     void SayLost(); // the length of a run of lost frames that has ended
 
@@ -153,6 +202,8 @@ private:
     TLastPacket m_lastPacket;
     uint32_t m_heardMs = 0;
     const size_t m_maxFrames;
+    RtpWaitBound* const m_bound;
+    size_t m_bytes = 0; // of the frames that wait, as the bound counts them
     int m_clockRate = 0;
     RtpTimeline m_timeline;
     Watcher* m_watcher = nullptr;

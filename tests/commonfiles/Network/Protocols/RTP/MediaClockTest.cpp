@@ -83,6 +83,7 @@ struct Pattern
     int64_t firstReportOff = 0; // the first report of each track says its instant that much early, as a sender just started
     int64_t reportsLate = 0;    // the reports come that much after their instant, as over UDP, where they go their own way
     std::optional<Track> firstReportOffTrack; // only this track's first report is off, where one is named
+    bool byArrival = false;     // the frames come in the order of their arrivals, as a camera's queues of each track let them go
 };
 
 uint32_t Ticks(double time, int rate)
@@ -156,11 +157,22 @@ Played Play(const Pattern& pattern)
                 {Track::Audio, taken, TimestampOf(pattern, Track::Audio, taken),
                  kArrivalStart + taken + pattern.audioLag + kBaseDelay + pattern.delay(Track::Audio, taken + pattern.audioLag)});
     // One connection keeps the order in which they were sent.
-    std::ranges::stable_sort(frames, {}, [&](const Frame& frame) {
-        return frame.taken + (frame.track == Track::Audio ? pattern.audioLag : pattern.videoLag);
-    });
-    for (size_t at = 1; at < frames.size(); ++at)
-        frames[at].arrival = std::max(frames[at].arrival, frames[at - 1].arrival);
+    if (pattern.byArrival)
+    {
+        // Each track's frames keep their order.
+        std::map<Track, int64_t> last;
+        for (Frame& frame : frames)
+            frame.arrival = last[frame.track] = std::max(frame.arrival, last[frame.track]);
+        std::ranges::stable_sort(frames, {}, &Frame::arrival);
+    }
+    else
+    {
+        std::ranges::stable_sort(frames, {}, [&](const Frame& frame) {
+            return frame.taken + (frame.track == Track::Audio ? pattern.audioLag : pattern.videoLag);
+        });
+        for (size_t at = 1; at < frames.size(); ++at)
+            frames[at].arrival = std::max(frames[at].arrival, frames[at - 1].arrival);
+    }
 
     MediaClock clock;
     clock.Start(kSource, kVideoRate, kAudioRate);
@@ -1662,6 +1674,42 @@ TEST(MediaClock, PlacesTheBacklogThatANewSessionGetsAtOnceAtItsSpacingEndingAtIt
         const test::LogCapture log(LogLevel::Info);
         const Played played = Play(pattern);
         ExpectPlacedAtItsSpacing(pattern, played, log, backlog.CaughtUp(), each.slack);
+    }
+}
+
+// A server held up for twenty minutes finds that its camera ended the session, and the next session gets what the camera kept
+// meanwhile at once: the pictures' backlog first, then the sound's, as a camera that queues each track on its own lets them go,
+// each faster than any clock runs. The sound's first blocks come after the session's opening, and after the pictures were given:
+// they wait until its backlog is known too, so that every block is placed at its RTP spacing ending at its last one, and none is
+// given at its arrival with the drained sound behind it.
+TEST(MediaClock, PlacesTheSoundThatDrainsAfterThePicturesBacklogAtItsSpacing)
+{
+    constexpr int64_t kHeld = 1200 * kSecond;
+    struct Case
+    {
+        std::string name;
+        Origins origins;
+        int64_t soundAfter; // the sound's queue lets go that long after the pictures' has caught up
+    };
+    const std::vector<Case> cases{
+        {"true origins, the sound 1 s after the pictures", Origins::True, kSecond},
+        {"true origins, the sound at once after the pictures", Origins::True, 0},
+        {"no origins, the sound 1 s after the pictures", Origins::None, kSecond},
+    };
+    for (const Case& each : cases)
+    {
+        SCOPED_TRACE(each.name);
+        const Backlog pictures{.held = kHeld, .speed = 600};
+        const Backlog sound{.held = pictures.CaughtUp() + each.soundAfter, .speed = 2400};
+        const Pattern pattern{
+            .name = each.name,
+            .length = sound.CaughtUp() + 60 * kSecond,
+            .delay = [=](Track track, int64_t sent) { return track == Track::Video ? pictures.Delay(sent) : sound.Delay(sent); },
+            .origins = each.origins,
+            .byArrival = true};
+        const test::LogCapture log(LogLevel::Info);
+        const Played played = Play(pattern);
+        ExpectPlacedAtItsSpacing(pattern, played, log, sound.CaughtUp());
     }
 }
 

@@ -1181,6 +1181,91 @@ TEST(RtpReceiver, SaysTheFramesThatWaitedWhenTheSessionEnded)
     EXPECT_TRUE(log.Contains("rtp data lost: 2 frames that waited when the session ended")) << log.Text();
 }
 
+// The receivers of a session share a bound in bytes: beyond it the one that holds the most loses its oldest frames, so that the
+// sound of a backlog, within half the bound, is kept whole beside its pictures, and a sound that alone overruns the bound keeps
+// its newest blocks. The room of what the owner takes comes back.
+TEST(RtpReceiver, HoldsWhatItsSessionsBoundInBytesAllows)
+{
+    constexpr size_t kBlockBytes = 13 * 160;   // the generic depacketiser joins 13 packets of G.711 into a block
+    constexpr size_t kPictureBytes = 3 + 1000; // the start code, the unit
+    constexpr size_t kBound = 64 * 1024;
+    struct Case
+    {
+        const char* name;
+        uint32_t blocks;
+        uint32_t pictures;
+        size_t blocksKept;
+        size_t picturesKept;
+    };
+    constexpr size_t kBlockRoom = kBlockBytes + RtpWaitBound::kSlotBytes;
+    constexpr size_t kPictureRoom = kPictureBytes + RtpWaitBound::kSlotBytes;
+    const std::vector<Case> cases{
+        {"sound and more pictures than the bound holds", 12, 100, 12, (kBound - 12 * kBlockRoom) / kPictureRoom},
+        {"sound alone beyond the bound", 40, 0, kBound / kBlockRoom, 0},
+        {"both within the bound", 10, 20, 10, 20},
+    };
+    for (const Case& each : cases)
+    {
+        SCOPED_TRACE(each.name);
+        const test::LogCapture log(LogLevel::Warning);
+        RtpWaitBound bound(kBound);
+        RtpReceiver pictures(4096, &bound);
+        RtpReceiver sound(65'536, &bound);
+        auto decoder = std::make_unique<CQVRTPDecoderH264>();
+        decoder->Init(0, 1, "", "");
+        pictures.Start(std::move(decoder), 90'000);
+        sound.Start(std::make_unique<CQVRTPDecoderGeneric>(), 8000);
+        // A picture every 40 ms, a packet of sound every 20 ms, the sound first; each track numbers its own.
+        const auto numbered = [](CQVRTPPacket packet, uint32_t number) {
+            packet.sequenceNumber = static_cast<uint16_t>(number);
+            return packet;
+        };
+        size_t most = 0;
+        for (uint32_t packet = 0; packet < 13 * each.blocks || packet < 2 * each.pictures; ++packet)
+        {
+            if (packet < 13 * each.blocks)
+                sound.Push(numbered(Packet(160 * packet, std::string(2 * 160, '5')), packet));
+            if (const uint32_t picture = packet / 2; packet % 2 == 0 && picture < each.pictures)
+                pictures.Push(
+                    numbered(Packet(3600 * (picture + 1),
+                                    "41" + HexEncode(AsBytes(Format("%04u", picture))) + std::string(2 * (1000 - 5), '0'), true),
+                             picture));
+            most = std::max(most, bound.GetBytes());
+        }
+        pictures.Stop();
+        sound.Stop();
+        EXPECT_LE(most, kBound);
+        EXPECT_EQ(bound.GetBytes(), pictures.GetWaitingBytes() + sound.GetWaitingBytes());
+
+        CQVBuffer frame;
+        uint64_t time = 0;
+        std::vector<uint64_t> blocks;
+        while (sound.GetFrame(frame, time))
+            blocks.push_back(time);
+        ASSERT_EQ(blocks.size(), each.blocksKept);
+        // The newest are kept, in their order.
+        for (size_t at = 0; at < blocks.size(); ++at)
+            EXPECT_EQ(blocks[at], RtpTicksToTime(kBlockBytes * (each.blocks - blocks.size() + at), 8000)) << at;
+        Texts kept;
+        while (pictures.GetFrame(frame, time))
+            kept.emplace_back(frame.GetText().substr(4, 4)); // past the start code and the unit's header
+        ASSERT_EQ(kept.size(), each.picturesKept);
+        if (!kept.empty())
+        {
+            EXPECT_EQ(kept.back(), Format("%04u", each.pictures - 1));
+        }
+        EXPECT_EQ(bound.GetBytes(), 0u);
+
+        const size_t lost = each.blocks - each.blocksKept + each.pictures - each.picturesKept;
+        const size_t tracksLost = (each.blocks > each.blocksKept) + (each.pictures > each.picturesKept);
+        EXPECT_EQ(log.Count("rtp data lost"), 2 * tracksLost) << log.Text();
+        if (lost > 0)
+        {
+            EXPECT_TRUE(log.Contains(Format("rtp data lost: %zu frames in a row", lost))) << log.Text();
+        }
+    }
+}
+
 // Frames leave in the order in which they came while the owner takes some now and then, so that the circle of slots wraps and
 // grows meanwhile, and a full queue loses its oldest.
 TEST(RtpReceiver, KeepsItsFramesInOrderAsItsQueueWrapsAndGrows)

@@ -690,6 +690,62 @@ TEST_P(RtspClientScript, HandsOverTheLastSoundBeforeAPauseOnTime)
     EXPECT_EQ(time, RtpTicksToTime(160 * 53, 8000));
 }
 
+// A new session that gets twenty minutes of a camera's G.711 at once, as the backlog of a camera that kept it while the server
+// was stopped, holds all of it while it waits for the queue's last block, and then gives every block, in order, each where the
+// one before ends: a session's wait is bounded by its bytes, not by a count of blocks.
+TEST_P(RtspClientScript, HoldsTwentyMinutesOfSoundThatComeAtOnce)
+{
+    constexpr uint32_t kPackets = 20 * 60 * 50; // of 20 ms
+    constexpr size_t kSamples = 160;
+    platform::TestClock clock(platform::TestClock::Mode::Frozen);
+    Describe(kVideoSdp + "m=audio 0 RTP/AVP 0\r\na=control:track2\r\n");
+    Answer(kOk + "Session: 1\r\nTransport: RTP/AVP/TCP;interleaved=0-1\r\n\r\n");
+    Answer(kOk + "Session: 1\r\nTransport: RTP/AVP/TCP;interleaved=2-3\r\n\r\n");
+    Play();
+    std::string bytes;
+    for (uint32_t index = 0; index < kPackets; ++index)
+    {
+        CQVRTPPacket packet;
+        packet.payloadType = 0;
+        packet.sequenceNumber = static_cast<uint16_t>(index);
+        packet.timestamp = static_cast<uint32_t>(kSamples * index);
+        packet.payload.AppendString(std::string(kSamples, static_cast<char>('a' + index % 26)));
+        CQVBuffer rtp;
+        packet.Write(rtp);
+        bytes += Framed(std::string(rtp.GetText()), 2);
+    }
+    // In pieces that the sockets hold, the client reading each before the next comes; the clock stands still meanwhile.
+    constexpr size_t kPiece = 256 * 1024;
+    CQVFlowStat flow;
+    client.TransferFlowStat(flow);
+    flow.Reset();
+    for (size_t sent = 0; sent < bytes.size(); sent += kPiece)
+    {
+        camera->SendText(std::string_view(bytes).substr(sent, kPiece));
+        const size_t due = std::min(sent + kPiece, bytes.size());
+        ASSERT_TRUE(StepUntil([&] { return client.TransferFlowStat(flow), flow.GetCounts().received == due; }));
+    }
+    client.Step();
+    clock.Advance(std::chrono::microseconds(2 * MediaClock::kOpening / 10));
+    client.Step();
+
+    CQVBuffer block;
+    uint64_t time = 0;
+    std::string given;
+    std::vector<uint64_t> ends;
+    while (client.GetAudioFrame(block, time))
+    {
+        given += block.GetText();
+        ends.push_back(time);
+    }
+    ASSERT_EQ(given.size(), size_t{kPackets} * kSamples) << log.Text();
+    for (uint32_t index = 0; index < kPackets; index += 997)
+        ASSERT_EQ(given[size_t{index} * kSamples], 'a' + index % 26) << index;
+    EXPECT_TRUE(std::ranges::is_sorted(ends));
+    EXPECT_EQ(std::ranges::adjacent_find(ends), ends.end());
+    EXPECT_EQ(log.Count("rtp data lost"), 0u) << log.Text();
+}
+
 // A camera that starts its sender again, with another SSRC and a new origin of its RTP times, is said once; its frames go on
 // one spacing after the last, and a report of the new sender is taken on the track's timeline.
 TEST_P(RtspClientScript, SaysOnceThatTheSenderStartedAgainAndKeepsItsTimesGoingOn)
