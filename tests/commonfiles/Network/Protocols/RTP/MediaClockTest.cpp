@@ -83,7 +83,7 @@ struct Pattern
     int64_t firstReportOff = 0; // the first report of each track says its instant that much early, as a sender just started
     int64_t reportsLate = 0;    // the reports come that much after their instant, as over UDP, where they go their own way
     std::optional<Track> firstReportOffTrack; // only this track's first report is off, where one is named
-    bool byArrival = false;     // the frames come in the order of their arrivals, as a camera's queues of each track let them go
+    bool byArrival = false; // the frames come in the order of their arrivals, as a camera's queues of each track let them go
 };
 
 uint32_t Ticks(double time, int rate)
