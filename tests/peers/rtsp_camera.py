@@ -114,11 +114,16 @@ def parse_options():
     add("--restart-rtp", action="store_true",
         help="from --jump-at on, each track over TCP has a new SSRC and its RTP times a new origin, as a camera whose RTP sender"
              " restarts within the session")
+    add("--restart-every", type=float, metavar="SECONDS",
+        help="with --restart-rtp, the sender restarts again every that many seconds")
     add("--pictures-clock-ppm", type=int, default=0, metavar="PPM",
         help="the RTP times of the pictures over TCP, and of their sender reports, run that much fast (negative: slow) against the"
              " instants when the pictures were taken and sent")
     add("--udp-loss", type=float, default=0, metavar="PERCENT",
         help="over UDP, lose that share of the RTP packets on their way to the client (the sender reports all pass)")
+    add("--udp-ssrc-every", type=float, metavar="SECONDS",
+        help="over UDP, every that many seconds each track takes a new SSRC in its RTP packets and sender reports while its"
+             " sequence numbers and RTP times run on, as a sender that met a collision")
     add("--udp-reorder", type=float, default=0, metavar="PERCENT",
         help="over UDP, send that share of the RTP packets after the packet that follows them")
     add("--jitter-ms", type=int, metavar="MS",
@@ -449,11 +454,12 @@ class Relay:
             self.sound_type = sound_payload_type(options)
         self.jump_type = track_payload_type(options, options.jump_track) if options.jump_track else None
         self.restart = options.restart_rtp
+        self.restart_every = options.restart_every
         self.pictures_speed = 1 + options.pictures_clock_ppm / 1e6 if options.pictures_clock_ppm else None
         self.pictures_type = pictures_payload_type(options)
         self.no_rtp_info = options.no_rtp_info
-        self.lossy = ((options.udp_loss / 100, options.udp_reorder / 100, (options.jitter_ms or 0) / 1000)
-                      if options.udp_loss or options.udp_reorder or options.jitter_ms else None)
+        self.lossy = ((options.udp_loss / 100, options.udp_reorder / 100, (options.jitter_ms or 0) / 1000, options.udp_ssrc_every)
+                      if options.udp_loss or options.udp_reorder or options.jitter_ms or options.udp_ssrc_every else None)
         self.chance = random.Random(options.port or 85)
         self.jitter = (options.jitter_ms or 0) / 1000
         self.session_seconds = options.session_seconds
@@ -553,9 +559,10 @@ class Relay:
                         ticks[ssrc] = round(self.timestamps_jump * rate)
                     rtp_time += ticks[ssrc]
                 if self.restart and jumped:
-                    if ssrc not in restarted:
-                        restarted[ssrc] = ((ssrc ^ 0x5EED5EED) or 1, int.from_bytes(os.urandom(4), "big"))
-                    new_ssrc, offset = restarted[ssrc]
+                    restarts = int((now - opened - self.jump_at) // self.restart_every) if self.restart_every else 0
+                    if restarted.get(ssrc, (0, 0, None))[2] != restarts:
+                        restarted[ssrc] = ((ssrc ^ (0x5EED5EED + restarts)) or 1, int.from_bytes(os.urandom(4), "big"), restarts)
+                    new_ssrc, offset, _ = restarted[ssrc]
                     rtp_time += offset
                     packet = packet[:8] + new_ssrc.to_bytes(4, "big") + packet[12:]
                 packet = packet[:4] + (rtp_time % 2**32).to_bytes(4, "big") + packet[8:]
@@ -640,11 +647,12 @@ class Datagrams:
     """Relays one track over UDP between the camera and the client, from a port pair of its own that each of them takes for the
     other's: RTP from the camera loses `loss` of its packets and sends `reorder` of them after the next one; RTCP passes both
     ways. With `jitter`, each RTP packet leaves between 0 and that many seconds late, drawn anew for each, so that later ones
-    may overtake it."""
+    may overtake it. With `ssrc_every`, the camera's SSRC in its packets and reports changes every that many seconds."""
 
-    def __init__(self, client_rtp, client_rtcp, loss, reorder, jitter, chance):
+    def __init__(self, client_rtp, client_rtcp, loss, reorder, jitter, ssrc_every, chance):
         self.client = (client_rtp, client_rtcp)
         self.loss, self.reorder, self.jitter, self.chance = loss, reorder, jitter, chance
+        self.ssrc_every, self.opened = ssrc_every, time.monotonic()
         while True:
             rtp = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
             rtp.bind(("127.0.0.1", 0))
@@ -679,6 +687,8 @@ class Datagrams:
                 own.sendto(data, ("127.0.0.1", self.camera[index]))
                 continue
             target = ("127.0.0.1", self.client[index])
+            if self.ssrc_every:
+                data = self.with_ssrc_of_now(data, index)
             if index == 1:
                 own.sendto(data, target)
                 continue
@@ -693,6 +703,13 @@ class Datagrams:
                 else:
                     own.sendto(unit, target)
             held = None
+
+    def with_ssrc_of_now(self, data, index):
+        changes = int((time.monotonic() - self.opened) // self.ssrc_every)
+        moved = lambda ssrc: (ssrc ^ (0x2545F491 * changes)) % 2**32 or 1  # noqa: E731
+        if index == 1:
+            return rewrite_reports(data, lambda _ssrc: 0, lambda _ssrc, rtp_time: rtp_time, moved)
+        return data[:8] + moved(int.from_bytes(data[8:12], "big")).to_bytes(4, "big") + data[12:] if len(data) >= 12 else data
 
     def send_late(self, own, late):
         while (units := late.take(None)) is not None:
@@ -809,7 +826,7 @@ def main():
     relay = None
     if (options.burst_ms or options.sound_late_ms or options.pictures_late_ms or options.reports_jump_ms or options.timestamps_jump_ms
             or options.no_rtp_info or options.restart_rtp or options.pictures_clock_ppm or options.udp_loss or options.udp_reorder
-            or options.backlog or options.jitter_ms or options.session_seconds):
+            or options.backlog or options.jitter_ms or options.session_seconds or options.udp_ssrc_every):
         relay = socket.create_server(("127.0.0.1", options.port), backlog=1024)
         server.set_service("0")
     else:
