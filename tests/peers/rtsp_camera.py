@@ -113,7 +113,7 @@ def parse_options():
     add("--jump-track", choices=["sound", "pictures"], help="only that track's reports or times jump")
     add("--restart-rtp", action="store_true",
         help="from --jump-at on, each track over TCP has a new SSRC and its RTP times a new origin, as a camera whose RTP sender"
-             " restarts within the session")
+             " restarts within the session; the pictures' change comes between two packets of one picture, as a relay's may")
     add("--pictures-clock-ppm", type=int, default=0, metavar="PPM",
         help="the RTP times of the pictures over TCP, and of their sender reports, run that much fast (negative: slow) against the"
              " instants when the pictures were taken and sent")
@@ -416,7 +416,8 @@ class Relay:
     once; `jump_track` limits either jump to one track, and with `jump_in_pause` the RTP times of a track jump only at its first
     packet after `jump_at` that ends a pause of that track. With `burst_track`, only that track's packets wait for the next multiple
     of `burst_ms`. With `restart_rtp`, from `jump_at` on every track has a new SSRC and its RTP times a new origin, in its packets
-    and its reports. With `pictures_clock_ppm`, the RTP times of the pictures run that much fast from their first one, as from a
+    and its reports; the sequence numbers run on, and the pictures change at their first packet after `jump_at` that follows one
+    with no marker, the rest of a picture, as a relay that switches its sources between two packets. With `pictures_clock_ppm`, the RTP times of the pictures run that much fast from their first one, as from a
     camera whose picture clock is off while its pictures leave on time. With `no_rtp_info`, the answers leave out their RTP-Info.
     With `backlog` (seconds, speed), the frames and reports of a connection's first seconds wait and then leave that many times as
     fast as they came, in their order, until they catch up; with `backlog_sound_after` too, the sound's wait until that long
@@ -491,6 +492,7 @@ class Relay:
         origins = {}  # by SSRC of the pictures: the first RTP time, from which --pictures-clock-ppm counts
         restarted = {}  # by SSRC: (the new SSRC, how far its RTP times move), once the sender restarts
         last_read = {}  # by SSRC: when its last packet came from the camera
+        open_picture = set()  # the SSRCs whose last packet carried no marker
         late_as_last = 0.0  # with jitter, when the last packet leaves
 
         def scaled(ssrc, rtp_time):
@@ -552,7 +554,12 @@ class Relay:
                             fail(f"no clock rate for the RTP times of payload type {payload_type}")
                         ticks[ssrc] = round(self.timestamps_jump * rate)
                     rtp_time += ticks[ssrc]
-                if self.restart and jumped:
+                within_picture = ssrc in open_picture
+                if packet[1] & 0x80:
+                    open_picture.discard(ssrc)
+                else:
+                    open_picture.add(ssrc)
+                if self.restart and jumped and (ssrc in restarted or payload_type != self.pictures_type or within_picture):
                     if ssrc not in restarted:
                         restarted[ssrc] = ((ssrc ^ 0x5EED5EED) or 1, int.from_bytes(os.urandom(4), "big"))
                     new_ssrc, offset = restarted[ssrc]

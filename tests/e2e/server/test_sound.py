@@ -557,7 +557,8 @@ LATE_SOUND_PLAYERS = dict.fromkeys(("rtspsrc over tcp", "rtspsrc over udp"),
 # other rate, and moves nothing: each track goes on at its spacing, nothing stacked and no hole; the sound's RTP times that jump
 # back 1 s in one of its pauses of 2 s, where only its arrival against the pictures' shows the step, which is said once too; an
 # RTP sender that starts again 20 s on, every track with a new SSRC and a new origin of its RTP times, packets and reports alike,
-# which is said once and moves nothing, so that a re-stream session open across it goes on; no sender reports at all;
+# its numbers running on and the pictures changing between two packets of one picture, whose rest keeps its time, which is said
+# once and moves nothing, so that a re-stream session open across it goes on; no sender reports at all;
 # and bursts from a camera that gives neither RTP-Info nor sender reports, where each track has only its own anchor, bounded by
 # the order of the packets on the one connection. Otherwise the camera gives its tracks' RTP times at one instant in its answer to
 # PLAY, so they share one anchor from their first frames, before its first sender
@@ -578,6 +579,7 @@ LATE_SOUND_PLAYERS = dict.fromkeys(("rtspsrc over tcp", "rtspsrc over udp"),
     pytest.param(["--sound-every", "3"], None, id="pauses"),
     pytest.param(["--audio-clock-ppm", "5000"], RATE_SAID, id="fast clock"),
     pytest.param(["--audio-clock-ppm", "-5000"], SLOW_RATE_SAID, id="slow clock"),
+    pytest.param(["--burst-ms", "200", "--audio-clock-ppm", "-5000"], SLOW_RATE_SAID, id="slow clock with bursts"),
     pytest.param(["--pictures-clock-ppm", "-5000"], PICTURES_RATE_SAID.format(89550), id="slow picture clock"),
     pytest.param(["--burst-ms", "200", "--pictures-clock-ppm", "5000"], PICTURES_RATE_SAID.format(90450),
                  id="fast picture clock with bursts"),
