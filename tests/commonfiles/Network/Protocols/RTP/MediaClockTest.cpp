@@ -736,20 +736,24 @@ TEST(MediaClock, FindsAClockAtAnotherRateUnderBurstsAndFollowsIt)
     for (const int64_t held : {200 * kMs, 500 * kMs, kSecond, 2 * kSecond})
         for (const Clock& clock : {Clock{Track::Video, 1.005, 90450}, Clock{Track::Video, 0.995, 89550},
                                    Clock{Track::Audio, 1.005, 8040}, Clock{Track::Audio, 0.995, 7960}})
-            for (const bool reports : {false, true})
+            // With true origins the first reports give no rate through such a link, as they may pair the clocks some 20 ms
+            // off: the reports or the teeth find it as they do without.
+            for (const auto& [reports, origins] :
+                 {std::pair{false, Origins::None}, std::pair{true, Origins::None}, std::pair{true, Origins::True}})
             {
                 const bool video = clock.track == Track::Video;
                 const std::string name = video ? "video" : "audio";
-                const Pattern pattern{.name = "bursts of " + std::to_string(held / kMs) + " ms, the " +
-                                              (video ? "picture" : "sound") + " clock at " +
-                                              std::to_string(static_cast<int>(clock.hz)) + " Hz" +
-                                              (reports ? ", true reports" : ", no reports"),
-                                      .length = 200 * kSecond,
-                                      .delay = [held](Track, int64_t sent) { return Burst(sent, 0, held); },
-                                      .audioSpeed = video ? 1 : clock.speed,
-                                      .reports = reports,
-                                      .videoSpeed = video ? clock.speed : 1,
-                                      .reportsHeld = true};
+                const Pattern pattern{
+                    .name = "bursts of " + std::to_string(held / kMs) + " ms, the " + (video ? "picture" : "sound") +
+                            " clock at " + std::to_string(static_cast<int>(clock.hz)) + " Hz" +
+                            (reports ? ", true reports" : ", no reports") + (origins == Origins::True ? ", true origins" : ""),
+                    .length = 200 * kSecond,
+                    .delay = [held](Track, int64_t sent) { return Burst(sent, 0, held); },
+                    .audioSpeed = video ? 1 : clock.speed,
+                    .reports = reports,
+                    .origins = origins,
+                    .videoSpeed = video ? clock.speed : 1,
+                    .reportsHeld = true};
                 SCOPED_TRACE(pattern.name);
                 const test::LogCapture log(LogLevel::Warning);
                 const Played played = Play(pattern);
