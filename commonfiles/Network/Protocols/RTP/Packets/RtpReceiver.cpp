@@ -15,7 +15,8 @@ constexpr int64_t kTimeUnitsPerSecond = 10'000'000;
 // again from a new origin: more than any stall of the network or of the server, and less than a drawn origin is likely to.
 constexpr int64_t kOriginMoves = 10 * kTimeUnitsPerSecond;
 // Another SSRC whose RTP times lie within this of what the arrivals say since the old one's last packet goes on from it: more
-// than the bursts and stalls of a link, and a span that an origin drawn at random hits about once in twenty thousand times.
+// than a link's bursts, and a span that an origin drawn at random hits about once in ten thousand times at 90 kHz, and more
+// seldom at the rates of sound. A longer stall just at the change makes it a restart, which is placed as one.
 constexpr int64_t kTimesRunOn = 2 * kTimeUnitsPerSecond;
 
 } // namespace
