@@ -10,8 +10,8 @@ With --burst-ms, --sound-late-ms, --pictures-late-ms, --reports-jump-ms, --times
 --no-rtp-info, --jitter-ms or --session-seconds the camera's connections pass a relay (Relay): one that holds what the camera sends
 and lets it through at once every so often, as a Wi-Fi link does, that sends the sound or the pictures late or each packet a little
 late, that moves the sender reports or the RTP times, that leaves RTP-Info out of its answers, or that ends its connections; media
-over UDP does not pass it, unless --udp-loss or --udp-reorder sends each track over UDP through a relay of its own (Datagrams) that
-loses or reorders its RTP packets.
+over UDP does not pass it, unless --udp-loss, --udp-reorder or --udp-collision-at sends each track over UDP through a relay of its
+own (Datagrams) that loses or reorders its RTP packets, or that makes the camera meet its own SSRC.
 """
 
 import argparse
@@ -121,6 +121,9 @@ def parse_options():
         help="over UDP, lose that share of the RTP packets on their way to the client (the sender reports all pass)")
     add("--udp-reorder", type=float, default=0, metavar="PERCENT",
         help="over UDP, send that share of the RTP packets after the packet that follows them")
+    add("--udp-collision-at", type=float, metavar="SECONDS",
+        help="over UDP, that long after a track's first RTP packet, send the camera a receiver report under the track's own SSRC,"
+             " which it takes for a collision (RFC 3550 8.2): it changes the track's SSRC, its numbers and RTP times running on")
     add("--jitter-ms", type=int, metavar="MS",
         help="send each RTP packet between 0 and that many ms after it was taken, drawn anew for each: over TCP in their order, over"
              " UDP (through a relay of its own, as --udp-loss) overtaking each other; the sender reports go at once")
@@ -453,8 +456,8 @@ class Relay:
         self.pictures_speed = 1 + options.pictures_clock_ppm / 1e6 if options.pictures_clock_ppm else None
         self.pictures_type = pictures_payload_type(options)
         self.no_rtp_info = options.no_rtp_info
-        self.lossy = ((options.udp_loss / 100, options.udp_reorder / 100, (options.jitter_ms or 0) / 1000)
-                      if options.udp_loss or options.udp_reorder or options.jitter_ms else None)
+        self.lossy = ((options.udp_loss / 100, options.udp_reorder / 100, (options.jitter_ms or 0) / 1000, options.udp_collision_at)
+                      if options.udp_loss or options.udp_reorder or options.jitter_ms or options.udp_collision_at else None)
         self.chance = random.Random(options.port or 85)
         self.jitter = (options.jitter_ms or 0) / 1000
         self.session_seconds = options.session_seconds
@@ -647,11 +650,13 @@ class Datagrams:
     """Relays one track over UDP between the camera and the client, from a port pair of its own that each of them takes for the
     other's: RTP from the camera loses `loss` of its packets and sends `reorder` of them after the next one; RTCP passes both
     ways. With `jitter`, each RTP packet leaves between 0 and that many seconds late, drawn anew for each, so that later ones
-    may overtake it."""
+    may overtake it. With `collide_at`, that many seconds after the camera's first RTP packet, the camera gets a receiver report
+    and a description under its own SSRC from the relay's RTCP port, as from a client that drew the same SSRC."""
 
-    def __init__(self, client_rtp, client_rtcp, loss, reorder, jitter, chance):
+    def __init__(self, client_rtp, client_rtcp, loss, reorder, jitter, collide_at, chance):
         self.client = (client_rtp, client_rtcp)
         self.loss, self.reorder, self.jitter, self.chance = loss, reorder, jitter, chance
+        self.collide_at = collide_at
         while True:
             rtp = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
             rtp.bind(("127.0.0.1", 0))
@@ -686,6 +691,11 @@ class Datagrams:
                 own.sendto(data, ("127.0.0.1", self.camera[index]))
                 continue
             target = ("127.0.0.1", self.client[index])
+            if index == 0 and self.collide_at is not None:
+                timer = threading.Timer(self.collide_at, self.collide, (data[8:12],))
+                timer.daemon = True
+                timer.start()
+                self.collide_at = None
             if index == 1:
                 own.sendto(data, target)
                 continue
@@ -700,6 +710,15 @@ class Datagrams:
                 else:
                     own.sendto(unit, target)
             held = None
+
+    def collide(self, ssrc):
+        """A receiver report with no block and a description of one chunk, both under the camera's own SSRC."""
+        name = b"relay"
+        report = bytes([0x80, 201, 0, 1]) + ssrc
+        chunk = ssrc + bytes([1, len(name)]) + name
+        chunk += bytes(4 - len(chunk) % 4)  # the items end with a null octet, padded to 32 bits
+        description = bytes([0x81, 202]) + (len(chunk) // 4).to_bytes(2, "big") + chunk
+        self.sockets[1].sendto(report + description, ("127.0.0.1", self.camera[1]))
 
     def send_late(self, own, late):
         while (units := late.take(None)) is not None:
@@ -816,7 +835,7 @@ def main():
     relay = None
     if (options.burst_ms or options.sound_late_ms or options.pictures_late_ms or options.reports_jump_ms or options.timestamps_jump_ms
             or options.no_rtp_info or options.restart_rtp or options.pictures_clock_ppm or options.udp_loss or options.udp_reorder
-            or options.backlog or options.jitter_ms or options.session_seconds):
+            or options.backlog or options.jitter_ms or options.session_seconds or options.udp_collision_at):
         relay = socket.create_server(("127.0.0.1", options.port), backlog=1024)
         server.set_service("0")
     else:
