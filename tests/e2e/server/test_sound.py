@@ -557,7 +557,8 @@ LATE_SOUND_PLAYERS = dict.fromkeys(("rtspsrc over tcp", "rtspsrc over udp"),
 # other rate, and moves nothing: each track goes on at its spacing, nothing stacked and no hole; the sound's RTP times that jump
 # back 1 s in one of its pauses of 2 s, where only its arrival against the pictures' shows the step, which is said once too; an
 # RTP sender that starts again 20 s on, every track with a new SSRC and a new origin of its RTP times, packets and reports alike,
-# which is said once and moves nothing, so that a re-stream session open across it goes on; no sender reports at all;
+# its numbers running on and the pictures changing between two packets of one picture, whose rest keeps its time, which is said
+# once and moves nothing, so that a re-stream session open across it goes on; no sender reports at all;
 # and bursts from a camera that gives neither RTP-Info nor sender reports, where each track has only its own anchor, bounded by
 # the order of the packets on the one connection. Otherwise the camera gives its tracks' RTP times at one instant in its answer to
 # PLAY, so they share one anchor from their first frames, before its first sender
@@ -727,10 +728,14 @@ def test_the_sound_keeps_its_place_by_its_pictures_whatever_moves_its_arrival(se
         pytest.xfail("; ".join(known))
 
 
-def test_a_camera_whose_tracks_come_over_udp_keeps_its_source_and_its_sound_in_step(server, cameras, tmp_path):
+@pytest.mark.parametrize("collision", [False, True], ids=["its own ssrc", "an ssrc collision"])
+def test_a_camera_whose_tracks_come_over_udp_keeps_its_source_and_its_sound_in_step(server, cameras, tmp_path, collision):
     """The server's receiver reports go out under an SSRC of its own: a camera that met its own SSRC there would take it for a
-    collision (RFC 3550 8.2) and change it, and the sound would be moved off its pictures as a sender that started again."""
-    rtsp = cameras.rtsp("--video", "h264", "--audio", "pcmu", "--beep", "--clip", white_flash_clip(tmp_path / "flash.h264"))
+    collision (RFC 3550 8.2) and change it. A camera that does meet it, in another's report, changes its SSRC with its numbers
+    and RTP times running on: the same stream, which moves nothing and is said once, as no restart."""
+    collide = ["--udp-collision-at", "3"] if collision else []
+    rtsp = cameras.rtsp("--video", "h264", "--audio", "pcmu", "--beep", "--clip", white_flash_clip(tmp_path / "flash.h264"),
+                        *collide)
     log = tmp_path / "onvif.log"
     command = ["/usr/bin/python3", "-B", "-u", PEERS_DIR / "onvif_camera.py", "--password", "secret", "--uri",
                f"rtsp://127.0.0.1:{rtsp.port}/live", "--udp-only"]
@@ -749,6 +754,9 @@ def test_a_camera_whose_tracks_come_over_udp_keeps_its_source_and_its_sound_in_s
     offsets = beep_offsets(beeps[1:], flashes)
     assert in_step(offsets), (offsets, server.warnings("rtsp"))
     assert not [line for line in server.warnings("rtsp") if "started again" in line or "jump" in line]
+    # Said once a session: the device opens a session of its main stream and one of its stills.
+    renamed = re.findall(r"the rtp sender of its (?:video|audio) track goes on as ssrc [0-9A-F]{8}", server.log())
+    assert (1 <= len(renamed) <= 2 if collision else not renamed), renamed
 
 
 def assert_recorded_in_one_file_each(server, folder):

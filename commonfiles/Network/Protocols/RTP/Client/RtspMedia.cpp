@@ -94,7 +94,7 @@ void RtspMedia::Start(RtspTransport transport, const RtspTracks& tracks, std::st
 {
     EndLeftOut(); // of the session before
     m_source = source;
-    m_saidForeignType = m_saidForeignOrigin = m_saidEmpty = m_saidRestart = false;
+    m_saidForeignType = m_saidForeignOrigin = m_saidEmpty = m_saidRestart = m_saidRename = false;
     m_leftOut = {};
     const bool interleaved = transport == RtspTransport::Interleaved || transport == RtspTransport::HttpTunnel;
 
@@ -494,15 +494,19 @@ bool RtspMedia::HandleRtp(ByteSpan packet, Origin origin)
     return true;
 }
 
-// A camera's tracks start again together, so it is said once a session.
+// A camera's tracks start again together, so it is said once a session; a stream that only took another SSRC, once too.
 void RtspMedia::Push(Route& route, uint64_t position)
 {
     const size_t restarts = route.receiver.GetRestartCount();
+    const size_t renames = route.receiver.GetRenameCount();
     route.receiver.Push(m_packet, m_arrival, position);
     if (route.receiver.GetRestartCount() != restarts && !std::exchange(m_saidRestart, true))
         QV_WARNING(kRtspLog,
                    "%s: the rtp sender of its %s track started again, as ssrc %08X; its times go on from its last frame",
                    m_source.c_str(), route.name, m_packet.ssrc);
+    if (route.receiver.GetRenameCount() != renames && !std::exchange(m_saidRename, true))
+        QV_INFO(kRtspLog, "%s: the rtp sender of its %s track goes on as ssrc %08X, its numbers and times running on",
+                m_source.c_str(), route.name, m_packet.ssrc);
 }
 
 // Over TCP a packet's channel names its track; over UDP, where the tracks may share a port, its source does.

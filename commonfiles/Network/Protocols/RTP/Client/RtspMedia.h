@@ -160,6 +160,7 @@ private:
     bool m_saidForeignOrigin = false;
     bool m_saidEmpty = false;
     bool m_saidRestart = false;
+    bool m_saidRename = false;
     std::string m_source; // the session's URL, for the log
     MediaClock m_clock;
     int m_audioClockRate = 0;

@@ -49,6 +49,9 @@ public:
     // Hands over a frame that its own last packet completed while the slot still held the one before, which the owner has now
     // taken. The owner calls it after taking a frame; the next packet hands that frame over otherwise.
     virtual void HandOverWaiting() {}
+    // The frame being assembled goes on under another RTP time, as when its sender takes a new origin between two of its
+    // packets: its next packets, and the frame, bear that time.
+    virtual void Retime(uint32_t /*timestamp*/) {}
 
     bool HasFrame() const { return m_slot.IsPending(); }
     // `keyFrame`: whether the depacketiser saw a unit that starts a picture on its own; only H.264's looks.
@@ -139,6 +142,7 @@ public:
     // Whether the frame that the last packet pushed let go was ended by that packet's new timestamp.
     bool EndsFramesAhead() const override { return m_endedAhead; }
     void HandOverWaiting() override;
+    void Retime(uint32_t timestamp) override { m_timestamp = timestamp; }
     bool GetConfig(CQVBuffer& config) const override;
     void SetConfigLeads(bool leads) override { m_configLeads = leads; }
     bool LeadsWithConfig() const override { return m_configLeads; }
@@ -188,6 +192,7 @@ public:
     using CQVRTPDecoder::Init;
     void Init(uint16_t firstSequenceNumber, std::string_view configHex);
     bool PushPacket(const CQVRTPPacket& packet) override;
+    void Retime(uint32_t timestamp) override { m_timestamp = timestamp; }
     bool GetConfig(CQVBuffer& config) const override;
 
 private:

@@ -14,6 +14,10 @@ constexpr int64_t kTimeUnitsPerSecond = 10'000'000;
 // A new count of the sequence numbers whose RTP times leave what the arrivals say by more than this is a sender that started
 // again from a new origin: more than any stall of the network or of the server, and less than a drawn origin is likely to.
 constexpr int64_t kOriginMoves = 10 * kTimeUnitsPerSecond;
+// Another SSRC whose RTP times lie within this of what the arrivals say since the old one's last packet goes on from it: more
+// than a link's bursts, and a span that an origin drawn at random hits about once in ten thousand times at 90 kHz, and more
+// seldom at the rates of sound. A longer stall just at the change makes it a restart, which is placed as one.
+constexpr int64_t kTimesRunOn = 2 * kTimeUnitsPerSecond;
 
 } // namespace
 
@@ -113,7 +117,9 @@ void RtpReceiver::Reset()
     m_shift = 0;
     m_lead.reset();
     m_spacing = m_leadStep = 0;
-    m_restarts = 0;
+    m_restarts = m_renames = 0;
+    m_lastNumber = 0;
+    m_pictureOpen = false;
     m_leftShift = 0;
     m_restartFrom.reset();
     SayLost();
@@ -185,15 +191,52 @@ bool RtpReceiver::MovesOrigin(const CQVRTPPacket& packet, int64_t arrival) const
     return std::abs(byTimestamps - (arrival - m_lastPacket.arrival)) > kOriginMoves;
 }
 
+// How many packets were lost between the one depacketised last and `packet`, if it is numbered next or a few further on.
+std::optional<uint16_t> RtpReceiver::NumbersAhead(const CQVRTPPacket& packet) const
+{
+    const auto ahead = static_cast<uint16_t>(packet.sequenceNumber - m_lastNumber - 1);
+    return ahead < RtpReorder::kMaxHeld ? std::optional(ahead) : std::nullopt;
+}
+
+bool RtpReceiver::TimesRunOn(const CQVRTPPacket& packet, int64_t arrival) const
+{
+    if (m_clockRate <= 0)
+        return false;
+    const int64_t ticks = static_cast<int32_t>(packet.timestamp - m_shift - m_lastPacket.timestamp);
+    const int64_t byTimestamps = ticks * kTimeUnitsPerSecond / m_clockRate;
+    return std::abs(byTimestamps - (arrival - m_lastPacket.arrival)) <= kTimesRunOn;
+}
+
+// The same stream under another SSRC moves nothing, and a stray of the SSRC that it left moves nothing either.
+void RtpReceiver::ChangeSource(const CQVRTPPacket& packet, int64_t arrival)
+{
+    const std::optional<uint16_t> ahead = NumbersAhead(packet);
+    if (packet.ssrc != *m_source && ahead && TimesRunOn(packet, arrival))
+    {
+        m_restartFrom.reset();
+        ++m_renames;
+        return;
+    }
+    StartAgain(packet, ahead);
+}
+
 // The new source's first packet comes one spacing after the timeline's latest, and its count begins there. Before it, the
-// depacketiser may still hold the old source's last frame, which the new packet ends and which keeps that source's shift.
-void RtpReceiver::StartAgain(const CQVRTPPacket& packet)
+// depacketiser may still hold the old source's last frame, which the new packet ends and which keeps that source's shift. A
+// packet numbered next after one that left a picture open is the rest of that picture, and goes on at its time, on the new
+// source's RTP times; numbers that run on keep their count, so that a loss between the two is seen.
+void RtpReceiver::StartAgain(const CQVRTPPacket& packet, std::optional<uint16_t> numbersAhead)
 {
     m_leftShift = m_shift;
     m_restartFrom = m_lead;
-    if (m_lead)
+    if (numbersAhead == 0 && m_pictureOpen && !m_joins)
+    {
+        m_shift = packet.timestamp - m_lastPacket.timestamp;
+        m_decoder->Retime(packet.timestamp);
+    }
+    else if (m_lead)
         m_shift = packet.timestamp - (*m_lead + static_cast<uint32_t>(m_spacing));
-    m_decoder->CountFrom(packet.sequenceNumber);
+    if (!numbersAhead)
+        m_decoder->CountFrom(packet.sequenceNumber);
     ++m_restarts;
 }
 

@@ -16,9 +16,13 @@
 // first packet comes one frame spacing after the track's latest, as if the sender had gone on: the times, the timestamps and
 // the watcher's frames are all on that one timeline, which the sender reports are put on too (ToTrackTimestamp), so that the
 // media clock, the store and the re-stream see one source whose frames keep their spacing. A frame that the old source ends as
-// the new one begins keeps its own source's place. A packet of the old source that the new one's first overtook, as over UDP, is
-// late and dropped (RtpReorder); it shows that the old source went on until its RTP time, and the new source's later packets
-// are put on from there, as though it had come in its place.
+// the new one begins keeps its own source's place. Where the new source's numbers run on from the old one's and the old one's
+// last packet left a picture open, the new source's first packet is the rest of that picture and takes its time. A packet of
+// the old source that the new one's first overtook, as over UDP, is late and dropped (RtpReorder); it shows that the old source
+// went on until its RTP time, and the new source's later packets are put on from there, as though it had come in its place.
+//
+// Another SSRC whose numbers and RTP times both run on from the old one's is the same stream under a new name, as from a sender
+// that resolved an SSRC collision (RFC 3550 8.2): nothing moves, and it is counted apart from the restarts.
 //
 // The frames that wait for the owner are bounded by their count, and, where a bound is shared by the receivers of one session,
 // by the bytes that all of them hold together (RtpWaitBound): a backlog that drains after a long stop brings minutes of sound in
@@ -147,6 +151,8 @@ public:
     uint32_t ToTrackTimestamp(uint32_t rtpTimestamp) const { return rtpTimestamp - m_shift; }
     // How many times the sender started again since Start.
     size_t GetRestartCount() const { return m_restarts; }
+    // How many times the stream went on under another SSRC since Start, its numbers and times running on.
+    size_t GetRenameCount() const { return m_renames; }
 
 private:
     friend class RtpWaitBound;
@@ -167,8 +173,10 @@ private:
     void Depacketise(const CQVRTPPacket& packet, int64_t arrival, uint64_t position = 0, bool startsCount = false)
     {
         if (m_source && (packet.ssrc != *m_source || (startsCount && MovesOrigin(packet, arrival))))
-            StartAgain(packet);
+            ChangeSource(packet, arrival);
         m_source = packet.ssrc;
+        m_lastNumber = packet.sequenceNumber;
+        m_pictureOpen = !packet.marker;
         const TLastPacket previous = m_lastPacket;
         const uint32_t timestamp = packet.timestamp - m_shift;
         FollowLead(timestamp);
@@ -183,7 +191,10 @@ private:
         CollectFrame(m_lastPacket);
     }
     bool MovesOrigin(const CQVRTPPacket& packet, int64_t arrival) const;
-    void StartAgain(const CQVRTPPacket& packet);
+    std::optional<uint16_t> NumbersAhead(const CQVRTPPacket& packet) const;
+    bool TimesRunOn(const CQVRTPPacket& packet, int64_t arrival) const;
+    void ChangeSource(const CQVRTPPacket& packet, int64_t arrival);
+    void StartAgain(const CQVRTPPacket& packet, std::optional<uint16_t> numbersAhead);
     void FollowLead(uint32_t timestamp);
     void FollowStray(uint32_t timestamp);
     void ReleaseHeld(); // what the reordering lets go, and what it lost
@@ -217,6 +228,9 @@ private:
     int64_t m_spacing = 0;
     int64_t m_leadStep = 0;
     size_t m_restarts = 0;
+    size_t m_renames = 0;
+    uint16_t m_lastNumber = 0;  // of the packet depacketised last
+    bool m_pictureOpen = false; // that packet carried no marker
     // Of the last restart: the shift of the source left, and the latest time of the timeline then.
     uint32_t m_leftShift = 0;
     std::optional<uint32_t> m_restartFrom;

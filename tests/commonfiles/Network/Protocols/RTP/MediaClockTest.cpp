@@ -736,20 +736,24 @@ TEST(MediaClock, FindsAClockAtAnotherRateUnderBurstsAndFollowsIt)
     for (const int64_t held : {200 * kMs, 500 * kMs, kSecond, 2 * kSecond})
         for (const Clock& clock : {Clock{Track::Video, 1.005, 90450}, Clock{Track::Video, 0.995, 89550},
                                    Clock{Track::Audio, 1.005, 8040}, Clock{Track::Audio, 0.995, 7960}})
-            for (const bool reports : {false, true})
+            // With true origins the first reports give no rate through such a link, as they may pair the clocks some 20 ms
+            // off: the reports or the teeth find it as they do without.
+            for (const auto& [reports, origins] :
+                 {std::pair{false, Origins::None}, std::pair{true, Origins::None}, std::pair{true, Origins::True}})
             {
                 const bool video = clock.track == Track::Video;
                 const std::string name = video ? "video" : "audio";
-                const Pattern pattern{.name = "bursts of " + std::to_string(held / kMs) + " ms, the " +
-                                              (video ? "picture" : "sound") + " clock at " +
-                                              std::to_string(static_cast<int>(clock.hz)) + " Hz" +
-                                              (reports ? ", true reports" : ", no reports"),
-                                      .length = 200 * kSecond,
-                                      .delay = [held](Track, int64_t sent) { return Burst(sent, 0, held); },
-                                      .audioSpeed = video ? 1 : clock.speed,
-                                      .reports = reports,
-                                      .videoSpeed = video ? clock.speed : 1,
-                                      .reportsHeld = true};
+                const Pattern pattern{
+                    .name = "bursts of " + std::to_string(held / kMs) + " ms, the " + (video ? "picture" : "sound") +
+                            " clock at " + std::to_string(static_cast<int>(clock.hz)) + " Hz" +
+                            (reports ? ", true reports" : ", no reports") + (origins == Origins::True ? ", true origins" : ""),
+                    .length = 200 * kSecond,
+                    .delay = [held](Track, int64_t sent) { return Burst(sent, 0, held); },
+                    .audioSpeed = video ? 1 : clock.speed,
+                    .reports = reports,
+                    .origins = origins,
+                    .videoSpeed = video ? clock.speed : 1,
+                    .reportsHeld = true};
                 SCOPED_TRACE(pattern.name);
                 const test::LogCapture log(LogLevel::Warning);
                 const Played played = Play(pattern);
@@ -1738,9 +1742,9 @@ namespace
 
 // A camera whose RTP sender starts again within the session: each track that restarts takes another SSRC (or, with `sameSsrc`,
 // keeps it and only counts again), a new origin of its RTP times, drawn at random ahead of the old one's or, with `back`, behind
-// it, and, unless `numbersGoOn`, a new count of its packets; its sender reports, if any, follow the new source from its first
-// packet on. With `overUdp` nothing orders the tracks, and the old source's last packet of each track comes after the new
-// source's first, as a network reorders them.
+// it (or, with `timesGoOn`, the old one's, so that its RTP times run on), and, unless `numbersGoOn`, a new count of its packets;
+// its sender reports, if any, follow the new source from its first packet on. With `overUdp` nothing orders the tracks, and the
+// old source's last packet of each track comes after the new source's first, as a network reorders them.
 struct Restart
 {
     int64_t at = 0;
@@ -1756,6 +1760,7 @@ struct RestartPattern
     bool reports = true;
     bool sameSsrc = false;
     bool numbersGoOn = false;
+    bool timesGoOn = false;
     bool overUdp = false;
 };
 
@@ -1809,7 +1814,9 @@ RestartPlay PlayRestarts(const RestartPattern& pattern)
             const Source& last = track.back();
             const auto step = static_cast<uint32_t>(1'000'000 + draw() % 1'000'000'000);
             track.push_back({.ssrc = pattern.sameSsrc ? last.ssrc : static_cast<uint32_t>(draw()),
-                             .origin = restart.back ? last.origin - step : last.origin + step,
+                             .origin = pattern.timesGoOn ? last.origin
+                                       : restart.back    ? last.origin - step
+                                                         : last.origin + step,
                              .number = static_cast<uint16_t>(draw())});
         }
     const auto rtpTime = [&](Track track, int64_t taken) {
@@ -1960,7 +1967,8 @@ RestartPlay PlayRestarts(const RestartPattern& pattern)
 // A sender that starts again is a new source of its track, whose RTP times have an origin of their own: its frames go on at
 // their spacing from the track's last one, whatever that origin, in step with the other track, with its sender reports or
 // without, and every block of its sound is given, with nothing said by the clock. The track's one timeline is the receiver's,
-// which puts the new source's packets and reports on it.
+// which puts the new source's packets and reports on it. A new SSRC whose numbers and RTP times go on is the same stream under
+// another name, and goes on where its times say.
 TEST(MediaClock, KeepsTheSpacingAndTheSoundOfASenderThatStartsAgain)
 {
     const std::vector<RestartPattern> patterns{
@@ -1982,6 +1990,15 @@ TEST(MediaClock, KeepsTheSpacingAndTheSoundOfASenderThatStartsAgain)
          .restarts = {{.at = 20 * kSecond}},
          .sameSsrc = true},
         {.name = "a new ssrc whose numbers go on, true reports", .restarts = {{.at = 20 * kSecond}}, .numbersGoOn = true},
+        {.name = "a new ssrc whose numbers and times go on, true reports",
+         .restarts = {{.at = 20 * kSecond}},
+         .numbersGoOn = true,
+         .timesGoOn = true},
+        {.name = "a new ssrc whose numbers and times go on, no reports",
+         .restarts = {{.at = 20 * kSecond}},
+         .reports = false,
+         .numbersGoOn = true,
+         .timesGoOn = true},
         {.name = "in the first second, true reports", .restarts = {{.at = kSecond}}},
         {.name = "in the first second counting from behind, no reports",
          .restarts = {{.at = kSecond, .back = true}},
@@ -1997,14 +2014,21 @@ TEST(MediaClock, KeepsTheSpacingAndTheSoundOfASenderThatStartsAgain)
          .restarts = {{.at = 20 * kSecond}},
          .sameSsrc = true,
          .overUdp = true},
+        {.name = "over udp, a packet of the old source after the first of a new ssrc whose numbers and times go on",
+         .restarts = {{.at = 20 * kSecond}},
+         .numbersGoOn = true,
+         .timesGoOn = true,
+         .overUdp = true},
     };
     for (const RestartPattern& pattern : patterns)
     {
         SCOPED_TRACE(pattern.name);
         const test::LogCapture log(LogLevel::Warning);
         const RestartPlay played = PlayRestarts(pattern);
-        const size_t restarts =
-            std::ranges::count_if(pattern.restarts, &Restart::video) + std::ranges::count_if(pattern.restarts, &Restart::audio);
+        // A new ssrc whose numbers and times go on is the same stream, and no restart.
+        const size_t restarts = pattern.timesGoOn ? 0
+                                                  : std::ranges::count_if(pattern.restarts, &Restart::video) +
+                                                        std::ranges::count_if(pattern.restarts, &Restart::audio);
         EXPECT_EQ(played.restarts, restarts);
         if (pattern.overUdp)
         {
@@ -2039,7 +2063,10 @@ TEST(MediaClock, KeepsTheSpacingAndTheSoundOfASenderThatStartsAgain)
                     << (late == &played.soundLate ? "sound" : "pictures");
             }
             EXPECT_LE(std::abs(played.soundLate.back() - played.picturesLate.back()), 2 * kMs);
-            EXPECT_EQ(log.Count("(warning)"), 0u) << log.Text();
+            // Numbers that go on keep their count, in which the dropped packet is also a loss, one on each track.
+            const size_t lost = pattern.timesGoOn ? 2 : 0;
+            EXPECT_EQ(log.Count("(warning)"), lost) << log.Text();
+            EXPECT_EQ(log.Count("rtp frame lost"), lost) << log.Text();
             EXPECT_EQ(log.Count("rtp packets too late"), 2u) << log.Text();
             continue;
         }

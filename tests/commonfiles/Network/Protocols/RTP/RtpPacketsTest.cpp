@@ -942,6 +942,99 @@ TEST(RtpReceiver, PutsASenderThatStartsAgainOnTheTracksTimeline)
     EXPECT_EQ(frames, (std::vector<uint32_t>{9000, 12'600, 16'200, 19'800, 23'400, 27'000}));
 }
 
+// Pictures of two packets each, the second marked, whose sender changes at one packet: to another SSRC whose numbers and RTP
+// times both run on (as after an SSRC collision), which is the same stream and moves nothing; to one whose numbers run on and
+// whose RTP times take a new origin, whose first packet may be the rest of a picture that the old source left open and so
+// belongs to that picture's time; to a true restart with a new count, placed a spacing after the last picture, even where its
+// times happen to lie near the old ones. Every picture is then handed over once, at its own time on the track's timeline.
+TEST(RtpReceiver, TellsAStreamThatOnlyTookAnotherSsrcFromASenderThatStartedAgain)
+{
+    constexpr uint32_t kSpacing = 3600; // 40 ms at 90 kHz
+    constexpr int64_t kPeriod = 400'000;
+    constexpr size_t kPictures = 20;
+    struct TNew
+    {
+        uint32_t ssrc;
+        std::optional<uint16_t> number; // of its first packet; none: the old count's next
+        std::optional<uint32_t> origin; // its RTP time of the first picture; none: the old source's
+    };
+    const struct
+    {
+        const char* name;
+        size_t changeAt; // the first packet of the new source
+        TNew next;
+        bool strayAfter = false; // the old source's last packet comes after the new source's first
+        size_t restarts = 0;
+        size_t renames = 0;
+        std::vector<size_t> lost = {}; // pictures that are not handed over
+    } cases[]{
+        {"numbers and times run on, between two pictures", 14, {2, {}, {}}, false, 0, 1},
+        {"numbers and times run on, within a picture", 13, {2, {}, {}}, false, 0, 1},
+        {"numbers run on, times from a new origin, between two pictures", 14, {2, {}, 0x8000'0000}, false, 1, 0},
+        {"numbers run on, times from a new origin, within a picture", 13, {2, {}, 0x8000'0000}, false, 1, 0},
+        {"a true restart, new numbers and times", 14, {2, 40'000, 0x8000'0000}, false, 1, 0},
+        {"a true restart whose times happen to lie near", 14, {2, 40'000, 9000 + 3 * kSpacing}, false, 1, 0},
+        {"numbers and times run on, the old source's last packet after the new one's first", 14, {2, {}, {}}, true, 0, 1, {6}},
+    };
+    for (const auto& test : cases)
+    {
+        SCOPED_TRACE(test.name);
+        const test::LogCapture log(LogLevel::Warning);
+        struct TPacket
+        {
+            CQVRTPPacket packet;
+            int64_t arrival;
+        };
+        std::vector<TPacket> sent;
+        for (size_t index = 0; index < 2 * kPictures; ++index)
+        {
+            const size_t picture = index / 2;
+            const bool last = index % 2 == 1;
+            const bool next = index >= test.changeAt;
+            CQVRTPPacket packet;
+            packet.ssrc = next ? test.next.ssrc : 1;
+            const auto counted = static_cast<uint16_t>(500 + index);
+            packet.sequenceNumber =
+                next && test.next.number ? static_cast<uint16_t>(*test.next.number + index - test.changeAt) : counted;
+            const uint32_t origin = next && test.next.origin ? *test.next.origin : 9000;
+            packet.timestamp = origin + kSpacing * static_cast<uint32_t>(picture);
+            packet.marker = last;
+            packet.payload = FromHex(last ? "7C 41 22 33" : "7C 81 88 84"); // an FU-A of a slice: its start, then its end
+            sent.push_back({std::move(packet), kPeriod * static_cast<int64_t>(picture) + (last ? 10'000 : 0)});
+        }
+        if (test.strayAfter)
+            std::swap(sent[test.changeAt - 1], sent[test.changeAt]);
+        RtpReceiver receiver(64);
+        auto decoder = std::make_unique<CQVRTPDecoderH264>();
+        decoder->Init(0, 1, "", "");
+        receiver.Start(std::move(decoder), 90'000);
+        for (const TPacket& each : sent)
+            receiver.Push(each.packet, each.arrival);
+        receiver.Stop();
+        EXPECT_EQ(receiver.GetRestartCount(), test.restarts);
+        EXPECT_EQ(receiver.GetRenameCount(), test.renames);
+        std::vector<uint32_t> frames;
+        CQVBuffer frame;
+        uint64_t time = 0;
+        for (uint32_t timestamp = 0; receiver.GetFrame(frame, time, nullptr, &timestamp);)
+        {
+            frames.push_back(timestamp);
+            EXPECT_EQ(HexEncode(frame), Hex("00 00 01 61 88 84 22 33")); // whole, never half of a picture
+        }
+        std::vector<uint32_t> expected;
+        for (size_t picture = 0; picture < kPictures; ++picture)
+            if (std::ranges::find(test.lost, picture) == test.lost.end())
+                expected.push_back(9000 + kSpacing * static_cast<uint32_t>(picture));
+        EXPECT_EQ(frames, expected);
+        // The new source's reports are put on the timeline with its packets.
+        const uint32_t newOrigin = test.next.origin.value_or(9000);
+        EXPECT_EQ(receiver.ToTrackTimestamp(newOrigin + kSpacing * 15), 9000 + kSpacing * 15);
+        // A picture lost is said as such, and nothing else is.
+        EXPECT_EQ(log.Count("(warning)"), test.lost.size()) << log.Text();
+        EXPECT_EQ(log.Count("rtp frame lost"), test.lost.size()) << log.Text();
+    }
+}
+
 TEST(RtpDecoderJpeg, RebuildsTheHeaders)
 {
     CQVRTPDecoderJpeg decoder;

@@ -768,6 +768,29 @@ TEST_P(RtspClientScript, SaysOnceThatTheSenderStartedAgainAndKeepsItsTimesGoingO
     EXPECT_EQ(log.Count("rtsp (warning)"), 1u) << log.Text();
 }
 
+// A sender that only takes another SSRC, its numbers and RTP times running on, as one that met its own SSRC in another's
+// packets (RFC 3550 8.2), is the same stream: its frames go on where their times say, and that is said once, as information.
+TEST_P(RtspClientScript, SaysOnceThatTheSenderTookAnotherSsrcAndMovesNothing)
+{
+    StartPlaying();
+    std::string bytes;
+    for (const auto& [payload, timestamp, number, ssrc] : std::vector<std::tuple<const char*, uint32_t, uint16_t, uint32_t>>{
+             {"a", 9000, 1, 1}, {"b", 12'600, 2, 1}, {"c", 23'400, 3, 2}, {"d", 27'000, 4, 2}, {"e", 30'600, 5, 3}})
+        bytes += Framed(Rtp(payload, timestamp, true, number, ssrc));
+    camera->SendText(bytes);
+    ASSERT_TRUE(StepUntil([&] { return frames.size() == 5; })) << log.Text();
+    EXPECT_THAT(frames, ElementsAre("a", "b", "c", "d", "e"));
+    EXPECT_THAT(times, ElementsAre(RtpTicksToTime(9000, 90'000), RtpTicksToTime(12'600, 90'000), RtpTicksToTime(23'400, 90'000),
+                                   RtpTicksToTime(27'000, 90'000), RtpTicksToTime(30'600, 90'000)));
+    EXPECT_EQ(log.Count(Format("rtsp (info) - rtsp://127.0.0.1:%d: the rtp sender of its video track goes on as ssrc 00000002, "
+                               "its numbers and times running on",
+                               port)),
+              1u)
+        << log.Text();
+    EXPECT_EQ(log.Count("ssrc"), 1u) << log.Text();
+    EXPECT_EQ(log.Count("rtsp (warning)"), 0u) << log.Text();
+}
+
 // A block of sound that the clock places whole behind the sound given already, as a sender that gives the same RTP times again
 // has it, is left out, and each run of such blocks is said where it ends, with its count and length.
 TEST_P(RtspClientScript, SaysTheSoundThatItLeavesOutWhole)
