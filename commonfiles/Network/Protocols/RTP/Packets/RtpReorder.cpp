@@ -27,6 +27,8 @@ void RtpReorder::Reset()
     m_givenUp = {};
     m_givenUpNext = 0;
     m_firstArrival.reset();
+    m_named.reset();
+    m_countFrom.reset();
     m_lastArrival = 0;
     m_releaseAll = false;
     m_restart.reset();
@@ -46,8 +48,17 @@ bool RtpReorder::Admit(const CQVRTPPacket& packet, std::optional<int64_t> arriva
     {
         if (!m_firstArrival)
             m_firstArrival = when;
-        m_expected = static_cast<uint16_t>(number + 1);
         m_source = packet.ssrc;
+        if (const int after = m_named ? Distance(*m_named, number) : 0; after > 0 && after < kMaxAhead)
+        {
+            m_expected = m_named;
+            m_countFrom = number;
+            m_named.reset();
+            HoldAhead(packet, when, carries, after);
+            return false;
+        }
+        m_named.reset();
+        m_expected = static_cast<uint16_t>(number + 1);
         return Read(packet);
     }
     const int ahead = Distance(*m_expected, number);
@@ -74,6 +85,8 @@ bool RtpReorder::Admit(const CQVRTPPacket& packet, std::optional<int64_t> arriva
     }
     if (ahead == 0)
     {
+        if (m_countFrom && Distance(*m_countFrom, number) >= 0)
+            m_countFrom.reset();
         if (const std::optional<int64_t> oldest = m_held > 0 ? OldestHeldArrival() : std::nullopt)
             m_waits.Note(when, when - *oldest);
         ++*m_expected;
@@ -285,6 +298,7 @@ const RtpReorder::THeld* RtpReorder::Release()
         m_source = m_restart->packet.ssrc;
         m_lastRead = TPrint::Of(m_restart->packet);
         m_givenUp = {}; // numbers of the count left
+        m_countFrom.reset();
         std::swap(m_released, *m_restart);
         m_restart.reset();
         m_released.held = false;
@@ -314,7 +328,10 @@ void RtpReorder::SkipToFirstHeld()
         {
             m_givenUp[m_givenUpNext++ % kGivenUpKept] =
                 TGivenUp{.first = *m_expected, .count = static_cast<uint16_t>(ahead), .since = since};
-            m_loss.lost += static_cast<size_t>(ahead);
+            const int uncounted = m_countFrom ? std::clamp(Distance(*m_expected, *m_countFrom), 0, ahead) : 0;
+            m_loss.lost += static_cast<size_t>(ahead - uncounted);
+            if (m_countFrom && Distance(*m_countFrom, number) >= 0)
+                m_countFrom.reset();
             SlotOf(number).startsCount = ahead >= static_cast<int>(kFirstSlots);
             m_expected = number;
             return;

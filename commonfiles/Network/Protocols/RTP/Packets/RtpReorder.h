@@ -22,6 +22,8 @@
 // again. The clock sees none of it:
 // a packet keeps its own arrival, however long it was held.
 //
+// Packets sent before the first one to come are not waited for, unless the session named the first (ExpectFirst).
+//
 // The packet that the sender numbered next passes at once, with no copy: holding costs only while a gap is open, and the room
 // for what is held grows only as far as a gap needs.
 //
@@ -72,6 +74,10 @@ public:
     };
 
     void Reset();
+    // The number of the first packet that the sender sends, as RTP-Info names it: a first packet to come after it waits for those
+    // before it, as for any other gap, but those that never come are no loss, as a camera that several clients share may name
+    // the packet that it sent before this client joined. Without it, the first packet to come begins the count.
+    void ExpectFirst(uint16_t sequenceNumber) { m_named = sequenceNumber; }
 
     // True when `packet` is to be read now, before whatever Release gives; else it was held or dropped. `arrival` of none: the
     // last one's.
@@ -168,6 +174,8 @@ private:
     std::array<TGivenUp, kGivenUpKept> m_givenUp{};
     size_t m_givenUpNext = 0;
     std::optional<int64_t> m_firstArrival; // of the first packet since Reset
+    std::optional<uint16_t> m_named;       // by ExpectFirst
+    std::optional<uint16_t> m_countFrom;   // the first packet that came, when it came after the one named: none is lost before it
     int64_t m_lastArrival = 0;
     bool m_releaseAll = false;
     std::optional<THeld> m_restart; // a packet that starts the count anew, once the held ones have gone

@@ -1533,6 +1533,7 @@ struct TLink
     int64_t burstEvery = 0;        // only the first second of each such stretch overtakes, when set
     size_t loseEvery = 0;          // each such packet never comes
     size_t restartAt = SIZE_MAX;   // the sender takes another SSRC and count from this packet on
+    std::optional<int> named;      // the first number as RTP-Info names it, from the first sent
 };
 
 struct TReordered
@@ -1568,6 +1569,8 @@ TReordered Reorder(const TLink& link, int64_t seconds, int64_t spacing = 20'000)
     }
     std::ranges::stable_sort(wire, {}, &TWire::arrival);
     RtpReorder reorder;
+    if (link.named)
+        reorder.ExpectFirst(static_cast<uint16_t>(65'000 + *link.named));
     std::vector<int64_t> arrivals(count);
     std::optional<size_t> last;
     const int64_t measured = RtpReorder::kFirstSeconds + 10'000'000;
@@ -1603,14 +1606,17 @@ TReordered Reorder(const TLink& link, int64_t seconds, int64_t spacing = 20'000)
     reorder.ReleaseAll();
     while (const RtpReorder::THeld* held = reorder.Release())
         take(held->packet, wire.back().arrival);
-    result.before =
-        static_cast<size_t>(std::ranges::count_if(wire, [&](const TWire& each) { return each.index < wire[0].index; }));
+    if (!link.named)
+        result.before =
+            static_cast<size_t>(std::ranges::count_if(wire, [&](const TWire& each) { return each.index < wire[0].index; }));
     return result;
 }
 
 // Jitter up to 200 ms keeps every packet that comes after the first, in order: a packet is held no longer than the link made the
 // one before it late, a packet that never comes is waited for half as long again as the link has overtaken, and a link that has
-// calmed for a minute waits 20 ms again. A source that starts again leaves out only what its last packets' successors overtook.
+// calmed for a minute waits 20 ms again. Those sent before the first to come are kept too where RTP-Info named the first, and
+// one that it named and that never comes is no loss. A source that starts again leaves out only what its last packets'
+// successors overtook.
 TEST(RtpReorder, WaitsAsLongAsTheLinkOvertakes)
 {
     constexpr int64_t kMs = 10'000;
@@ -1635,6 +1641,8 @@ TEST(RtpReorder, WaitsAsLongAsTheLinkOvertakes)
          {.jitter = 100 * kMs, .jitterFor = 600'000'000, .loseEvery = 100},
          180,
          150 * kMs + kNextArrival},
+        {"overtaking by up to 100 ms, the first named", {.jitter = 100 * kMs, .named = 0}, 60, 100 * kMs},
+        {"overtaking by up to 100 ms, one before the first named", {.jitter = 100 * kMs, .named = -1}, 60, 100 * kMs},
         {"a source that starts again while its packets overtake", {.jitter = 100 * kMs, .restartAt = 3000}, 60, 100 * kMs, 100},
     };
     for (const auto& test : cases)
