@@ -727,10 +727,14 @@ def test_the_sound_keeps_its_place_by_its_pictures_whatever_moves_its_arrival(se
         pytest.xfail("; ".join(known))
 
 
-def test_a_camera_whose_tracks_come_over_udp_keeps_its_source_and_its_sound_in_step(server, cameras, tmp_path):
+@pytest.mark.parametrize("jitter_ms", [0, 100], ids=["in order", "packets that overtake by up to 100 ms"])
+def test_a_camera_whose_tracks_come_over_udp_keeps_its_source_and_its_sound_in_step(server, cameras, tmp_path, jitter_ms):
     """The server's receiver reports go out under an SSRC of its own: a camera that met its own SSRC there would take it for a
-    collision (RFC 3550 8.2) and change it, and the sound would be moved off its pictures as a sender that started again."""
-    rtsp = cameras.rtsp("--video", "h264", "--audio", "pcmu", "--beep", "--clip", white_flash_clip(tmp_path / "flash.h264"))
+    collision (RFC 3550 8.2) and change it, and the sound would be moved off its pictures as a sender that started again. Packets
+    that overtake each other on the way are put back in their order: every picture and every block of sound is stored, in step,
+    and nothing is said."""
+    jitter = ["--jitter-ms", str(jitter_ms)] if jitter_ms else []
+    rtsp = cameras.rtsp("--video", "h264", "--audio", "pcmu", "--beep", "--clip", white_flash_clip(tmp_path / "flash.h264"), *jitter)
     log = tmp_path / "onvif.log"
     command = ["/usr/bin/python3", "-B", "-u", PEERS_DIR / "onvif_camera.py", "--password", "secret", "--uri",
                f"rtsp://127.0.0.1:{rtsp.port}/live", "--udp-only"]
@@ -748,7 +752,23 @@ def test_a_camera_whose_tracks_come_over_udp_keeps_its_source_and_its_sound_in_s
             onvif.kill()
     offsets = beep_offsets(beeps[1:], flashes)
     assert in_step(offsets), (offsets, server.warnings("rtsp"))
-    assert not [line for line in server.warnings("rtsp") if "started again" in line or "jump" in line]
+    warnings = server.warnings("rtsp")
+    assert not [line for line in warnings if "started again" in line or "jump" in line or "frame lost" in line], warnings
+    assert "bad input" not in server.log(), re.findall(r"stream [^<]*bad input[^<]*", server.log())
+    # No picture missing (the camera sends 25 a second) nor stamped near the one before, no block of sound missing (the camera
+    # sends all along), from the first of each up to the last beep's second.
+    until = beeps[-1] * 1e7
+    pictures = [bubble.time for bubble in server.recorded(server.guids()[0]) if bubble.time < until]
+    spacing = 1e7 / FPS
+    uneven = [(round((later - pictures[0]) / 1e7, 3), (later - earlier) / 1e4) for earlier, later in zip(pictures, pictures[1:])
+              if not spacing - 20_000 <= later - earlier <= 1.5 * spacing]
+    assert not uneven, f"pictures (s from the first) closer or further than their spacing (ms apart): {uneven[:10]}"
+    blocks = [(bubble.time - struct.unpack_from("<3iI", bubble.payload)[3] * 1250, bubble.time)
+              for bubble in server.recorded(folder, "audio-in") if bubble.time < until]
+    holes = [(round((later[0] - blocks[0][0]) / 1e7, 3), round((later[0] - earlier[1]) / 1e4, 1))
+             for earlier, later in zip(blocks, blocks[1:]) if later[0] - earlier[1] > 10_000]
+    assert not holes, f"holes in the sound (s from its first block, ms): {holes[:10]}"
+    assert_recorded_in_one_file_each(server, folder)
 
 
 def assert_recorded_in_one_file_each(server, folder):
