@@ -19,8 +19,7 @@
 // that never comes, and one that loses packets but keeps their order, or a clean one, keeps 20 ms. So that a session's first
 // pictures are whole on a link that overtakes, the first seconds wait kFirstWait at least; a packet lost then costs the live view
 // as much, once. Packets overtaken by more than the wait are lost while it learns, and a minute after the link calms it is short
-// again. The clock sees none of it:
-// a packet keeps its own arrival, however long it was held.
+// again. The clock sees none of it: a packet keeps its own arrival, however long it was held.
 //
 // Packets sent before the first one to come are not waited for, unless the session named the first (ExpectFirst).
 //
