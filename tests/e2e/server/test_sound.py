@@ -728,14 +728,16 @@ def test_the_sound_keeps_its_place_by_its_pictures_whatever_moves_its_arrival(se
         pytest.xfail("; ".join(known))
 
 
-@pytest.mark.parametrize("collision", [False, True], ids=["its own ssrc", "an ssrc collision"])
-def test_a_camera_whose_tracks_come_over_udp_keeps_its_source_and_its_sound_in_step(server, cameras, tmp_path, collision):
+@pytest.mark.parametrize("collision, jitter_ms", [(False, 0), (True, 0), (False, 100)],
+                         ids=["its own ssrc", "an ssrc collision", "packets that overtake by up to 100 ms"])
+def test_a_camera_whose_tracks_come_over_udp_keeps_its_source_and_its_sound_in_step(server, cameras, tmp_path, collision, jitter_ms):
     """The server's receiver reports go out under an SSRC of its own: a camera that met its own SSRC there would take it for a
     collision (RFC 3550 8.2) and change it. A camera that does meet it, in another's report, changes its SSRC with its numbers
-    and RTP times running on: the same stream, which moves nothing and is said once, as no restart."""
-    collide = ["--udp-collision-at", "3"] if collision else []
-    rtsp = cameras.rtsp("--video", "h264", "--audio", "pcmu", "--beep", "--clip", white_flash_clip(tmp_path / "flash.h264"),
-                        *collide)
+    and RTP times running on: the same stream, which moves nothing and is said once, as no restart. Packets that overtake each
+    other on the way are put back in their order: every picture and every block of sound is stored, in step, and nothing is
+    said."""
+    extra = (["--udp-collision-at", "3"] if collision else []) + (["--jitter-ms", str(jitter_ms)] if jitter_ms else [])
+    rtsp = cameras.rtsp("--video", "h264", "--audio", "pcmu", "--beep", "--clip", white_flash_clip(tmp_path / "flash.h264"), *extra)
     log = tmp_path / "onvif.log"
     command = ["/usr/bin/python3", "-B", "-u", PEERS_DIR / "onvif_camera.py", "--password", "secret", "--uri",
                f"rtsp://127.0.0.1:{rtsp.port}/live", "--udp-only"]
@@ -753,10 +755,26 @@ def test_a_camera_whose_tracks_come_over_udp_keeps_its_source_and_its_sound_in_s
             onvif.kill()
     offsets = beep_offsets(beeps[1:], flashes)
     assert in_step(offsets), (offsets, server.warnings("rtsp"))
-    assert not [line for line in server.warnings("rtsp") if "started again" in line or "jump" in line]
+    warnings = server.warnings("rtsp")
+    assert not [line for line in warnings if "started again" in line or "jump" in line or "frame lost" in line], warnings
+    assert "bad input" not in server.log(), re.findall(r"stream [^<]*bad input[^<]*", server.log())
     # Said once a session: the device opens a session of its main stream and one of its stills.
     renamed = re.findall(r"the rtp sender of its (?:video|audio) track goes on as ssrc [0-9A-F]{8}", server.log())
     assert (1 <= len(renamed) <= 2 if collision else not renamed), renamed
+    # No picture missing (the camera sends 25 a second) nor stamped near the one before, no block of sound missing (the camera
+    # sends all along), from the first of each up to the last beep's second.
+    until = beeps[-1] * 1e7
+    pictures = [bubble.time for bubble in server.recorded(server.guids()[0]) if bubble.time < until]
+    spacing = 1e7 / FPS
+    uneven = [(round((later - pictures[0]) / 1e7, 3), (later - earlier) / 1e4) for earlier, later in zip(pictures, pictures[1:])
+              if not spacing - 20_000 <= later - earlier <= 1.5 * spacing]
+    assert not uneven, f"pictures (s from the first) closer or further than their spacing (ms apart): {uneven[:10]}"
+    blocks = [(bubble.time - struct.unpack_from("<3iI", bubble.payload)[3] * 1250, bubble.time)
+              for bubble in server.recorded(folder, "audio-in") if bubble.time < until]
+    holes = [(round((later[0] - blocks[0][0]) / 1e7, 3), round((later[0] - earlier[1]) / 1e4, 1))
+             for earlier, later in zip(blocks, blocks[1:]) if later[0] - earlier[1] > 10_000]
+    assert not holes, f"holes in the sound (s from its first block, ms): {holes[:10]}"
+    assert_recorded_in_one_file_each(server, folder)
 
 
 def assert_recorded_in_one_file_each(server, folder):

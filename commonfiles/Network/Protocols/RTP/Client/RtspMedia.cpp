@@ -106,6 +106,8 @@ void RtspMedia::Start(RtspTransport transport, const RtspTracks& tracks, std::st
         route.feed.track = &route == &m_video ? MediaClock::Track::Video : MediaClock::Track::Audio;
         route.feed.clockRate = track.clockRate;
         route.receiver.Start(std::move(decoder), track.clockRate, &route.feed);
+        if (track.setUp && track.firstSequenceNumber != 0)
+            route.receiver.ExpectFirst(track.firstSequenceNumber);
         route.payloadType = track.setUp ? track.payloadType : rtp_payload::kNone;
         route.origin = interleaved ? Origin(track.channel) : portDecides ? track.serverPort : std::nullopt;
         route.ssrc = track.ssrc;

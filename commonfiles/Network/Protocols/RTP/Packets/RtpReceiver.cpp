@@ -72,6 +72,8 @@ void RtpReceiver::FlushIfSilent(uint32_t nowMs)
         m_heardMs = nowMs;
         m_flushDue = true;
     }
+    if (m_decoder)
+        m_decoder->EndGapsIfQuiet();
     if (!m_decoder || !m_flushDue)
         return;
     const uint32_t stall = m_decoder->GetStallMs();

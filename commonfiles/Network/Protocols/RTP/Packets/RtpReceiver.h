@@ -105,6 +105,8 @@ public:
 
     // Without a depacketiser, packets are dropped. The watcher, if any, outlives the receiver's use.
     void Start(std::unique_ptr<CQVRTPDecoder> decoder, int clockRate, Watcher* watcher = nullptr);
+    // After Start: the number of the sender's first packet, where the session names it (RtpReorder::ExpectFirst).
+    void ExpectFirst(uint16_t sequenceNumber) { m_reorder.ExpectFirst(sequenceNumber); }
     // Called for every packet, so it stays in line; most packets come in order and end no frame. `arrival`: when it came, in
     // 100 ns units, which the owner reads back from GetFrame and by which a packet ahead of a missing one waits (RtpReorder).
     // `position`: where it came among the packets of a connection that orders them with those of other receivers, or 0; a packet

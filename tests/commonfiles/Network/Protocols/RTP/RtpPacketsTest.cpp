@@ -11,7 +11,10 @@
 #include "System/Text/Text.h"
 #include "support/LogCapture.h"
 
+#include <map>
 #include <random>
+#include <ranges>
+#include <regex>
 #include <tuple>
 
 using testing::HasSubstr;
@@ -471,7 +474,7 @@ TEST(RtpReceiver, HandsAnH264FrameOverWithItsOwnLastPacket)
          {{1, "41 01", true}, {2, "41 02", true}, {3, "7C 81 01", true}, {4, "41 04", true}},
          {{1, 0, "000001 4101"}, {1, 1, "000001 4102"}, {3, 2, "000001 6101"}, {3, 3, "000001 4104"}}},
     };
-    constexpr int64_t kApart = 300'000;
+    constexpr int64_t kApart = RtpReorder::kFirstWait + 500'000; // so that the next packet gives up on a lost one
     for (const auto& test : cases)
     {
         const test::LogCapture log(LogLevel::Warning);
@@ -1159,7 +1162,7 @@ TEST(RtpReceiver, ALateJpegPacketKeepsThePicturesInTheirOrder)
         std::vector<uint32_t> timestamps;
     } cases[]{
         {"late by one packet", 1 * kMs, {0, 3600}}, // from the first that came
-        {"later than its place is kept", 5 * RtpReorder::kMaxWait, {3600}},
+        {"later than its place is kept", 2 * RtpReorder::kFirstWait, {3600}},
     };
     for (const auto& test : cases)
     {
@@ -1462,6 +1465,7 @@ TEST(RtpReceiver, HandsOverAMarkedFrameAfterASecondOfSilence)
 TEST(RtpReorder, PutsLatePacketsBackAndGivesUpOnMissingOnes)
 {
     constexpr int64_t kMs = 10'000;
+    constexpr int64_t kSecond = 1000 * kMs; // longer than any wait of the first seconds
     const struct
     {
         const char* name;
@@ -1478,13 +1482,9 @@ TEST(RtpReorder, PutsLatePacketsBackAndGivesUpOnMissingOnes)
         {"one repeated right after itself", {0, 1, 1, 1, 2}, {0, 1, 2}, 0, 2},
         {"an older one again", {0, 1, 2, 1, 3}, {0, 1, 2, 3}, 0, 1},
         {"a repeated one while a gap is open", {0, 2, 2, 1}, {0, 1, 2}, 0, 1},
-        {"one lost, given up at the time limit", {0, 2, 3, 4}, {0, 2, 3, 4}, 1, 0, 10 * kMs},
-        {"one lost, given up when the window is full",
-         {0, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18},
-         {0, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18},
-         1},
-        {"two gaps, the second waited for", {0, 2, 4, 3}, {0, 2, 3, 4}, 1, 0, 10 * kMs},
-        {"late after its place was given up", {0, 2, 3, 4, 1, 5}, {0, 2, 3, 4, 5}, 1, 1, 10 * kMs},
+        {"one lost, given up at the time limit", {0, 2, 3, 4}, {0, 2, 3, 4}, 1, 0, kSecond},
+        {"two gaps, the second waited for", {0, 2, 4, 3}, {0, 2, 3, 4}, 1, 0, kSecond},
+        {"late after its place was given up", {0, 2, 3, 4, 1, 5}, {0, 2, 3, 4, 5}, 1, 1, kSecond},
         {"a loss of more than the window", {0, 1, 40, 41}, {0, 1, 40, 41}, 38},
         {"a sender that started again", {0, 1, 20000, 20001}, {0, 1, 20000, 20001}},
         {"a sender that started again lower", {0, 1, -20000, -19999}, {0, 1, -20000, -19999}},
@@ -1613,6 +1613,278 @@ TEST(RtpReorder, KnowsARepeatByItsBytesAndFollowsASourceThatChanged)
         EXPECT_EQ(read, test.read) << test.name;
         EXPECT_EQ(loss.lost, test.lost) << test.name;
         EXPECT_EQ(loss.late, test.late) << test.name;
+    }
+}
+
+// A sender's packets, one every `spacing`, each late on the way by up to `jitter`, some of them lost; the link may overtake only
+// in stretches, calm after a while, or the sender change its source. What the reordering reads, gives up and drops as late, and
+// how long a packet waited in it beyond its own arrival, once the first seconds are over.
+struct TLink
+{
+    int64_t jitter = 0;            // in 100 ns units
+    int64_t jitterFor = INT64_MAX; // from the start; a clean link after it
+    int64_t burstEvery = 0;        // only the first second of each such stretch overtakes, when set
+    size_t loseEvery = 0;          // each such packet never comes
+    size_t restartAt = SIZE_MAX;   // the sender takes another SSRC and count from this packet on
+    std::optional<int> named;      // the first number as RTP-Info names it, from the first sent
+};
+
+struct TReordered
+{
+    size_t sent = 0, neverCame = 0, read = 0, lost = 0, late = 0;
+    size_t before = 0;                // sent before the first one to come, which begins the count: those are not waited for
+    int64_t longestHeld = 0;          // between a packet's arrival and its reading
+    int64_t longestHeldAfterCalm = 0; // the same, a minute after the link calmed
+    bool inOrder = true;              // as sent
+};
+
+TReordered Reorder(const TLink& link, int64_t seconds, int64_t spacing = 20'000)
+{
+    struct TWire
+    {
+        int64_t arrival;
+        size_t index;
+    };
+    std::mt19937_64 chance(7);
+    std::vector<TWire> wire;
+    const size_t count = static_cast<size_t>(seconds * 10'000'000 / spacing);
+    TReordered result{.sent = count};
+    for (size_t index = 0; index < count; ++index)
+    {
+        const int64_t sent = static_cast<int64_t>(index) * spacing;
+        const bool overtakes = sent < link.jitterFor && (!link.burstEvery || sent % link.burstEvery < 10'000'000);
+        const int64_t late = overtakes && link.jitter ? static_cast<int64_t>(chance() % static_cast<uint64_t>(link.jitter)) : 0;
+        // The last one lost would leave no gap behind it.
+        if (link.loseEvery && index % link.loseEvery == link.loseEvery - 1 && index + 1 < count)
+            ++result.neverCame;
+        else
+            wire.push_back({sent + late, index});
+    }
+    std::ranges::stable_sort(wire, {}, &TWire::arrival);
+    RtpReorder reorder;
+    if (link.named)
+        reorder.ExpectFirst(static_cast<uint16_t>(65'000 + *link.named));
+    std::vector<int64_t> arrivals(count);
+    std::optional<size_t> last;
+    const int64_t measured = RtpReorder::kFirstSeconds + 10'000'000;
+    const int64_t calm = link.jitterFor == INT64_MAX ? INT64_MAX : link.jitterFor + 600'000'000;
+    const auto take = [&](const CQVRTPPacket& packet, int64_t now) {
+        const size_t index = packet.timestamp;
+        result.inOrder &= !last || index > *last;
+        last = index;
+        ++result.read;
+        const int64_t held = now - arrivals[index];
+        if (arrivals[index] >= measured)
+            result.longestHeld = std::max(result.longestHeld, held);
+        if (arrivals[index] >= calm)
+            result.longestHeldAfterCalm = std::max(result.longestHeldAfterCalm, held);
+    };
+    for (const TWire& each : wire)
+    {
+        CQVRTPPacket packet;
+        const bool restarted = each.index >= link.restartAt;
+        packet.sequenceNumber = static_cast<uint16_t>((restarted ? 30'000 : 65'000) + each.index); // across the wrap
+        packet.ssrc = restarted ? 2 : 1;
+        packet.timestamp = static_cast<uint32_t>(each.index); // for the test to know it again
+        packet.payload.SetData(AsBytes(std::string(1200, 'v')));
+        arrivals[each.index] = each.arrival;
+        if (reorder.Admit(packet, each.arrival, true))
+            take(packet, each.arrival);
+        while (const RtpReorder::THeld* held = reorder.Release())
+            take(held->packet, each.arrival);
+        const RtpReorder::TLoss loss = reorder.TakeLoss();
+        result.lost += loss.lost;
+        result.late += loss.late;
+    }
+    reorder.ReleaseAll();
+    while (const RtpReorder::THeld* held = reorder.Release())
+        take(held->packet, wire.back().arrival);
+    if (!link.named)
+        result.before =
+            static_cast<size_t>(std::ranges::count_if(wire, [&](const TWire& each) { return each.index < wire[0].index; }));
+    return result;
+}
+
+// Jitter up to 200 ms keeps every packet that comes after the first, in order: a packet is held no longer than the link made the
+// one before it late, a packet that never comes is waited for half as long again as the link has overtaken, and a link that has
+// calmed for a minute waits 20 ms again. Those sent before the first to come are kept too where RTP-Info named the first, and
+// one that it named and that never comes is no loss. A source that starts again leaves out only what its last packets'
+// successors overtook.
+TEST(RtpReorder, WaitsAsLongAsTheLinkOvertakes)
+{
+    constexpr int64_t kMs = 10'000;
+    constexpr int64_t kNextArrival = 25 * kMs; // a give-up is seen at the next packet that comes
+    const struct
+    {
+        const char* name;
+        TLink link;
+        int64_t seconds;
+        int64_t longestHeld;
+        size_t mostDropped = 0; // of those that came
+    } cases[]{
+        {"a clean link", {}, 60, 0},
+        {"overtaking by up to 20 ms", {.jitter = 20 * kMs}, 60, 20 * kMs},
+        {"overtaking by up to 50 ms", {.jitter = 50 * kMs}, 60, 50 * kMs},
+        {"overtaking by up to 100 ms", {.jitter = 100 * kMs}, 120, 100 * kMs},
+        {"overtaking by up to 200 ms", {.jitter = 200 * kMs}, 120, 200 * kMs},
+        {"overtaking in stretches of a second every 20 s", {.jitter = 100 * kMs, .burstEvery = 200'000'000}, 120, 100 * kMs},
+        {"1 % lost in order", {.loseEvery = 100}, 60, RtpReorder::kMinWait + 2 * kMs},
+        {"1 % lost, overtaking by up to 100 ms", {.jitter = 100 * kMs, .loseEvery = 100}, 120, 150 * kMs + kNextArrival},
+        {"1 % lost, calm after a minute of overtaking",
+         {.jitter = 100 * kMs, .jitterFor = 600'000'000, .loseEvery = 100},
+         180,
+         150 * kMs + kNextArrival},
+        {"overtaking by up to 100 ms, the first named", {.jitter = 100 * kMs, .named = 0}, 60, 100 * kMs},
+        {"overtaking by up to 100 ms, one before the first named", {.jitter = 100 * kMs, .named = -1}, 60, 100 * kMs},
+        {"a source that starts again while its packets overtake", {.jitter = 100 * kMs, .restartAt = 3000}, 60, 100 * kMs, 100},
+    };
+    for (const auto& test : cases)
+    {
+        const TReordered result = Reorder(test.link, test.seconds);
+        EXPECT_TRUE(result.inOrder) << test.name;
+        EXPECT_LE(result.sent - result.neverCame - result.read - result.before, test.mostDropped) << test.name;
+        // What a source left behind as it started again is given up for, and is late if it still comes.
+        EXPECT_GE(result.lost, result.neverCame) << test.name;
+        EXPECT_LE(result.lost, result.neverCame + test.mostDropped) << test.name;
+        EXPECT_EQ(result.late, result.sent - result.neverCame - result.read) << test.name;
+        EXPECT_LE(result.longestHeld, test.longestHeld) << test.name;
+        if (test.link.jitterFor != INT64_MAX)
+        {
+            EXPECT_LE(result.longestHeldAfterCalm, RtpReorder::kMinWait + 2 * kMs) << test.name;
+        }
+    }
+}
+
+// Pictures whose packets overtake each other by up to 100 ms come whole and in their order, each with the arrival of its own last
+// packet, however long that packet was held: the clock sees when the sender's packets came, not how long they waited.
+TEST(RtpReceiver, PicturesWhosePacketsOvertakeComeWholeWithTheirOwnArrivals)
+{
+    constexpr int64_t kMs = 10'000;
+    struct TSent
+    {
+        CQVRTPPacket packet;
+        int64_t arrival;
+    };
+    std::mt19937_64 chance(11);
+    std::vector<TSent> wire;
+    constexpr uint32_t kFrames = 250;
+    for (uint32_t frame = 0; frame < kFrames; ++frame)
+        for (uint32_t part = 0; part < 4; ++part)
+        {
+            CQVRTPPacket packet = Packet(3600 * frame, Format("%04X%02X", frame, part), part == 3);
+            packet.sequenceNumber = static_cast<uint16_t>(65'000 + 4 * frame + part);
+            const int64_t sent = (40 * frame + 10 * part) * kMs;
+            wire.push_back({std::move(packet), sent + static_cast<int64_t>(chance() % (100 * kMs))});
+        }
+    // The first packet to come begins the count, so that none is sent before it.
+    for (TSent& sent : wire | std::views::drop(1))
+        sent.arrival = std::max(sent.arrival, wire[0].arrival);
+    std::ranges::stable_sort(wire.begin() + 1, wire.end(), {}, &TSent::arrival);
+    std::map<uint32_t, int64_t> lastArrival; // of each picture's marked packet
+    for (const TSent& sent : wire)
+        if (sent.packet.marker)
+            lastArrival[sent.packet.timestamp] = sent.arrival;
+
+    RtpReceiver receiver(kFrames);
+    receiver.Start(std::make_unique<CQVRTPDecoderMPEG4>(), 90'000);
+    for (const TSent& sent : wire)
+        receiver.Push(sent.packet, sent.arrival);
+    receiver.Stop();
+    uint32_t frame = 0;
+    CQVBuffer bytes;
+    uint64_t time = 0;
+    uint32_t timestamp = 0;
+    for (RtpReceiver::TLastPacket last; receiver.GetFrame(bytes, time, nullptr, &timestamp, &last); ++frame)
+    {
+        ASSERT_EQ(timestamp, 3600 * frame);
+        EXPECT_EQ(HexEncode(bytes), Format("%04X00%04X01%04X02%04X03", frame, frame, frame, frame));
+        EXPECT_EQ(last.arrival, lastArrival[timestamp]) << frame;
+    }
+    EXPECT_EQ(frame, kFrames);
+}
+
+// Whatever the wait, held packets never take more than their bound: the missing one is given up for once they hold it.
+TEST(RtpReorder, GivesUpOnceWhatItHoldsFillsItsBound)
+{
+    constexpr size_t kPacket = 60'000;
+    RtpReorder reorder;
+    CQVRTPPacket packet;
+    packet.payload.SetData(AsBytes(std::string(kPacket, 'k')));
+    packet.sequenceNumber = 1;
+    ASSERT_TRUE(reorder.Admit(packet, 0, true));
+    size_t held = 0;
+    for (uint16_t number = 3; reorder.TakeLoss().lost == 0 && number < 1000; ++number)
+    {
+        packet.sequenceNumber = number;
+        EXPECT_FALSE(reorder.Admit(packet, number, true));
+        held = reorder.GetHeldCount();
+        while (reorder.Release())
+        {
+        }
+    }
+    EXPECT_EQ(held, RtpReorder::kMaxHeldBytes / kPacket + 1);
+    EXPECT_EQ(reorder.GetHeldCount(), 0u);
+}
+
+// Gaps are said once a stretch of them, the first with its numbers and the rest counted: a lossy link says a few lines in
+// minutes, and the counts add up to the gaps.
+TEST(RtpDecoder, SaysGapsOnceAStretchWithTheirCount)
+{
+    const struct
+    {
+        const char* name;
+        int seconds;
+        std::vector<std::pair<int, int>> losses; // from, to in seconds: one packet of every 100 lost
+        size_t stretches;
+        size_t lines; // at most
+    } cases[]{
+        {"one gap", 60, {{10, 12}}, 1, 1},
+        {"1 % lost for three minutes", 200, {{0, 180}}, 1, 5},
+        {"two stretches", 200, {{0, 30}, {100, 130}}, 2, 4},
+    };
+    for (const auto& test : cases)
+    {
+        platform::TestClock clock(platform::TestClock::Mode::Frozen);
+        const test::LogCapture log(LogLevel::Warning);
+        size_t gaps = 0;
+        {
+            CQVRTPDecoderGeneric decoder;
+            decoder.Init(1);
+            CQVRTPPacket packet = Packet(0, "00");
+            uint16_t number = 1;
+            for (int tick = 0; tick < test.seconds * 50; ++tick)
+            {
+                const int second = tick / 50;
+                const bool lossy =
+                    std::ranges::any_of(test.losses, [&](auto span) { return span.first <= second && second < span.second; });
+                if (lossy && tick % 100 == 99)
+                {
+                    ++number;
+                    ++gaps;
+                }
+                packet.sequenceNumber = number++;
+                packet.timestamp = 160 * number;
+                decoder.PushPacket(packet);
+                CQVBuffer block;
+                uint32_t timestamp = 0;
+                decoder.GetFrame(block, timestamp);
+                decoder.EndGapsIfQuiet();
+                clock.Advance(std::chrono::milliseconds(20));
+            }
+        }
+        const std::string text = log.Text();
+        EXPECT_EQ(log.Count("rtp frame lost (last="), test.stretches) << test.name << text;
+        EXPECT_LE(log.Count("rtp frame lost"), test.lines) << test.name << text;
+        size_t counted = test.stretches;
+        size_t packets = 0;
+        static const std::regex kCount(R"(rtp frame lost : (\d+) more gaps, (\d+) packets)");
+        for (std::sregex_iterator line(text.begin(), text.end(), kCount), end; line != end; ++line)
+        {
+            counted += std::stoul((*line)[1]);
+            packets += std::stoul((*line)[2]);
+        }
+        EXPECT_EQ(counted, gaps) << test.name << text;
+        EXPECT_EQ(packets, gaps - test.stretches) << test.name << text;
     }
 }
 
