@@ -197,7 +197,7 @@ bool RtpReceiver::MovesOrigin(const CQVRTPPacket& packet, int64_t arrival) const
 std::optional<uint16_t> RtpReceiver::NumbersAhead(const CQVRTPPacket& packet) const
 {
     const auto ahead = static_cast<uint16_t>(packet.sequenceNumber - m_lastNumber - 1);
-    return ahead < RtpReorder::kMaxHeld ? std::optional(ahead) : std::nullopt;
+    return ahead < kNumbersRunOn ? std::optional(ahead) : std::nullopt;
 }
 
 bool RtpReceiver::TimesRunOn(const CQVRTPPacket& packet, int64_t arrival) const

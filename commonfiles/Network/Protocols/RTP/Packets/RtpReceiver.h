@@ -160,6 +160,9 @@ private:
     friend class RtpWaitBound;
 
     static constexpr size_t kFirstSlots = 8;
+    // A new source whose first number lies at most this far past the last one's goes on from it: a few packets lost at the
+    // change.
+    static constexpr uint16_t kNumbersRunOn = 16;
 
     struct Frame
     {
