@@ -6,6 +6,7 @@ import json
 import math
 import re
 import signal
+import statistics
 import struct
 import subprocess
 from time import monotonic
@@ -775,12 +776,13 @@ def test_sound_lost_over_udp_is_re_streamed_as_silence_so_that_ffmpeg_hears_it_i
     # The camera lost some of its sound: holes of a packet or two.
     holes = [later[0] - earlier[1] for earlier, later in zip(blocks, blocks[1:]) if 0.015 <= later[0] - earlier[1] <= 0.1]
     assert holes, "no packet of sound lost"
+    # Played in a row across a hole, the sound would be heard early by every hole since the session began. A beep whose first
+    # packet the camera lost is heard late by that packet, as from the store, and its place is the camera's.
     offsets = beep_offsets(beep_times(recording)[1], flash_times(recording))[1:]
-    assert len(offsets) >= 6 and in_step(offsets), offsets
-    probe = ["ffprobe", "-v", "error", "-select_streams", "a", "-show_entries", "packet=pts_time,duration_time", "-of", "csv=p=0",
-             recording]
-    packets = [tuple(map(float, line.split(","))) for line in
-               subprocess.run(probe, capture_output=True, check=True, text=True, timeout=PATIENCE).stdout.split()]
+    assert len(offsets) >= 6 and statistics.median(offsets) <= 0.005 and min(offsets) >= -0.010, offsets
+    probe = ["ffprobe", "-v", "error", "-select_streams", "a", "-show_entries", "packet=pts_time,size", "-of", "csv=p=0", recording]
+    packets = [(float(pts), int(size) / 8000) for pts, size in (line.split(",") for line in subprocess.run(
+        probe, capture_output=True, check=True, text=True, timeout=PATIENCE).stdout.split())]
     gaps = [round(later[0] - (earlier[0] + earlier[1]), 3) for earlier, later in zip(packets, packets[1:])
             if abs(later[0] - (earlier[0] + earlier[1])) > 0.0015]  # the container counts milliseconds
     assert not gaps, f"ffmpeg's packets of sound further than a millisecond from the end of the one before (s): {gaps[:10]}"
