@@ -1,10 +1,12 @@
 """The sound of RTSP cameras, from the GStreamer camera to the store and back out: codecs that are taken and those that are not,
 the format that each one is stored with, and what the re-stream gives a client."""
 
+import contextlib
 import json
 import math
 import re
 import signal
+import statistics
 import struct
 import subprocess
 from time import monotonic
@@ -543,7 +545,8 @@ LATE_SOUND_PLAYERS = dict.fromkeys(("rtspsrc over tcp", "rtspsrc over udp"),
 # and not the other's, so that they give the sound no rate before its own reports measure it); its sound
 # alone held 1 s at a time, so that a re-stream session waits for the sound of its first picture and sends both at one delay;
 # its sound sent only in the first second of every 3; a clock of its sound that runs 0.5 % fast or slow, which is said once (the
-# slow one's blocks are lengthened to their span, so that ffmpeg, which plays the samples in a row, hears it in step), and a clock
+# slow one's blocks are lengthened to their span and the fast one's shortened, so that ffmpeg, which plays the samples in a row,
+# hears it in step), and a clock
 # of its pictures that runs 0.5 % slow, or 0.5 % fast or slow with its packets in bursts of 200 ms, said once too, or 450 ppm fast with RTP-Info and no sender reports, within the
 # slew, which the pictures' least delays show within some tens of seconds and nothing says; its sound sent 300 ms, 600 ms or 1.5 s after it was taken, or its
 # pictures 300 ms or 2 s, with
@@ -699,9 +702,9 @@ def test_the_sound_keeps_its_place_by_its_pictures_whatever_moves_its_arrival(se
         holes = [(round((later[0] - blocks[0][0]) / 1e7, 3), round((later[0] - earlier[1]) / 1e4, 1))
                  for earlier, later in zip(blocks, blocks[1:]) if later[0] - blocks[0][0] >= 10_000_000 and later[0] - earlier[1] > 200_000]
         assert not holes, f"holes in the sound (s from its first block, ms): {holes[:10]}"
-    # A sound clock that runs slow leaves no hole either: its blocks are lengthened to their span, and lie back to back within
-    # a sample.
-    if option_ms(camera_options, "--audio-clock-ppm") < 0:
+    # A sound clock that runs slow or fast leaves no hole or overlap either: its blocks are lengthened or shortened to their
+    # span, and lie back to back within a sample.
+    if option_ms(camera_options, "--audio-clock-ppm"):
         apart = [(round((later[0] - blocks[0][0]) / 1e7, 3), (later[0] - earlier[1]) / 1e4) for earlier, later in zip(blocks, blocks[1:])
                  if later[0] - blocks[0][0] >= 10_000_000 and abs(later[0] - earlier[1]) > 1250]
         assert not apart, f"blocks of sound (s from the first) further than a sample from the end of the one before (ms): {apart[:10]}"
@@ -728,16 +731,12 @@ def test_the_sound_keeps_its_place_by_its_pictures_whatever_moves_its_arrival(se
         pytest.xfail("; ".join(known))
 
 
-@pytest.mark.parametrize("collision, jitter_ms", [(False, 0), (True, 0), (False, 100)],
-                         ids=["its own ssrc", "an ssrc collision", "packets that overtake by up to 100 ms"])
-def test_a_camera_whose_tracks_come_over_udp_keeps_its_source_and_its_sound_in_step(server, cameras, tmp_path, collision, jitter_ms):
-    """The server's receiver reports go out under an SSRC of its own: a camera that met its own SSRC there would take it for a
-    collision (RFC 3550 8.2) and change it. A camera that does meet it, in another's report, changes its SSRC with its numbers
-    and RTP times running on: the same stream, which moves nothing and is said once, as no restart. Packets that overtake each
-    other on the way are put back in their order: every picture and every block of sound is stored, in step, and nothing is
-    said."""
-    extra = (["--udp-collision-at", "3"] if collision else []) + (["--jitter-ms", str(jitter_ms)] if jitter_ms else [])
-    rtsp = cameras.rtsp("--video", "h264", "--audio", "pcmu", "--beep", "--clip", white_flash_clip(tmp_path / "flash.h264"), *extra)
+@contextlib.contextmanager
+def udp_camera(server, cameras, tmp_path, *camera_options):
+    """The test's camera behind an ONVIF camera that offers RTP over UDP only, so that the server takes both tracks over UDP; the
+    server started with it, recording its sound."""
+    rtsp = cameras.rtsp("--video", "h264", "--audio", "pcmu", "--beep", "--clip", white_flash_clip(tmp_path / "flash.h264"),
+                        *camera_options)
     log = tmp_path / "onvif.log"
     command = ["/usr/bin/python3", "-B", "-u", PEERS_DIR / "onvif_camera.py", "--password", "secret", "--uri",
                f"rtsp://127.0.0.1:{rtsp.port}/live", "--udp-only"]
@@ -747,12 +746,24 @@ def test_a_camera_whose_tracks_come_over_udp_keeps_its_source_and_its_sound_in_s
             server.configure(f"onvif://admin:secret@127.0.0.1:{port}", continuous=True, audio_in=True)
             server.start()
             recorded_sound(server, 1, 8000)
-            folder = next(server.storage.glob("audio-in/*/data")).parent.name
-            # The camera changes its SSRC about 2 s after the first report that it takes for a collision.
-            beeps, flashes = wait_until(lambda: len((each := stored_beeps_and_flashes(server, folder))[0]) >= 12 and each,
-                                        "twelve beeps stored", 4 * PATIENCE)
+            yield next(server.storage.glob("audio-in/*/data")).parent.name
         finally:
             onvif.kill()
+
+
+@pytest.mark.parametrize("collision, jitter_ms", [(False, 0), (True, 0), (False, 100)],
+                         ids=["its own ssrc", "an ssrc collision", "packets that overtake by up to 100 ms"])
+def test_a_camera_whose_tracks_come_over_udp_keeps_its_source_and_its_sound_in_step(server, cameras, tmp_path, collision, jitter_ms):
+    """The server's receiver reports go out under an SSRC of its own: a camera that met its own SSRC there would take it for a
+    collision (RFC 3550 8.2) and change it. A camera that does meet it, in another's report, changes its SSRC with its numbers
+    and RTP times running on: the same stream, which moves nothing and is said once, as no restart. Packets that overtake each
+    other on the way are put back in their order: every picture and every block of sound is stored, in step, and nothing is
+    said."""
+    extra = (["--udp-collision-at", "3"] if collision else []) + (["--jitter-ms", str(jitter_ms)] if jitter_ms else [])
+    with udp_camera(server, cameras, tmp_path, *extra) as folder:
+        # The camera changes its SSRC about 2 s after the first report that it takes for a collision.
+        beeps, flashes = wait_until(lambda: len((each := stored_beeps_and_flashes(server, folder))[0]) >= 12 and each,
+                                    "twelve beeps stored", 4 * PATIENCE)
     offsets = beep_offsets(beeps[1:], flashes)
     assert in_step(offsets), (offsets, server.warnings("rtsp"))
     warnings = server.warnings("rtsp")
@@ -775,6 +786,32 @@ def test_a_camera_whose_tracks_come_over_udp_keeps_its_source_and_its_sound_in_s
              for earlier, later in zip(blocks, blocks[1:]) if later[0] - earlier[1] > 10_000]
     assert not holes, f"holes in the sound (s from its first block, ms): {holes[:10]}"
     assert_recorded_in_one_file_each(server, folder)
+
+
+def test_sound_lost_over_udp_is_re_streamed_as_silence_so_that_ffmpeg_hears_it_in_step(server, cameras, tmp_path):
+    """1 % of the camera's packets are lost over UDP. The store keeps the hole of each lost block with its times, and the
+    re-stream gives it as silence: ffmpeg, which plays the samples in a row across a hole, hears every beep with its white frame,
+    and its sound fills its span."""
+    with udp_camera(server, cameras, tmp_path, "--udp-loss", "1") as folder:
+        wait_until(lambda: len(stored_beeps_and_flashes(server, folder)[0]) >= 6, "six beeps stored", 4 * PATIENCE)
+        recording = tmp_path / "re-streamed.mkv"
+        ffmpeg("-rtsp_transport", "tcp", "-i", server.rtsp_url(server.guids()[0]), "-t", "10", "-c", "copy", recording)
+        # When each stored block begins and ends, in s: 8000 one-byte samples a second.
+        blocks = [((bubble.time - struct.unpack_from("<3iI", bubble.payload)[3] * 1250) / 1e7, bubble.time / 1e7)
+                  for bubble in server.recorded(folder, "audio-in")]
+    # The camera lost some of its sound: holes of a packet or two.
+    holes = [later[0] - earlier[1] for earlier, later in zip(blocks, blocks[1:]) if 0.015 <= later[0] - earlier[1] <= 0.1]
+    assert holes, "no packet of sound lost"
+    # Played in a row across a hole, the sound would be heard early by every hole since the session began. A beep whose first
+    # packet the camera lost is heard late by that packet, as from the store, and its place is the camera's.
+    offsets = beep_offsets(beep_times(recording)[1], flash_times(recording))[1:]
+    assert len(offsets) >= 6 and statistics.median(offsets) <= 0.005 and min(offsets) >= -0.010, offsets
+    probe = ["ffprobe", "-v", "error", "-select_streams", "a", "-show_entries", "packet=pts_time,size", "-of", "csv=p=0", recording]
+    packets = [(float(pts), int(size) / 8000) for pts, size in (line.split(",") for line in subprocess.run(
+        probe, capture_output=True, check=True, text=True, timeout=PATIENCE).stdout.split())]
+    gaps = [round(later[0] - (earlier[0] + earlier[1]), 3) for earlier, later in zip(packets, packets[1:])
+            if abs(later[0] - (earlier[0] + earlier[1])) > 0.0015]  # the container counts milliseconds
+    assert not gaps, f"ffmpeg's packets of sound further than a millisecond from the end of the one before (s): {gaps[:10]}"
 
 
 def assert_recorded_in_one_file_each(server, folder):

@@ -195,6 +195,7 @@ bool RtspMedia::TakeAudioFrame(CQVBuffer& frame, uint64_t& time, std::optional<i
         frame.RemoveHead(cut.bytes);
         time += cut.time;
         StretchSound(frame, static_cast<uint64_t>(block->under), m_audioClockRate, m_audioBitsPerTick);
+        SqueezeSound(frame, static_cast<uint64_t>(block->surplus), m_audioClockRate, m_audioBitsPerTick);
         placed = block->end;
         return true;
     }

@@ -1127,12 +1127,15 @@ std::optional<MediaClock::TBlock> MediaClock::PlaceBlockFollowed(Track track, in
 // rate, as a clock that runs slow makes it, the block is lengthened by the whole samples nearest to the difference, so that its
 // samples fill its span. And a block whose RTP times follow on from the end of the last one given came with no hole in its sound:
 // where its clock or the spread of its line places it after that end (a clock 0.5 % slow leaves 10 samples between blocks of
-// 2080 at its sdp's rate), it is lengthened by what lies between instead, and ends where those samples do, so that what is left
-// of a sample goes with the next block and the sound runs on sample after sample. What lies over the sound given already is cut
-// as before, as a fast clock's is. The block after a session's first keeps its samples: it shows where the first was placed.
+// 2080 at its sdp's rate), it is lengthened by what lies between instead, and where they place it a little over that end (a
+// clock 0.5 % fast lays 10 samples over it), it is shortened by what lies over, taken out evenly, not off its front, whose
+// samples would all lie early by up to that much. Either way it begins where the last one's samples end and ends where its own
+// do, so that what is left of a sample goes with the next block and the sound runs on sample after sample. What lies over the
+// sound given already in any other way is cut as before. The block after a session's first keeps its samples: it shows where
+// the first was placed.
 void MediaClock::LayOn(const TTrack& clock, int64_t mediaTime, int64_t duration, TBlock& block) const
 {
-    if (block.over > 0 || clock.clockRate <= 0)
+    if (clock.clockRate <= 0)
         return;
     const int64_t rate = clock.clockRate;
     const int64_t tick = kSecond / rate;
@@ -1140,15 +1143,25 @@ void MediaClock::LayOn(const TTrack& clock, int64_t mediaTime, int64_t duration,
     const bool followsOn = clock.lastPlaced && clock.blockEndMedia && clock.blocksGiven >= 2 &&
                            std::abs(mediaTime - *clock.blockEndMedia) <= tick / 2 + 1;
     const int64_t off = followsOn ? block.end - duration - *clock.lastPlaced : 0;
-    const bool laidOn = followsOn && off > 0 && off <= slack;
-    // One that lies a little over that end, which is not cut, takes no more length; nor does one whose samples are far fewer
-    // than its RTP times say, beyond what a clock can run at: it is kept as it came (a description that gives a wrong rate).
+    const bool laidOn = followsOn && off != 0 && std::abs(off) <= slack;
+    if (block.over > 0 && !laidOn)
+        return;
+    // One that lies over that end by more than the slack takes no more length; nor does one whose samples are far fewer than
+    // its RTP times say, beyond what a clock can run at: it is kept as it came (a description that gives a wrong rate).
     const int64_t fill = laidOn ? off : followsOn && off <= 0 ? 0 : clock.lastLength - duration;
-    const int64_t samples = std::llround(static_cast<double>(fill) * static_cast<double>(rate) / kSecond);
-    if (samples <= 0 || fill > slack)
+    const int64_t samples = std::llround(static_cast<double>(std::abs(fill)) * static_cast<double>(rate) / kSecond);
+    if (samples <= 0 || std::abs(fill) > slack)
         return;
     // Rounded up to the unit, so that the user's whole samples come to it.
-    block.under = (samples * kSecond + rate - 1) / rate;
+    const int64_t span = (samples * kSecond + rate - 1) / rate;
+    if (fill < 0)
+    {
+        block.over = 0;
+        block.surplus = span;
+        block.end = *clock.lastPlaced + duration - span;
+        return;
+    }
+    block.under = span;
     if (laidOn)
         block.end = *clock.lastPlaced + duration + block.under;
 }

@@ -136,13 +136,16 @@ public:
     // difference, by which its user lengthens it (StretchSound). One whose RTP times follow on from the end of the last one
     // given, and that its clock places a little after that end (as a clock that runs slow does, or the slew or the spread of its
     // line), is laid on it, sample after sample: `under` is then what lies between, and its end lies where those samples end,
-    // within half a sample of where the clock placed it. A block that follows a hole in its RTP times, as of lost packets or a
-    // pause, keeps that hole.
+    // within half a sample of where the clock placed it. One that follows on and that its clock places a little over that end
+    // (as a clock that runs fast does) is laid on it too: nothing of it is `over`, and `surplus` is the whole samples nearest to
+    // what lies over, which its user takes out evenly over it (SqueezeSound), so that its first sample lies where the last
+    // one's samples end. A block that follows a hole in its RTP times, as of lost packets or a pause, keeps that hole.
     struct TBlock
     {
         int64_t end = 0;
         int64_t over = 0;
         int64_t under = 0;
+        int64_t surplus = 0;
     };
     std::optional<TBlock> PlaceBlock(Track track, int64_t mediaTime, uint32_t rtpTimestamp, int64_t duration);
 

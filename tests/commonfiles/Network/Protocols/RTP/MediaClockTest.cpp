@@ -1031,7 +1031,8 @@ TEST(MediaClock, PlacesTheLongBlocksOfSoundAroundAStepOnTheClockThatTheyCameOn)
                 EXPECT_EQ(at->over, 0) << placed;
                 if (lastEnd)
                 {
-                    EXPECT_LE(std::abs(at->end - kPacketsABlock * kPacket - at->under - *lastEnd), kMs / 10) << placed;
+                    EXPECT_LE(std::abs(at->end - kPacketsABlock * kPacket - at->under + at->surplus - *lastEnd), kMs / 10)
+                        << placed;
                 }
                 lastEnd = at->end;
                 ++placed;
@@ -2124,6 +2125,9 @@ struct Laid
     std::map<int64_t, int64_t> pictures;             // taken: placed
     std::map<int64_t, int64_t> sound;                // the first sample of each whole block as taken: as placed
     int64_t lengthened = 0;                          // what the blocks were lengthened by, all together
+    int64_t shortened = 0;                           // and shortened by
+    // Of each whole block, as taken: how much later its first sample given lies than its end, against when they were taken.
+    std::map<int64_t, int64_t> skew;
 };
 
 Laid LayTheSound(const LaidPattern& pattern)
@@ -2217,13 +2221,21 @@ Laid LayTheSound(const LaidPattern& pattern)
             const MediaClock::TBlock placed = *clock.PlaceBlock(Track::Audio, media, timestamp, duration);
             if (placed.over >= duration)
                 continue;
-            // As the server does: whole samples cut off its front, or its samples lengthened.
+            // As the server does: whole samples cut off its front, or its samples lengthened or shortened.
             const int64_t cut = placed.over / kSample * kSample;
             const int64_t added = (placed.under + kSample / 2) / kSample * kSample;
-            laid.blocks.emplace_back(placed.end - duration + cut - added, placed.end);
+            const int64_t removed = (placed.surplus + kSample / 2) / kSample * kSample;
+            laid.blocks.emplace_back(placed.end - duration + cut - added + removed, placed.end);
             laid.lengthened += added;
-            if (taken >= 0)
-                laid.sound[taken] = placed.end - std::llround(static_cast<double>(duration) / pattern.speed);
+            laid.shortened += removed;
+            if (taken < 0)
+                continue;
+            laid.sound[taken] = placed.end - std::llround(static_cast<double>(duration) / pattern.speed);
+            // Its first sample given, against when it was taken (a cut off the front moves that on by the samples cut), less the
+            // same of its end: what the block was shortened or lengthened by, and where.
+            const int64_t firstTaken = taken + std::llround(static_cast<double>(cut) / pattern.speed);
+            const int64_t endTaken = taken + std::llround(static_cast<double>(duration) / pattern.speed);
+            laid.skew[taken] = (laid.blocks.back().first - firstTaken) - (placed.end - endTaken);
         }
         unplaced.clear();
     }
@@ -2233,8 +2245,9 @@ Laid LayTheSound(const LaidPattern& pattern)
 } // namespace
 
 // A block of sound lasts its samples at the rate that its clock runs at: the blocks of a sound clock that runs slow lie back to
-// back, within a sample, as those of one that runs fast do once what lies over is cut and those of a true one do, with sender
-// reports, RTP-Info or neither, and the sound given keeps its place by the pictures. Lost packets leave their hole.
+// back, within a sample, as those of one that runs fast do once what lies over is taken out of them and those of a true one do,
+// with sender reports, RTP-Info or neither, each block's first sample where it was taken, and the sound given keeps its place by
+// the pictures. Lost packets leave their hole.
 TEST(MediaClock, LaysTheBlocksOfASoundClockThatRunsSlowSampleAfterSample)
 {
     std::vector<LaidPattern> patterns;
@@ -2286,6 +2299,15 @@ TEST(MediaClock, LaysTheBlocksOfASoundClockThatRunsSlowSampleAfterSample)
             worst = std::abs(offset) > std::abs(worst) ? offset : worst;
         }
         EXPECT_LE(std::abs(worst), 5 * kMs) << worst / kMs << " ms";
+        // Each block lasts as long as its samples were taken over, its first sample where it was taken: what a fast clock lays
+        // over the block before is not cut off its front, which puts every sample of it early by up to 1.3 ms. The slew and the
+        // spread of the line move single blocks by a millisecond or so, either way.
+        double skew = 0;
+        const auto from = laid.skew.lower_bound(kFrom);
+        for (auto each = from; each != laid.skew.end(); ++each)
+            skew += static_cast<double>(each->second);
+        skew /= static_cast<double>(std::distance(from, laid.skew.end()));
+        EXPECT_LE(std::abs(skew), kSample) << "each block's first sample lies off its end by " << skew << " (100 ns) on average";
     }
 }
 

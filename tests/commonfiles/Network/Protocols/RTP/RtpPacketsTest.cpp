@@ -330,6 +330,41 @@ TEST(StretchSound, RepeatsWholeGroupsSpreadOverTheBlock)
     }
 }
 
+// A clock that runs fast lays whole samples over the block before, which are taken out evenly over the block, never its first
+// or its last; G.726 is shortened by whole groups of codes that fill whole bytes.
+TEST(SqueezeSound, TakesOutWholeGroupsSpreadOverTheBlock)
+{
+    constexpr uint64_t kSample = 10'000'000 / 8000;
+    const struct
+    {
+        const char* what;
+        int bitsPerTick;
+        size_t bytes;
+        uint64_t span;
+        std::string squeezed; // of the bytes "a", "b", ... in turn
+    } cases[]{
+        {"G.711, two samples", 8, 10, 2 * kSample, "abdefgij"},
+        {"G.711, the nearest whole sample", 8, 7, kSample / 2 + 1, "abcefg"},
+        {"G.711, less than half a sample", 8, 4, kSample / 3, "abcd"},
+        {"G.711, as many as every other sample", 8, 4, 2 * kSample, "abcd"},
+        {"L16, one sample", 16, 8, kSample, "abcdgh"},
+        {"G.726 at 24 kbit/s, 10 samples: one group of 8, the odd byte kept", 3, 10, 10 * kSample, "abcghij"},
+        {"G.726 at 32 kbit/s, 3 samples: two groups of 2", 4, 8, 3 * kSample, "abdefh"},
+        {"nothing to take out", 8, 3, 0, "abc"},
+    };
+    for (const auto& each : cases)
+    {
+        std::string letters;
+        for (size_t at = 0; at < each.bytes; ++at)
+            letters += static_cast<char>('a' + at);
+        CQVBuffer block(AsBytes(letters));
+        const TSoundCut taken = SqueezeSound(block, each.span, 8000, each.bitsPerTick);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(block.GetData()), block.GetSize()), each.squeezed) << each.what;
+        EXPECT_EQ(taken.bytes, each.bytes - each.squeezed.size()) << each.what;
+        EXPECT_EQ(taken.time, taken.samples * kSample) << each.what;
+    }
+}
+
 // Each packet leaves at the delay of the first after its media time: one that comes sooner waits for it, one that comes later
 // leaves at once and takes none of its lateness up, and none waits longer than the bound.
 TEST(RtpPacer, HoldsEveryPacketToTheDelayOfTheFirst)
