@@ -87,6 +87,9 @@ constexpr int64_t kOverlapNoise = kMillisecond;
 constexpr int64_t kSettleSpread = kSecond;
 constexpr int64_t kSpreadPpm = 20'000;
 constexpr int64_t kSpreadMost = 40 * kMillisecond;
+// A track whose clock is found to run at another rate than its line followed has drifted from its true place by what that rate
+// lacked, and is re-anchored once: the move is spread as a settling one is, up to what no clock drifts before its rate is found.
+constexpr int64_t kReanchorMost = kJumpLimit;
 constexpr int64_t kSpreadNoise = kMillisecond / 10;
 // How far a block of sound whose RTP times follow on from the last one given may lie after its end and still be laid on it: as
 // far as a clock that runs at another rate than it says, within what a clock can, and a line that is taken up evenly move it.
@@ -383,6 +386,9 @@ void MediaClock::TakeReport(TTrack& clock, uint64_t ntpTime, uint32_t rtpTimesta
     const TReport report{.wallTime = wallTime - clock.correction, .rtpTimestamp = rtpTimestamp};
     const double rate = clock.RateInUse(); // by which it was expected
     TakeReportedRate(clock, report);
+    // A rate that is found anew moves the track onto its own course at once (GetWallTime): that is the one re-anchoring of a
+    // clock at another rate, which its course takes up evenly.
+    clock.reanchors |= IsOffRate(clock.RateInUse() / rate);
     // A report that moves the track's times by less than a jump moves them by the slew, from where they stood; a rate that is
     // found anew is followed at once, as the sound of a clock that runs fast must be to stay in step.
     clock.settle = expected ? *expected - report.wallTime : 0;
@@ -442,9 +448,11 @@ void MediaClock::RateByOrigins()
     // A sender whose link holds what it sends may pair the clocks of its first reports some 20 ms off, which over these seconds
     // is a rate a percent off, and which nothing tells from a true rate so soon: its arrivals come a burst at a time. Its sound
     // keeps the rate of its own arrivals then, until its reports measure one.
+    const double before = sound.RateInUse();
     if (std::ranges::any_of(m_tracks, [](const TTrack& track) { return track.held; }))
     {
         sound.originRate = 0;
+        sound.reanchors |= IsOffRate(sound.RateInUse() / before);
         return;
     }
     // Where each track's times stand, what its last report moved given back by the slew as it is, so that a first report of
@@ -458,6 +466,8 @@ void MediaClock::RateByOrigins()
     const double rate = static_cast<double>(ticks) * kSecond / static_cast<double>(span);
     if (std::abs(rate / sound.clockRate - 1) <= kMaxEarlyDrift)
         sound.originRate = rate;
+    // The pictures' rate found since their first report moves the instant, and the sound's rate with it: that re-anchors it.
+    sound.reanchors |= IsOffRate(sound.RateInUse() / before);
 }
 
 // Frames that come together over more of their media time than a busy server gathers were held by the link.
@@ -656,7 +666,9 @@ void MediaClock::Observe(Track track, int64_t mediaTime, uint32_t rtpTimestamp, 
     }
     // One that runs at another rate than it says would drift from the origins by whatever that rate lacks: only its arrival
     // keeps it in step then, or its reports, which the origins still date.
-    m_originsFalse |= clock.own.ratio != 1;
+    if (clock.own.ratio != 1 && !std::exchange(m_originsFalse, true))
+        for (TTrack& each : m_tracks)
+            each.reanchors = true;
     if (clock.originMedia && !m_originsFalse)
         FollowDrift(clock, mediaTime, arrival);
     clock.lastTimestamp = rtpTimestamp;
@@ -1039,6 +1051,7 @@ void MediaClock::KeepCourse(TTrack& to, const TTrack& from)
     to.courseSince = from.courseSince;
     to.spread = from.spread;
     to.spreadSince = from.spreadSince;
+    to.reanchors = from.reanchors;
 }
 
 // A queue that drained after the step brought the frames before it as late as it brought the step's: the clock of before the
@@ -1212,6 +1225,7 @@ int64_t MediaClock::Spread(TTrack& track, int64_t start, std::optional<int64_t> 
     if (!track.lastPlaced || !course)
     {
         track.spread = 0;
+        track.reanchors = false;
         track.courseSince = at;
         return start;
     }
@@ -1220,17 +1234,22 @@ int64_t MediaClock::Spread(TTrack& track, int64_t start, std::optional<int64_t> 
     if (at - track.courseSince < kOpening)
     {
         track.spread = 0;
+        track.reanchors = false;
         return start;
     }
     const int64_t off = *course - start;
-    // A lag that is held or cut takes what was being spread with it.
-    const int64_t left = std::abs(off) > kSpreadMost ? 0 : LeftOfSpread(track.spread, at - track.spreadSince);
+    // A lag that is held or cut takes what was being spread with it; the move of a re-anchoring is no lag. What is left of the
+    // spread is of the time that passed on the course, which the move does not shorten or lengthen.
+    const int64_t most = track.reanchors ? kReanchorMost : kSpreadMost;
+    const int64_t left = std::abs(off) > most ? 0 : LeftOfSpread(track.spread, at + off - track.spreadSince);
     if (std::abs(off) > kSpreadNoise)
     {
-        track.spread = std::abs(left + off) <= kSpreadMost ? left + off : 0;
+        track.spread = std::abs(left + off) <= most ? left + off : 0;
         track.spreadSince = at;
     }
-    return start + LeftOfSpread(track.spread, at - track.spreadSince);
+    const int64_t spread = LeftOfSpread(track.spread, at - track.spreadSince);
+    track.reanchors &= spread != 0;
+    return start + spread;
 }
 
 // A track that moves from one anchor to another, as from its own or its origins onto its reports, may find itself placed before
@@ -1523,6 +1542,8 @@ bool MediaClock::CloseWindow(TAnchor& anchor, TTrack& track, bool own)
             SayRate(anchor, track, own);
         anchor.ratio += line.slope;
         anchor.rateMeasured = true;
+        for (TTrack& each : m_tracks)
+            each.reanchors |= !own || &each == &track;
         return true;
     }
     // Off the line: a step of the clock, or of the network's delay, which the slew follows and the measure starts again after.

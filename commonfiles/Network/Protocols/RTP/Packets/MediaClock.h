@@ -335,6 +335,7 @@ private:
         int64_t courseSince = 0;                 // the time of its first frame after a pause, from which it keeps a course
         int64_t spread = 0;                      // how far off its anchor its course lay at spreadSince, taken up from there
         int64_t spreadSince = 0;                 // in the time of its anchor
+        bool reanchors = false;                  // its line moved onto a rate found: the move is spread, whatever its size
         int64_t blocksGiven = 0;                 // of sound
         std::optional<int64_t> blockEndMedia;    // of the last block of sound given: the media time of the end of its samples
         int64_t lastLength = 0;                  // of the frame placed last, on the server's clock
