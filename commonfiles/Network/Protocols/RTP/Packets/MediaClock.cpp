@@ -386,9 +386,6 @@ void MediaClock::TakeReport(TTrack& clock, uint64_t ntpTime, uint32_t rtpTimesta
     const TReport report{.wallTime = wallTime - clock.correction, .rtpTimestamp = rtpTimestamp};
     const double rate = clock.RateInUse(); // by which it was expected
     TakeReportedRate(clock, report);
-    // A rate that is found anew moves the track onto its own course at once (GetWallTime): that is the one re-anchoring of a
-    // clock at another rate, which its course takes up evenly.
-    clock.reanchors |= IsOffRate(clock.RateInUse() / rate);
     // A report that moves the track's times by less than a jump moves them by the slew, from where they stood; a rate that is
     // found anew is followed at once, as the sound of a clock that runs fast must be to stay in step.
     clock.settle = expected ? *expected - report.wallTime : 0;
@@ -448,11 +445,9 @@ void MediaClock::RateByOrigins()
     // A sender whose link holds what it sends may pair the clocks of its first reports some 20 ms off, which over these seconds
     // is a rate a percent off, and which nothing tells from a true rate so soon: its arrivals come a burst at a time. Its sound
     // keeps the rate of its own arrivals then, until its reports measure one.
-    const double before = sound.RateInUse();
     if (std::ranges::any_of(m_tracks, [](const TTrack& track) { return track.held; }))
     {
         sound.originRate = 0;
-        sound.reanchors |= IsOffRate(sound.RateInUse() / before);
         return;
     }
     // Where each track's times stand, what its last report moved given back by the slew as it is, so that a first report of
@@ -466,8 +461,6 @@ void MediaClock::RateByOrigins()
     const double rate = static_cast<double>(ticks) * kSecond / static_cast<double>(span);
     if (std::abs(rate / sound.clockRate - 1) <= kMaxEarlyDrift)
         sound.originRate = rate;
-    // The pictures' rate found since their first report moves the instant, and the sound's rate with it: that re-anchors it.
-    sound.reanchors |= IsOffRate(sound.RateInUse() / before);
 }
 
 // Frames that come together over more of their media time than a busy server gathers were held by the link.
@@ -666,9 +659,7 @@ void MediaClock::Observe(Track track, int64_t mediaTime, uint32_t rtpTimestamp, 
     }
     // One that runs at another rate than it says would drift from the origins by whatever that rate lacks: only its arrival
     // keeps it in step then, or its reports, which the origins still date.
-    if (clock.own.ratio != 1 && !std::exchange(m_originsFalse, true))
-        for (TTrack& each : m_tracks)
-            each.reanchors = true;
+    m_originsFalse |= clock.own.ratio != 1;
     if (clock.originMedia && !m_originsFalse)
         FollowDrift(clock, mediaTime, arrival);
     clock.lastTimestamp = rtpTimestamp;
@@ -699,6 +690,14 @@ void MediaClock::Observe(Track track, int64_t mediaTime, uint32_t rtpTimestamp, 
     }
     if (m_sharedBasis != basis)
         EnterStep(basis, clock, mediaTime, rtpTimestamp);
+    // A track whose line moved onto another rate lies as far off the least delays of before as it drifted meanwhile: the
+    // windows of the shared anchor measure again from here, and take no sawtooth of both for a rate of the source's clock.
+    else if (clock.observedRate > 0 && IsOffRate(LineRate(clock, basis) / clock.observedRate))
+    {
+        m_shared.points.clear();
+        m_shared.lateWindows = 0;
+    }
+    clock.observedRate = LineRate(clock, basis);
     // On the origins each track's own anchor finds its rate and its steps; the shared one only follows the least delay.
     const bool measures = basis == Basis::Reports;
     if (Judge(m_shared, clock, false, shared, arrival) == Judgement::Early)
@@ -928,7 +927,17 @@ void MediaClock::EnterStep(Basis basis, const TTrack& current, int64_t media, ui
                                                        (now - ToShared(seed, basis, seed.own.lastMedia, seed.lastTimestamp));
     m_shared = TAnchor{};
     NewRun(m_shared, now, base);
+    // Tracks that have run settled for some seconds already stand where their least delays put them: the new basis is entered
+    // there, and what it puts otherwise is given back by the slew, as a settled run's is, and not taken at once.
+    if (seed.own.set && seed.own.lastMedia - seed.own.runStart >= kSettle)
+        m_shared.runStart -= kSettle;
     m_sharedBasis = basis;
+}
+
+// The ticks a second of the track's clock by which the basis maps it.
+double MediaClock::LineRate(const TTrack& track, Basis basis)
+{
+    return basis == Basis::Reports ? track.RateInUse() : track.clockRate / track.own.ratio;
 }
 
 // Origins are true within what a sender may lag one track behind another; those that put the least delays of the tracks further
@@ -1052,6 +1061,7 @@ void MediaClock::KeepCourse(TTrack& to, const TTrack& from)
     to.spread = from.spread;
     to.spreadSince = from.spreadSince;
     to.reanchors = from.reanchors;
+    to.placedRate = from.placedRate;
 }
 
 // A queue that drained after the step brought the frames before it as late as it brought the step's: the clock of before the
@@ -1193,6 +1203,11 @@ std::optional<int64_t> MediaClock::PlaceFreely(TTrack& clock, int64_t mediaTime,
     const auto ticks = static_cast<uint32_t>(std::llround(static_cast<double>(within) * clock.clockRate / kSecond));
     const int64_t lasts = Scale(
         shared && within != 0 ? ToShared(clock, basis, mediaTime + within, rtpTimestamp + ticks) - media : within, anchor.ratio);
+    // A line at another rate than the one that placed the frame before, as of a rate found by the reports, the origins or the
+    // track's own arrivals, or a move off the origins for it, re-anchors the track.
+    const double rate = LineRate(clock, basis) / (shared ? anchor.ratio : 1);
+    clock.reanchors |= clock.placedRate > 0 && IsOffRate(rate / clock.placedRate);
+    clock.placedRate = rate;
     const int64_t start = Spread(clock, line, course, lasts);
     clock.lastLine = line;
     clock.lastAnchorMedia = media;
@@ -1542,8 +1557,6 @@ bool MediaClock::CloseWindow(TAnchor& anchor, TTrack& track, bool own)
             SayRate(anchor, track, own);
         anchor.ratio += line.slope;
         anchor.rateMeasured = true;
-        for (TTrack& each : m_tracks)
-            each.reanchors |= !own || &each == &track;
         return true;
     }
     // Off the line: a step of the clock, or of the network's delay, which the slew follows and the measure starts again after.

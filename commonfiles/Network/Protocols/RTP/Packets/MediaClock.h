@@ -336,6 +336,8 @@ private:
         int64_t spread = 0;                      // how far off its anchor its course lay at spreadSince, taken up from there
         int64_t spreadSince = 0;                 // in the time of its anchor
         bool reanchors = false;                  // its line moved onto a rate found: the move is spread, whatever its size
+        double placedRate = 0;                   // ticks a second of the line that placed its last frame
+        double observedRate = 0;                 // the same, of the shared anchor's basis, when it observed its last frame
         int64_t blocksGiven = 0;                 // of sound
         std::optional<int64_t> blockEndMedia;    // of the last block of sound given: the media time of the end of its samples
         int64_t lastLength = 0;                  // of the frame placed last, on the server's clock
@@ -396,6 +398,7 @@ private:
     // A track's media time on the basis' clock, in the server's units for the origins, at the rate that its own anchor found.
     int64_t ToShared(const TTrack& track, Basis basis, int64_t media, uint32_t rtpTimestamp) const;
     void EnterStep(Basis basis, const TTrack& current, int64_t media, uint32_t rtpTimestamp);
+    static double LineRate(const TTrack& track, Basis basis);
     bool DisprovesOrigins();
     static double RateBetween(const TReport& from, const TReport& to);
     void TakeReportedRate(TTrack& clock, const TReport& report);
