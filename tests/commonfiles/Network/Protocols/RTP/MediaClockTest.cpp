@@ -2348,6 +2348,7 @@ TEST(MediaClock, KeepsItsPlaceWhereATrackChangesBasis)
         std::function<int64_t(Track, int64_t)> delay;
         int64_t moves; // beyond the slew, on clocks that run at their SDP's rate: what the least delays' noise moves them by
         bool bursts = false;
+        bool wide = false; // a jitter that few frames come near the least delay of
     };
     constexpr int64_t kFound = 40 * kSecond;
     constexpr int64_t kUnfound = 100 * kMs; // 0.5 % over the 20 s in which nothing may find the rate
@@ -2372,7 +2373,7 @@ TEST(MediaClock, KeepsItsPlaceWhereATrackChangesBasis)
     // origins follow it.
     const std::vector<Arrival> arrivals{
         {"jitter of up to 5 ms", [](Track, int64_t sent) { return Jitter(sent) / 12; }, kMs},
-        {"jitter of up to 60 ms", DrawnJitter, 10 * kMs},
+        {"jitter of up to 60 ms", DrawnJitter, 10 * kMs, false, true},
         {"bursts of 200 ms", [](Track, int64_t sent) { return Burst(sent); }, kMs, true},
         {"bursts of 1 s", [](Track, int64_t sent) { return Burst(sent, 0, kSecond); }, kMs, true}};
     for (const Change& change : changes)
@@ -2403,7 +2404,7 @@ TEST(MediaClock, KeepsItsPlaceWhereATrackChangesBasis)
                 // Said once, of the track whose clock it is; under 60 ms of jitter a picture clock's own windows may not lie
                 // near enough to their line to say it within these minutes.
                 const std::string said = std::string("of its ") + (clock.videoSpeed != 1 ? "video" : "audio") + " track";
-                const bool maySayNothing = !change.reports && !arrival.bursts && clock.videoSpeed != 1 && arrival.moves > kMs;
+                const bool maySayNothing = !change.reports && arrival.wide && clock.videoSpeed != 1;
                 EXPECT_EQ(log.Count(said), log.Count("rtsp (warning)")) << log.Text();
                 if (offRate && maySayNothing)
                     EXPECT_LE(log.Count("rtsp (warning)"), 1u) << log.Text();
