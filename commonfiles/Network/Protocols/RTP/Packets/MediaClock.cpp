@@ -87,6 +87,9 @@ constexpr int64_t kOverlapNoise = kMillisecond;
 constexpr int64_t kSettleSpread = kSecond;
 constexpr int64_t kSpreadPpm = 20'000;
 constexpr int64_t kSpreadMost = 40 * kMillisecond;
+// A track whose clock is found to run at another rate than its line followed has drifted from its true place by what that rate
+// lacked, and is re-anchored once: the move is spread as a settling one is, up to what no clock drifts before its rate is found.
+constexpr int64_t kReanchorMost = kJumpLimit;
 constexpr int64_t kSpreadNoise = kMillisecond / 10;
 // How far a block of sound whose RTP times follow on from the last one given may lie after its end and still be laid on it: as
 // far as a clock that runs at another rate than it says, within what a clock can, and a line that is taken up evenly move it.
@@ -687,6 +690,14 @@ void MediaClock::Observe(Track track, int64_t mediaTime, uint32_t rtpTimestamp, 
     }
     if (m_sharedBasis != basis)
         EnterStep(basis, clock, mediaTime, rtpTimestamp);
+    // A track whose line moved onto another rate lies as far off the least delays of before as it drifted meanwhile: the
+    // windows of the shared anchor measure again from here, and take no sawtooth of both for a rate of the source's clock.
+    else if (clock.observedRate > 0 && IsOffRate(LineRate(clock, basis) / clock.observedRate))
+    {
+        m_shared.points.clear();
+        m_shared.lateWindows = 0;
+    }
+    clock.observedRate = LineRate(clock, basis);
     // On the origins each track's own anchor finds its rate and its steps; the shared one only follows the least delay.
     const bool measures = basis == Basis::Reports;
     if (Judge(m_shared, clock, false, shared, arrival) == Judgement::Early)
@@ -916,7 +927,17 @@ void MediaClock::EnterStep(Basis basis, const TTrack& current, int64_t media, ui
                                                        (now - ToShared(seed, basis, seed.own.lastMedia, seed.lastTimestamp));
     m_shared = TAnchor{};
     NewRun(m_shared, now, base);
+    // Tracks that have run settled for some seconds already stand where their least delays put them: the new basis is entered
+    // there, and what it puts otherwise is given back by the slew, as a settled run's is, and not taken at once.
+    if (seed.own.set && seed.own.lastMedia - seed.own.runStart >= kSettle)
+        m_shared.runStart -= kSettle;
     m_sharedBasis = basis;
+}
+
+// The ticks a second of the track's clock by which the basis maps it.
+double MediaClock::LineRate(const TTrack& track, Basis basis)
+{
+    return basis == Basis::Reports ? track.RateInUse() : track.clockRate / track.own.ratio;
 }
 
 // Origins are true within what a sender may lag one track behind another; those that put the least delays of the tracks further
@@ -1039,6 +1060,8 @@ void MediaClock::KeepCourse(TTrack& to, const TTrack& from)
     to.courseSince = from.courseSince;
     to.spread = from.spread;
     to.spreadSince = from.spreadSince;
+    to.reanchors = from.reanchors;
+    to.placedRate = from.placedRate;
 }
 
 // A queue that drained after the step brought the frames before it as late as it brought the step's: the clock of before the
@@ -1193,6 +1216,11 @@ std::optional<int64_t> MediaClock::PlaceFreely(TTrack& clock, int64_t mediaTime,
     const auto ticks = static_cast<uint32_t>(std::llround(static_cast<double>(within) * clock.clockRate / kSecond));
     const int64_t lasts = Scale(
         shared && within != 0 ? ToShared(clock, basis, mediaTime + within, rtpTimestamp + ticks) - media : within, anchor.ratio);
+    // A line at another rate than the one that placed the frame before, as of a rate found by the reports, the origins or the
+    // track's own arrivals, or a move off the origins for it, re-anchors the track.
+    const double rate = LineRate(clock, basis) / (shared ? anchor.ratio : 1);
+    clock.reanchors |= clock.placedRate > 0 && IsOffRate(rate / clock.placedRate);
+    clock.placedRate = rate;
     const int64_t start = Spread(clock, line, course, lasts);
     clock.lastLine = line;
     clock.lastAnchorMedia = media;
@@ -1225,6 +1253,7 @@ int64_t MediaClock::Spread(TTrack& track, int64_t start, std::optional<int64_t> 
     if (!track.lastPlaced || !course)
     {
         track.spread = 0;
+        track.reanchors = false;
         track.courseSince = at;
         return start;
     }
@@ -1233,17 +1262,22 @@ int64_t MediaClock::Spread(TTrack& track, int64_t start, std::optional<int64_t> 
     if (at - track.courseSince < kOpening)
     {
         track.spread = 0;
+        track.reanchors = false;
         return start;
     }
     const int64_t off = *course - start;
-    // A lag that is held or cut takes what was being spread with it.
-    const int64_t left = std::abs(off) > kSpreadMost ? 0 : LeftOfSpread(track.spread, at - track.spreadSince);
+    // A lag that is held or cut takes what was being spread with it; the move of a re-anchoring is no lag. What is left of the
+    // spread is of the time that passed on the course, which the move does not shorten or lengthen.
+    const int64_t most = track.reanchors ? kReanchorMost : kSpreadMost;
+    const int64_t left = std::abs(off) > most ? 0 : LeftOfSpread(track.spread, at + off - track.spreadSince);
     if (std::abs(off) > kSpreadNoise)
     {
-        track.spread = std::abs(left + off) <= kSpreadMost ? left + off : 0;
+        track.spread = std::abs(left + off) <= most ? left + off : 0;
         track.spreadSince = at;
     }
-    return start + LeftOfSpread(track.spread, at - track.spreadSince);
+    const int64_t spread = LeftOfSpread(track.spread, at - track.spreadSince);
+    track.reanchors &= spread != 0;
+    return start + spread;
 }
 
 // A track that moves from one anchor to another, as from its own or its origins onto its reports, may find itself placed before

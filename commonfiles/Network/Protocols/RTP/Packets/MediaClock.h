@@ -67,7 +67,11 @@
 // A track keeps the course of its RTP times from the frame placed last: what moves the line that places it by a little (a run
 // that settles on a least-delayed frame that came late, a rate found in its first seconds, a move onto another anchor, a report
 // that places it off the course of the last) is taken up evenly over the next second or more (Spread), so that the pictures keep
-// their spacing within a millisecond or so and the sound neither pauses nor lies over itself for it.
+// their spacing within a millisecond or so and the sound neither pauses nor lies over itself for it. A line at another rate than
+// the one that placed the frame before (a rate found by the reports, the origins or the track's own arrivals) re-anchors the
+// track once: that move, the drift of the rate that was not known, is spread the same way, up to a quarter of a second, and the
+// shared anchor measures its windows again. A shared basis entered once the tracks have run settled takes them where they stand,
+// and follows its least delay by the slew from there.
 //
 // The frames that came before such a step, and were observed but not placed yet, as those of the burst that brought it, are
 // placed as the clock stood before it: by the anchor that their own clock was on, and not by the new run, which would place them
@@ -338,6 +342,9 @@ private:
         int64_t courseSince = 0;                 // the time of its first frame after a pause, from which it keeps a course
         int64_t spread = 0;                      // how far off its anchor its course lay at spreadSince, taken up from there
         int64_t spreadSince = 0;                 // in the time of its anchor
+        bool reanchors = false;                  // its line moved onto a rate found: the move is spread, up to 250 ms
+        double placedRate = 0;                   // ticks a second of the line that placed its last frame
+        double observedRate = 0;                 // the same, of the shared anchor's basis, when it observed its last frame
         int64_t blocksGiven = 0;                 // of sound
         std::optional<int64_t> blockEndMedia;    // of the last block of sound given: the media time of the end of its samples
         int64_t lastLength = 0;                  // of the frame placed last, on the server's clock
@@ -398,6 +405,7 @@ private:
     // A track's media time on the basis' clock, in the server's units for the origins, at the rate that its own anchor found.
     int64_t ToShared(const TTrack& track, Basis basis, int64_t media, uint32_t rtpTimestamp) const;
     void EnterStep(Basis basis, const TTrack& current, int64_t media, uint32_t rtpTimestamp);
+    static double LineRate(const TTrack& track, Basis basis);
     bool DisprovesOrigins();
     static double RateBetween(const TReport& from, const TReport& to);
     void TakeReportedRate(TTrack& clock, const TReport& report);

@@ -83,7 +83,9 @@ struct Pattern
     int64_t firstReportOff = 0; // the first report of each track says its instant that much early, as a sender just started
     int64_t reportsLate = 0;    // the reports come that much after their instant, as over UDP, where they go their own way
     std::optional<Track> firstReportOffTrack; // only this track's first report is off, where one is named
-    bool byArrival = false; // the frames come in the order of their arrivals, as a camera's queues of each track let them go
+    bool byArrival = false;  // the frames come in the order of their arrivals, as a camera's queues of each track let them go
+    int64_t reportsFrom = 0; // the reports begin then, as a sender's that sends its first late
+    int64_t reportsUntil = INT64_MAX; // and stop then
 };
 
 uint32_t Ticks(double time, int rate)
@@ -201,6 +203,8 @@ Played Play(const Pattern& pattern)
             if (phase != 0 && phase != kSecond / 2)
                 continue;
             const Track track = phase == 0 ? Track::Video : Track::Audio;
+            if (nextReport < pattern.reportsFrom || nextReport >= pattern.reportsUntil)
+                continue;
             if (pattern.reportsHeld && kArrivalStart + nextReport + kBaseDelay + pattern.delay(track, nextReport) > arrival)
                 break;
             const int64_t jump = pattern.reportJumpAt >= 0 && nextReport >= pattern.reportJumpAt ? 3 * kSecond : 0;
@@ -2333,4 +2337,161 @@ TEST(RisingTime, RisesStrictlyUnlessTheClockWasSet)
     EXPECT_EQ(times.Next(990), 1002u);
     EXPECT_EQ(times.Next(5000), 5000u);
     EXPECT_EQ(times.Next(5000 - RisingTime::kClockStep - 1), 5000 - RisingTime::kClockStep - 1);
+}
+
+namespace
+{
+
+// The most that a track's times move against the instants of taking within `span`, beyond what the slew may move them by in that
+// time, from `from` on: the steps between its frames' times less their spacing as taken, summed over the frames of the span.
+struct Move
+{
+    int64_t by = 0;
+    int64_t at = 0; // where the span begins
+};
+
+Move MoveOf(const std::map<int64_t, int64_t>& track, int64_t from, int64_t span)
+{
+    Move most;
+    for (auto to = track.lower_bound(from); to != track.end(); ++to)
+        for (auto back = to; back != track.begin() && to->first - std::prev(back)->first <= span && back->first > from;)
+        {
+            --back;
+            const int64_t passed = to->first - back->first;
+            const int64_t by = std::abs(to->second - back->second) - passed * MediaClock::kMaxSlewPpm / 1'000'000;
+            if (by > most.by)
+                most = {by, back->first};
+        }
+    return most;
+}
+
+} // namespace
+
+// A track moves from one basis to another: from its arrival or the origins onto the reports, from the origins onto its own rate,
+// from its own rate onto reports that begin late, or off reports that stop. Where its clock runs at its SDP's rate, or within
+// the slew of it, the new basis agrees with where it stands, and nothing moves it beyond the slew. A clock 0.5 % off drifts
+// until something finds its rate (its reports' third, or its own windows: under bursts the teeth of its least delays, some 20 s
+// in); then it is said once and re-anchored once, and the move is spread: its pictures keep their spacing within a millisecond,
+// no picture is stacked on another, and its sound neither pauses nor lies over itself. A move is the step between two frames'
+// times less their spacing as taken, summed over 2 s, beyond what the slew moves them by in that time.
+TEST(MediaClock, KeepsItsPlaceWhereATrackChangesBasis)
+{
+    struct Change
+    {
+        const char* name;
+        Origins origins;
+        bool reports;
+        int64_t reportsFrom = 0;
+        int64_t reportsUntil = INT64_MAX;
+    };
+    struct Clock
+    {
+        const char* name;
+        double videoSpeed = 1;
+        double audioSpeed = 1;
+        double cameraSpeed = 1;
+    };
+    struct Arrival
+    {
+        const char* name;
+        std::function<int64_t(Track, int64_t)> delay;
+        int64_t moves; // beyond the slew, on clocks that run at their SDP's rate: what the least delays' noise moves them by
+        bool bursts = false;
+        bool wide = false; // a jitter that few frames come near the least delay of
+    };
+    constexpr int64_t kFound = 40 * kSecond;
+    constexpr int64_t kUnfound = 100 * kMs; // 0.5 % over the 20 s in which nothing may find the rate
+    constexpr int64_t kMoveSpan = 2 * kSecond;
+    constexpr int64_t kTeethMoves = 6 * kMs;
+    const std::vector<Change> changes{
+        {"origins to their own rate", Origins::True, false},
+        {"origins to reports", Origins::True, true},
+        {"origins to reports from 40 s", Origins::True, true, 40 * kSecond},
+        {"arrival to reports", Origins::None, true},
+        {"own rate to reports from 40 s", Origins::None, true, 40 * kSecond},
+        {"reports that stop at 60 s", Origins::None, true, 0, 60 * kSecond},
+        {"origins and reports that stop at 60 s", Origins::True, true, 0, 60 * kSecond},
+    };
+    const std::vector<Clock> clocks{{"true clocks"},
+                                    {"every clock 300 ppm fast", 1, 1, 1.0003},
+                                    {"a picture clock 0.5 % fast", 1.005},
+                                    {"a picture clock 0.5 % slow", 0.995},
+                                    {"a sound clock 0.5 % fast", 1, 1.005},
+                                    {"a sound clock 0.5 % slow", 1, 0.995}};
+    // Under 60 ms of jitter the line of a true clock's least delays wanders by some milliseconds for a minute or so, and the
+    // origins follow it.
+    const std::vector<Arrival> arrivals{
+        {"jitter of up to 5 ms", [](Track, int64_t sent) { return Jitter(sent) / 12; }, kMs},
+        {"jitter of up to 60 ms", DrawnJitter, 10 * kMs, false, true},
+        {"bursts of 200 ms", [](Track, int64_t sent) { return Burst(sent); }, kMs, true},
+        {"bursts of 1 s", [](Track, int64_t sent) { return Burst(sent, 0, kSecond); }, kMs, true}};
+    for (const Change& change : changes)
+        for (const Clock& clock : clocks)
+            for (const Arrival& arrival : arrivals)
+            {
+                const Pattern pattern{.name = std::string(change.name) + ", " + clock.name + ", " + arrival.name,
+                                      .length = 200 * kSecond,
+                                      .delay = arrival.delay,
+                                      .audioSpeed = clock.audioSpeed,
+                                      .cameraSpeed = clock.cameraSpeed,
+                                      .reports = change.reports,
+                                      .origins = change.origins,
+                                      .videoSpeed = clock.videoSpeed,
+                                      .reportsHeld = arrival.bursts,
+                                      .reportsFrom = change.reportsFrom,
+                                      .reportsUntil = change.reportsUntil};
+                SCOPED_TRACE(pattern.name);
+                const test::LogCapture log(LogLevel::Warning);
+                const Played played = Play(pattern);
+                const bool offRate = clock.videoSpeed != 1 || clock.audioSpeed != 1;
+
+                EXPECT_LE(played.unspaced, kMs) << played.unspaced << " units";
+                EXPECT_TRUE(played.pauses.empty())
+                    << played.pauses.size() << " pauses, the first at " << played.pauses.begin()->first / kMs << " ms";
+                EXPECT_LE(OverlapFrom(played, 0), kOverlapNoise) << OverlapFrom(played, 0) << " units";
+
+                // Said once, of the track whose clock it is; under 60 ms of jitter a picture clock's own windows may not lie
+                // near enough to their line to say it within these minutes.
+                const std::string said = std::string("of its ") + (clock.videoSpeed != 1 ? "video" : "audio") + " track";
+                const bool maySayNothing = !change.reports && arrival.wide && clock.videoSpeed != 1;
+                EXPECT_EQ(log.Count(said), log.Count("rtsp (warning)")) << log.Text();
+                if (offRate && maySayNothing)
+                    EXPECT_LE(log.Count("rtsp (warning)"), 1u) << log.Text();
+                else
+                    EXPECT_EQ(log.Count("rtsp (warning)"), offRate ? 1u : 0u) << log.Text();
+
+                // Nothing but true origins places the tracks against each other before the first reports.
+                const int64_t from = change.origins == Origins::None && change.reports ? 3 * kSecond : 0;
+                // A camera whose clocks all drift alike within the slew, under bursts locked to its frames, on the origins alone:
+                // its least delays hide the drift until it has moved a picture by its whole spacing (see the table of clocks
+                // within the slew).
+                const bool hidden = clock.cameraSpeed != 1 && arrival.bursts && change.origins == Origins::True &&
+                                    (!change.reports || change.reportsFrom > 0);
+                for (int64_t at = from; at < pattern.length; at += kSecond)
+                {
+                    const std::optional<int64_t> offset = OffsetAt(played, at);
+                    ASSERT_TRUE(offset) << at / kSecond << " s";
+                    const int64_t bound = offRate && at < kFound ? kUnfound : hidden ? kVideoPeriod : kInStep;
+                    if (std::abs(*offset) > bound)
+                    {
+                        ADD_FAILURE() << "the sound " << *offset / kMs << " ms off its pictures at " << at / kSecond << " s";
+                        break;
+                    }
+                }
+                if (hidden)
+                    continue;
+                // A clock at another rate moves once, as it is re-anchored, before kFound; under bursts the line of its teeth is
+                // made exact as their windows come, by a few milliseconds. Reports that begin late put the sound in step with
+                // the pictures where they stand, which the sound's offset above bounds.
+                const int64_t still = offRate ? kFound : kSecond;
+                const int64_t moves = offRate && arrival.bursts ? kTeethMoves : arrival.moves;
+                for (const auto& [name, track] : {std::pair("pictures", &played.video), std::pair("sound", &played.audio)})
+                {
+                    if (change.reportsFrom > 0 && track == &played.audio)
+                        continue;
+                    const Move move = MoveOf(*track, still, kMoveSpan);
+                    EXPECT_LE(move.by, moves)
+                        << "the " << name << " move by " << move.by << " units from " << move.at / kMs << " ms";
+                }
+            }
 }
