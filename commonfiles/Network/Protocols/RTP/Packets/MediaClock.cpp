@@ -369,6 +369,7 @@ void MediaClock::TakeReport(TTrack& clock, uint64_t ntpTime, uint32_t rtpTimesta
         m_firstNtpTime = ntpTime;
     const int64_t wallTime = ReportWallTime(ntpTime);
     const std::optional<int64_t> expected = clock.GetWallTime(rtpTimestamp);
+    const bool entering = !IsInStep() && GetBasis() == Basis::Origins;
     if (const std::optional<int64_t> error = JumpOf(clock, ntpTime, rtpTimestamp))
     {
         if (!std::exchange(m_saidReportJump, true))
@@ -389,7 +390,27 @@ void MediaClock::TakeReport(TTrack& clock, uint64_t ntpTime, uint32_t rtpTimesta
     clock.settleSince = report.wallTime;
     clock.settleRate = rate;
     clock.report = report;
+    if (entering && IsInStep())
+        StandOnOrigins(clock);
     RateByOrigins();
+}
+
+// The origins put the tracks against each other exactly, where a sender whose link holds what it sends may pair the clocks of its
+// first reports some 20 ms off, and nothing tells which track's report it was: the track whose report puts every track on the
+// reports enters them where the origins put it against the other, and its reports move it from there by the slew, as the later
+// reports of both tracks bring each to their line. Through a link that lets each packet through as it comes, a report is exact,
+// and taken at once.
+void MediaClock::StandOnOrigins(TTrack& clock)
+{
+    if (std::ranges::none_of(m_tracks, [](const TTrack& track) { return track.held; }))
+        return;
+    const TTrack& other = &clock == &Get(Track::Video) ? Get(Track::Audio) : Get(Track::Video);
+    if (!other.IsThere() || !clock.own.set || !other.own.set)
+        return;
+    const int64_t onReports = *clock.GetWallTime(clock.lastTimestamp) - *other.GetWallTime(other.lastTimestamp);
+    const int64_t onOrigins = ToShared(clock, Basis::Origins, clock.own.lastMedia, clock.lastTimestamp) -
+                              ToShared(other, Basis::Origins, other.own.lastMedia, other.lastTimestamp);
+    clock.settle += onOrigins - onReports;
 }
 
 double MediaClock::RateBetween(const TReport& from, const TReport& to)

@@ -380,6 +380,7 @@ private:
     int64_t ReportWallTime(uint64_t ntpTime) const;
     std::optional<int64_t> JumpOf(const TTrack& clock, uint64_t ntpTime, uint32_t rtpTimestamp) const;
     void TakeReport(TTrack& clock, uint64_t ntpTime, uint32_t rtpTimestamp);
+    void StandOnOrigins(TTrack& clock);
     void FollowStep(TTrack& clock, int64_t mediaTime, uint32_t rtpTimestamp, int64_t arrival);
     bool ShowsStep(const TTrack& clock, int64_t media, int64_t arrival) const;
     std::optional<int64_t> NetworkMoved(const TTrack& clock, int64_t arrival) const;
