@@ -380,7 +380,7 @@ private:
     int64_t ReportWallTime(uint64_t ntpTime) const;
     std::optional<int64_t> JumpOf(const TTrack& clock, uint64_t ntpTime, uint32_t rtpTimestamp) const;
     void TakeReport(TTrack& clock, uint64_t ntpTime, uint32_t rtpTimestamp);
-    void StandOnOrigins(TTrack& clock);
+    void StandOnOrigins();
     void FollowStep(TTrack& clock, int64_t mediaTime, uint32_t rtpTimestamp, int64_t arrival);
     bool ShowsStep(const TTrack& clock, int64_t media, int64_t arrival) const;
     std::optional<int64_t> NetworkMoved(const TTrack& clock, int64_t arrival) const;
@@ -470,6 +470,7 @@ private:
     bool m_saidHold = false;
     bool m_saidLeftOut = false;
     std::optional<int64_t> m_apartSince; // since when the tracks' lines on the origins move them apart, in media time
+    std::optional<Track> m_enteredBy;    // whose first report put the tracks from the origins onto the reports, until the next
 };
 
 // A stream's times, made to rise strictly: a time at or before the last becomes the next unit after it. A step back of more

@@ -84,6 +84,8 @@ struct Pattern
     // How much earlier than its instant a track's report says it was taken, by the report's count among that track's, from 0:
     // a sender that has just started, or a link that holds what it is sent, may pair its clocks some 20 ms off.
     std::function<int64_t(Track, int)> reportOff = [](Track, int) { return 0; };
+    int64_t firstReport = 2 * kSecond; // when the pictures' first report is sent, a little after the first frames; the sound's
+                                       // half a second later
     bool byArrival = false; // the frames come in the order of their arrivals, as a camera's queues of each track let them go
 };
 
@@ -189,8 +191,8 @@ Played Play(const Pattern& pattern)
     std::optional<int64_t> lastVideo;
     int64_t lastTaken = 0;
     std::map<Track, int64_t> lastPlaced;
-    int64_t nextReport = 2 * kSecond; // the first reports come a little after the first frames
-    std::vector<int64_t> media;       // of each frame observed
+    int64_t nextReport = pattern.firstReport;
+    std::vector<int64_t> media; // of each frame observed
     std::map<Track, int> reportsSent;
     size_t unplaced = 0;
     for (size_t first = 0; first < frames.size();)
@@ -199,7 +201,7 @@ Played Play(const Pattern& pattern)
         for (; pattern.reports && kArrivalStart + nextReport + kBaseDelay + pattern.reportsLate <= arrival;
              nextReport += kSecond / 2)
         {
-            const int64_t phase = (nextReport - 2 * kSecond) % (6 * kSecond);
+            const int64_t phase = (nextReport - pattern.firstReport) % (6 * kSecond);
             if (phase != 0 && phase != kSecond / 2)
                 continue;
             const Track track = phase == 0 ? Track::Video : Track::Audio;
@@ -642,6 +644,7 @@ TEST(MediaClock, KeepsItsTimesThroughBurstsAsLongAsSecondsAndSaysOnlyWhatIsTrue)
         int64_t audioOff = 0;
         int offFrom = 0;
         int offCount = 1;
+        int64_t firstReport = 2 * kSecond;
         int64_t Off(Track track, int index) const
         {
             return index >= offFrom && index < offFrom + offCount ? track == Track::Video ? videoOff : audioOff : 0;
@@ -672,7 +675,12 @@ TEST(MediaClock, KeepsItsTimesThroughBurstsAsLongAsSecondsAndSaysOnlyWhatIsTrue)
         {"true origins, the pictures' first two reports off", true, Origins::True, kOff, 0, 0, 2},
         {"true origins, the sound's first two reports off", true, Origins::True, 0, kOff, 0, 2},
         {"true origins, the pictures' third report off", true, Origins::True, kOff, 0, 2},
-        {"true origins, the sound's third report off", true, Origins::True, 0, -kOff, 2}};
+        {"true origins, the sound's third report off", true, Origins::True, 0, -kOff, 2},
+        // Both first reports come before the link has shown that it holds what it is sent, with the first burst of a second.
+        {"true origins, the pictures' first report off, reports from the first 100 ms", true, Origins::True, kOff, 0, 0, 1,
+         100 * kMs},
+        {"true origins, the sound's first report off, reports from the first 100 ms", true, Origins::True, 0, kOff, 0, 1,
+         100 * kMs}};
     for (const int64_t held : {int64_t{0}, 200 * kMs, 500 * kMs, kSecond, 2 * kSecond})
         for (const Reports& reports : reportings)
             for (const Truth& truth : {Truth{"nothing else"}, Truth{"a sound clock 0.5 % fast", 1.005},
@@ -698,7 +706,8 @@ TEST(MediaClock, KeepsItsTimesThroughBurstsAsLongAsSecondsAndSaysOnlyWhatIsTrue)
                     .said = said,
                     .origins = reports.origins,
                     .reportsHeld = true,
-                    .reportOff = [reports](Track track, int index) { return reports.Off(track, index); }};
+                    .reportOff = [reports](Track track, int index) { return reports.Off(track, index); },
+                    .firstReport = reports.firstReport};
                 SCOPED_TRACE(pattern.name);
                 const test::LogCapture log(LogLevel::Warning);
                 const Played played = Play(pattern);
