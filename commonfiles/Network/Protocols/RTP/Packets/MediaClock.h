@@ -35,7 +35,9 @@
 // report gives its true rate against them at once, before its reports span enough to measure it; but not through a link that
 // holds what it is sent and lets it through at once, as bunches of frames that come together over more media time than a busy
 // server gathers show: such a sender's first reports may pair its clocks some 20 ms off, which over those seconds is a rate a
-// percent off, and the sound keeps its own rate until its reports measure one.
+// percent off, and the sound keeps its own rate until its reports measure one. Through such a link the track whose first report
+// puts every track on the reports enters them where the origins put it against the other, and its reports move it from there by
+// the slew, so that no single report moves the tracks apart.
 //
 // On the origins, a track whose clock runs within the slew of its SDP rate would drift from the other track without end, since
 // the shared anchor follows what the tracks share and the windows of its own anchor see less than their noise: the line under
