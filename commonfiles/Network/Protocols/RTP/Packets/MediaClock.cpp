@@ -423,6 +423,9 @@ void MediaClock::StandOnOrigins()
         !clock.originMedia || !other.originMedia)
         return;
     m_enteredBy.reset();
+    // A rate that the origins gave the sound before the link showed itself is taken back first, so that the reports place the
+    // tracks here as they will from now on.
+    RateByOrigins();
     const int64_t onReports = *clock.GetWallTime(clock.lastTimestamp) - *other.GetWallTime(other.lastTimestamp);
     const int64_t onOrigins = ToShared(clock, Basis::Origins, clock.own.lastMedia, clock.lastTimestamp) -
                               ToShared(other, Basis::Origins, other.own.lastMedia, other.lastTimestamp);

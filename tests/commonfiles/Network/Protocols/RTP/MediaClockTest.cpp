@@ -676,11 +676,16 @@ TEST(MediaClock, KeepsItsTimesThroughBurstsAsLongAsSecondsAndSaysOnlyWhatIsTrue)
         {"true origins, the sound's first two reports off", true, Origins::True, 0, kOff, 0, 2},
         {"true origins, the pictures' third report off", true, Origins::True, kOff, 0, 2},
         {"true origins, the sound's third report off", true, Origins::True, 0, -kOff, 2},
-        // Both first reports come before the link has shown that it holds what it is sent, with the first burst of a second.
+        // Both first reports come before the link has shown that it holds what it is sent, with the first burst of a second or
+        // two, and before any frame; those that span a second give the sound a rate by the origins until then.
         {"true origins, the pictures' first report off, reports from the first 100 ms", true, Origins::True, kOff, 0, 0, 1,
          100 * kMs},
         {"true origins, the sound's first report off, reports from the first 100 ms", true, Origins::True, 0, kOff, 0, 1,
-         100 * kMs}};
+         100 * kMs},
+        {"true origins, the pictures' first report off, reports from the first second", true, Origins::True, kOff, 0, 0, 1,
+         kSecond},
+        {"true origins, the sound's first report off, reports from the first second", true, Origins::True, 0, kOff, 0, 1,
+         kSecond}};
     for (const int64_t held : {int64_t{0}, 200 * kMs, 500 * kMs, kSecond, 2 * kSecond})
         for (const Reports& reports : reportings)
             for (const Truth& truth : {Truth{"nothing else"}, Truth{"a sound clock 0.5 % fast", 1.005},
