@@ -629,8 +629,9 @@ TEST(MediaClock, KeepsSoundAndPicturesInStepWhateverTheirArrival)
 // Whether the reports are true, pair the clocks some 20 ms off (the first ones, as a sender that has just started does, of both
 // tracks, of one, in opposite ways, the first two, or one later on), or do not come, every frame keeps the place that its
 // camera's clock gives it, the tracks are in step and the pictures keep their spacing from the first second on, and nothing is
-// said: no rate of the reports' clock or of a track's, no jump of the reports, no step. A report that is off is not taken over
-// what the origins and the track's other reports say. A true rate and a true jump under the same bursts are still said once,
+// said: no rate of the reports' clock or of a track's, no jump of the reports, no step. With origins a report that is off is not
+// taken over what they and the track's other reports say; without, only the first reports put the tracks against each other,
+// and their error stays until the slew gives it back. A true rate and a true jump under the same bursts are still said once,
 // with their figure, and followed. With no bursts the reports are exact, and a sound clock 0.5 % fast is in step from its first
 // reports on.
 TEST(MediaClock, KeepsItsTimesThroughBurstsAsLongAsSecondsAndSaysOnlyWhatIsTrue)
