@@ -541,8 +541,9 @@ LATE_SOUND_PLAYERS = dict.fromkeys(("rtspsrc over tcp", "rtspsrc over udp"),
 
 # What moves the arrival of a camera's frames moves none of their times, in the store, in what the native protocol plays of it,
 # in an export and in the re-stream, at the first beeps and after a minute: the GStreamer camera as it is; its packets held
-# 200 ms or 1 s and then sent at once, as over Wi-Fi (its first sender reports then pair their clocks some 20 ms off, one track's
-# and not the other's, so that they give the sound no rate before its own reports measure it); its sound
+# 200 ms, 500 ms or 1 s and then sent at once, as over Wi-Fi (its first sender reports then pair their clocks some 20 ms off, one
+# track's and not the other's, so that they give the sound no rate before its own reports measure it, and the tracks enter the
+# reports where the RTP-Info put them against each other); its sound
 # alone held 1 s at a time, so that a re-stream session waits for the sound of its first picture and sends both at one delay;
 # its sound sent only in the first second of every 3; a clock of its sound that runs 0.5 % fast or slow, which is said once (the
 # slow one's blocks are lengthened to their span and the fast one's shortened, so that ffmpeg, which plays the samples in a row,
@@ -577,6 +578,7 @@ LATE_SOUND_PLAYERS = dict.fromkeys(("rtspsrc over tcp", "rtspsrc over udp"),
 @pytest.mark.parametrize("camera_options, said", [
     pytest.param([], None, id="gstreamer camera"),
     pytest.param(["--burst-ms", "200"], None, id="bursts"),
+    pytest.param(["--burst-ms", "500"], None, id="bursts of 500 ms"),
     pytest.param(["--burst-ms", "1000"], None, id="bursts of 1 s"),
     pytest.param(["--burst-ms", "1000", "--burst-track", "sound"], None, id="sound in bursts of 1 s"),
     pytest.param(["--sound-every", "3"], None, id="pauses"),

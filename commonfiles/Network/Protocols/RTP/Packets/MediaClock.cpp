@@ -228,6 +228,7 @@ MediaClock& MediaClock::operator=(const MediaClock& other)
     m_saidHold = other.m_saidHold;
     m_saidLeftOut = other.m_saidLeftOut;
     m_apartSince = other.m_apartSince;
+    m_enteredBy = other.m_enteredBy;
     return *this;
 }
 
@@ -372,6 +373,9 @@ void MediaClock::TakeReport(TTrack& clock, uint64_t ntpTime, uint32_t rtpTimesta
         m_firstNtpTime = ntpTime;
     const int64_t wallTime = ReportWallTime(ntpTime);
     const std::optional<int64_t> expected = clock.GetWallTime(rtpTimestamp);
+    const bool entering = !IsInStep() && !m_originsFalse &&
+                          std::ranges::all_of(m_tracks, [](const TTrack& track) { return track.IsThere() && track.origin; });
+    m_enteredBy.reset();
     if (const std::optional<int64_t> error = JumpOf(clock, ntpTime, rtpTimestamp))
     {
         if (!std::exchange(m_saidReportJump, true))
@@ -392,7 +396,43 @@ void MediaClock::TakeReport(TTrack& clock, uint64_t ntpTime, uint32_t rtpTimesta
     clock.settleSince = report.wallTime;
     clock.settleRate = rate;
     clock.report = report;
+    if (entering && IsInStep())
+    {
+        m_enteredBy = &clock == &Get(Track::Video) ? Track::Video : Track::Audio;
+        StandOnOrigins();
+    }
     RateByOrigins();
+}
+
+// The origins put the tracks against each other exactly, where a sender whose link holds what it sends may pair the clocks of its
+// first reports some 20 ms off, and nothing tells which track's report it was: the track whose report put every track on the
+// reports enters them where the origins put it against the other, and its reports move it from there by the slew, as the later
+// reports of both tracks bring each to their line. Through a link that lets each packet through as it comes, a report is exact,
+// and taken at once. The first reports may come before the first bunch, or before any frame, as in the burst that brings them:
+// until the next report, the link that the bunch shows moves that track onto the origins' placement then.
+void MediaClock::StandOnOrigins()
+{
+    if (!m_enteredBy)
+        return;
+    const Track track = *m_enteredBy;
+    TTrack& clock = Get(track);
+    const TTrack& other = Get(track == Track::Video ? Track::Audio : Track::Video);
+    if (m_originsFalse || !clock.report || !other.report)
+    {
+        m_enteredBy.reset();
+        return;
+    }
+    if (std::ranges::none_of(m_tracks, [](const TTrack& each) { return each.held; }) || !clock.own.set || !other.own.set ||
+        !clock.originMedia || !other.originMedia)
+        return;
+    m_enteredBy.reset();
+    // A rate that the origins gave the sound before the link showed itself is taken back first, so that the reports place the
+    // tracks here as they will from now on.
+    RateByOrigins();
+    const int64_t onReports = *clock.GetWallTime(clock.lastTimestamp) - *other.GetWallTime(other.lastTimestamp);
+    const int64_t onOrigins = ToShared(clock, Basis::Origins, clock.own.lastMedia, clock.lastTimestamp) -
+                              ToShared(other, Basis::Origins, other.own.lastMedia, other.lastTimestamp);
+    clock.settle += onOrigins - onReports;
 }
 
 double MediaClock::RateBetween(const TReport& from, const TReport& to)
@@ -632,6 +672,7 @@ void MediaClock::Observe(Track track, int64_t mediaTime, uint32_t rtpTimestamp, 
         clock.originMedia = mediaTime - since * kSecond / clock.clockRate;
     }
     NoteBunch(clock, mediaTime, arrival);
+    StandOnOrigins();
     if (Judge(clock.own, clock, true, mediaTime, arrival) == Judgement::Early)
         KeepBeforeStep(track, mediaTime, arrival);
     switch (Feed(clock.own, clock, mediaTime, arrival, true))

@@ -35,7 +35,9 @@
 // report gives its true rate against them at once, before its reports span enough to measure it; but not through a link that
 // holds what it is sent and lets it through at once, as bunches of frames that come together over more media time than a busy
 // server gathers show: such a sender's first reports may pair its clocks some 20 ms off, which over those seconds is a rate a
-// percent off, and the sound keeps its own rate until its reports measure one.
+// percent off, and the sound keeps its own rate until its reports measure one. Through such a link the track whose first report
+// puts every track on the reports enters them where the origins put it against the other, and its reports move it from there by
+// the slew, so that no single report moves the tracks apart.
 //
 // On the origins, a track whose clock runs within the slew of its SDP rate would drift from the other track without end, since
 // the shared anchor follows what the tracks share and the windows of its own anchor see less than their noise: the line under
@@ -390,6 +392,7 @@ private:
     int64_t ReportWallTime(uint64_t ntpTime) const;
     std::optional<int64_t> JumpOf(const TTrack& clock, uint64_t ntpTime, uint32_t rtpTimestamp) const;
     void TakeReport(TTrack& clock, uint64_t ntpTime, uint32_t rtpTimestamp);
+    void StandOnOrigins();
     void FollowStep(TTrack& clock, int64_t mediaTime, uint32_t rtpTimestamp, int64_t arrival);
     bool ShowsStep(const TTrack& clock, int64_t media, int64_t arrival) const;
     std::optional<int64_t> NetworkMoved(const TTrack& clock, int64_t arrival) const;
@@ -480,6 +483,7 @@ private:
     bool m_saidHold = false;
     bool m_saidLeftOut = false;
     std::optional<int64_t> m_apartSince; // since when the tracks' lines on the origins move them apart, in media time
+    std::optional<Track> m_enteredBy;    // whose first report put the tracks from the origins onto the reports, until the next
 };
 
 // A stream's times, made to rise strictly: a time at or before the last becomes the next unit after it. A step back of more

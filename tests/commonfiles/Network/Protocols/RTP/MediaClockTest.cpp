@@ -79,10 +79,13 @@ struct Pattern
     double videoSpeed = 1;    // as audioSpeed, of the pictures' clock
     bool ordered = true;      // one connection carries both tracks in the order sent, as RTSP over TCP; else each its own
     int fps = 25;
-    bool reportsHeld = false;   // the reports wait with the frames, as they do on the one connection that a link holds up
-    int64_t firstReportOff = 0; // the first report of each track says its instant that much early, as a sender just started
-    int64_t reportsLate = 0;    // the reports come that much after their instant, as over UDP, where they go their own way
-    std::optional<Track> firstReportOffTrack; // only this track's first report is off, where one is named
+    bool reportsHeld = false; // the reports wait with the frames, as they do on the one connection that a link holds up
+    int64_t reportsLate = 0;  // the reports come that much after their instant, as over UDP, where they go their own way
+    // How much earlier than its instant a track's report says it was taken, by the report's count among that track's, from 0:
+    // a sender that has just started, or a link that holds what it is sent, may pair its clocks some 20 ms off.
+    std::function<int64_t(Track, int)> reportOff = [](Track, int) { return 0; };
+    int64_t firstReport = 2 * kSecond; // when the pictures' first report is sent, a little after the first frames; the sound's
+                                       // half a second later
     bool byArrival = false;  // the frames come in the order of their arrivals, as a camera's queues of each track let them go
     int64_t reportsFrom = 0; // the reports begin then, as a sender's that sends its first late
     int64_t reportsUntil = INT64_MAX; // and stop then
@@ -190,8 +193,9 @@ Played Play(const Pattern& pattern)
     std::optional<int64_t> lastVideo;
     int64_t lastTaken = 0;
     std::map<Track, int64_t> lastPlaced;
-    int64_t nextReport = 2 * kSecond; // the first reports come a little after the first frames
-    std::vector<int64_t> media;       // of each frame observed
+    int64_t nextReport = pattern.firstReport;
+    std::vector<int64_t> media; // of each frame observed
+    std::map<Track, int> reportsSent;
     size_t unplaced = 0;
     for (size_t first = 0; first < frames.size();)
     {
@@ -199,7 +203,7 @@ Played Play(const Pattern& pattern)
         for (; pattern.reports && kArrivalStart + nextReport + kBaseDelay + pattern.reportsLate <= arrival;
              nextReport += kSecond / 2)
         {
-            const int64_t phase = (nextReport - 2 * kSecond) % (6 * kSecond);
+            const int64_t phase = (nextReport - pattern.firstReport) % (6 * kSecond);
             if (phase != 0 && phase != kSecond / 2)
                 continue;
             const Track track = phase == 0 ? Track::Video : Track::Audio;
@@ -208,8 +212,7 @@ Played Play(const Pattern& pattern)
             if (pattern.reportsHeld && kArrivalStart + nextReport + kBaseDelay + pattern.delay(track, nextReport) > arrival)
                 break;
             const int64_t jump = pattern.reportJumpAt >= 0 && nextReport >= pattern.reportJumpAt ? 3 * kSecond : 0;
-            const bool offTrack = pattern.firstReportOffTrack.value_or(track) == track;
-            const int64_t off = nextReport < 3 * kSecond && offTrack ? pattern.firstReportOff : 0;
+            const int64_t off = pattern.reportOff(track, reportsSent[track]++);
             // The camera's wall clock runs as fast as its media clocks.
             const auto wall = static_cast<int64_t>(static_cast<double>(nextReport) * pattern.cameraSpeed);
             clock.AddReport(track, NtpTime(wall + jump - off), TimestampOf(pattern, track, nextReport));
@@ -627,21 +630,31 @@ TEST(MediaClock, KeepsSoundAndPicturesInStepWhateverTheirArrival)
 
 // A link that holds whatever the camera sends and lets it through at once, every 200 ms to every 2 s, reports and all: a burst
 // delays each frame by up to its length, and only the least-delayed frames of each burst tell where the camera's clock stands.
-// Whether the reports are true, begin 20 ms off as those of a sender that has just started do (both tracks' or one track's), or
-// do not come, every frame keeps the place that its camera's clock gives it, the pictures keep their spacing from the first
-// second on, and nothing is said: no rate of the reports' clock or of a track's, no jump of the reports, no step. With origins,
-// one track's first report that is off gives the sound no rate a percent off, and a sound that its own first report puts off
-// stays within that report's error, which the slew gives back. A true rate and a true jump under the same bursts are still said
-// once, with their figure, and followed.
+// Whether the reports are true, pair the clocks some 20 ms off (the first ones, as a sender that has just started does, of both
+// tracks, of one, in opposite ways, the first two, or one later on), or do not come, every frame keeps the place that its
+// camera's clock gives it, the tracks are in step and the pictures keep their spacing from the first second on, and nothing is
+// said: no rate of the reports' clock or of a track's, no jump of the reports, no step. With origins a report that is off is not
+// taken over what they and the track's other reports say; without, only the first reports put the tracks against each other,
+// and their error stays until the slew gives it back. A true rate and a true jump under the same bursts are still said once,
+// with their figure, and followed. With no bursts the reports are exact, and a sound clock 0.5 % fast is in step from its first
+// reports on.
 TEST(MediaClock, KeepsItsTimesThroughBurstsAsLongAsSecondsAndSaysOnlyWhatIsTrue)
 {
     struct Reports
     {
         const char* name;
         bool reports = false;
-        int64_t firstOff = 0;
         Origins origins = Origins::None;
-        std::optional<Track> offTrack; // whose first report alone is off; both where none is named
+        int64_t videoOff = 0; // what each track's reports from offFrom on say their instant early by
+        int64_t audioOff = 0;
+        int offFrom = 0;
+        int offCount = 1;
+        int64_t firstReport = 2 * kSecond;
+        int64_t Off(Track track, int index) const
+        {
+            return index >= offFrom && index < offFrom + offCount ? track == Track::Video ? videoOff : audioOff : 0;
+        }
+        int64_t Most() const { return std::max(std::abs(videoOff), std::abs(audioOff)); }
     };
     struct Truth
     {
@@ -649,20 +662,41 @@ TEST(MediaClock, KeepsItsTimesThroughBurstsAsLongAsSecondsAndSaysOnlyWhatIsTrue)
         double audioSpeed = 1;
         int64_t reportJumpAt = -1;
     };
-    constexpr int64_t kFirstOff = 20 * kMs;
+    constexpr int64_t kOff = 20 * kMs;
     const std::vector<Reports> reportings{
         {"no reports"},
         {"true reports", true},
-        {"reports that begin off", true, kFirstOff},
-        {"true origins, reports that begin off", true, kFirstOff, Origins::True},
-        {"true origins, the pictures' first report off", true, kFirstOff, Origins::True, Track::Video},
-        {"true origins, the sound's first report off", true, kFirstOff, Origins::True, Track::Audio}};
-    for (const int64_t held : {200 * kMs, 500 * kMs, kSecond, 2 * kSecond})
+        {"reports that begin off", true, Origins::None, kOff, kOff},
+        {"the pictures' first report off", true, Origins::None, kOff},
+        {"the sound's first report off", true, Origins::None, 0, kOff},
+        {"first reports off in opposite ways", true, Origins::None, kOff, -kOff},
+        {"the sound's first two reports off", true, Origins::None, 0, kOff, 0, 2},
+        {"the sound's third report off", true, Origins::None, 0, kOff, 2},
+        {"true origins and reports", true, Origins::True},
+        {"true origins, reports that begin off", true, Origins::True, kOff, kOff},
+        {"true origins, the pictures' first report off", true, Origins::True, kOff},
+        {"true origins, the sound's first report off", true, Origins::True, 0, kOff},
+        {"true origins, first reports off in opposite ways", true, Origins::True, kOff, -kOff},
+        {"true origins, the pictures' first two reports off", true, Origins::True, kOff, 0, 0, 2},
+        {"true origins, the sound's first two reports off", true, Origins::True, 0, kOff, 0, 2},
+        {"true origins, the pictures' third report off", true, Origins::True, kOff, 0, 2},
+        {"true origins, the sound's third report off", true, Origins::True, 0, -kOff, 2},
+        // Both first reports come before the link has shown that it holds what it is sent, with the first burst of a second or
+        // two, and before any frame; those that span a second give the sound a rate by the origins until then.
+        {"true origins, the pictures' first report off, reports from the first 100 ms", true, Origins::True, kOff, 0, 0, 1,
+         100 * kMs},
+        {"true origins, the sound's first report off, reports from the first 100 ms", true, Origins::True, 0, kOff, 0, 1,
+         100 * kMs},
+        {"true origins, the pictures' first report off, reports from the first second", true, Origins::True, kOff, 0, 0, 1,
+         kSecond},
+        {"true origins, the sound's first report off, reports from the first second", true, Origins::True, 0, kOff, 0, 1,
+         kSecond}};
+    for (const int64_t held : {int64_t{0}, 200 * kMs, 500 * kMs, kSecond, 2 * kSecond})
         for (const Reports& reports : reportings)
             for (const Truth& truth : {Truth{"nothing else"}, Truth{"a sound clock 0.5 % fast", 1.005},
                                        Truth{"reports that jump 3 s ahead", 1, 100 * kSecond}})
             {
-                if (!reports.reports && truth.reportJumpAt >= 0)
+                if ((!reports.reports && truth.reportJumpAt >= 0) || (held == 0 && reports.Most() > 0))
                     continue;
                 // Both tracks' reports jump; whichever track's report is judged first says it, once.
                 const char* said = truth.reportJumpAt >= 0
@@ -671,18 +705,19 @@ TEST(MediaClock, KeepsItsTimesThroughBurstsAsLongAsSecondsAndSaysOnlyWhatIsTrue)
                                    : reports.reports       ? kFastSoundReported
                                                            : "rtsp://camera:554: the clock of its audio track runs at 8040 Hz "
                                                              "against the server's, not at the 8000 Hz of its sdp";
-                const Pattern pattern{.name =
-                                          "bursts of " + std::to_string(held / kMs) + " ms, " + reports.name + ", " + truth.name,
-                                      .length = 620 * kSecond,
-                                      .delay = [held](Track, int64_t sent) { return Burst(sent, 0, held); },
-                                      .audioSpeed = truth.audioSpeed,
-                                      .reports = reports.reports,
-                                      .reportJumpAt = truth.reportJumpAt,
-                                      .said = said,
-                                      .origins = reports.origins,
-                                      .reportsHeld = true,
-                                      .firstReportOff = reports.firstOff,
-                                      .firstReportOffTrack = reports.offTrack};
+                const Pattern pattern{
+                    .name = (held > 0 ? "bursts of " + std::to_string(held / kMs) + " ms, " : std::string("no bursts, ")) +
+                            reports.name + ", " + truth.name,
+                    .length = 620 * kSecond,
+                    .delay = [held](Track, int64_t sent) { return held > 0 ? Burst(sent, 0, held) : 0; },
+                    .audioSpeed = truth.audioSpeed,
+                    .reports = reports.reports,
+                    .reportJumpAt = truth.reportJumpAt,
+                    .said = said,
+                    .origins = reports.origins,
+                    .reportsHeld = true,
+                    .reportOff = [reports](Track track, int index) { return reports.Off(track, index); },
+                    .firstReport = reports.firstReport};
                 SCOPED_TRACE(pattern.name);
                 const test::LogCapture log(LogLevel::Warning);
                 const Played played = Play(pattern);
@@ -699,17 +734,23 @@ TEST(MediaClock, KeepsItsTimesThroughBurstsAsLongAsSecondsAndSaysOnlyWhatIsTrue)
                     ASSERT_TRUE(offset) << instant / kSecond << " s";
                     EXPECT_LE(std::abs(*offset), kInStep) << instant / kSecond << " s: " << *offset / kMs << " ms";
                 }
-                if (*said)
+                // Under bursts a true rate is found, and a true jump taken up, some seconds in; with none the first reports
+                // give both at once.
+                if (*said && held > 0)
                     continue;
-                // Each frame lies within a few milliseconds of its least-delayed arrival, which a burst's last frame has; the
-                // first reports' error is given back by the slew.
+                // Each frame lies within a few milliseconds of its least-delayed arrival, which a burst's last frame has; what
+                // the reports that are off moved is given back by the slew.
                 for (const auto* track : {&played.video, &played.audio})
                 {
                     const auto [least, most] = std::ranges::minmax(*track | std::views::values);
-                    EXPECT_LE(most - kBaseDelay, kInStep + reports.firstOff) << least / kMs << " to " << most / kMs << " ms";
-                    EXPECT_GE(least - kBaseDelay, -kInStep) << least / kMs << " to " << most / kMs << " ms";
+                    EXPECT_LE(most - kBaseDelay, kInStep + reports.Most()) << least / kMs << " to " << most / kMs << " ms";
+                    EXPECT_GE(least - kBaseDelay, -kInStep - reports.Most()) << least / kMs << " to " << most / kMs << " ms";
                 }
-                const int64_t inStep = reports.offTrack == Track::Audio ? reports.firstOff + kMs : kInStep;
+                // The origins put the tracks against each other exactly, and a report that is off moves neither from there.
+                // Without them nothing but the first reports does: the tracks are as far apart as their first reports'
+                // errors, and no further, until the slew gives it back.
+                const int64_t apart = std::abs(reports.Off(Track::Video, 0) - reports.Off(Track::Audio, 0));
+                const int64_t inStep = reports.origins == Origins::True ? kInStep : std::max(kInStep, apart + kMs);
                 for (int64_t from = 0; from < pattern.length; from += kSecond)
                 {
                     const std::optional<int64_t> offset = OffsetAt(played, from);
