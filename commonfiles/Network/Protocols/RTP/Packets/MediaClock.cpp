@@ -1215,6 +1215,14 @@ void MediaClock::LayOn(const TTrack& clock, int64_t mediaTime, int64_t duration,
     const bool laidOn = followsOn && off != 0 && std::abs(off) <= slack;
     if (block.over > 0 && !laidOn)
         return;
+    // What the wall time's correction moves a block by, within the slew, is no rate of its clock: a true clock's block is laid on
+    // the last end as it came, every sample kept, and what is left between is taken up by a later block once it is a sample.
+    if (laidOn && std::abs(off) <= duration * kMaxSlewPpm / static_cast<int64_t>(kMillion) + tick / 2)
+    {
+        block.over = 0;
+        block.end = *clock.lastPlaced + duration;
+        return;
+    }
     // One that lies over that end by more than the slack takes no more length; nor does one whose samples are far fewer than
     // its RTP times say, beyond what a clock can run at: it is kept as it came (a description that gives a wrong rate).
     const int64_t fill = laidOn ? off : followsOn && off <= 0 ? 0 : clock.lastLength - duration;
