@@ -1231,11 +1231,15 @@ void MediaClock::LayOn(const TTrack& clock, int64_t mediaTime, int64_t duration,
         return;
     // Rounded up to the unit, so that the user's whole samples come to it.
     const int64_t span = (samples * kSecond + rate - 1) / rate;
+    // Only a block that is laid on moves to the last end: one after a hole or a pause keeps its place, and the hole with it.
     if (fill < 0)
     {
-        block.over = 0;
         block.surplus = span;
-        block.end = *clock.lastPlaced + duration - span;
+        if (laidOn)
+        {
+            block.over = 0;
+            block.end = *clock.lastPlaced + duration - span;
+        }
         return;
     }
     block.under = span;

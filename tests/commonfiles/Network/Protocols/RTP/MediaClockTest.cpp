@@ -1006,6 +1006,50 @@ TEST(MediaClock, FollowsAStepInAPauseOfItsTrackOrInItsFirstSeconds)
     }
 }
 
+// A sound that comes a second in every 3, whose clock steps back a second at the end of one of its pauses: every later pause
+// stays a pause as long as it was, and every second of sound lies by its pictures, within what the jitter of the step's first
+// frame leaves of the step's size. The line of such a track may run it a little fast or slow, within the slew, which must not lay
+// the first block after a pause on the end of the one before it.
+TEST(MediaClock, KeepsEveryPauseOfASoundWhoseClockSteppedInOne)
+{
+    const std::pair<const char*, std::function<int64_t(Track, int64_t)>> delays[]{
+        {"jitter drawn afresh", DrawnJitter},
+        {"a busy server", [](Track, int64_t taken) { return Busy(taken); }},
+    };
+    constexpr int64_t kLength = 60 * kSecond;
+    constexpr int64_t kStepAt = 21 * kSecond; // the end of a pause
+    for (const auto& [what, delay] : delays)
+        for (const bool reports : {false, true})
+            for (const Origins origins : {Origins::None, Origins::True})
+            {
+                const std::string name = std::string(what) + (reports ? ", true reports" : ", no reports") +
+                                         (origins == Origins::True ? ", true origins" : "");
+                SCOPED_TRACE(name);
+                const Pattern pattern{.name = name,
+                                      .length = kLength,
+                                      .delay = delay,
+                                      .reports = reports,
+                                      .timestampJumpAt = kStepAt,
+                                      .timestampJump = -kSecond,
+                                      .jumpTrack = Track::Audio,
+                                      .sends = SoundEvery3,
+                                      .origins = origins};
+                const test::LogCapture log(LogLevel::Info);
+                const Played played = Play(pattern);
+                EXPECT_EQ(played.pauses.size(), static_cast<size_t>(kLength / (3 * kSecond) - 1));
+                for (const auto& [taken, pause] : played.pauses)
+                    EXPECT_NEAR(static_cast<double>(pause), static_cast<double>(2 * kSecond), static_cast<double>(70 * kMs))
+                        << "the pause before " << taken / kMs << " ms";
+                for (int64_t from = kStepAt; from < kLength; from += 3 * kSecond)
+                {
+                    const std::optional<int64_t> offset = OffsetAt(played, from);
+                    ASSERT_TRUE(offset) << from / kSecond << " s";
+                    EXPECT_LE(std::abs(*offset), 70 * kMs) << "at " << from / kSecond << " s: " << *offset / kMs << " ms";
+                }
+                EXPECT_EQ(log.Count("stepped back by "), 1u) << log.Text();
+            }
+}
+
 // Over UDP the sender reports go their own way: one that the camera sent just before its clock stepped may come after the
 // step's first frame. It is of the clock of before, and agrees with it: no jump of the reports is said, and no time moves.
 TEST(MediaClock, TakesAReportOfTheClockOfBeforeAStepThatCameAfterIt)
@@ -2161,7 +2205,8 @@ struct LaidPattern
     double speed = 1;
     bool reports = false; // true ones, every 5 s on each track
     bool origins = false; // true RTP-Info
-    int64_t lostAt = -1;  // the packets of the block taken from then on are lost
+    int64_t lostAt = -1;  // the packets of the sound taken from then on are lost, or it pauses
+    int64_t lostFor = 270 * kMs;
 };
 
 struct Laid
@@ -2173,6 +2218,7 @@ struct Laid
     int64_t shortened = 0;                           // and shortened by
     // Of each whole block, as taken: how much later its first sample given lies than its end, against when they were taken.
     std::map<int64_t, int64_t> skew;
+    int64_t hole = 0; // as long as the packets that were not sent lasted
 };
 
 Laid LayTheSound(const LaidPattern& pattern)
@@ -2236,7 +2282,11 @@ Laid LayTheSound(const LaidPattern& pattern)
             clock.Observe(Track::Video, media, each.timestamp, arrival, position);
             unplacedPictures.emplace_back(each.taken, media);
         }
-        else if (pattern.lostAt < 0 || each.taken <= pattern.lostAt || each.taken > pattern.lostAt + 270 * kMs)
+        else if (pattern.lostAt >= 0 && each.taken > pattern.lostAt && each.taken <= pattern.lostAt + pattern.lostFor)
+        {
+            laid.hole += std::llround(packetTime);
+        }
+        else
         {
             const auto media = static_cast<int64_t>(sound.ToTime(each.timestamp, kAudioRate));
             clock.Observe(Track::Audio, media, each.timestamp, arrival, position);
@@ -2292,7 +2342,7 @@ Laid LayTheSound(const LaidPattern& pattern)
 // A block of sound lasts its samples at the rate that its clock runs at: the blocks of a sound clock that runs slow lie back to
 // back, within a sample, as those of one that runs fast do once what lies over is taken out of them and those of a true one do,
 // with sender reports, RTP-Info or neither, each block's first sample where it was taken, and the sound given keeps its place by
-// the pictures. Lost packets leave their hole.
+// the pictures. Lost packets leave their hole, and a pause its own, at any rate.
 TEST(MediaClock, LaysTheBlocksOfASoundClockThatRunsSlowSampleAfterSample)
 {
     std::vector<LaidPattern> patterns;
@@ -2308,6 +2358,16 @@ TEST(MediaClock, LaysTheBlocksOfASoundClockThatRunsSlowSampleAfterSample)
                         .speed = 0.995,
                         .reports = true,
                         .lostAt = 30 * kSecond});
+    // The block after the hole lasts its span as the one before did, and the hole stays where it was.
+    patterns.push_back({.name = "0.5 % fast, true reports, a block's packets lost at 30 s",
+                        .speed = 1.005,
+                        .reports = true,
+                        .lostAt = 30 * kSecond});
+    patterns.push_back({.name = "0.5 % fast, true origins, no reports, a pause of 2 s at 30 s",
+                        .speed = 1.005,
+                        .origins = true,
+                        .lostAt = 30 * kSecond,
+                        .lostFor = 2 * kSecond});
     constexpr int64_t kFrom = 20 * kSecond; // once every rate has been found
     for (const LaidPattern& pattern : patterns)
     {
@@ -2329,10 +2389,11 @@ TEST(MediaClock, LaysTheBlocksOfASoundClockThatRunsSlowSampleAfterSample)
         }
         EXPECT_TRUE(off.empty()) << off.size() << " blocks off the end of the one before (100 ns), the first at "
                                  << (off.empty() ? "" : off.front());
-        ASSERT_EQ(holes.size(), pattern.lostAt >= 0 ? 1u : 0u);
+        EXPECT_EQ(holes.size(), pattern.lostAt >= 0 ? 1u : 0u);
         if (!holes.empty())
         {
-            EXPECT_NEAR(static_cast<double>(holes.front()), 2080.0 / 7960 * kSecond, static_cast<double>(kMs));
+            // Within what the line's spread moves a block by.
+            EXPECT_NEAR(static_cast<double>(holes.front()), static_cast<double>(laid.hole), static_cast<double>(2 * kMs));
         }
         // In step: each block's first sample as placed less when it was taken, against the picture taken nearest to it.
         int64_t worst = 0;
