@@ -374,7 +374,10 @@ struct SoundBlocks
     double speed = 1;  // the samples that the store's blocks hold, against their RTP times
     int lossEvery = 0; // one block in so many is lost, from the tenth on
     std::vector<int> lost{};
-    int pauseAt = -1; // of 2 s, before that block
+    int pauseAt = -1; // before that block
+    int64_t pauseMs = 2000;
+    int ownStepAt = -1; // from that block on, the blocks' own times (their camera's clock) lie that much further on
+    int64_t ownStepMs = 0;
 };
 
 struct Given
@@ -388,9 +391,10 @@ struct Given
 } // namespace
 
 // A re-stream's sound runs sample after sample: each packet's RTP time is where the samples of the one before end, a hole that
-// lost blocks left is given as silence of the track's codec (a player that plays the samples in a row, as ffmpeg's does, would
-// otherwise play all that follows early by every hole), and a pause of the sound stays a pause. Every block keeps its RTP time
-// within a sample of its own time.
+// lost blocks left, or a pause shorter than half a second, is given as silence of the track's codec (a player that plays the
+// samples in a row, as ffmpeg's does, would otherwise play all that follows early by every hole), and a longer pause of the sound
+// stays a pause. Every block keeps its RTP time within a sample of its time, whatever the camera's own clock did: it may step
+// back or ahead, in a pause, among lost blocks or while the sound goes on.
 TEST(RtspAdapter, ReStreamsTheSoundSampleAfterSampleWithItsHolesFilledWithSilence)
 {
     using namespace std::chrono_literals;
@@ -407,6 +411,56 @@ TEST(RtspAdapter, ReStreamsTheSoundSampleAfterSampleWithItsHolesFilledWithSilenc
         {"G.726 at 32 kbit/s, blocks of 20 ms, 1 % lost", BubbleType::G726, 8000, 4, 20, 1, 100},
         {"G.726 at 24 kbit/s, blocks of 64 ms, a clock 0.5 % slow, 1 % lost", BubbleType::G726, 8000, 3, 64, 1.005, 100},
         {"G.726 at 16 kbit/s, blocks of 20 ms, one lost", BubbleType::G726, 8000, 2, 20, 1, 0, {30}},
+        {"G.711 µ-law, blocks of 20 ms, a pause of 490 ms", BubbleType::G711MuLaw, 8000, 8, 20, 1, 0, {}, 300, 490},
+        {"G.711 µ-law, blocks of 20 ms, a pause of 510 ms", BubbleType::G711MuLaw, 8000, 8, 20, 1, 0, {}, 300, 510},
+        {"G.711 µ-law, blocks of 260 ms, a pause in which the camera's clock steps back 1 s",
+         BubbleType::G711MuLaw,
+         8000,
+         8,
+         260,
+         1,
+         0,
+         {},
+         30,
+         2000,
+         30,
+         -1000},
+        {"G.711 µ-law, blocks of 20 ms, a pause in which the camera's clock steps ahead 3 s",
+         BubbleType::G711MuLaw,
+         8000,
+         8,
+         20,
+         1,
+         0,
+         {},
+         300,
+         2000,
+         300,
+         3000},
+        {"G.711 µ-law, blocks of 20 ms, the camera's clock steps back 1 s as the sound goes on",
+         BubbleType::G711MuLaw,
+         8000,
+         8,
+         20,
+         1,
+         0,
+         {},
+         -1,
+         2000,
+         300,
+         -1000},
+        {"G.711 µ-law, blocks of 20 ms, the camera's clock steps back 1 s where two are lost",
+         BubbleType::G711MuLaw,
+         8000,
+         8,
+         20,
+         1,
+         0,
+         {299, 300},
+         -1,
+         2000,
+         300,
+         -1000},
     };
     for (const SoundBlocks& pattern : patterns)
     {
@@ -435,7 +489,7 @@ TEST(RtspAdapter, ReStreamsTheSoundSampleAfterSampleWithItsHolesFilledWithSilenc
                                       std::llround(static_cast<double>(index * blockGroups) * pattern.speed));
             const uint64_t samples = groups * group;
             if (index == pattern.pauseAt)
-                paused = 2 * static_cast<uint64_t>(pattern.rate);
+                paused = static_cast<uint64_t>(pattern.pauseMs * pattern.rate / 1000);
             const uint64_t from = at + paused;
             at += samples;
             const bool lost = std::ranges::count(pattern.lost, index) > 0 ||
@@ -446,7 +500,10 @@ TEST(RtspAdapter, ReStreamsTheSoundSampleAfterSampleWithItsHolesFilledWithSilenc
             const uint64_t jitter = static_cast<uint64_t>(index * 7919 % 9) * sampleTime / 20; // up to 0.4 sample
             const uint64_t end = origin + (from + samples) * sampleTime + jitter;
             CQVBubbleAudio bubble;
-            bubble.StampAt(microphoneGUID, static_cast<int64_t>((from + 1000) * sampleTime), end); // on its own clock too
+            const int64_t stepped = index >= pattern.ownStepAt && pattern.ownStepAt >= 0 ? pattern.ownStepMs : 0;
+            const auto own =
+                static_cast<int64_t>(10 * kFileTimePerSecond + from * sampleTime) + stepped * kFileTimePerMillisecond;
+            bubble.StampAt(microphoneGUID, own, end); // on its own clock too
             bubble.SetAudio(pattern.type, {pattern.rate, pattern.bits, 1},
                             AsBytes(std::string(samples * static_cast<uint64_t>(pattern.bits) / 8, 'x')));
             microphone.GetDistributor()->Add(bubble);
@@ -486,9 +543,10 @@ TEST(RtspAdapter, ReStreamsTheSoundSampleAfterSampleWithItsHolesFilledWithSilenc
             silences += each.silent ? 1 : 0;
             const uint32_t apart = each.timestamp - (before.timestamp + static_cast<uint32_t>(before.samples));
             const bool acrossThePause =
-                !each.silent && each.clock && before.clock && *each.clock - *before.clock > kFileTimePerSecond;
+                pattern.pauseAt >= 0 && !each.silent && each.clock && before.clock &&
+                *each.clock - *before.clock > static_cast<uint64_t>(pattern.pauseMs) * kFileTimePerMillisecond;
             if (acrossThePause)
-                EXPECT_NEAR(apart, 2 * pattern.rate, 1) << index;
+                EXPECT_NEAR(apart, pattern.pauseMs * pattern.rate / 1000, 1) << index;
             else if (apart != 0)
                 off.push_back(std::to_string(index) + ": " + std::to_string(static_cast<int32_t>(apart)));
             // Every block within a sample of its own time, and of the group that a hole is filled by.
@@ -501,7 +559,7 @@ TEST(RtspAdapter, ReStreamsTheSoundSampleAfterSampleWithItsHolesFilledWithSilenc
         }
         EXPECT_TRUE(off.empty()) << off.size() << " packets not where the samples of the one before end, the first "
                                  << (off.empty() ? "" : off.front()) << " ticks";
-        // One silence for each run of lost blocks, and none for the pause.
+        // One silence for each run of lost blocks, and one for a pause shorter than half a second.
         int runs = 0;
         for (int index = 1; index < blocks; ++index)
         {
@@ -511,7 +569,7 @@ TEST(RtspAdapter, ReStreamsTheSoundSampleAfterSampleWithItsHolesFilledWithSilenc
             };
             runs += lostAt(index) && !lostAt(index - 1) ? 1 : 0;
         }
-        EXPECT_EQ(silences, runs);
+        EXPECT_EQ(silences, runs + (pattern.pauseAt >= 0 && pattern.pauseMs < 500 ? 1 : 0));
     }
 }
 
