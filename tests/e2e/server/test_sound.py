@@ -689,6 +689,18 @@ def test_the_sound_keeps_its_place_by_its_pictures_whatever_moves_its_arrival(se
               for bubble in server.recorded(folder, "audio-in")]
     overlaps = [(earlier[1] - later[0]) / 1e7 for earlier, later in zip(blocks[1:], blocks[2:]) if later[0] < earlier[1] - 10_000]
     assert not overlaps, f"blocks of sound that overlap by {overlaps} s"
+    # A sound that comes a second in every few pauses where the camera paused it: each whole run of it lasts its second and each
+    # pause the rest, within what the jitter of a step's first frame moves them by. Beeps and white frames come once a second, so
+    # only this sees sound stored whole seconds from where it was taken.
+    if "--sound-every" in camera_options:
+        period = option_ms(camera_options, "--sound-every")
+        edges = [at for at in range(1, len(blocks)) if blocks[at][0] - blocks[at - 1][1] > 1_000_000]
+        runs = [(blocks[begin][0], blocks[end - 1][1]) for begin, end in zip(edges, edges[1:])]
+        pauses = [(later[0] - earlier[1]) / 1e7 for earlier, later in zip(runs, runs[1:])]
+        assert len(runs) >= 10, runs
+        odd = [(round((start - blocks[0][0]) / 1e7, 1), (end - start) / 1e7) for start, end in runs if abs(end - start - 1e7) > 1e6]
+        assert not odd, f"runs of stored sound (s from the first block, s long) that do not last their second: {odd}"
+        assert all(abs(pause - (period - 1)) < 0.1 for pause in pauses), f"pauses of the stored sound of {pauses} s"
     for path in (server.storage / "video" / server.guids()[0] / "data").glob("DAT_*"):
         assert parse_bubble(next(iter(RecordFile(path).records.values()))).is_key, path
     # The pictures keep the spacing that their RTP times give them, across a move back onto the reports too, and where the
