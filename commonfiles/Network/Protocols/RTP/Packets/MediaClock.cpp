@@ -1231,28 +1231,30 @@ void MediaClock::LayOn(const TTrack& clock, int64_t mediaTime, int64_t duration,
         // clock, and comes back: within that the block is laid on whole, every sample kept. Only what lies beyond it is taken up,
         // so that a clock that runs at another rate loses or gains as many samples as that rate makes, evenly, however far it
         // runs; and no block by more than its share, so that a line that moved at once is taken up over the blocks after it.
-        const int64_t beyond = std::clamp(std::abs(off) <= kept ? 0 : off > 0 ? off - kept : off + kept, -share, share);
-        const int64_t samples = std::llround(static_cast<double>(std::abs(beyond)) * static_cast<double>(rate) / kSecond);
+        const int64_t by = std::clamp(std::abs(off) <= kept ? 0 : off > 0 ? off - kept : off + kept, -share, share);
+        const int64_t beyond = std::llround(static_cast<double>(by) * static_cast<double>(rate) / kSecond);
         block.over = 0;
         block.end = *clock.lastPlaced + duration;
-        if (samples <= 0)
-            return;
         if (beyond < 0)
         {
-            block.surplus = spanOf(samples);
+            block.surplus = spanOf(-beyond);
             block.end -= block.surplus;
-            return;
         }
-        block.under = spanOf(samples);
-        block.end += block.under;
+        else if (beyond > 0)
+        {
+            block.under = spanOf(beyond);
+            block.end += block.under;
+        }
         return;
     }
-    // Any other block lasts as long as its clock makes it, where it is placed. One that lies over that end by more than the slack
-    // takes no more length; nor does one whose samples are far fewer than its RTP times say, beyond what a clock can run at: it
-    // is kept as it came (a description that gives a wrong rate).
+    // Any other block lasts as long as its clock makes it, where it is placed, unless that lies within the slew of its samples: a
+    // rate that a true clock's first reports or windows give it a little off (the block after a session's first, which is not
+    // laid on) is no rate to put samples in or take them out for. One that lies over that end by more than the slack takes no
+    // more length; nor does one whose samples are far fewer than its RTP times say, beyond what a clock can run at: it is kept
+    // as it came (a description that gives a wrong rate).
     const int64_t fill = followsOn && off <= 0 ? 0 : clock.lastLength - duration;
     const int64_t samples = std::llround(static_cast<double>(std::abs(fill)) * static_cast<double>(rate) / kSecond);
-    if (samples <= 0 || std::abs(fill) > share)
+    if (samples <= 0 || std::abs(fill) > share || std::abs(fill) <= duration * kMaxSlewPpm / kMillion + tick / 2)
         return;
     (fill < 0 ? block.surplus : block.under) = spanOf(samples);
 }
