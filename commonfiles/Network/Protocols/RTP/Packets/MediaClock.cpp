@@ -94,6 +94,11 @@ constexpr int64_t kSpreadNoise = kMillisecond / 10;
 // How far a block of sound whose RTP times follow on from the last one given may lie after its end and still be laid on it: as
 // far as a clock that runs at another rate than it says, within what a clock can, and a line that is taken up evenly move it.
 constexpr double kLayOnShare = kMaxEarlyDrift + static_cast<double>(kSpreadPpm) / kMillion;
+// What a block that is laid on may lie from its line and still keep every sample: more than the least delays' noise and the slew
+// move a true clock's anchor by, either way, between two blocks. A track whose blocks are long comes seldom, and a busy server
+// moves its line by some milliseconds between two blocks of 2 s.
+constexpr int64_t kLayOnKept = kMillisecond * 3 / 4;
+constexpr int64_t kLayOnKeptPpm = 2000;
 // How far a window of bursts moves its anchor onto the line of its least-delayed frames at most: the move is spread, and over
 // less time than the next window comes in.
 constexpr int64_t kBurstMove = kSpreadMost * 3 / 4;
@@ -1208,43 +1213,50 @@ void MediaClock::LayOn(const TTrack& clock, int64_t mediaTime, int64_t duration,
         return;
     const int64_t rate = clock.clockRate;
     const int64_t tick = kSecond / rate;
-    const auto slack = static_cast<int64_t>(static_cast<double>(duration) * kLayOnShare) + tick;
+    // How far a block may lie from the end of the one before and still be laid on it, beyond what the blocks before kept.
+    const auto share = static_cast<int64_t>(static_cast<double>(duration) * kLayOnShare) + tick;
+    const int64_t kept = kLayOnKept + duration * kLayOnKeptPpm / static_cast<int64_t>(kMillion);
     const bool followsOn = clock.lastPlaced && clock.blockEndMedia && clock.blocksGiven >= 2 &&
                            std::abs(mediaTime - *clock.blockEndMedia) <= tick / 2 + 1;
     const int64_t off = followsOn ? block.end - duration - *clock.lastPlaced : 0;
-    const bool laidOn = followsOn && off != 0 && std::abs(off) <= slack;
+    const bool laidOn = followsOn && off != 0 && std::abs(off) <= share + kept;
     if (block.over > 0 && !laidOn)
         return;
-    // What the wall time's correction moves a block by, within the slew, is no rate of its clock: a true clock's block is laid on
-    // the last end as it came, every sample kept, and what is left between is taken up by a later block once it is a sample.
-    if (laidOn && std::abs(off) <= duration * kMaxSlewPpm / static_cast<int64_t>(kMillion) + tick / 2)
+    // Rounded up to the unit, so that the user's whole samples come to it.
+    const auto spanOf = [rate](int64_t samples) { return (samples * kSecond + rate - 1) / rate; };
+    if (laidOn)
     {
+        // The sound laid on lies `off` from where the track's line puts it, what it kept of the blocks before included. What the
+        // wall time's correction moves a true clock's blocks by, the slew and the noise of the least delays, is no rate of its
+        // clock, and comes back: within that the block is laid on whole, every sample kept. Only what lies beyond it is taken up,
+        // so that a clock that runs at another rate loses or gains as many samples as that rate makes, evenly, however far it
+        // runs; and no block by more than its share, so that a line that moved at once is taken up over the blocks after it.
+        const int64_t by = std::clamp(std::abs(off) <= kept ? 0 : off > 0 ? off - kept : off + kept, -share, share);
+        const int64_t beyond = std::llround(static_cast<double>(by) * static_cast<double>(rate) / kSecond);
         block.over = 0;
         block.end = *clock.lastPlaced + duration;
-        return;
-    }
-    // One that lies over that end by more than the slack takes no more length; nor does one whose samples are far fewer than
-    // its RTP times say, beyond what a clock can run at: it is kept as it came (a description that gives a wrong rate).
-    const int64_t fill = laidOn ? off : followsOn && off <= 0 ? 0 : clock.lastLength - duration;
-    const int64_t samples = std::llround(static_cast<double>(std::abs(fill)) * static_cast<double>(rate) / kSecond);
-    if (samples <= 0 || std::abs(fill) > slack)
-        return;
-    // Rounded up to the unit, so that the user's whole samples come to it.
-    const int64_t span = (samples * kSecond + rate - 1) / rate;
-    // Only a block that is laid on moves to the last end: one after a hole or a pause keeps its place, and the hole with it.
-    if (fill < 0)
-    {
-        block.surplus = span;
-        if (laidOn)
+        if (beyond < 0)
         {
-            block.over = 0;
-            block.end = *clock.lastPlaced + duration - span;
+            block.surplus = spanOf(-beyond);
+            block.end -= block.surplus;
+        }
+        else if (beyond > 0)
+        {
+            block.under = spanOf(beyond);
+            block.end += block.under;
         }
         return;
     }
-    block.under = span;
-    if (laidOn)
-        block.end = *clock.lastPlaced + duration + block.under;
+    // Any other block lasts as long as its clock makes it, where it is placed, unless that lies within the slew of its samples: a
+    // rate that a true clock's first reports or windows give it a little off (the block after a session's first, which is not
+    // laid on) is no rate to put samples in or take them out for. One that lies over that end by more than the slack takes no
+    // more length; nor does one whose samples are far fewer than its RTP times say, beyond what a clock can run at: it is kept
+    // as it came (a description that gives a wrong rate).
+    const int64_t fill = followsOn && off <= 0 ? 0 : clock.lastLength - duration;
+    const int64_t samples = std::llround(static_cast<double>(std::abs(fill)) * static_cast<double>(rate) / kSecond);
+    if (samples <= 0 || std::abs(fill) > share || std::abs(fill) <= duration * kMaxSlewPpm / kMillion + tick / 2)
+        return;
+    (fill < 0 ? block.surplus : block.under) = spanOf(samples);
 }
 
 std::optional<int64_t> MediaClock::PlaceFreely(TTrack& clock, int64_t mediaTime, uint32_t rtpTimestamp, int64_t within,

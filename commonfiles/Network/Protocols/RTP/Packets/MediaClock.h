@@ -141,11 +141,13 @@ public:
     // A block whose clock runs slow lasts longer than its samples at the sdp's rate: `under` is the whole samples nearest to the
     // difference, by which its user lengthens it (StretchSound). One whose RTP times follow on from the end of the last one
     // given, and that its clock places a little after that end (as a clock that runs slow does, or the slew or the spread of its
-    // line), is laid on it, sample after sample: `under` is then what lies between, and its end lies where those samples end,
-    // within half a sample of where the clock placed it. One that follows on and that its clock places a little over that end
-    // (as a clock that runs fast does) is laid on it too: nothing of it is `over`, and `surplus` is the whole samples nearest to
-    // what lies over, which its user takes out evenly over it (SqueezeSound), so that its first sample lies where the last
-    // one's samples end. A block that follows a hole in its RTP times, as of lost packets or a pause, keeps that hole.
+    // line), is laid on it, sample after sample: `under` is then what lies between, and its end lies where those samples end.
+    // One that follows on and that its clock places a little over that end (as a clock that runs fast does) is laid on it too:
+    // nothing of it is `over`, and `surplus` is the whole samples nearest to what lies over, which its user takes out evenly
+    // over it (SqueezeSound), so that its first sample lies where the last one's samples end. Either way only what lies beyond
+    // what the wall time's correction moves a true clock's blocks by (a millisecond or so, and a share of a long block) is put in
+    // or taken out: within it the sound laid on keeps every sample, a little off its place. A block that follows a hole in its
+    // RTP times, as of lost packets or a pause, keeps that hole, and lies where its clock places it.
     struct TBlock
     {
         int64_t end = 0;

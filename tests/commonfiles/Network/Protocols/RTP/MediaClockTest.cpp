@@ -2205,8 +2205,15 @@ struct LaidPattern
     double speed = 1;
     bool reports = false; // true ones, every 5 s on each track
     bool origins = false; // true RTP-Info
-    int64_t lostAt = -1;  // the packets of the sound taken from then on are lost, or it pauses
+    int64_t lostAt = -1;  // the packets of sound taken from then on are lost, or not sent, for `lostFor`
     int64_t lostFor = 270 * kMs;
+    int rate = kAudioRate;
+    int bits = 8; // a sample's
+    int64_t packetSamples = 160;
+    int packetsABlock = 13;
+    // What the network adds to the base delay of what was sent at an instant; the jitter above where none is given.
+    std::function<int64_t(Track, int64_t)> delay;
+    int64_t length = 60 * kSecond;
 };
 
 struct Laid
@@ -2218,18 +2225,28 @@ struct Laid
     int64_t shortened = 0;                           // and shortened by
     // Of each whole block, as taken: how much later its first sample given lies than its end, against when they were taken.
     std::map<int64_t, int64_t> skew;
-    int64_t hole = 0; // as long as the packets that were not sent lasted
+    // Of each block given: its samples that came, those given, and how many more its clock's rate gives it than came.
+    struct Samples
+    {
+        int64_t in = 0;
+        int64_t out = 0;
+        double byRate = 0;
+        int64_t taken = 0; // its first sample
+    };
+    std::vector<Samples> samples;
+    int64_t cut = 0;  // samples cut off the front of blocks, all together
+    int64_t lost = 0; // the time over which the lost packets' samples were taken
 };
 
 Laid LayTheSound(const LaidPattern& pattern)
 {
-    constexpr int64_t kLength = 60 * kSecond;
-    constexpr int64_t kPacketSamples = 160;
-    constexpr int kPacketsABlock = 13;
+    const int64_t packetTicks = pattern.packetSamples;
     constexpr uint32_t kAudioStart = 777;
     constexpr uint32_t kVideoStart = 0x1234'5678;
+    // The instant at which the sound clock has counted so many samples.
+    const auto takenAt = [&](double count) { return count * kSecond / pattern.rate / pattern.speed; };
     const auto soundTicks = [&](int64_t taken) {
-        return kAudioStart + Ticks(static_cast<double>(taken) * pattern.speed, kAudioRate);
+        return kAudioStart + Ticks(static_cast<double>(taken) * pattern.speed, pattern.rate);
     };
     const auto pictureTicks = [](int64_t taken) { return kVideoStart + Ticks(static_cast<double>(taken), kVideoRate); };
     struct Sent
@@ -2237,18 +2254,36 @@ Laid LayTheSound(const LaidPattern& pattern)
         Track track;
         int64_t taken; // of a packet of sound, its first sample, as it is dated when it leaves
         uint32_t timestamp;
+        int64_t arrival = 0;
     };
     std::vector<Sent> sent;
-    for (int64_t taken = 0; taken < kLength; taken += kVideoPeriod)
+    for (int64_t taken = 0; taken < pattern.length; taken += kVideoPeriod)
         sent.push_back({Track::Video, taken, pictureTicks(taken)});
-    const double packetTime = static_cast<double>(kPacketSamples * kSecond / kAudioRate) / pattern.speed;
-    for (int64_t packet = 0; std::llround(static_cast<double>(packet) * packetTime) < kLength; ++packet)
-        sent.push_back({Track::Audio, std::llround(static_cast<double>(packet) * packetTime),
-                        kAudioStart + static_cast<uint32_t>(packet * kPacketSamples)});
+    for (int64_t packet = 0; std::llround(takenAt(static_cast<double>(packet * packetTicks))) < pattern.length; ++packet)
+        sent.push_back({Track::Audio, std::llround(takenAt(static_cast<double>(packet * packetTicks))),
+                        kAudioStart + static_cast<uint32_t>(packet * packetTicks)});
     std::ranges::stable_sort(sent, {}, &Sent::taken);
+    // One connection carries both tracks in the order sent, so that a packet comes no earlier than the one before it. The link
+    // carried the camera's packets before the session's first ones, which wait behind them as every later one does: they come no
+    // less delayed than the least delayed of the others. Else they alone would come at the bare base delay (each later packet of
+    // the jitter above waits 17 ms or more behind the one before), and the clock would rightly follow the others' least delay
+    // away from them, by the slew, which moves the sound of a true clock as far.
+    int64_t lastArrival = 0;
+    int64_t leastDelay = INT64_MAX;
+    for (Sent& each : sent)
+    {
+        const int64_t added = pattern.delay ? pattern.delay(each.track, each.taken) : Jitter(each.taken);
+        each.arrival = std::max(lastArrival, kArrivalStart + each.taken + kBaseDelay + added);
+        lastArrival = each.arrival;
+        if (each.taken > sent.front().taken)
+            leastDelay = std::min(leastDelay, each.arrival - each.taken);
+    }
+    for (Sent& each : sent)
+        if (each.taken == sent.front().taken && leastDelay != INT64_MAX)
+            each.arrival = std::max(each.arrival, each.taken + leastDelay);
 
     MediaClock clock;
-    clock.Start(kSource, kVideoRate, kAudioRate);
+    clock.Start(kSource, kVideoRate, pattern.rate);
     if (pattern.origins)
     {
         clock.SetOrigin(Track::Video, pictureTicks(0));
@@ -2261,13 +2296,11 @@ Laid LayTheSound(const LaidPattern& pattern)
     // Of blocks: their first sample taken (none where packets were lost), media time, timestamp and packets.
     std::vector<std::tuple<int64_t, int64_t, uint32_t, int>> unplaced;
     std::optional<std::tuple<int64_t, int64_t, uint32_t, int>> block; // the same, of the block being joined
-    int64_t lastArrival = 0;
     int64_t nextReport = 2 * kSecond;
     uint64_t position = 0;
     for (const Sent& each : sent)
     {
-        const int64_t arrival = std::max(lastArrival, kArrivalStart + each.taken + kBaseDelay + Jitter(each.taken));
-        lastArrival = arrival;
+        const int64_t arrival = each.arrival;
         for (; pattern.reports && nextReport <= each.taken; nextReport += kSecond / 2)
             if (const int64_t phase = (nextReport - 2 * kSecond) % (5 * kSecond); phase == 0 || phase == kSecond / 2)
             {
@@ -2284,14 +2317,14 @@ Laid LayTheSound(const LaidPattern& pattern)
         }
         else if (pattern.lostAt >= 0 && each.taken > pattern.lostAt && each.taken <= pattern.lostAt + pattern.lostFor)
         {
-            laid.hole += std::llround(packetTime);
+            laid.lost += std::llround(static_cast<double>(packetTicks * kSecond / pattern.rate) / pattern.speed);
         }
         else
         {
-            const auto media = static_cast<int64_t>(sound.ToTime(each.timestamp, kAudioRate));
+            const auto media = static_cast<int64_t>(sound.ToTime(each.timestamp, pattern.rate));
             clock.Observe(Track::Audio, media, each.timestamp, arrival, position);
             // A lost packet ends the block before it.
-            if (block && media != std::get<1>(*block) + std::get<3>(*block) * kPacketSamples * kSecond / kAudioRate)
+            if (block && media != std::get<1>(*block) + std::get<3>(*block) * packetTicks * kSecond / pattern.rate)
             {
                 std::get<0>(*block) = -1;
                 unplaced.push_back(*block);
@@ -2299,7 +2332,7 @@ Laid LayTheSound(const LaidPattern& pattern)
             }
             if (!block)
                 block = {each.taken, media, each.timestamp, 0};
-            if (++std::get<3>(*block) == kPacketsABlock)
+            if (++std::get<3>(*block) == pattern.packetsABlock)
             {
                 unplaced.push_back(*block);
                 block.reset();
@@ -2312,29 +2345,57 @@ Laid LayTheSound(const LaidPattern& pattern)
         unplacedPictures.clear();
         for (const auto& [taken, media, timestamp, packets] : unplaced)
         {
-            const int64_t duration = packets * kPacketSamples * kSecond / kAudioRate;
+            const int64_t samples = packets * packetTicks;
+            const int64_t duration = samples * kSecond / pattern.rate;
             const MediaClock::TBlock placed = *clock.PlaceBlock(Track::Audio, media, timestamp, duration);
             if (placed.over >= duration)
                 continue;
-            // As the server does: whole samples cut off its front, or its samples lengthened or shortened.
-            const int64_t cut = placed.over / kSample * kSample;
-            const int64_t added = (placed.under + kSample / 2) / kSample * kSample;
-            const int64_t removed = (placed.surplus + kSample / 2) / kSample * kSample;
-            laid.blocks.emplace_back(placed.end - duration + cut - added + removed, placed.end);
-            laid.lengthened += added;
-            laid.shortened += removed;
+            // As the server does: whole groups of samples cut off its front, or put in or taken out over it (where that leaves
+            // a group between two taken out).
+            const TSoundCut cut = CutSound(static_cast<uint64_t>(placed.over), pattern.rate, pattern.bits, CutRounding::Down);
+            const TSoundCut added =
+                CutSound(static_cast<uint64_t>(placed.under), pattern.rate, pattern.bits, CutRounding::Nearest);
+            const TSoundCut surplus =
+                CutSound(static_cast<uint64_t>(placed.surplus), pattern.rate, pattern.bits, CutRounding::Nearest);
+            const auto left = samples - static_cast<int64_t>(cut.samples);
+            const auto removed = 2 * static_cast<int64_t>(surplus.samples) < left ? static_cast<int64_t>(surplus.samples) : 0;
+            const int64_t out = left + static_cast<int64_t>(added.samples) - removed;
+            const int64_t start = placed.end - out * kSecond / pattern.rate;
+            laid.blocks.emplace_back(start, placed.end);
+            laid.lengthened += static_cast<int64_t>(added.time);
+            laid.shortened += removed * kSecond / pattern.rate;
+            laid.cut += static_cast<int64_t>(cut.samples);
+            // The block's first sample is where a lost packet's would be: its own taken is not known.
+            const int64_t first = taken >= 0 ? taken : std::llround(takenAt(static_cast<double>(timestamp - kAudioStart)));
+            laid.samples.push_back({samples, out, static_cast<double>(samples) * (1 / pattern.speed - 1), first});
             if (taken < 0)
                 continue;
             laid.sound[taken] = placed.end - std::llround(static_cast<double>(duration) / pattern.speed);
             // Its first sample given, against when it was taken (a cut off the front moves that on by the samples cut), less the
             // same of its end: what the block was shortened or lengthened by, and where.
-            const int64_t firstTaken = taken + std::llround(static_cast<double>(cut) / pattern.speed);
+            const int64_t firstTaken = taken + std::llround(static_cast<double>(cut.time) / pattern.speed);
             const int64_t endTaken = taken + std::llround(static_cast<double>(duration) / pattern.speed);
-            laid.skew[taken] = (laid.blocks.back().first - firstTaken) - (placed.end - endTaken);
+            laid.skew[taken] = (start - firstTaken) - (placed.end - endTaken);
         }
         unplaced.clear();
     }
     return laid;
+}
+
+// Each block's first sample as placed less when it was taken, against the picture taken nearest to it, from `from` on: the
+// farthest.
+int64_t WorstOffPictures(const Laid& laid, int64_t from)
+{
+    int64_t worst = 0;
+    for (auto start = laid.sound.lower_bound(from); start != laid.sound.end(); ++start)
+    {
+        const auto picture = laid.pictures.lower_bound(start->first / kVideoPeriod * kVideoPeriod);
+        if (picture == laid.pictures.end())
+            break;
+        const int64_t offset = (start->second - start->first) - (picture->second - picture->first);
+        worst = std::abs(offset) > std::abs(worst) ? offset : worst;
+    }
+    return worst;
 }
 
 } // namespace
@@ -2342,7 +2403,9 @@ Laid LayTheSound(const LaidPattern& pattern)
 // A block of sound lasts its samples at the rate that its clock runs at: the blocks of a sound clock that runs slow lie back to
 // back, within a sample, as those of one that runs fast do once what lies over is taken out of them and those of a true one do,
 // with sender reports, RTP-Info or neither, each block's first sample where it was taken, and the sound given keeps its place by
-// the pictures. Lost packets leave their hole, and a pause its own, at any rate.
+// the pictures. A clock that runs fast loses as many samples as its rate lays over, a slow one gains as many, within or beyond
+// the slew, and a clock that changes its rate midway follows it; a true one keeps every sample. Lost packets, and a pause,
+// leave their hole, after a clock that runs fast too.
 TEST(MediaClock, LaysTheBlocksOfASoundClockThatRunsSlowSampleAfterSample)
 {
     std::vector<LaidPattern> patterns;
@@ -2354,15 +2417,25 @@ TEST(MediaClock, LaysTheBlocksOfASoundClockThatRunsSlowSampleAfterSample)
                                 .speed = speed,
                                 .reports = reports,
                                 .origins = origins});
-    patterns.push_back({.name = "0.5 % slow, true reports, a block's packets lost at 30 s",
-                        .speed = 0.995,
-                        .reports = true,
-                        .lostAt = 30 * kSecond});
-    // The block after the hole lasts its span as the one before did, and the hole stays where it was.
-    patterns.push_back({.name = "0.5 % fast, true reports, a block's packets lost at 30 s",
+    // Either side of the slew: without reports, a rate within it takes longer than this to find (in step for good).
+    for (const auto& [speed, name] : {std::pair(1.00045, "450 ppm fast"), std::pair(1.00055, "550 ppm fast"),
+                                      std::pair(0.99955, "450 ppm slow"), std::pair(0.99945, "550 ppm slow")})
+        for (const bool origins : {true, false})
+            patterns.push_back({.name = std::string("a sound clock ") + name + ", true reports" + (origins ? " and origins" : ""),
+                                .speed = speed,
+                                .reports = true,
+                                .origins = origins});
+    for (const double speed : {0.995, 1.005})
+        patterns.push_back(
+            {.name = std::string(speed < 1 ? "0.5 % slow" : "0.5 % fast") + ", true reports, a block's packets lost at 30 s",
+             .speed = speed,
+             .reports = true,
+             .lostAt = 30 * kSecond});
+    patterns.push_back({.name = "0.5 % fast, true reports, the sound paused for 5 s at 30 s",
                         .speed = 1.005,
                         .reports = true,
-                        .lostAt = 30 * kSecond});
+                        .lostAt = 30 * kSecond,
+                        .lostFor = 5 * kSecond});
     patterns.push_back({.name = "0.5 % fast, true origins, no reports, a pause of 2 s at 30 s",
                         .speed = 1.005,
                         .origins = true,
@@ -2375,12 +2448,13 @@ TEST(MediaClock, LaysTheBlocksOfASoundClockThatRunsSlowSampleAfterSample)
         const test::LogCapture log(LogLevel::Warning);
         const Laid laid = LayTheSound(pattern);
         const int64_t first = laid.blocks.front().first;
+        const auto settled = [&](int64_t at) { return at - first >= kFrom; };
         std::vector<std::string> off;
         std::vector<int64_t> holes;
         for (size_t at = 1; at < laid.blocks.size(); ++at)
         {
             const int64_t gap = laid.blocks[at].first - laid.blocks[at - 1].second;
-            if (laid.blocks[at].first - first < kFrom)
+            if (!settled(laid.blocks[at].first))
                 continue;
             if (gap > 100 * kMs)
                 holes.push_back(gap);
@@ -2390,20 +2464,14 @@ TEST(MediaClock, LaysTheBlocksOfASoundClockThatRunsSlowSampleAfterSample)
         EXPECT_TRUE(off.empty()) << off.size() << " blocks off the end of the one before (100 ns), the first at "
                                  << (off.empty() ? "" : off.front());
         EXPECT_EQ(holes.size(), pattern.lostAt >= 0 ? 1u : 0u);
+        // The sound before it may lie up to a millisecond from its line, which it keeps its samples within; the hole takes
+        // that up.
         if (!holes.empty())
         {
-            // Within what the line's spread moves a block by.
-            EXPECT_NEAR(static_cast<double>(holes.front()), static_cast<double>(laid.hole), static_cast<double>(2 * kMs));
+            EXPECT_NEAR(static_cast<double>(holes.front()), static_cast<double>(laid.lost), static_cast<double>(2 * kMs));
         }
         // In step: each block's first sample as placed less when it was taken, against the picture taken nearest to it.
-        int64_t worst = 0;
-        for (auto start = laid.sound.lower_bound(kFrom); start != laid.sound.end(); ++start)
-        {
-            const auto picture = laid.pictures.lower_bound(start->first / kVideoPeriod * kVideoPeriod);
-            ASSERT_NE(picture, laid.pictures.end());
-            const int64_t offset = (start->second - start->first) - (picture->second - picture->first);
-            worst = std::abs(offset) > std::abs(worst) ? offset : worst;
-        }
+        const int64_t worst = WorstOffPictures(laid, kFrom);
         EXPECT_LE(std::abs(worst), 5 * kMs) << worst / kMs << " ms";
         // Each block lasts as long as its samples were taken over, its first sample where it was taken: what a fast clock lays
         // over the block before is not cut off its front, which puts every sample of it early by up to 1.3 ms. The slew and the
@@ -2414,7 +2482,122 @@ TEST(MediaClock, LaysTheBlocksOfASoundClockThatRunsSlowSampleAfterSample)
             skew += static_cast<double>(each->second);
         skew /= static_cast<double>(std::distance(from, laid.skew.end()));
         EXPECT_LE(std::abs(skew), kSample) << "each block's first sample lies off its end by " << skew << " (100 ns) on average";
+        // The samples given against those that came: as many more or fewer as the clock's rate makes, and as the pictures' place
+        // moved meanwhile, which the sound follows (the slew, the noise of the least delays), within what it keeps of its line at
+        // either end; and not one more or fewer of a true clock's, from its first. Without reports the sound follows a line of
+        // its own, which may lie as far from the pictures' at either end as the sound may from its pictures.
+        int64_t in = 0;
+        int64_t out = 0;
+        double byRate = 0;
+        std::optional<int64_t> firstTaken;
+        int64_t lastTaken = 0;
+        for (size_t at = 0; at < laid.blocks.size(); ++at)
+            if (pattern.speed == 1 || settled(laid.blocks[at].first))
+            {
+                in += laid.samples[at].in;
+                out += laid.samples[at].out;
+                byRate += laid.samples[at].byRate;
+                firstTaken = firstTaken.value_or(laid.samples[at].taken);
+                lastTaken = laid.samples[at].taken;
+            }
+        if (pattern.speed == 1)
+        {
+            EXPECT_EQ(out, in) << "of a true clock";
+            EXPECT_EQ(laid.cut, 0);
+        }
+        else
+        {
+            const auto placeAt = [&](int64_t taken) {
+                const auto picture = laid.pictures.lower_bound(taken / kVideoPeriod * kVideoPeriod);
+                return picture == laid.pictures.end() ? 0 : picture->second - picture->first;
+            };
+            const double moved = static_cast<double>(placeAt(lastTaken) - placeAt(*firstTaken)) * kAudioRate / kSecond;
+            const int64_t within = 2 * kMs + (pattern.reports ? 0 : 2 * 5 * kMs);
+            EXPECT_NEAR(static_cast<double>(out - in), byRate + moved, static_cast<double>(within * kAudioRate / kSecond))
+                << out - in << " samples given more than came, against " << byRate << " by the clock's rate and " << moved
+                << " by the pictures' move, of " << in;
+        }
     }
+}
+
+// A true sound clock keeps every sample that it sends, whatever the size of its blocks and its coding, whatever the network
+// does to their arrival within the slew that the wall time's correction follows: jitter, or bursts. Each block begins where
+// the one before ended, and the sound stays in step with its pictures. Blocks of a second or more are one frame of their track
+// in a second or two: the anchors of their own arrival see too few of them to hold a line within a few milliseconds under a
+// jitter of 60 ms, and on their arrival alone they follow their frames' least delays by as much; the reports hold them.
+TEST(MediaClock, KeepsEverySampleOfATrueSoundClock)
+{
+    struct Format
+    {
+        const char* name;
+        int rate;
+        int bits;
+        int64_t packetSamples;
+        int packetsABlock;
+    };
+    const std::vector<Format> formats{{"G.711, 20 ms blocks", 8000, 8, 160, 1},
+                                      {"G.711, 260 ms blocks", 8000, 8, 160, 13},
+                                      {"G.711, 2 s blocks", 8000, 8, 16000, 1},
+                                      {"L16 at 16 kHz, 20 ms blocks", 16000, 16, 320, 1},
+                                      {"L16 at 16 kHz, 260 ms blocks", 16000, 16, 320, 13},
+                                      {"G.726 at 24 kbit/s, 40 ms blocks", 8000, 3, 320, 1},
+                                      {"G.726 at 16 kbit/s, 1 s blocks", 8000, 2, 8000, 1}};
+    struct Arrival
+    {
+        const char* name;
+        std::function<int64_t(Track, int64_t)> delay;
+        bool wide = false; // jitter that few frames come near the least delay of
+    };
+    const std::vector<Arrival> arrivals{
+        {"jitter of up to 60 ms", [](Track, int64_t sent) { return Jitter(sent); }, true},
+        {"jitter of up to 5 ms", [](Track track, int64_t sent) { return DrawnJitter(track, sent) / 12; }},
+        {"bursts of 200 ms", [](Track, int64_t sent) { return Burst(sent); }},
+        {"bursts of 1 s", [](Track, int64_t sent) { return Burst(sent, 0, kSecond); }}};
+    struct Basis
+    {
+        const char* name;
+        bool reports;
+        bool origins;
+    };
+    for (const Format& format : formats)
+        for (const Arrival& arrival : arrivals)
+            for (const Basis& basis : {Basis{"true reports and origins", true, true}, Basis{"true origins", false, true},
+                                       Basis{"nothing to go by", false, false}})
+            {
+                const bool longBlocks = format.packetSamples * format.packetsABlock >= format.rate;
+                if (longBlocks && !basis.reports && (arrival.wide || !basis.origins))
+                    continue;
+                const LaidPattern pattern{.name = std::string(format.name) + ", " + arrival.name + ", " + basis.name,
+                                          .reports = basis.reports,
+                                          .origins = basis.origins,
+                                          .rate = format.rate,
+                                          .bits = format.bits,
+                                          .packetSamples = format.packetSamples,
+                                          .packetsABlock = format.packetsABlock,
+                                          .delay = arrival.delay,
+                                          .length = 80 * kSecond};
+                SCOPED_TRACE(pattern.name);
+                const test::LogCapture log(LogLevel::Warning);
+                const Laid laid = LayTheSound(pattern);
+                int64_t in = 0;
+                int64_t out = 0;
+                for (const Laid::Samples& each : laid.samples)
+                {
+                    in += each.in;
+                    out += each.out;
+                }
+                EXPECT_EQ(out, in);
+                EXPECT_EQ(laid.cut + laid.lengthened + laid.shortened, 0);
+                std::vector<int64_t> off;
+                for (size_t at = 2; at < laid.blocks.size(); ++at)
+                    if (const int64_t gap = laid.blocks[at].first - laid.blocks[at - 1].second;
+                        std::abs(gap) > kSecond / format.rate / 2)
+                        off.push_back(gap);
+                EXPECT_TRUE(off.empty()) << off.size() << " blocks off the end of the one before, the first by "
+                                         << (off.empty() ? 0 : off.front()) << " (100 ns)";
+                const int64_t worst = WorstOffPictures(laid, 20 * kSecond);
+                EXPECT_LE(std::abs(worst), 5 * kMs) << worst / kMs << " ms";
+            }
 }
 
 // A description that gives twice the rate that the samples come at is no clock that runs slow: each block is kept as it came,
