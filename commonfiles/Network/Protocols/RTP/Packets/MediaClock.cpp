@@ -1438,7 +1438,7 @@ auto MediaClock::Feed(TAnchor& anchor, TTrack& track, int64_t media, int64_t arr
         anchor.base = delay;
     // A rate that the run's windows measured is surer than any that a few seconds can show.
     if (own && settling && !anchor.rateMeasured)
-        TakeEarlyRate(anchor, media, delay);
+        TakeEarlyRate(anchor, Other(track).own, media, delay);
 
     if (arrival - anchor.windowStart >= kWindow || arrival < anchor.windowStart)
     {
@@ -1607,6 +1607,15 @@ bool MediaClock::CloseWindow(TAnchor& anchor, TTrack& track, bool own)
 
     if (worst <= static_cast<double>(std::max(kDelayNoise, std::abs(drift) / 4)))
     {
+        // Where both tracks fell together in the first seconds, the rate that they left to the run's windows, or that the other
+        // track took for its own, may be this clock's: the tracks kept in step meanwhile, and this one takes it where it stands,
+        // as a rate found early; the other's windows give back what it took.
+        if (own && anchor.ratio == 1 && (anchor.earlyShared || Other(track).own.earlyShared))
+        {
+            Rebase(anchor, points.back().media, anchor.ratio + line.slope);
+            anchor.earlyRateTaken = true;
+            return false;
+        }
         if (anchor.ratio != 1)
             SayRate(anchor, track, own);
         anchor.ratio += line.slope;
@@ -1624,11 +1633,61 @@ bool MediaClock::CloseWindow(TAnchor& anchor, TTrack& track, bool own)
     return true;
 }
 
+// The line of the short windows of a run's first seconds: of them all, or where a queue that drained in those seconds left its
+// first windows above the line of the later ones, of those later ones, if there are enough of them. `from`: its first window.
+std::optional<MediaClock::TLine> MediaClock::EarlyLine(const TAnchor& anchor, size_t& from)
+{
+    const auto begin = anchor.early.begin();
+    for (from = 0; from + kEarlyPoints <= anchor.early.size(); ++from)
+    {
+        const auto first = begin + static_cast<std::ptrdiff_t>(from);
+        const TLine line = FitLine(first, anchor.early.end());
+        const bool on = std::all_of(first, anchor.early.end(), [&](const TPoint& point) {
+            return std::abs(line.OffBy(point)) <= static_cast<double>(kEarlyNoise);
+        });
+        const bool drained = std::all_of(begin, first, [&](const TPoint& point) { return line.OffBy(point) > 0; });
+        if (on && drained)
+            return line;
+    }
+    return std::nullopt;
+}
+
+// How fast a track's frames come against the rate that its sdp gives, by the least delays of the short windows of its first
+// seconds, where they lie on a line, are of these seconds, and leave the slew by more than their noise.
+std::optional<double> MediaClock::EarlyDrift(const TAnchor& anchor)
+{
+    if (!anchor.set || anchor.early.size() < kEarlyPoints || anchor.lastMedia - anchor.runStart >= kSettle + kEarlyWindow)
+        return std::nullopt;
+    size_t from = 0;
+    const std::optional<TLine> line = EarlyLine(anchor, from);
+    if (!line)
+        return std::nullopt;
+    const double drift = line->slope + anchor.ratio - 1;
+    const auto span = static_cast<double>(anchor.early.back().media - anchor.early[from].media);
+    if (std::abs(drift) * span <= span * kMaxSlewPpm / kMillion + 2 * static_cast<double>(kEarlyNoise))
+        return std::nullopt;
+    return drift;
+}
+
+// A queue that drains, as one that a busy server reads late at first and then catches up with, brings the frames of both tracks
+// earlier and earlier alike, while a clock of one track at another rate moves that track's alone: what both tracks' frames fall
+// by alike is no track's own rate. Which of the two falls by the queue alone, the first seconds cannot tell; the lesser fall is
+// taken for the queue's, and the windows of the run put the rate right where it lay the other way (CloseWindow).
+double MediaClock::SharedFall(const TAnchor& one, const TAnchor& other)
+{
+    const std::optional<double> first = EarlyDrift(one);
+    const std::optional<double> second = EarlyDrift(other);
+    if (!first || !second || *first >= 0 || *second >= 0)
+        return 0;
+    return std::max(*first, *second);
+}
+
 // In a run's first seconds, before the windows can measure a rate, the least delays of short windows that lie on a line far
 // steeper than the slew can follow, at two windows in a row, show a clock at another rate: it is taken up at once, from where
 // that line puts the frames, so that the track does not drift away meanwhile; each later short window of those seconds makes it
-// more exact, and the run's windows make it exact and say it.
-void MediaClock::TakeEarlyRate(TAnchor& anchor, int64_t media, int64_t delay) const
+// more exact, and the run's windows make it exact and say it. What the other track's frames fall by as well is a queue that
+// drains, and no rate of this track's clock.
+void MediaClock::TakeEarlyRate(TAnchor& anchor, const TAnchor& other, int64_t media, int64_t delay) const
 {
     const int64_t index = (media - anchor.runStart) / kEarlyWindow;
     if (index == anchor.earlyIndex)
@@ -1644,27 +1703,29 @@ void MediaClock::TakeEarlyRate(TAnchor& anchor, int64_t media, int64_t delay) co
     if (anchor.early.size() < kEarlyPoints)
         return;
 
-    const TLine line = FitLine(anchor.early.begin(), anchor.early.end());
-    const auto span = static_cast<double>(anchor.early.back().media - anchor.early.front().media);
-    double worst = 0;
-    for (const TPoint& point : anchor.early)
-        worst = std::max(worst, std::abs(line.OffBy(point)));
-    const double drift = std::abs(line.slope) * span;
+    size_t from = 0;
+    const std::optional<TLine> early = EarlyLine(anchor, from);
+    const TLine line = early.value_or(FitLine(anchor.early.begin(), anchor.early.end()));
+    const double shared = SharedFall(anchor, other);
+    const double slope = line.slope - shared;
+    anchor.earlyShared |= shared != 0;
+    const auto span = static_cast<double>(anchor.early.back().media - anchor.early[from].media);
+    const double drift = std::abs(slope) * span;
     if (anchor.earlyRateTaken)
     {
-        Rebase(anchor, media, anchor.ratio + line.slope);
+        Rebase(anchor, media, anchor.ratio + slope);
         return;
     }
     // A line that two windows in a row find, the same way, is no chance of the delays.
-    const bool beyond = worst <= static_cast<double>(kEarlyNoise) && std::abs(line.slope) <= kMaxEarlyDrift &&
+    const bool beyond = early && std::abs(slope) <= kMaxEarlyDrift &&
                         drift > span * kMaxSlewPpm / kMillion + 2 * static_cast<double>(kEarlyNoise);
-    const int side = !beyond ? 0 : line.slope > 0 ? 1 : -1;
+    const int side = !beyond ? 0 : slope > 0 ? 1 : -1;
     if (std::exchange(anchor.earlySide, side) != side || side == 0)
         return;
     const auto fitted = static_cast<int64_t>(static_cast<double>(line.origin.delay) + line.intercept +
                                              line.slope * static_cast<double>(media - line.origin.media));
     const int64_t least = anchor.base;
-    Rebase(anchor, media, anchor.ratio + line.slope);
+    Rebase(anchor, media, anchor.ratio + slope);
     anchor.base += fitted - least;
     anchor.earlyRateTaken = true;
 }
@@ -1803,6 +1864,7 @@ void MediaClock::BeginAt(TAnchor& anchor, int64_t media, int64_t arrival)
     anchor.earlyIndex = -1;
     anchor.earlySide = 0;
     anchor.earlyRateTaken = false;
+    anchor.earlyShared = false;
 }
 
 void MediaClock::NewRun(TAnchor& anchor, int64_t media, int64_t arrival) const
@@ -1829,6 +1891,7 @@ void MediaClock::NewRun(TAnchor& anchor, int64_t media, int64_t arrival) const
     anchor.earlyIndex = -1;
     anchor.earlySide = 0;
     anchor.earlyRateTaken = false;
+    anchor.earlyShared = false;
     anchor.orderWindow = anchor.orderEarlier = {.delay = kNoDelay};
 }
 

@@ -1171,6 +1171,95 @@ TEST(MediaClock, KeepsAPictureClockAtAnotherRateInStepFromTheFirstFrame)
         }
 }
 
+// A busy server may read its connection late in a session's first seconds and then catch up: the frames of both tracks come
+// earlier and earlier alike, as though every clock of the camera ran fast, until the queue is empty. That is no rate of either
+// track's clock: the tracks stay in step from the first frame, the pictures keep their spacing and the sound neither pauses nor
+// lies over itself, and reports, true all along, are taken as true: no jump and no step is said, and no rate but a true one.
+// A clock at another rate than it says is found by what its frames fall by beyond the other track's: at once where it is the
+// one that falls the more (a clock that runs fast), and by the run's windows, where it stands, where the queue hid it (a clock
+// that runs slow); a camera whose every clock runs off moves both tracks alike, and the run's windows find it too.
+TEST(MediaClock, TakesNoRateFromAQueueThatDrainsInTheFirstSeconds)
+{
+    struct Drain
+    {
+        int64_t from; // the delay at the first frame, beyond the loopback's, falling evenly to none
+        int64_t over;
+    };
+    struct Clock
+    {
+        const char* name;
+        double video = 1;
+        double audio = 1;
+        double camera = 1;
+        std::vector<const char*> said; // once each, and nothing else: of the tracks' clocks
+        std::vector<const char*> saidWithReports = said;
+    };
+    struct Case
+    {
+        Clock clock;
+        std::vector<Drain> drains;
+        bool reports = true; // with and without them; else without
+        bool bursts = false; // with and without 200 ms bursts too
+    };
+    constexpr Drain k30Over3{30 * kMs, 3 * kSecond};
+    constexpr Drain k60Over3{60 * kMs, 3 * kSecond};
+    constexpr Drain k30Over1{30 * kMs, kSecond};
+    constexpr Drain k60Over2{60 * kMs, 2 * kSecond};
+    const std::vector<Case> cases{
+        {{"true clocks"}, {k30Over3, k60Over3, k30Over1, k60Over2}, true, true},
+        {{"a picture clock 0.5 % fast", 1.005, 1, 1, {"video track runs at 90450 Hz"}, {"video track at 90450 Hz"}},
+         {k30Over3, k60Over3, k30Over1}},
+        {{"a sound clock 0.5 % fast", 1, 1.005, 1, {"audio track runs at 8040 Hz"}, {"audio track at 8040 Hz"}}, {k30Over3}},
+        {{"a picture clock 0.5 % slow", 0.995, 1, 1, {"video track runs at 89550 Hz"}}, {k30Over3}, false},
+        {{"a sound clock 0.5 % slow", 1, 0.995, 1, {"audio track runs at 7960 Hz"}}, {k30Over3, k60Over3}, false},
+        {{"every clock 0.5 % fast", 1, 1, 1.005, {"video track runs at 90450 Hz", "audio track runs at 8040 Hz"}},
+         {k30Over3, k60Over3},
+         false},
+        {{"every clock 0.5 % slow", 1, 1, 0.995, {"video track runs at 89550 Hz", "audio track runs at 7960 Hz"}},
+         {k30Over3, k60Over3},
+         false}};
+    for (const Case& each : cases)
+        for (const Drain drain : each.drains)
+            for (const bool bursts : {false, true})
+                for (const bool reports : {false, true})
+                    for (const Origins origins : {Origins::True, Origins::None})
+                    {
+                        const Clock& clock = each.clock;
+                        // Nothing but the arrivals tells which track's clock runs off, nor when.
+                        if ((origins == Origins::None && !reports && clock.camera == 1 && !clock.said.empty()) ||
+                            (reports && !each.reports) || (bursts && (!each.bursts || drain.over == kSecond)))
+                            continue;
+                        const Pattern pattern{
+                            .name = std::string(clock.name) + ", a queue of " + std::to_string(drain.from / kMs) +
+                                    " ms that drains over " + std::to_string(drain.over / kSecond) + " s, " +
+                                    (bursts ? "bursts of 200 ms, " : "") + (reports ? "true reports, " : "no reports, ") +
+                                    (origins == Origins::True ? "true origins" : "no origins"),
+                            .length = 120 * kSecond,
+                            .delay =
+                                [=](Track, int64_t sent) {
+                                    const int64_t left = std::max<int64_t>(0, drain.over - sent);
+                                    return (bursts ? Burst(sent) : Jitter(sent) / 12) + drain.from * left / drain.over;
+                                },
+                            .audioSpeed = clock.audio,
+                            .cameraSpeed = clock.camera,
+                            .reports = reports,
+                            .origins = origins,
+                            .videoSpeed = clock.video,
+                            .reportsHeld = bursts};
+                        SCOPED_TRACE(pattern.name);
+                        const test::LogCapture log(LogLevel::Info);
+                        const Played played = Play(pattern);
+                        ExpectInStepAndEvenFromTheFirstFrame(pattern, played);
+                        EXPECT_EQ(log.Count("jump"), 0u) << log.Text();
+                        EXPECT_EQ(log.Count("stepped"), 0u) << log.Text();
+                        // A rate beyond the slew is said once, of the clock that runs at it, and nothing else is.
+                        const std::vector<const char*>& said = reports ? clock.saidWithReports : clock.said;
+                        EXPECT_EQ(log.Count("rtsp (warning)"), said.size()) << log.Text();
+                        for (const char* text : said)
+                            EXPECT_EQ(log.Count(text), 1u) << text << ": " << log.Text();
+                    }
+}
+
 // A track whose clock runs within the slew of what it says, a few hundred ppm off, or a camera whose clocks all do: nothing says
 // its rate, but the least delays of its frames show it over some tens of seconds, and the tracks stay in step for good, whatever
 // gives their instants (RTP-Info, reports, both or nothing), whatever the network does to their arrival, and with a track sent
