@@ -51,6 +51,10 @@ constexpr int64_t kEarlyWindow = kSecond / 2;
 constexpr size_t kEarlyPoints = 5;
 constexpr int64_t kEarlyNoise = 4 * kMillisecond;
 constexpr double kMaxEarlyDrift = 0.02;
+// A catch-up in the opening: frames that came this long after others, less delayed than they by more than the noise.
+constexpr int64_t kCatchUpSpan = 100 * kMillisecond;
+constexpr int64_t kCatchUpNoise = 20 * kMillisecond;
+constexpr int64_t kLongestOpening = 10 * kSecond;
 // Frames that come within kTogether of each other came together: a link that holds what it is sent brings as much media time at
 // once as it held, far more than a server's thread that comes to its socket late gathers.
 constexpr int64_t kTogether = 2 * kMillisecond;
@@ -216,6 +220,7 @@ MediaClock& MediaClock::operator=(const MediaClock& other)
     m_sharedBasis = other.m_sharedBasis;
     m_firstTrack = other.m_firstTrack;
     m_firstArrival = other.m_firstArrival;
+    m_openedAt = other.m_openedAt;
     m_opened = other.m_opened;
     m_originsFalse = other.m_originsFalse;
     m_firstNtpTime = other.m_firstNtpTime;
@@ -657,7 +662,7 @@ void MediaClock::Observe(Track track, int64_t mediaTime, uint32_t rtpTimestamp, 
     if (!m_firstTrack)
     {
         m_firstTrack = track;
-        m_firstArrival = arrival;
+        m_firstArrival = m_openedAt = arrival;
     }
     // A track whose first frame comes after the opening begins a run there, which may be the start of a queue that drains, as
     // a camera's that lets each track's backlog go on its own: its first frames wait as the session's did, until the queue
@@ -671,6 +676,7 @@ void MediaClock::Observe(Track track, int64_t mediaTime, uint32_t rtpTimestamp, 
         const int64_t since = static_cast<int32_t>(rtpTimestamp - *clock.origin);
         clock.originMedia = mediaTime - since * kSecond / clock.clockRate;
     }
+    WatchOpening(clock, mediaTime, arrival);
     NoteBunch(clock, mediaTime, arrival);
     StandOnOrigins();
     if (Judge(clock.own, clock, true, mediaTime, arrival) == Judgement::Early)
@@ -860,6 +866,35 @@ MediaClock::TShift MediaClock::PlacingShift(TTrack& clock, int64_t mediaTime, in
     clock.placedFrom = mediaTime;
     clock.placedTo = mediaTime + std::max<int64_t>(duration, 0);
     return clock.placing;
+}
+
+// A camera that could not send its first frames as it took them sends them later, faster than it takes them, until it has caught
+// up: each frame comes less delayed than those that came a while before it, beyond what any clock or burst can make of it (a
+// burst brings its frames together, and its last no less delayed than the last burst's). The least delay of the session is then
+// still to come, and the opening waits for it, so that the frames that caught up are placed at their spacing from it, and not
+// placed as they come and then overtaken by the less delayed frames behind them; up to kLongestOpening of arrival.
+void MediaClock::WatchOpening(TTrack& track, int64_t media, int64_t arrival)
+{
+    if (m_opened || !m_openedAt || !m_firstArrival || arrival - *m_firstArrival > kOpening)
+    {
+        track.opening.clear();
+        track.openingLeast.reset();
+        return;
+    }
+    const int64_t delay = arrival - media;
+    // The least delay of the frames that came at least kCatchUpSpan before this one.
+    size_t older = 0;
+    for (; older < track.opening.size() && arrival - track.opening[older].arrival >= kCatchUpSpan; ++older)
+        if (!track.openingLeast || track.opening[older].delay < track.openingLeast->delay)
+            track.openingLeast = track.opening[older];
+    track.opening.erase(track.opening.begin(), track.opening.begin() + static_cast<std::ptrdiff_t>(older));
+    track.opening.push_back({arrival, delay});
+    if (!track.openingLeast || arrival - *m_openedAt >= kLongestOpening)
+        return;
+    const int64_t fall = track.openingLeast->delay - delay;
+    if (static_cast<double>(fall) >
+        static_cast<double>(kCatchUpNoise) + kMaxEarlyDrift * static_cast<double>(arrival - track.openingLeast->arrival))
+        m_firstArrival = arrival;
 }
 
 // A queue that drains, as a camera's that kept what it took while the server could not read it, brings its frames faster than

@@ -320,6 +320,12 @@ private:
         int64_t owedSince = 0;
     };
 
+    struct TOpeningFrame
+    {
+        int64_t arrival = 0;
+        int64_t delay = 0; // its arrival less its media time
+    };
+
     struct TTrack
     {
         bool IsThere() const { return clockRate > 0; }
@@ -378,6 +384,8 @@ private:
         std::vector<TSent> sent;                 // its last frames on the connection that orders the tracks, as observed
         uint64_t lastPosition = 0;               // of its last frame there
         std::optional<int64_t> nextOtherMedia;   // of the other track's first frame that came after that one
+        std::vector<TOpeningFrame> opening;      // its last frames of the opening, the oldest first
+        std::optional<TOpeningFrame> openingLeast; // the least delayed of those before them
         // A report that waits for its next frame.
         std::optional<TWaitingReport> waitingReport;
         int64_t bunchFrom = 0; // the media time of the first of the frames that came together with its last one
@@ -400,6 +408,7 @@ private:
     void TakeReport(TTrack& clock, uint64_t ntpTime, uint32_t rtpTimestamp);
     void StandOnOrigins();
     void FollowStep(TTrack& clock, int64_t mediaTime, uint32_t rtpTimestamp, int64_t arrival);
+    void WatchOpening(TTrack& track, int64_t media, int64_t arrival);
     bool ShowsStep(const TTrack& clock, int64_t media, int64_t arrival) const;
     std::optional<int64_t> NetworkMoved(const TTrack& clock, int64_t arrival) const;
     static std::optional<TLateness> LatenessOf(const TTrack& track);
@@ -484,6 +493,7 @@ private:
     Basis m_sharedBasis = Basis::Own;
     std::optional<Track> m_firstTrack;     // that was observed first
     std::optional<int64_t> m_firstArrival; // of the session's first frame
+    std::optional<int64_t> m_openedAt;     // of the session's first frame: the opening lasts kLongestOpening at most
     bool m_opened = false;                 // the session ended before its opening did
     bool m_originsFalse = false;           // or left, for a step or another rate of a track's clock
     std::optional<uint64_t> m_firstNtpTime;

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <random>
@@ -1257,6 +1258,67 @@ TEST(MediaClock, TakesNoRateFromAQueueThatDrainsInTheFirstSeconds)
                         EXPECT_EQ(log.Count("rtsp (warning)"), said.size()) << log.Text();
                         for (const char* text : said)
                             EXPECT_EQ(log.Count(text), 1u) << text << ": " << log.Text();
+                    }
+}
+
+// A camera that could not send its first seconds sends them late, faster than it takes them, until it has caught up. The least
+// delay of such a session is that of its last frames, which the opening cannot see: the frames before it are placed where
+// their camera took them all the same, the pictures at their spacing and the sound whole, in step from the first frame.
+TEST(MediaClock, KeepsTheFirstSecondsThatACameraSendsLateAndCatchesUpWithInStep)
+{
+    struct CatchUp
+    {
+        int64_t held;
+        double speed;
+    };
+    struct Clock
+    {
+        const char* name;
+        double video = 1;
+        std::vector<CatchUp> catchUps;
+        bool bursts = true; // with and without 200 ms bursts too
+    };
+    // A picture clock at another rate shows its rate only from the end of the catch-up on, and drifts meanwhile by 5 ms a
+    // second: a catch-up over 2 s at most keeps it within the bound.
+    const std::vector<Clock> clocks{
+        {"true clocks", 1, {{kSecond, 1.5}, {kSecond, 2}, {kSecond, 4}, {3 * kSecond, 1.5}, {3 * kSecond, 2}, {3 * kSecond, 4}}},
+        {"a picture clock 0.5 % fast", 1.005, {{kSecond, 2}, {kSecond, 4}}, false}};
+    for (const Clock& clock : clocks)
+        for (const auto [held, speed] : clock.catchUps)
+            for (const bool bursts : {false, true})
+                for (const bool reports : {false, true})
+                    for (const Origins origins : {Origins::True, Origins::None})
+                    {
+                        // Nothing but the arrivals tells which track's clock runs off.
+                        if ((bursts && !clock.bursts) || (clock.video != 1 && !reports && origins == Origins::None))
+                            continue;
+                        const auto caughtUp = static_cast<int64_t>(static_cast<double>(held) * speed / (speed - 1));
+                        char name[160];
+                        std::snprintf(name, sizeof name, "%s, the first %lld s sent late at %.1fx, %s%s, %s", clock.name,
+                                      static_cast<long long>(held / kSecond), speed, bursts ? "bursts of 200 ms, " : "",
+                                      reports ? "true reports" : "no reports",
+                                      origins == Origins::True ? "true origins" : "no origins");
+                        const Pattern pattern{.name = name,
+                                              .length = 60 * kSecond,
+                                              .delay =
+                                                  [=](Track, int64_t sent) {
+                                                      const int64_t late =
+                                                          sent < caughtUp
+                                                              ? held + static_cast<int64_t>(static_cast<double>(sent) / speed) -
+                                                                    sent
+                                                              : 0;
+                                                      return late + (bursts ? Burst(sent) : Jitter(sent) / 12);
+                                                  },
+                                              .reports = reports,
+                                              .origins = origins,
+                                              .videoSpeed = clock.video,
+                                              .reportsHeld = true};
+                        SCOPED_TRACE(pattern.name);
+                        const test::LogCapture log(LogLevel::Info);
+                        const Played played = Play(pattern);
+                        ExpectInStepAndEvenFromTheFirstFrame(pattern, played);
+                        EXPECT_EQ(played.uneven, 0) << "pictures off their spacing";
+                        EXPECT_EQ(LeftOut(played), 0) << LeftOut(played) / kMs << " ms of sound left out";
                     }
 }
 
