@@ -67,7 +67,8 @@
 // server delayed is not stamped late, nor out of step with the other track's first frames. The first frames after a step that
 // begins a new run (one that only the shared anchor sees, in the first seconds of a track's own run) wait the same way, since
 // their run begins there too, and so do the first frames of a track that comes after the opening, which may begin a queue that
-// drains, as a camera's that lets the backlog of its sound go after its pictures'.
+// drains, as a camera's that lets the backlog of its sound go after its pictures'. A camera that sends its first seconds late
+// and then faster than it takes them keeps the opening open until it has caught up (WatchOpening), up to 10 s.
 //
 // A track keeps the course of its RTP times from the frame placed last: what moves the line that places it by a little (a run
 // that settles on a least-delayed frame that came late, a rate found in its first seconds, a move onto another anchor, a report
