@@ -738,11 +738,16 @@ void MediaClock::Observe(Track track, int64_t mediaTime, uint32_t rtpTimestamp, 
     if (m_sharedBasis != basis)
         EnterStep(basis, clock, mediaTime, rtpTimestamp);
     // A track whose line moved onto another rate lies as far off the least delays of before as it drifted meanwhile: the
-    // windows of the shared anchor measure again from here, and take no sawtooth of both for a rate of the source's clock.
+    // windows of the shared anchor measure again from here, the open one too, whose least delay may be of before, and take no
+    // sawtooth of both for a rate of the source's clock.
     else if (clock.observedRate > 0 && IsOffRate(LineRate(clock, basis) / clock.observedRate))
     {
         m_shared.points.clear();
         m_shared.lateWindows = 0;
+        m_shared.windowStart = m_shared.windowEnd = arrival;
+        m_shared.window = m_shared.windowFirst = {shared, m_shared.DelayOf(shared, arrival)};
+        m_shared.windowMediaEnd = shared;
+        m_shared.windowFrames = m_shared.windowBunched = 0;
     }
     clock.observedRate = LineRate(clock, basis);
     // On the origins each track's own anchor finds its rate and its steps; the shared one only follows the least delay.
