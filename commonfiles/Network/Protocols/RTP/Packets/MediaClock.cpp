@@ -51,6 +51,10 @@ constexpr int64_t kEarlyWindow = kSecond / 2;
 constexpr size_t kEarlyPoints = 5;
 constexpr int64_t kEarlyNoise = 4 * kMillisecond;
 constexpr double kMaxEarlyDrift = 0.02;
+// A catch-up in the opening: frames that came this long after others, less delayed than they by more than the noise.
+constexpr int64_t kCatchUpSpan = 100 * kMillisecond;
+constexpr int64_t kCatchUpNoise = 20 * kMillisecond;
+constexpr int64_t kLongestOpening = 10 * kSecond;
 // Frames that come within kTogether of each other came together: a link that holds what it is sent brings as much media time at
 // once as it held, far more than a server's thread that comes to its socket late gathers.
 constexpr int64_t kTogether = 2 * kMillisecond;
@@ -216,6 +220,7 @@ MediaClock& MediaClock::operator=(const MediaClock& other)
     m_sharedBasis = other.m_sharedBasis;
     m_firstTrack = other.m_firstTrack;
     m_firstArrival = other.m_firstArrival;
+    m_openedAt = other.m_openedAt;
     m_opened = other.m_opened;
     m_originsFalse = other.m_originsFalse;
     m_firstNtpTime = other.m_firstNtpTime;
@@ -657,7 +662,7 @@ void MediaClock::Observe(Track track, int64_t mediaTime, uint32_t rtpTimestamp, 
     if (!m_firstTrack)
     {
         m_firstTrack = track;
-        m_firstArrival = arrival;
+        m_firstArrival = m_openedAt = arrival;
     }
     // A track whose first frame comes after the opening begins a run there, which may be the start of a queue that drains, as
     // a camera's that lets each track's backlog go on its own: its first frames wait as the session's did, until the queue
@@ -671,6 +676,7 @@ void MediaClock::Observe(Track track, int64_t mediaTime, uint32_t rtpTimestamp, 
         const int64_t since = static_cast<int32_t>(rtpTimestamp - *clock.origin);
         clock.originMedia = mediaTime - since * kSecond / clock.clockRate;
     }
+    WatchOpening(clock, mediaTime, arrival);
     NoteBunch(clock, mediaTime, arrival);
     StandOnOrigins();
     if (Judge(clock.own, clock, true, mediaTime, arrival) == Judgement::Early)
@@ -865,6 +871,35 @@ MediaClock::TShift MediaClock::PlacingShift(TTrack& clock, int64_t mediaTime, in
     clock.placedFrom = mediaTime;
     clock.placedTo = mediaTime + std::max<int64_t>(duration, 0);
     return clock.placing;
+}
+
+// A camera that could not send its first frames as it took them sends them later, faster than it takes them, until it has caught
+// up: each frame comes less delayed than those that came a while before it, beyond what any clock or burst can make of it (a
+// burst brings its frames together, and its last no less delayed than the last burst's). The least delay of the session is then
+// still to come, and the opening waits for it, so that the frames that caught up are placed at their spacing from it, and not
+// placed as they come and then overtaken by the less delayed frames behind them; up to kLongestOpening of arrival.
+void MediaClock::WatchOpening(TTrack& track, int64_t media, int64_t arrival)
+{
+    if (m_opened || !m_openedAt || !m_firstArrival || arrival - *m_firstArrival > kOpening)
+    {
+        track.opening.clear();
+        track.openingLeast.reset();
+        return;
+    }
+    const int64_t delay = arrival - media;
+    // The least delay of the frames that came at least kCatchUpSpan before this one.
+    size_t older = 0;
+    for (; older < track.opening.size() && arrival - track.opening[older].arrival >= kCatchUpSpan; ++older)
+        if (!track.openingLeast || track.opening[older].delay < track.openingLeast->delay)
+            track.openingLeast = track.opening[older];
+    track.opening.erase(track.opening.begin(), track.opening.begin() + static_cast<std::ptrdiff_t>(older));
+    track.opening.push_back({arrival, delay});
+    if (!track.openingLeast || arrival - *m_openedAt >= kLongestOpening)
+        return;
+    const int64_t fall = track.openingLeast->delay - delay;
+    if (static_cast<double>(fall) >
+        static_cast<double>(kCatchUpNoise) + kMaxEarlyDrift * static_cast<double>(arrival - track.openingLeast->arrival))
+        m_firstArrival = arrival;
 }
 
 // A queue that drains, as a camera's that kept what it took while the server could not read it, brings its frames faster than
@@ -1451,7 +1486,7 @@ auto MediaClock::Feed(TAnchor& anchor, TTrack& track, int64_t media, int64_t arr
         anchor.base = delay;
     // A rate that the run's windows measured is surer than any that a few seconds can show.
     if (own && settling && !anchor.rateMeasured)
-        TakeEarlyRate(anchor, media, delay);
+        TakeEarlyRate(anchor, Other(track).own, media, delay);
 
     if (arrival - anchor.windowStart >= kWindow || arrival < anchor.windowStart)
     {
@@ -1620,6 +1655,15 @@ bool MediaClock::CloseWindow(TAnchor& anchor, TTrack& track, bool own)
 
     if (worst <= static_cast<double>(std::max(kDelayNoise, std::abs(drift) / 4)))
     {
+        // Where both tracks fell together in the first seconds, the rate that they left to the run's windows, or that the other
+        // track took for its own, may be this clock's: the tracks kept in step meanwhile, and this one takes it where it stands,
+        // as a rate found early; the other's windows give back what it took.
+        if (own && anchor.ratio == 1 && (anchor.earlyShared || Other(track).own.earlyShared))
+        {
+            Rebase(anchor, points.back().media, anchor.ratio + line.slope);
+            anchor.earlyRateTaken = true;
+            return false;
+        }
         if (anchor.ratio != 1)
             SayRate(anchor, track, own);
         anchor.ratio += line.slope;
@@ -1637,11 +1681,61 @@ bool MediaClock::CloseWindow(TAnchor& anchor, TTrack& track, bool own)
     return true;
 }
 
+// The line of the short windows of a run's first seconds: of them all, or where a queue that drained in those seconds left its
+// first windows above the line of the later ones, of those later ones, if there are enough of them. `from`: its first window.
+std::optional<MediaClock::TLine> MediaClock::EarlyLine(const TAnchor& anchor, size_t& from)
+{
+    const auto begin = anchor.early.begin();
+    for (from = 0; from + kEarlyPoints <= anchor.early.size(); ++from)
+    {
+        const auto first = begin + static_cast<std::ptrdiff_t>(from);
+        const TLine line = FitLine(first, anchor.early.end());
+        const bool on = std::all_of(first, anchor.early.end(), [&](const TPoint& point) {
+            return std::abs(line.OffBy(point)) <= static_cast<double>(kEarlyNoise);
+        });
+        const bool drained = std::all_of(begin, first, [&](const TPoint& point) { return line.OffBy(point) > 0; });
+        if (on && drained)
+            return line;
+    }
+    return std::nullopt;
+}
+
+// How fast a track's frames come against the rate that its sdp gives, by the least delays of the short windows of its first
+// seconds, where they lie on a line, are of these seconds, and leave the slew by more than their noise.
+std::optional<double> MediaClock::EarlyDrift(const TAnchor& anchor)
+{
+    if (!anchor.set || anchor.early.size() < kEarlyPoints || anchor.lastMedia - anchor.runStart >= kSettle + kEarlyWindow)
+        return std::nullopt;
+    size_t from = 0;
+    const std::optional<TLine> line = EarlyLine(anchor, from);
+    if (!line)
+        return std::nullopt;
+    const double drift = line->slope + anchor.ratio - 1;
+    const auto span = static_cast<double>(anchor.early.back().media - anchor.early[from].media);
+    if (std::abs(drift) * span <= span * kMaxSlewPpm / kMillion + 2 * static_cast<double>(kEarlyNoise))
+        return std::nullopt;
+    return drift;
+}
+
+// A queue that drains, as one that a busy server reads late at first and then catches up with, brings the frames of both tracks
+// earlier and earlier alike, while a clock of one track at another rate moves that track's alone: what both tracks' frames fall
+// by alike is no track's own rate. Which of the two falls by the queue alone, the first seconds cannot tell; the lesser fall is
+// taken for the queue's, and the windows of the run put the rate right where it lay the other way (CloseWindow).
+double MediaClock::SharedFall(const TAnchor& one, const TAnchor& other)
+{
+    const std::optional<double> first = EarlyDrift(one);
+    const std::optional<double> second = EarlyDrift(other);
+    if (!first || !second || *first >= 0 || *second >= 0)
+        return 0;
+    return std::max(*first, *second);
+}
+
 // In a run's first seconds, before the windows can measure a rate, the least delays of short windows that lie on a line far
 // steeper than the slew can follow, at two windows in a row, show a clock at another rate: it is taken up at once, from where
 // that line puts the frames, so that the track does not drift away meanwhile; each later short window of those seconds makes it
-// more exact, and the run's windows make it exact and say it.
-void MediaClock::TakeEarlyRate(TAnchor& anchor, int64_t media, int64_t delay) const
+// more exact, and the run's windows make it exact and say it. What the other track's frames fall by as well is a queue that
+// drains, and no rate of this track's clock.
+void MediaClock::TakeEarlyRate(TAnchor& anchor, const TAnchor& other, int64_t media, int64_t delay) const
 {
     const int64_t index = (media - anchor.runStart) / kEarlyWindow;
     if (index == anchor.earlyIndex)
@@ -1657,27 +1751,29 @@ void MediaClock::TakeEarlyRate(TAnchor& anchor, int64_t media, int64_t delay) co
     if (anchor.early.size() < kEarlyPoints)
         return;
 
-    const TLine line = FitLine(anchor.early.begin(), anchor.early.end());
-    const auto span = static_cast<double>(anchor.early.back().media - anchor.early.front().media);
-    double worst = 0;
-    for (const TPoint& point : anchor.early)
-        worst = std::max(worst, std::abs(line.OffBy(point)));
-    const double drift = std::abs(line.slope) * span;
+    size_t from = 0;
+    const std::optional<TLine> early = EarlyLine(anchor, from);
+    const TLine line = early.value_or(FitLine(anchor.early.begin(), anchor.early.end()));
+    const double shared = SharedFall(anchor, other);
+    const double slope = line.slope - shared;
+    anchor.earlyShared |= shared != 0;
+    const auto span = static_cast<double>(anchor.early.back().media - anchor.early[from].media);
+    const double drift = std::abs(slope) * span;
     if (anchor.earlyRateTaken)
     {
-        Rebase(anchor, media, anchor.ratio + line.slope);
+        Rebase(anchor, media, anchor.ratio + slope);
         return;
     }
     // A line that two windows in a row find, the same way, is no chance of the delays.
-    const bool beyond = worst <= static_cast<double>(kEarlyNoise) && std::abs(line.slope) <= kMaxEarlyDrift &&
+    const bool beyond = early && std::abs(slope) <= kMaxEarlyDrift &&
                         drift > span * kMaxSlewPpm / kMillion + 2 * static_cast<double>(kEarlyNoise);
-    const int side = !beyond ? 0 : line.slope > 0 ? 1 : -1;
+    const int side = !beyond ? 0 : slope > 0 ? 1 : -1;
     if (std::exchange(anchor.earlySide, side) != side || side == 0)
         return;
     const auto fitted = static_cast<int64_t>(static_cast<double>(line.origin.delay) + line.intercept +
                                              line.slope * static_cast<double>(media - line.origin.media));
     const int64_t least = anchor.base;
-    Rebase(anchor, media, anchor.ratio + line.slope);
+    Rebase(anchor, media, anchor.ratio + slope);
     anchor.base += fitted - least;
     anchor.earlyRateTaken = true;
 }
@@ -1816,6 +1912,7 @@ void MediaClock::BeginAt(TAnchor& anchor, int64_t media, int64_t arrival)
     anchor.earlyIndex = -1;
     anchor.earlySide = 0;
     anchor.earlyRateTaken = false;
+    anchor.earlyShared = false;
 }
 
 void MediaClock::NewRun(TAnchor& anchor, int64_t media, int64_t arrival) const
@@ -1842,6 +1939,7 @@ void MediaClock::NewRun(TAnchor& anchor, int64_t media, int64_t arrival) const
     anchor.earlyIndex = -1;
     anchor.earlySide = 0;
     anchor.earlyRateTaken = false;
+    anchor.earlyShared = false;
     anchor.orderWindow = anchor.orderEarlier = {.delay = kNoDelay};
 }
 

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <random>
@@ -1169,6 +1170,156 @@ TEST(MediaClock, KeepsAPictureClockAtAnotherRateInStepFromTheFirstFrame)
             EXPECT_EQ(log.Count(said), std::abs(ppm) > MediaClock::kMaxSlewPpm) << log.Text();
             EXPECT_EQ(log.Count("rtsp (warning)"), std::abs(ppm) > MediaClock::kMaxSlewPpm) << log.Text();
         }
+}
+
+// A busy server may read its connection late in a session's first seconds and then catch up: the frames of both tracks come
+// earlier and earlier alike, as though every clock of the camera ran fast, until the queue is empty. That is no rate of either
+// track's clock: the tracks stay in step from the first frame, the pictures keep their spacing and the sound neither pauses nor
+// lies over itself, and reports, true all along, are taken as true: no jump and no step is said, and no rate but a true one.
+// A clock at another rate than it says is found by what its frames fall by beyond the other track's: at once where it is the
+// one that falls the more (a clock that runs fast), and by the run's windows, where it stands, where the queue hid it (a clock
+// that runs slow); a camera whose every clock runs off moves both tracks alike, and the run's windows find it too.
+TEST(MediaClock, TakesNoRateFromAQueueThatDrainsInTheFirstSeconds)
+{
+    struct Drain
+    {
+        int64_t from; // the delay at the first frame, beyond the loopback's, falling evenly to none
+        int64_t over;
+    };
+    struct Clock
+    {
+        const char* name;
+        double video = 1;
+        double audio = 1;
+        double camera = 1;
+        std::vector<const char*> said; // once each, and nothing else: of the tracks' clocks
+        std::vector<const char*> saidWithReports = said;
+    };
+    struct Case
+    {
+        Clock clock;
+        std::vector<Drain> drains;
+        bool reports = true; // with and without them; else without
+        bool bursts = false; // with and without 200 ms bursts too
+    };
+    constexpr Drain k30Over3{30 * kMs, 3 * kSecond};
+    constexpr Drain k60Over3{60 * kMs, 3 * kSecond};
+    constexpr Drain k30Over1{30 * kMs, kSecond};
+    constexpr Drain k60Over2{60 * kMs, 2 * kSecond};
+    const std::vector<Case> cases{
+        {{"true clocks"}, {k30Over3, k60Over3, k30Over1, k60Over2}, true, true},
+        {{"a picture clock 0.5 % fast", 1.005, 1, 1, {"video track runs at 90450 Hz"}, {"video track at 90450 Hz"}},
+         {k30Over3, k60Over3, k30Over1}},
+        {{"a sound clock 0.5 % fast", 1, 1.005, 1, {"audio track runs at 8040 Hz"}, {"audio track at 8040 Hz"}}, {k30Over3}},
+        {{"a picture clock 0.5 % slow", 0.995, 1, 1, {"video track runs at 89550 Hz"}}, {k30Over3}, false},
+        {{"a sound clock 0.5 % slow", 1, 0.995, 1, {"audio track runs at 7960 Hz"}}, {k30Over3, k60Over3}, false},
+        {{"every clock 0.5 % fast", 1, 1, 1.005, {"video track runs at 90450 Hz", "audio track runs at 8040 Hz"}},
+         {k30Over3, k60Over3},
+         false},
+        {{"every clock 0.5 % slow", 1, 1, 0.995, {"video track runs at 89550 Hz", "audio track runs at 7960 Hz"}},
+         {k30Over3, k60Over3},
+         false}};
+    for (const Case& each : cases)
+        for (const Drain drain : each.drains)
+            for (const bool bursts : {false, true})
+                for (const bool reports : {false, true})
+                    for (const Origins origins : {Origins::True, Origins::None})
+                    {
+                        const Clock& clock = each.clock;
+                        // Nothing but the arrivals tells which track's clock runs off, nor when.
+                        if ((origins == Origins::None && !reports && clock.camera == 1 && !clock.said.empty()) ||
+                            (reports && !each.reports) || (bursts && (!each.bursts || drain.over == kSecond)))
+                            continue;
+                        const Pattern pattern{
+                            .name = std::string(clock.name) + ", a queue of " + std::to_string(drain.from / kMs) +
+                                    " ms that drains over " + std::to_string(drain.over / kSecond) + " s, " +
+                                    (bursts ? "bursts of 200 ms, " : "") + (reports ? "true reports, " : "no reports, ") +
+                                    (origins == Origins::True ? "true origins" : "no origins"),
+                            .length = 120 * kSecond,
+                            .delay =
+                                [=](Track, int64_t sent) {
+                                    const int64_t left = std::max<int64_t>(0, drain.over - sent);
+                                    return (bursts ? Burst(sent) : Jitter(sent) / 12) + drain.from * left / drain.over;
+                                },
+                            .audioSpeed = clock.audio,
+                            .cameraSpeed = clock.camera,
+                            .reports = reports,
+                            .origins = origins,
+                            .videoSpeed = clock.video,
+                            .reportsHeld = bursts};
+                        SCOPED_TRACE(pattern.name);
+                        const test::LogCapture log(LogLevel::Info);
+                        const Played played = Play(pattern);
+                        ExpectInStepAndEvenFromTheFirstFrame(pattern, played);
+                        EXPECT_EQ(log.Count("jump"), 0u) << log.Text();
+                        EXPECT_EQ(log.Count("stepped"), 0u) << log.Text();
+                        // A rate beyond the slew is said once, of the clock that runs at it, and nothing else is.
+                        const std::vector<const char*>& said = reports ? clock.saidWithReports : clock.said;
+                        EXPECT_EQ(log.Count("rtsp (warning)"), said.size()) << log.Text();
+                        for (const char* text : said)
+                            EXPECT_EQ(log.Count(text), 1u) << text << ": " << log.Text();
+                    }
+}
+
+// A camera that could not send its first seconds sends them late, faster than it takes them, until it has caught up. The least
+// delay of such a session is that of its last frames, which the opening cannot see: the frames before it are placed where
+// their camera took them all the same, the pictures at their spacing and the sound whole, in step from the first frame.
+TEST(MediaClock, KeepsTheFirstSecondsThatACameraSendsLateAndCatchesUpWithInStep)
+{
+    struct CatchUp
+    {
+        int64_t held;
+        double speed;
+    };
+    struct Clock
+    {
+        const char* name;
+        double video = 1;
+        std::vector<CatchUp> catchUps;
+        bool bursts = true; // with and without 200 ms bursts too
+    };
+    // A picture clock at another rate shows its rate only from the end of the catch-up on, and drifts meanwhile by 5 ms a
+    // second: a catch-up over 2 s at most keeps it within the bound.
+    const std::vector<Clock> clocks{
+        {"true clocks", 1, {{kSecond, 1.5}, {kSecond, 2}, {kSecond, 4}, {3 * kSecond, 1.5}, {3 * kSecond, 2}, {3 * kSecond, 4}}},
+        {"a picture clock 0.5 % fast", 1.005, {{kSecond, 2}, {kSecond, 4}}, false}};
+    for (const Clock& clock : clocks)
+        for (const auto [held, speed] : clock.catchUps)
+            for (const bool bursts : {false, true})
+                for (const bool reports : {false, true})
+                    for (const Origins origins : {Origins::True, Origins::None})
+                    {
+                        // Nothing but the arrivals tells which track's clock runs off.
+                        if ((bursts && !clock.bursts) || (clock.video != 1 && !reports && origins == Origins::None))
+                            continue;
+                        const auto caughtUp = static_cast<int64_t>(static_cast<double>(held) * speed / (speed - 1));
+                        char name[160];
+                        std::snprintf(name, sizeof name, "%s, the first %lld s sent late at %.1fx, %s%s, %s", clock.name,
+                                      static_cast<long long>(held / kSecond), speed, bursts ? "bursts of 200 ms, " : "",
+                                      reports ? "true reports" : "no reports",
+                                      origins == Origins::True ? "true origins" : "no origins");
+                        const Pattern pattern{.name = name,
+                                              .length = 60 * kSecond,
+                                              .delay =
+                                                  [=](Track, int64_t sent) {
+                                                      const int64_t late =
+                                                          sent < caughtUp
+                                                              ? held + static_cast<int64_t>(static_cast<double>(sent) / speed) -
+                                                                    sent
+                                                              : 0;
+                                                      return late + (bursts ? Burst(sent) : Jitter(sent) / 12);
+                                                  },
+                                              .reports = reports,
+                                              .origins = origins,
+                                              .videoSpeed = clock.video,
+                                              .reportsHeld = true};
+                        SCOPED_TRACE(pattern.name);
+                        const test::LogCapture log(LogLevel::Info);
+                        const Played played = Play(pattern);
+                        ExpectInStepAndEvenFromTheFirstFrame(pattern, played);
+                        EXPECT_EQ(played.uneven, 0) << "pictures off their spacing";
+                        EXPECT_EQ(LeftOut(played), 0) << LeftOut(played) / kMs << " ms of sound left out";
+                    }
 }
 
 // A track whose clock runs within the slew of what it says, a few hundred ppm off, or a camera whose clocks all do: nothing says
