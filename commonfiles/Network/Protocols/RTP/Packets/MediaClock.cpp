@@ -234,6 +234,7 @@ MediaClock& MediaClock::operator=(const MediaClock& other)
     m_saidLeftOut = other.m_saidLeftOut;
     m_apartSince = other.m_apartSince;
     m_enteredBy = other.m_enteredBy;
+    m_entry = other.m_entry;
     return *this;
 }
 
@@ -407,6 +408,7 @@ void MediaClock::TakeReport(TTrack& clock, uint64_t ntpTime, uint32_t rtpTimesta
         StandOnOrigins();
     }
     RateByOrigins();
+    FollowEntry();
 }
 
 // The origins put the tracks against each other exactly, where a sender whose link holds what it sends may pair the clocks of its
@@ -438,6 +440,32 @@ void MediaClock::StandOnOrigins()
     const int64_t onOrigins = ToShared(clock, Basis::Origins, clock.own.lastMedia, clock.lastTimestamp) -
                               ToShared(other, Basis::Origins, other.own.lastMedia, other.lastTimestamp);
     clock.settle += onOrigins - onReports;
+    const int64_t reported = static_cast<int32_t>(other.report->rtpTimestamp - *other.origin);
+    m_entry = TEntry{.track = track, .otherReported = reported * kSecond / other.clockRate, .otherRatio = other.own.ratio};
+}
+
+// The origins carry each track from its origin at the rate that is known of its clock, and so do the reports from the other
+// track's report on: where the other track's clock is found at another rate after the entry, as a picture clock that runs fast
+// is by its first seconds or its reports, the origins put that track elsewhere against its report than they did, by what the
+// rate lacked between its origin and its report, and the track that entered stands where they now put it; else it would keep
+// that drift and give it back by the slew alone. Where the entering track's own rate is found, its reports place it afresh
+// (GetWallTime), and nothing is kept.
+void MediaClock::FollowEntry()
+{
+    if (!m_entry)
+        return;
+    TTrack& clock = Get(m_entry->track);
+    const TTrack& other = Other(clock);
+    if (!clock.report || IsOffRate(clock.RateInUse() / clock.settleRate))
+    {
+        m_entry.reset();
+        return;
+    }
+    const double ratio = other.clockRate / other.RateInUse();
+    if (ratio == m_entry->otherRatio)
+        return;
+    clock.settle -= Scale(m_entry->otherReported, ratio) - Scale(m_entry->otherReported, m_entry->otherRatio);
+    m_entry->otherRatio = ratio;
 }
 
 double MediaClock::RateBetween(const TReport& from, const TReport& to)
@@ -698,6 +726,7 @@ void MediaClock::Observe(Track track, int64_t mediaTime, uint32_t rtpTimestamp, 
             BoundByDrain(clock);
         break;
     }
+    FollowEntry();
     // Its origin tells of the clock that it had before it stepped, and nothing can tell it again.
     if (std::exchange(clock.stepped, false))
     {

@@ -408,6 +408,7 @@ private:
     std::optional<int64_t> JumpOf(const TTrack& clock, uint64_t ntpTime, uint32_t rtpTimestamp) const;
     void TakeReport(TTrack& clock, uint64_t ntpTime, uint32_t rtpTimestamp);
     void StandOnOrigins();
+    void FollowEntry();
     void FollowStep(TTrack& clock, int64_t mediaTime, uint32_t rtpTimestamp, int64_t arrival);
     void WatchOpening(TTrack& track, int64_t media, int64_t arrival);
     bool ShowsStep(const TTrack& clock, int64_t media, int64_t arrival) const;
@@ -508,6 +509,15 @@ private:
     bool m_saidLeftOut = false;
     std::optional<int64_t> m_apartSince; // since when the tracks' lines on the origins move them apart, in media time
     std::optional<Track> m_enteredBy;    // whose first report put the tracks from the origins onto the reports, until the next
+    // The track that the origins placed where it entered the reports (StandOnOrigins), the media time from the other track's
+    // origin to the report that it stood on then, and the ratio that carried the origins over it.
+    struct TEntry
+    {
+        Track track = Track::Video;
+        int64_t otherReported = 0;
+        double otherRatio = 1;
+    };
+    std::optional<TEntry> m_entry;
 };
 
 // A stream's times, made to rise strictly: a time at or before the last becomes the next unit after it. A step back of more

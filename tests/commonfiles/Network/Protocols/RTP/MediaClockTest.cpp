@@ -90,6 +90,9 @@ struct Pattern
     bool byArrival = false;  // the frames come in the order of their arrivals, as a camera's queues of each track let them go
     int64_t reportsFrom = 0; // the reports begin then, as a sender's that sends its first late
     int64_t reportsUntil = INT64_MAX; // and stop then
+    // The pictures are sent at the spacing of the server's clock and only their RTP times run at videoSpeed, as a sender's that
+    // stamps them by a clock of its own.
+    bool picturesAtServerRate = false;
 };
 
 uint32_t Ticks(double time, int rate)
@@ -151,7 +154,8 @@ Played Play(const Pattern& pattern)
 {
     std::vector<Frame> frames;
     const int64_t audioPeriod = std::llround(static_cast<double>(kBlock) / pattern.audioSpeed / pattern.cameraSpeed);
-    const double videoPeriod = static_cast<double>(kSecond) / pattern.fps / pattern.videoSpeed / pattern.cameraSpeed;
+    const double videoPeriod =
+        static_cast<double>(kSecond) / pattern.fps / (pattern.picturesAtServerRate ? 1 : pattern.videoSpeed) / pattern.cameraSpeed;
     for (int64_t index = 0, taken = 0; taken < pattern.length; taken = std::llround(static_cast<double>(++index) * videoPeriod))
         if (pattern.sends(Track::Video, taken))
             frames.push_back(
@@ -836,6 +840,68 @@ TEST(MediaClock, FindsAClockAtAnotherRateUnderBurstsAndFollowsIt)
                 EXPECT_LE(OverlapFrom(played, 0), kOverlapNoise) << OverlapFrom(played, 0) << " units";
                 const auto pause = played.pauses.lower_bound(even);
                 EXPECT_TRUE(pause == played.pauses.end()) << "a pause at " << pause->first / kMs << " ms";
+            }
+}
+
+// A sender that stamps the pictures it sends at the server's spacing by a picture clock 0.5 % off, through a link that holds what
+// it is sent for 200 ms: the least delays of the pictures' first seconds fall on the line of that clock, so that it is found in
+// some 3 s, while the first reports enter the tracks where the RTP-Info origins put them against each other, at the rate then
+// known of the pictures' clock. Until the rate is found the pictures drift from their sound by the rate, and within 20 ms; once
+// it is found, the origins put the pictures elsewhere against their report by what the rate lacked between the two, and the
+// sound that entered on them stands where they now put it: within a few milliseconds, first reports off or not, and nothing
+// is said but the rate, once.
+TEST(MediaClock, KeepsTheSoundByPicturesWhoseClockItsFirstSecondsFindAfterTheFirstReports)
+{
+    constexpr int64_t kFound = 6 * kSecond;
+    constexpr int64_t kOff = 20 * kMs;
+    // What a first report that is off leaves to the slew to give back (the first reports' own rows).
+    constexpr int64_t kAfterFound = 5 * kMs;
+    struct Reports
+    {
+        const char* name;
+        int64_t videoOff = 0;
+        int64_t audioOff = 0;
+    };
+    for (const double speed : {1.005, 0.995})
+        for (const Reports& reports : {Reports{"true reports"}, Reports{"the pictures' first report off", kOff},
+                                       Reports{"the sound's first report off", 0, kOff},
+                                       Reports{"first reports off in opposite ways", kOff, -kOff}})
+            for (const int64_t firstReport : {2 * kSecond, 2500 * kMs})
+            {
+                const Pattern pattern{
+                    .name = std::string("pictures stamped ") + (speed > 1 ? "0.5 % fast" : "0.5 % slow") +
+                            ", bursts of 200 ms, true origins, " + reports.name + " from " +
+                            std::to_string(firstReport / kMs) + " ms",
+                    .length = 60 * kSecond,
+                    .delay = [](Track, int64_t sent) { return Burst(sent); },
+                    .reports = true,
+                    .origins = Origins::True,
+                    .videoSpeed = speed,
+                    .reportsHeld = true,
+                    .reportOff =
+                        [reports](Track track, int index) {
+                            return index > 0 ? 0 : track == Track::Video ? reports.videoOff : reports.audioOff;
+                        },
+                    .firstReport = firstReport,
+                    .picturesAtServerRate = true};
+                SCOPED_TRACE(pattern.name);
+                const test::LogCapture log(LogLevel::Warning);
+                const Played played = Play(pattern);
+                for (int64_t at = 0; at < pattern.length; at += kSecond)
+                {
+                    const std::optional<int64_t> offset = OffsetAt(played, at);
+                    ASSERT_TRUE(offset) << at / kSecond << " s";
+                    if (std::abs(*offset) > (at < kFound ? kInStep : kAfterFound))
+                    {
+                        ADD_FAILURE() << "the sound " << *offset / kMs << " ms off its pictures at " << at / kSecond << " s";
+                        break;
+                    }
+                }
+                EXPECT_LE(played.unspaced, kMs) << played.unspaced << " units";
+                EXPECT_TRUE(played.pauses.empty()) << played.pauses.size() << " pauses";
+                EXPECT_LE(OverlapFrom(played, 0), kOverlapNoise) << OverlapFrom(played, 0) << " units";
+                EXPECT_EQ(log.Count(speed > 1 ? "video track at 90450 Hz" : "video track at 89550 Hz"), 1u) << log.Text();
+                EXPECT_EQ(log.Count("rtsp (warning)"), 1u) << log.Text();
             }
 }
 
