@@ -1131,7 +1131,6 @@ std::optional<MediaClock::TBlock> MediaClock::PlaceBeforeStep(Track track, int64
         placed.lastPlaced = clock.lastPlaced;
         placed.lastHold = clock.lastHold;
         placed.lastPlacedMedia = clock.lastPlacedMedia;
-        placed.lastAnchorMedia = clock.lastAnchorMedia;
         placed.placedBy = clock.placedBy;
         placed.blocksGiven = clock.blocksGiven;
         placed.blockEndMedia = clock.blockEndMedia;
@@ -1149,7 +1148,6 @@ std::optional<MediaClock::TBlock> MediaClock::PlaceBeforeStep(Track track, int64
         clock.lastHold = placed.lastHold;
         clock.placedBy = placed.placedBy;
         clock.lastPlacedMedia = mediaTime;
-        clock.lastAnchorMedia = placed.lastAnchorMedia;
         clock.blocksGiven = placed.blocksGiven;
         clock.blockEndMedia = placed.blockEndMedia;
         KeepCourse(clock, placed);
@@ -1319,16 +1317,17 @@ std::optional<int64_t> MediaClock::PlaceFreely(TTrack& clock, int64_t mediaTime,
     const Basis basis = shared ? m_sharedBasis : Basis::Own;
     const int64_t media = shared ? ToShared(clock, m_sharedBasis, mediaTime, rtpTimestamp) : mediaTime;
     const int64_t sinceLast = mediaTime - lastMedia.value_or(mediaTime);
-    const int64_t spacing = SpacingOf(clock, basis, media, sinceLast, anchor.ratio);
+    // The frame placed last, as the anchor maps the track's times now: a mapping that changed, as by a rate found or a report,
+    // moves neither the spacing of the two frames nor the course.
+    const int64_t lastOnMapping = !lastMedia ? media : shared ? ToShared(clock, basis, *lastMedia, lastTimestamp) : *lastMedia;
+    const int64_t spacing = SpacingOf(clock, basis, media - lastOnMapping, sinceLast, anchor.ratio);
     const int64_t line = anchor.Line(media);
-    // Where the line put the last frame and the RTP time since then put this one, as the anchor maps the track's times now: a
-    // mapping that changed, as by a rate found or a report, moves the line from the course as a base that moved does.
+    // Where the line put the last frame and the RTP time since then put this one: a mapping that changed moves the line from the
+    // course as a base that moved does.
     std::optional<int64_t> course;
     if (lastMedia && std::abs(sinceLast) <= kSettleSpread)
         course = clock.lastLine +
-                 (clock.placedBy == basis
-                      ? Scale(media - (shared ? ToShared(clock, basis, *lastMedia, lastTimestamp) : *lastMedia), anchor.ratio)
-                      : Scale(sinceLast, clock.own.ratio));
+                 (clock.placedBy == basis ? Scale(media - lastOnMapping, anchor.ratio) : Scale(sinceLast, clock.own.ratio));
     // A frame lasts as long as its RTP times say on the anchor's clock: a block of sound its samples at the rate that its clock
     // runs at, as the anchor places them, and not at its sdp's.
     const auto ticks = static_cast<uint32_t>(std::llround(static_cast<double>(within) * clock.clockRate / kSecond));
@@ -1341,20 +1340,19 @@ std::optional<int64_t> MediaClock::PlaceFreely(TTrack& clock, int64_t mediaTime,
     clock.placedRate = rate;
     const int64_t start = Spread(clock, line, course, lasts);
     clock.lastLine = line;
-    clock.lastAnchorMedia = media;
     clock.lastHold = Hold(clock, basis, start, spacing, cuttable);
     clock.lastLength = lasts;
     return start + clock.lastHold + lasts;
 }
 
-// How far after the frame placed last its RTP time puts this one, on the server's clock: on the anchor that placed both where it
-// did, so that a clock at another rate than it says keeps its own spacing, and else by the track's own rate. Past kJumpLimit it
-// is a step of the clock or a pause of the track, which tells nothing of where the frame belongs.
-int64_t MediaClock::SpacingOf(const TTrack& track, Basis basis, int64_t media, int64_t sinceLast, double ratio)
+// How far after the frame placed last its RTP time puts this one, on the server's clock: on the anchor that placed both, as it
+// maps them now (`apart`), so that a clock at another rate than it says keeps its own spacing, and else by the track's own rate.
+// Past kJumpLimit it is a step of the clock or a pause of the track, which tells nothing of where the frame belongs.
+int64_t MediaClock::SpacingOf(const TTrack& track, Basis basis, int64_t apart, int64_t sinceLast, double ratio)
 {
     if (std::abs(sinceLast) > kJumpLimit)
         return 0;
-    return track.placedBy == basis ? Scale(media - track.lastAnchorMedia, ratio) : Scale(sinceLast, track.own.ratio);
+    return track.placedBy == basis ? Scale(apart, ratio) : Scale(sinceLast, track.own.ratio);
 }
 
 // A track keeps the course that its RTP times give it, from the frame placed last, through whatever moves the line that places

@@ -348,7 +348,6 @@ private:
         std::optional<int64_t> lastPlaced;
         std::optional<int64_t> lastPlacedMedia;  // of the frame placed last
         uint32_t lastPlacedTimestamp = 0;        // the same, its RTP time
-        int64_t lastAnchorMedia = 0;             // the same, on the clock of the anchor that placed it
         std::optional<Basis> placedBy;           // the anchor that placed it last: its own, or the shared one on that basis
         int64_t lastHold = 0;                    // in the time that it was given last
         int64_t movedBack = 0;                   // by the move onto another anchor of the frame placed last, that no hold took up
@@ -466,7 +465,7 @@ private:
     int64_t Spread(TTrack& track, int64_t start, std::optional<int64_t> course, int64_t within);
     // `spacing`: how far after the frame placed last the track's RTP time puts this one.
     int64_t Hold(TTrack& track, Basis basis, int64_t start, int64_t spacing, bool cuttable);
-    static int64_t SpacingOf(const TTrack& track, Basis basis, int64_t media, int64_t sinceLast, double ratio);
+    static int64_t SpacingOf(const TTrack& track, Basis basis, int64_t apart, int64_t sinceLast, double ratio);
     static const char* NameOf(Basis basis);
     int64_t HoldAt(int64_t start) const;
 

@@ -154,8 +154,8 @@ Played Play(const Pattern& pattern)
 {
     std::vector<Frame> frames;
     const int64_t audioPeriod = std::llround(static_cast<double>(kBlock) / pattern.audioSpeed / pattern.cameraSpeed);
-    const double videoPeriod =
-        static_cast<double>(kSecond) / pattern.fps / (pattern.picturesAtServerRate ? 1 : pattern.videoSpeed) / pattern.cameraSpeed;
+    const double videoPeriod = static_cast<double>(kSecond) / pattern.fps /
+                               (pattern.picturesAtServerRate ? 1 : pattern.videoSpeed) / pattern.cameraSpeed;
     for (int64_t index = 0, taken = 0; taken < pattern.length; taken = std::llround(static_cast<double>(++index) * videoPeriod))
         if (pattern.sends(Track::Video, taken))
             frames.push_back(
@@ -863,27 +863,26 @@ TEST(MediaClock, KeepsTheSoundByPicturesWhoseClockItsFirstSecondsFindAfterTheFir
         int64_t audioOff = 0;
     };
     for (const double speed : {1.005, 0.995})
-        for (const Reports& reports : {Reports{"true reports"}, Reports{"the pictures' first report off", kOff},
-                                       Reports{"the sound's first report off", 0, kOff},
-                                       Reports{"first reports off in opposite ways", kOff, -kOff}})
+        for (const Reports& reports :
+             {Reports{"true reports"}, Reports{"the pictures' first report off", kOff},
+              Reports{"the sound's first report off", 0, kOff}, Reports{"first reports off in opposite ways", kOff, -kOff}})
             for (const int64_t firstReport : {2 * kSecond, 2500 * kMs})
             {
-                const Pattern pattern{
-                    .name = std::string("pictures stamped ") + (speed > 1 ? "0.5 % fast" : "0.5 % slow") +
-                            ", bursts of 200 ms, true origins, " + reports.name + " from " +
-                            std::to_string(firstReport / kMs) + " ms",
-                    .length = 60 * kSecond,
-                    .delay = [](Track, int64_t sent) { return Burst(sent); },
-                    .reports = true,
-                    .origins = Origins::True,
-                    .videoSpeed = speed,
-                    .reportsHeld = true,
-                    .reportOff =
-                        [reports](Track track, int index) {
-                            return index > 0 ? 0 : track == Track::Video ? reports.videoOff : reports.audioOff;
-                        },
-                    .firstReport = firstReport,
-                    .picturesAtServerRate = true};
+                const Pattern pattern{.name = std::string("pictures stamped ") + (speed > 1 ? "0.5 % fast" : "0.5 % slow") +
+                                              ", bursts of 200 ms, true origins, " + reports.name + " from " +
+                                              std::to_string(firstReport / kMs) + " ms",
+                                      .length = 60 * kSecond,
+                                      .delay = [](Track, int64_t sent) { return Burst(sent); },
+                                      .reports = true,
+                                      .origins = Origins::True,
+                                      .videoSpeed = speed,
+                                      .reportsHeld = true,
+                                      .reportOff =
+                                          [reports](Track track, int index) {
+                                              return index > 0 ? 0 : track == Track::Video ? reports.videoOff : reports.audioOff;
+                                          },
+                                      .firstReport = firstReport,
+                                      .picturesAtServerRate = true};
                 SCOPED_TRACE(pattern.name);
                 const test::LogCapture log(LogLevel::Warning);
                 const Played played = Play(pattern);
