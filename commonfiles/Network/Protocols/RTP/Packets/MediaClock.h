@@ -40,7 +40,9 @@
 // server gathers show: such a sender's first reports may pair its clocks some 20 ms off, which over those seconds is a rate a
 // percent off, and the sound keeps its own rate until its reports measure one. Through such a link the track whose first report
 // puts every track on the reports enters them where the origins put it against the other, and its reports move it from there by
-// the slew, so that no single report moves the tracks apart.
+// the slew, so that no single report moves the tracks apart. The origins carry the other track to its report at the rate then
+// known of its clock: one that is found at another rate later, as a picture clock 0.5 % fast by its first seconds, puts it
+// elsewhere by what that rate lacked over that span, and the entering track stands where they now put it (FollowEntry).
 //
 // On the origins, a track whose clock runs within the slew of its SDP rate would drift from the other track without end, since
 // the shared anchor follows what the tracks share and the windows of its own anchor see less than their noise: the line under
