@@ -548,7 +548,7 @@ LATE_SOUND_PLAYERS = dict.fromkeys(("rtspsrc over tcp", "rtspsrc over udp"),
 # its sound sent only in the first second of every 3; a clock of its sound that runs 0.5 % fast or slow, which is said once (the
 # slow one's blocks are lengthened to their span and the fast one's shortened, so that ffmpeg, which plays the samples in a row,
 # hears it in step), and a clock
-# of its pictures that runs 0.5 % slow, or 0.5 % fast or slow with its packets in bursts of 200 ms, said once too, or 450 ppm fast with RTP-Info and no sender reports, within the
+# of its pictures that runs 0.5 % fast or slow, with its packets at once or in bursts of 200 ms, said once too, or 450 ppm fast with RTP-Info and no sender reports, within the
 # slew, which the pictures' least delays show within some tens of seconds and nothing says; its sound sent 300 ms, 600 ms or 1.5 s after it was taken, or its
 # pictures 300 ms or 2 s, with
 # true sender reports (a re-stream session's sound then begins with a block that came that much before its first picture); its sound sent 300 ms or 1.5 s late with no RTP-Info, so that the first reports move it back onto them: the
@@ -584,6 +584,7 @@ LATE_SOUND_PLAYERS = dict.fromkeys(("rtspsrc over tcp", "rtspsrc over udp"),
     pytest.param(["--sound-every", "3"], None, id="pauses"),
     pytest.param(["--audio-clock-ppm", "5000"], RATE_SAID, id="fast clock"),
     pytest.param(["--audio-clock-ppm", "-5000"], SLOW_RATE_SAID, id="slow clock"),
+    pytest.param(["--pictures-clock-ppm", "5000"], PICTURES_RATE_SAID.format(90450), id="fast picture clock"),
     pytest.param(["--pictures-clock-ppm", "-5000"], PICTURES_RATE_SAID.format(89550), id="slow picture clock"),
     pytest.param(["--burst-ms", "200", "--pictures-clock-ppm", "5000"], PICTURES_RATE_SAID.format(90450),
                  id="fast picture clock with bursts"),

@@ -51,6 +51,10 @@ constexpr int64_t kEarlyWindow = kSecond / 2;
 constexpr size_t kEarlyPoints = 5;
 constexpr int64_t kEarlyNoise = 4 * kMillisecond;
 constexpr double kMaxEarlyDrift = 0.02;
+// A catch-up in the opening: frames that came this long after others, less delayed than they by more than the noise.
+constexpr int64_t kCatchUpSpan = 100 * kMillisecond;
+constexpr int64_t kCatchUpNoise = 20 * kMillisecond;
+constexpr int64_t kLongestOpening = 10 * kSecond;
 // Frames that come within kTogether of each other came together: a link that holds what it is sent brings as much media time at
 // once as it held, far more than a server's thread that comes to its socket late gathers.
 constexpr int64_t kTogether = 2 * kMillisecond;
@@ -221,6 +225,7 @@ MediaClock& MediaClock::operator=(const MediaClock& other)
     m_sharedBasis = other.m_sharedBasis;
     m_firstTrack = other.m_firstTrack;
     m_firstArrival = other.m_firstArrival;
+    m_openedAt = other.m_openedAt;
     m_opened = other.m_opened;
     m_originsFalse = other.m_originsFalse;
     m_firstNtpTime = other.m_firstNtpTime;
@@ -234,6 +239,7 @@ MediaClock& MediaClock::operator=(const MediaClock& other)
     m_saidLeftOut = other.m_saidLeftOut;
     m_apartSince = other.m_apartSince;
     m_enteredBy = other.m_enteredBy;
+    m_entry = other.m_entry;
     return *this;
 }
 
@@ -407,6 +413,7 @@ void MediaClock::TakeReport(TTrack& clock, uint64_t ntpTime, uint32_t rtpTimesta
         StandOnOrigins();
     }
     RateByOrigins();
+    FollowEntry();
 }
 
 // The origins put the tracks against each other exactly, where a sender whose link holds what it sends may pair the clocks of its
@@ -438,6 +445,32 @@ void MediaClock::StandOnOrigins()
     const int64_t onOrigins = ToShared(clock, Basis::Origins, clock.own.lastMedia, clock.lastTimestamp) -
                               ToShared(other, Basis::Origins, other.own.lastMedia, other.lastTimestamp);
     clock.settle += onOrigins - onReports;
+    const int64_t reported = static_cast<int32_t>(other.report->rtpTimestamp - *other.origin);
+    m_entry = TEntry{.track = track, .otherReported = reported * kSecond / other.clockRate, .otherRatio = other.own.ratio};
+}
+
+// The origins carry each track from its origin at the rate that is known of its clock, and so do the reports from the other
+// track's report on: where the other track's clock is found at another rate after the entry, as a picture clock that runs fast
+// is by its first seconds or its reports, the origins put that track elsewhere against its report than they did, by what the
+// rate lacked between its origin and its report, and the track that entered stands where they now put it; else it would keep
+// that drift and give it back by the slew alone. Where the entering track's own rate is found, its reports place it afresh
+// (GetWallTime), and nothing is kept.
+void MediaClock::FollowEntry()
+{
+    if (!m_entry)
+        return;
+    TTrack& clock = Get(m_entry->track);
+    const TTrack& other = Other(clock);
+    if (!clock.report || IsOffRate(clock.RateInUse() / clock.settleRate))
+    {
+        m_entry.reset();
+        return;
+    }
+    const double ratio = other.clockRate / other.RateInUse();
+    if (ratio == m_entry->otherRatio)
+        return;
+    clock.settle -= Scale(m_entry->otherReported, ratio) - Scale(m_entry->otherReported, m_entry->otherRatio);
+    m_entry->otherRatio = ratio;
 }
 
 double MediaClock::RateBetween(const TReport& from, const TReport& to)
@@ -662,7 +695,7 @@ void MediaClock::Observe(Track track, int64_t mediaTime, uint32_t rtpTimestamp, 
     if (!m_firstTrack)
     {
         m_firstTrack = track;
-        m_firstArrival = arrival;
+        m_firstArrival = m_openedAt = arrival;
     }
     // A track whose first frame comes after the opening begins a run there, which may be the start of a queue that drains, as
     // a camera's that lets each track's backlog go on its own: its first frames wait as the session's did, until the queue
@@ -676,6 +709,7 @@ void MediaClock::Observe(Track track, int64_t mediaTime, uint32_t rtpTimestamp, 
         const int64_t since = static_cast<int32_t>(rtpTimestamp - *clock.origin);
         clock.originMedia = mediaTime - since * kSecond / clock.clockRate;
     }
+    WatchOpening(clock, mediaTime, arrival);
     NoteBunch(clock, mediaTime, arrival);
     StandOnOrigins();
     if (Judge(clock.own, clock, true, mediaTime, arrival) == Judgement::Early)
@@ -697,6 +731,7 @@ void MediaClock::Observe(Track track, int64_t mediaTime, uint32_t rtpTimestamp, 
             BoundByDrain(clock);
         break;
     }
+    FollowEntry();
     // Its origin tells of the clock that it had before it stepped, and nothing can tell it again.
     if (std::exchange(clock.stepped, false))
     {
@@ -870,6 +905,35 @@ MediaClock::TShift MediaClock::PlacingShift(TTrack& clock, int64_t mediaTime, in
     clock.placedFrom = mediaTime;
     clock.placedTo = mediaTime + std::max<int64_t>(duration, 0);
     return clock.placing;
+}
+
+// A camera that could not send its first frames as it took them sends them later, faster than it takes them, until it has caught
+// up: each frame comes less delayed than those that came a while before it, beyond what any clock or burst can make of it (a
+// burst brings its frames together, and its last no less delayed than the last burst's). The least delay of the session is then
+// still to come, and the opening waits for it, so that the frames that caught up are placed at their spacing from it, and not
+// placed as they come and then overtaken by the less delayed frames behind them; up to kLongestOpening of arrival.
+void MediaClock::WatchOpening(TTrack& track, int64_t media, int64_t arrival)
+{
+    if (m_opened || !m_openedAt || !m_firstArrival || arrival - *m_firstArrival > kOpening)
+    {
+        track.opening.clear();
+        track.openingLeast.reset();
+        return;
+    }
+    const int64_t delay = arrival - media;
+    // The least delay of the frames that came at least kCatchUpSpan before this one.
+    size_t older = 0;
+    for (; older < track.opening.size() && arrival - track.opening[older].arrival >= kCatchUpSpan; ++older)
+        if (!track.openingLeast || track.opening[older].delay < track.openingLeast->delay)
+            track.openingLeast = track.opening[older];
+    track.opening.erase(track.opening.begin(), track.opening.begin() + static_cast<std::ptrdiff_t>(older));
+    track.opening.push_back({arrival, delay});
+    if (!track.openingLeast || arrival - *m_openedAt >= kLongestOpening)
+        return;
+    const int64_t fall = track.openingLeast->delay - delay;
+    if (static_cast<double>(fall) >
+        static_cast<double>(kCatchUpNoise) + kMaxEarlyDrift * static_cast<double>(arrival - track.openingLeast->arrival))
+        m_firstArrival = arrival;
 }
 
 // A queue that drains, as a camera's that kept what it took while the server could not read it, brings its frames faster than
@@ -1072,7 +1136,6 @@ std::optional<MediaClock::TBlock> MediaClock::PlaceBeforeStep(Track track, int64
         placed.lastPlaced = clock.lastPlaced;
         placed.lastHold = clock.lastHold;
         placed.lastPlacedMedia = clock.lastPlacedMedia;
-        placed.lastAnchorMedia = clock.lastAnchorMedia;
         placed.placedBy = clock.placedBy;
         placed.blocksGiven = clock.blocksGiven;
         placed.blockEndMedia = clock.blockEndMedia;
@@ -1090,7 +1153,6 @@ std::optional<MediaClock::TBlock> MediaClock::PlaceBeforeStep(Track track, int64
         clock.lastHold = placed.lastHold;
         clock.placedBy = placed.placedBy;
         clock.lastPlacedMedia = mediaTime;
-        clock.lastAnchorMedia = placed.lastAnchorMedia;
         clock.blocksGiven = placed.blocksGiven;
         clock.blockEndMedia = placed.blockEndMedia;
         KeepCourse(clock, placed);
@@ -1271,16 +1333,17 @@ std::optional<int64_t> MediaClock::PlaceFreely(TTrack& clock, int64_t mediaTime,
     const Basis basis = shared ? m_sharedBasis : Basis::Own;
     const int64_t media = shared ? ToShared(clock, m_sharedBasis, mediaTime, rtpTimestamp) : mediaTime;
     const int64_t sinceLast = mediaTime - lastMedia.value_or(mediaTime);
-    const int64_t spacing = SpacingOf(clock, basis, media, sinceLast, anchor.ratio);
+    // The frame placed last, as the anchor maps the track's times now: a mapping that changed, as by a rate found or a report,
+    // moves neither the spacing of the two frames nor the course.
+    const int64_t lastOnMapping = !lastMedia ? media : shared ? ToShared(clock, basis, *lastMedia, lastTimestamp) : *lastMedia;
+    const int64_t spacing = SpacingOf(clock, basis, media - lastOnMapping, sinceLast, anchor.ratio);
     const int64_t line = anchor.Line(media);
-    // Where the line put the last frame and the RTP time since then put this one, as the anchor maps the track's times now: a
-    // mapping that changed, as by a rate found or a report, moves the line from the course as a base that moved does.
+    // Where the line put the last frame and the RTP time since then put this one: a mapping that changed moves the line from the
+    // course as a base that moved does.
     std::optional<int64_t> course;
     if (lastMedia && std::abs(sinceLast) <= kSettleSpread)
         course = clock.lastLine +
-                 (clock.placedBy == basis
-                      ? Scale(media - (shared ? ToShared(clock, basis, *lastMedia, lastTimestamp) : *lastMedia), anchor.ratio)
-                      : Scale(sinceLast, clock.own.ratio));
+                 (clock.placedBy == basis ? Scale(media - lastOnMapping, anchor.ratio) : Scale(sinceLast, clock.own.ratio));
     // A frame lasts as long as its RTP times say on the anchor's clock: a block of sound its samples at the rate that its clock
     // runs at, as the anchor places them, and not at its sdp's.
     const auto ticks = static_cast<uint32_t>(std::llround(static_cast<double>(within) * clock.clockRate / kSecond));
@@ -1293,20 +1356,19 @@ std::optional<int64_t> MediaClock::PlaceFreely(TTrack& clock, int64_t mediaTime,
     clock.placedRate = rate;
     const int64_t start = Spread(clock, line, course, lasts);
     clock.lastLine = line;
-    clock.lastAnchorMedia = media;
     clock.lastHold = Hold(clock, basis, start, spacing, cuttable);
     clock.lastLength = lasts;
     return start + clock.lastHold + lasts;
 }
 
-// How far after the frame placed last its RTP time puts this one, on the server's clock: on the anchor that placed both where it
-// did, so that a clock at another rate than it says keeps its own spacing, and else by the track's own rate. Past kJumpLimit it
-// is a step of the clock or a pause of the track, which tells nothing of where the frame belongs.
-int64_t MediaClock::SpacingOf(const TTrack& track, Basis basis, int64_t media, int64_t sinceLast, double ratio)
+// How far after the frame placed last its RTP time puts this one, on the server's clock: on the anchor that placed both, as it
+// maps them now (`apart`), so that a clock at another rate than it says keeps its own spacing, and else by the track's own rate.
+// Past kJumpLimit it is a step of the clock or a pause of the track, which tells nothing of where the frame belongs.
+int64_t MediaClock::SpacingOf(const TTrack& track, Basis basis, int64_t apart, int64_t sinceLast, double ratio)
 {
     if (std::abs(sinceLast) > kJumpLimit)
         return 0;
-    return track.placedBy == basis ? Scale(media - track.lastAnchorMedia, ratio) : Scale(sinceLast, track.own.ratio);
+    return track.placedBy == basis ? Scale(apart, ratio) : Scale(sinceLast, track.own.ratio);
 }
 
 // A track keeps the course that its RTP times give it, from the frame placed last, through whatever moves the line that places
@@ -1467,7 +1529,7 @@ auto MediaClock::Feed(TAnchor& anchor, TTrack& track, int64_t media, int64_t arr
         anchor.base = delay;
     // A rate that the run's windows measured is surer than any that a few seconds can show.
     if (own && settling && !anchor.rateMeasured)
-        TakeEarlyRate(anchor, media, delay);
+        TakeEarlyRate(anchor, Other(track).own, media, delay);
 
     if (arrival - anchor.windowStart >= kWindow || arrival < anchor.windowStart)
     {
@@ -1636,6 +1698,15 @@ bool MediaClock::CloseWindow(TAnchor& anchor, TTrack& track, bool own)
 
     if (worst <= static_cast<double>(std::max(kDelayNoise, std::abs(drift) / 4)))
     {
+        // Where both tracks fell together in the first seconds, the rate that they left to the run's windows, or that the other
+        // track took for its own, may be this clock's: the tracks kept in step meanwhile, and this one takes it where it stands,
+        // as a rate found early; the other's windows give back what it took.
+        if (own && anchor.ratio == 1 && (anchor.earlyShared || Other(track).own.earlyShared))
+        {
+            Rebase(anchor, points.back().media, anchor.ratio + line.slope);
+            anchor.earlyRateTaken = true;
+            return false;
+        }
         if (anchor.ratio != 1)
             SayRate(anchor, track, own);
         anchor.ratio += line.slope;
@@ -1653,11 +1724,61 @@ bool MediaClock::CloseWindow(TAnchor& anchor, TTrack& track, bool own)
     return true;
 }
 
+// The line of the short windows of a run's first seconds: of them all, or where a queue that drained in those seconds left its
+// first windows above the line of the later ones, of those later ones, if there are enough of them. `from`: its first window.
+std::optional<MediaClock::TLine> MediaClock::EarlyLine(const TAnchor& anchor, size_t& from)
+{
+    const auto begin = anchor.early.begin();
+    for (from = 0; from + kEarlyPoints <= anchor.early.size(); ++from)
+    {
+        const auto first = begin + static_cast<std::ptrdiff_t>(from);
+        const TLine line = FitLine(first, anchor.early.end());
+        const bool on = std::all_of(first, anchor.early.end(), [&](const TPoint& point) {
+            return std::abs(line.OffBy(point)) <= static_cast<double>(kEarlyNoise);
+        });
+        const bool drained = std::all_of(begin, first, [&](const TPoint& point) { return line.OffBy(point) > 0; });
+        if (on && drained)
+            return line;
+    }
+    return std::nullopt;
+}
+
+// How fast a track's frames come against the rate that its sdp gives, by the least delays of the short windows of its first
+// seconds, where they lie on a line, are of these seconds, and leave the slew by more than their noise.
+std::optional<double> MediaClock::EarlyDrift(const TAnchor& anchor)
+{
+    if (!anchor.set || anchor.early.size() < kEarlyPoints || anchor.lastMedia - anchor.runStart >= kSettle + kEarlyWindow)
+        return std::nullopt;
+    size_t from = 0;
+    const std::optional<TLine> line = EarlyLine(anchor, from);
+    if (!line)
+        return std::nullopt;
+    const double drift = line->slope + anchor.ratio - 1;
+    const auto span = static_cast<double>(anchor.early.back().media - anchor.early[from].media);
+    if (std::abs(drift) * span <= span * kMaxSlewPpm / kMillion + 2 * static_cast<double>(kEarlyNoise))
+        return std::nullopt;
+    return drift;
+}
+
+// A queue that drains, as one that a busy server reads late at first and then catches up with, brings the frames of both tracks
+// earlier and earlier alike, while a clock of one track at another rate moves that track's alone: what both tracks' frames fall
+// by alike is no track's own rate. Which of the two falls by the queue alone, the first seconds cannot tell; the lesser fall is
+// taken for the queue's, and the windows of the run put the rate right where it lay the other way (CloseWindow).
+double MediaClock::SharedFall(const TAnchor& one, const TAnchor& other)
+{
+    const std::optional<double> first = EarlyDrift(one);
+    const std::optional<double> second = EarlyDrift(other);
+    if (!first || !second || *first >= 0 || *second >= 0)
+        return 0;
+    return std::max(*first, *second);
+}
+
 // In a run's first seconds, before the windows can measure a rate, the least delays of short windows that lie on a line far
 // steeper than the slew can follow, at two windows in a row, show a clock at another rate: it is taken up at once, from where
 // that line puts the frames, so that the track does not drift away meanwhile; each later short window of those seconds makes it
-// more exact, and the run's windows make it exact and say it.
-void MediaClock::TakeEarlyRate(TAnchor& anchor, int64_t media, int64_t delay) const
+// more exact, and the run's windows make it exact and say it. What the other track's frames fall by as well is a queue that
+// drains, and no rate of this track's clock.
+void MediaClock::TakeEarlyRate(TAnchor& anchor, const TAnchor& other, int64_t media, int64_t delay) const
 {
     const int64_t index = (media - anchor.runStart) / kEarlyWindow;
     if (index == anchor.earlyIndex)
@@ -1673,27 +1794,29 @@ void MediaClock::TakeEarlyRate(TAnchor& anchor, int64_t media, int64_t delay) co
     if (anchor.early.size() < kEarlyPoints)
         return;
 
-    const TLine line = FitLine(anchor.early.begin(), anchor.early.end());
-    const auto span = static_cast<double>(anchor.early.back().media - anchor.early.front().media);
-    double worst = 0;
-    for (const TPoint& point : anchor.early)
-        worst = std::max(worst, std::abs(line.OffBy(point)));
-    const double drift = std::abs(line.slope) * span;
+    size_t from = 0;
+    const std::optional<TLine> early = EarlyLine(anchor, from);
+    const TLine line = early.value_or(FitLine(anchor.early.begin(), anchor.early.end()));
+    const double shared = SharedFall(anchor, other);
+    const double slope = line.slope - shared;
+    anchor.earlyShared |= shared != 0;
+    const auto span = static_cast<double>(anchor.early.back().media - anchor.early[from].media);
+    const double drift = std::abs(slope) * span;
     if (anchor.earlyRateTaken)
     {
-        Rebase(anchor, media, anchor.ratio + line.slope);
+        Rebase(anchor, media, anchor.ratio + slope);
         return;
     }
     // A line that two windows in a row find, the same way, is no chance of the delays.
-    const bool beyond = worst <= static_cast<double>(kEarlyNoise) && std::abs(line.slope) <= kMaxEarlyDrift &&
+    const bool beyond = early && std::abs(slope) <= kMaxEarlyDrift &&
                         drift > span * kMaxSlewPpm / kMillion + 2 * static_cast<double>(kEarlyNoise);
-    const int side = !beyond ? 0 : line.slope > 0 ? 1 : -1;
+    const int side = !beyond ? 0 : slope > 0 ? 1 : -1;
     if (std::exchange(anchor.earlySide, side) != side || side == 0)
         return;
     const auto fitted = static_cast<int64_t>(static_cast<double>(line.origin.delay) + line.intercept +
                                              line.slope * static_cast<double>(media - line.origin.media));
     const int64_t least = anchor.base;
-    Rebase(anchor, media, anchor.ratio + line.slope);
+    Rebase(anchor, media, anchor.ratio + slope);
     anchor.base += fitted - least;
     anchor.earlyRateTaken = true;
 }
@@ -1832,6 +1955,7 @@ void MediaClock::BeginAt(TAnchor& anchor, int64_t media, int64_t arrival)
     anchor.earlyIndex = -1;
     anchor.earlySide = 0;
     anchor.earlyRateTaken = false;
+    anchor.earlyShared = false;
 }
 
 void MediaClock::NewRun(TAnchor& anchor, int64_t media, int64_t arrival) const
@@ -1858,6 +1982,7 @@ void MediaClock::NewRun(TAnchor& anchor, int64_t media, int64_t arrival) const
     anchor.earlyIndex = -1;
     anchor.earlySide = 0;
     anchor.earlyRateTaken = false;
+    anchor.earlyShared = false;
     anchor.orderWindow = anchor.orderEarlier = {.delay = kNoDelay};
 }
 

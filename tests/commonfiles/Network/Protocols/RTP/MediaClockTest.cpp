@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <random>
@@ -89,6 +90,9 @@ struct Pattern
     bool byArrival = false;  // the frames come in the order of their arrivals, as a camera's queues of each track let them go
     int64_t reportsFrom = 0; // the reports begin then, as a sender's that sends its first late
     int64_t reportsUntil = INT64_MAX; // and stop then
+    // The pictures are sent at the spacing of the server's clock and only their RTP times run at videoSpeed, as a sender's that
+    // stamps them by a clock of its own.
+    bool picturesAtServerRate = false;
 };
 
 uint32_t Ticks(double time, int rate)
@@ -150,7 +154,8 @@ Played Play(const Pattern& pattern)
 {
     std::vector<Frame> frames;
     const int64_t audioPeriod = std::llround(static_cast<double>(kBlock) / pattern.audioSpeed / pattern.cameraSpeed);
-    const double videoPeriod = static_cast<double>(kSecond) / pattern.fps / pattern.videoSpeed / pattern.cameraSpeed;
+    const double videoPeriod = static_cast<double>(kSecond) / pattern.fps /
+                               (pattern.picturesAtServerRate ? 1 : pattern.videoSpeed) / pattern.cameraSpeed;
     for (int64_t index = 0, taken = 0; taken < pattern.length; taken = std::llround(static_cast<double>(++index) * videoPeriod))
         if (pattern.sends(Track::Video, taken))
             frames.push_back(
@@ -838,6 +843,67 @@ TEST(MediaClock, FindsAClockAtAnotherRateUnderBurstsAndFollowsIt)
             }
 }
 
+// A sender that stamps the pictures it sends at the server's spacing by a picture clock 0.5 % off, through a link that holds what
+// it is sent for 200 ms: the least delays of the pictures' first seconds fall on the line of that clock, so that it is found in
+// some 3 s, while the first reports enter the tracks where the RTP-Info origins put them against each other, at the rate then
+// known of the pictures' clock. Until the rate is found the pictures drift from their sound by the rate, and within 20 ms; once
+// it is found, the origins put the pictures elsewhere against their report by what the rate lacked between the two, and the
+// sound that entered on them stands where they now put it: within a few milliseconds, first reports off or not, and nothing
+// is said but the rate, once.
+TEST(MediaClock, KeepsTheSoundByPicturesWhoseClockItsFirstSecondsFindAfterTheFirstReports)
+{
+    constexpr int64_t kFound = 6 * kSecond;
+    constexpr int64_t kOff = 20 * kMs;
+    // What a first report that is off leaves to the slew to give back (the first reports' own rows).
+    constexpr int64_t kAfterFound = 5 * kMs;
+    struct Reports
+    {
+        const char* name;
+        int64_t videoOff = 0;
+        int64_t audioOff = 0;
+    };
+    for (const double speed : {1.005, 0.995})
+        for (const Reports& reports :
+             {Reports{"true reports"}, Reports{"the pictures' first report off", kOff},
+              Reports{"the sound's first report off", 0, kOff}, Reports{"first reports off in opposite ways", kOff, -kOff}})
+            for (const int64_t firstReport : {2 * kSecond, 2500 * kMs})
+            {
+                const Pattern pattern{.name = std::string("pictures stamped ") + (speed > 1 ? "0.5 % fast" : "0.5 % slow") +
+                                              ", bursts of 200 ms, true origins, " + reports.name + " from " +
+                                              std::to_string(firstReport / kMs) + " ms",
+                                      .length = 60 * kSecond,
+                                      .delay = [](Track, int64_t sent) { return Burst(sent); },
+                                      .reports = true,
+                                      .origins = Origins::True,
+                                      .videoSpeed = speed,
+                                      .reportsHeld = true,
+                                      .reportOff =
+                                          [reports](Track track, int index) {
+                                              return index > 0 ? 0 : track == Track::Video ? reports.videoOff : reports.audioOff;
+                                          },
+                                      .firstReport = firstReport,
+                                      .picturesAtServerRate = true};
+                SCOPED_TRACE(pattern.name);
+                const test::LogCapture log(LogLevel::Warning);
+                const Played played = Play(pattern);
+                for (int64_t at = 0; at < pattern.length; at += kSecond)
+                {
+                    const std::optional<int64_t> offset = OffsetAt(played, at);
+                    ASSERT_TRUE(offset) << at / kSecond << " s";
+                    if (std::abs(*offset) > (at < kFound ? kInStep : kAfterFound))
+                    {
+                        ADD_FAILURE() << "the sound " << *offset / kMs << " ms off its pictures at " << at / kSecond << " s";
+                        break;
+                    }
+                }
+                EXPECT_LE(played.unspaced, kMs) << played.unspaced << " units";
+                EXPECT_TRUE(played.pauses.empty()) << played.pauses.size() << " pauses";
+                EXPECT_LE(OverlapFrom(played, 0), kOverlapNoise) << OverlapFrom(played, 0) << " units";
+                EXPECT_EQ(log.Count(speed > 1 ? "video track at 90450 Hz" : "video track at 89550 Hz"), 1u) << log.Text();
+                EXPECT_EQ(log.Count("rtsp (warning)"), 1u) << log.Text();
+            }
+}
+
 // A step of a camera's clock, back or ahead, on every track or on one, is no step of time: each track goes on at its spacing from
 // its last frame, so that no picture is stacked on another nor any sound left out or laid over, and the tracks stay in step and
 // at their delay. The reports that come with the stepped clock agree with it, so the step is said once, as a step, with its
@@ -1213,6 +1279,156 @@ TEST(MediaClock, KeepsAPictureClockAtAnotherRateInStepFromTheFirstFrame)
             EXPECT_EQ(log.Count(said), std::abs(ppm) > MediaClock::kMaxSlewPpm) << log.Text();
             EXPECT_EQ(log.Count("rtsp (warning)"), std::abs(ppm) > MediaClock::kMaxSlewPpm) << log.Text();
         }
+}
+
+// A busy server may read its connection late in a session's first seconds and then catch up: the frames of both tracks come
+// earlier and earlier alike, as though every clock of the camera ran fast, until the queue is empty. That is no rate of either
+// track's clock: the tracks stay in step from the first frame, the pictures keep their spacing and the sound neither pauses nor
+// lies over itself, and reports, true all along, are taken as true: no jump and no step is said, and no rate but a true one.
+// A clock at another rate than it says is found by what its frames fall by beyond the other track's: at once where it is the
+// one that falls the more (a clock that runs fast), and by the run's windows, where it stands, where the queue hid it (a clock
+// that runs slow); a camera whose every clock runs off moves both tracks alike, and the run's windows find it too.
+TEST(MediaClock, TakesNoRateFromAQueueThatDrainsInTheFirstSeconds)
+{
+    struct Drain
+    {
+        int64_t from; // the delay at the first frame, beyond the loopback's, falling evenly to none
+        int64_t over;
+    };
+    struct Clock
+    {
+        const char* name;
+        double video = 1;
+        double audio = 1;
+        double camera = 1;
+        std::vector<const char*> said; // once each, and nothing else: of the tracks' clocks
+        std::vector<const char*> saidWithReports = said;
+    };
+    struct Case
+    {
+        Clock clock;
+        std::vector<Drain> drains;
+        bool reports = true; // with and without them; else without
+        bool bursts = false; // with and without 200 ms bursts too
+    };
+    constexpr Drain k30Over3{30 * kMs, 3 * kSecond};
+    constexpr Drain k60Over3{60 * kMs, 3 * kSecond};
+    constexpr Drain k30Over1{30 * kMs, kSecond};
+    constexpr Drain k60Over2{60 * kMs, 2 * kSecond};
+    const std::vector<Case> cases{
+        {{"true clocks"}, {k30Over3, k60Over3, k30Over1, k60Over2}, true, true},
+        {{"a picture clock 0.5 % fast", 1.005, 1, 1, {"video track runs at 90450 Hz"}, {"video track at 90450 Hz"}},
+         {k30Over3, k60Over3, k30Over1}},
+        {{"a sound clock 0.5 % fast", 1, 1.005, 1, {"audio track runs at 8040 Hz"}, {"audio track at 8040 Hz"}}, {k30Over3}},
+        {{"a picture clock 0.5 % slow", 0.995, 1, 1, {"video track runs at 89550 Hz"}}, {k30Over3}, false},
+        {{"a sound clock 0.5 % slow", 1, 0.995, 1, {"audio track runs at 7960 Hz"}}, {k30Over3, k60Over3}, false},
+        {{"every clock 0.5 % fast", 1, 1, 1.005, {"video track runs at 90450 Hz", "audio track runs at 8040 Hz"}},
+         {k30Over3, k60Over3},
+         false},
+        {{"every clock 0.5 % slow", 1, 1, 0.995, {"video track runs at 89550 Hz", "audio track runs at 7960 Hz"}},
+         {k30Over3, k60Over3},
+         false}};
+    for (const Case& each : cases)
+        for (const Drain drain : each.drains)
+            for (const bool bursts : {false, true})
+                for (const bool reports : {false, true})
+                    for (const Origins origins : {Origins::True, Origins::None})
+                    {
+                        const Clock& clock = each.clock;
+                        // Nothing but the arrivals tells which track's clock runs off, nor when.
+                        if ((origins == Origins::None && !reports && clock.camera == 1 && !clock.said.empty()) ||
+                            (reports && !each.reports) || (bursts && (!each.bursts || drain.over == kSecond)))
+                            continue;
+                        const Pattern pattern{
+                            .name = std::string(clock.name) + ", a queue of " + std::to_string(drain.from / kMs) +
+                                    " ms that drains over " + std::to_string(drain.over / kSecond) + " s, " +
+                                    (bursts ? "bursts of 200 ms, " : "") + (reports ? "true reports, " : "no reports, ") +
+                                    (origins == Origins::True ? "true origins" : "no origins"),
+                            .length = 120 * kSecond,
+                            .delay =
+                                [=](Track, int64_t sent) {
+                                    const int64_t left = std::max<int64_t>(0, drain.over - sent);
+                                    return (bursts ? Burst(sent) : Jitter(sent) / 12) + drain.from * left / drain.over;
+                                },
+                            .audioSpeed = clock.audio,
+                            .cameraSpeed = clock.camera,
+                            .reports = reports,
+                            .origins = origins,
+                            .videoSpeed = clock.video,
+                            .reportsHeld = bursts};
+                        SCOPED_TRACE(pattern.name);
+                        const test::LogCapture log(LogLevel::Info);
+                        const Played played = Play(pattern);
+                        ExpectInStepAndEvenFromTheFirstFrame(pattern, played);
+                        EXPECT_EQ(log.Count("jump"), 0u) << log.Text();
+                        EXPECT_EQ(log.Count("stepped"), 0u) << log.Text();
+                        // A rate beyond the slew is said once, of the clock that runs at it, and nothing else is.
+                        const std::vector<const char*>& said = reports ? clock.saidWithReports : clock.said;
+                        EXPECT_EQ(log.Count("rtsp (warning)"), said.size()) << log.Text();
+                        for (const char* text : said)
+                            EXPECT_EQ(log.Count(text), 1u) << text << ": " << log.Text();
+                    }
+}
+
+// A camera that could not send its first seconds sends them late, faster than it takes them, until it has caught up. The least
+// delay of such a session is that of its last frames, which the opening cannot see: the frames before it are placed where
+// their camera took them all the same, the pictures at their spacing and the sound whole, in step from the first frame.
+TEST(MediaClock, KeepsTheFirstSecondsThatACameraSendsLateAndCatchesUpWithInStep)
+{
+    struct CatchUp
+    {
+        int64_t held;
+        double speed;
+    };
+    struct Clock
+    {
+        const char* name;
+        double video = 1;
+        std::vector<CatchUp> catchUps;
+        bool bursts = true; // with and without 200 ms bursts too
+    };
+    // A picture clock at another rate shows its rate only from the end of the catch-up on, and drifts meanwhile by 5 ms a
+    // second: a catch-up over 2 s at most keeps it within the bound.
+    const std::vector<Clock> clocks{
+        {"true clocks", 1, {{kSecond, 1.5}, {kSecond, 2}, {kSecond, 4}, {3 * kSecond, 1.5}, {3 * kSecond, 2}, {3 * kSecond, 4}}},
+        {"a picture clock 0.5 % fast", 1.005, {{kSecond, 2}, {kSecond, 4}}, false}};
+    for (const Clock& clock : clocks)
+        for (const auto [held, speed] : clock.catchUps)
+            for (const bool bursts : {false, true})
+                for (const bool reports : {false, true})
+                    for (const Origins origins : {Origins::True, Origins::None})
+                    {
+                        // Nothing but the arrivals tells which track's clock runs off.
+                        if ((bursts && !clock.bursts) || (clock.video != 1 && !reports && origins == Origins::None))
+                            continue;
+                        const auto caughtUp = static_cast<int64_t>(static_cast<double>(held) * speed / (speed - 1));
+                        char name[160];
+                        std::snprintf(name, sizeof name, "%s, the first %lld s sent late at %.1fx, %s%s, %s", clock.name,
+                                      static_cast<long long>(held / kSecond), speed, bursts ? "bursts of 200 ms, " : "",
+                                      reports ? "true reports" : "no reports",
+                                      origins == Origins::True ? "true origins" : "no origins");
+                        const Pattern pattern{.name = name,
+                                              .length = 60 * kSecond,
+                                              .delay =
+                                                  [=](Track, int64_t sent) {
+                                                      const int64_t late =
+                                                          sent < caughtUp
+                                                              ? held + static_cast<int64_t>(static_cast<double>(sent) / speed) -
+                                                                    sent
+                                                              : 0;
+                                                      return late + (bursts ? Burst(sent) : Jitter(sent) / 12);
+                                                  },
+                                              .reports = reports,
+                                              .origins = origins,
+                                              .videoSpeed = clock.video,
+                                              .reportsHeld = true};
+                        SCOPED_TRACE(pattern.name);
+                        const test::LogCapture log(LogLevel::Info);
+                        const Played played = Play(pattern);
+                        ExpectInStepAndEvenFromTheFirstFrame(pattern, played);
+                        EXPECT_EQ(played.uneven, 0) << "pictures off their spacing";
+                        EXPECT_EQ(LeftOut(played), 0) << LeftOut(played) / kMs << " ms of sound left out";
+                    }
 }
 
 // A track whose clock runs within the slew of what it says, a few hundred ppm off, or a camera whose clocks all do: nothing says
