@@ -108,6 +108,8 @@ void RtspMedia::Start(RtspTransport transport, const RtspTracks& tracks, std::st
         route.receiver.Start(std::move(decoder), track.clockRate, &route.feed);
         if (track.setUp && track.firstSequenceNumber != 0)
             route.receiver.ExpectFirst(track.firstSequenceNumber);
+        if (transport == RtspTransport::Udp)
+            route.receiver.ExpectOvertaking();
         route.payloadType = track.setUp ? track.payloadType : rtp_payload::kNone;
         route.origin = interleaved ? Origin(track.channel) : portDecides ? track.serverPort : std::nullopt;
         route.ssrc = track.ssrc;

@@ -107,6 +107,8 @@ public:
     void Start(std::unique_ptr<CQVRTPDecoder> decoder, int clockRate, Watcher* watcher = nullptr);
     // After Start: the number of the sender's first packet, where the session names it (RtpReorder::ExpectFirst).
     void ExpectFirst(uint16_t sequenceNumber) { m_reorder.ExpectFirst(sequenceNumber); }
+    // After Start: the packets may overtake each other on the way (RtpReorder::ExpectOvertaking).
+    void ExpectOvertaking() { m_reorder.ExpectOvertaking(); }
     // Called for every packet, so it stays in line; most packets come in order and end no frame. `arrival`: when it came, in
     // 100 ns units, which the owner reads back from GetFrame and by which a packet ahead of a missing one waits (RtpReorder).
     // `position`: where it came among the packets of a connection that orders them with those of other receivers, or 0; a packet
@@ -203,6 +205,7 @@ private:
     void FollowLead(uint32_t timestamp);
     void FollowStray(uint32_t timestamp);
     void ReleaseHeld(); // what the reordering lets go, and what it lost
+    void EndOpening(uint32_t nowMs);
     void ReleaseAllHeld();
     void CollectFrame(const TLastPacket& last);
     Frame& AddSlot(); // at the back of the queue; the oldest is lost when the queue is full
@@ -217,6 +220,7 @@ private:
     bool m_flushDue = false; // and nothing has been flushed since
     TLastPacket m_lastPacket;
     uint32_t m_heardMs = 0;
+    std::optional<uint32_t> m_openedMs; // the tick when the reordering's opening began
     const size_t m_maxFrames;
     RtpWaitBound* const m_bound;
     size_t m_bytes = 0; // of the frames that wait, as the bound counts them
