@@ -18,8 +18,10 @@
 // media clock, the store and the re-stream see one source whose frames keep their spacing. A frame that the old source ends as
 // the new one begins keeps its own source's place. Where the new source's numbers run on from the old one's and the old one's
 // last packet left a picture open, the new source's first packet is the rest of that picture and takes its time. A packet of
-// the old source that the new one's first overtook, as over UDP, is late and dropped (RtpReorder); it shows that the old source
-// went on until its RTP time, and the new source's later packets are put on from there, as though it had come in its place.
+// the old source that the new one's first overtook, as over UDP, takes its place where the new source numbers on, since the
+// reordering keeps one count across such a change; after a new count it is late and dropped (RtpReorder), and shows that the
+// old source went on until its RTP time: the new source's later packets are put on from there, as though it had come in its
+// place.
 //
 // Another SSRC whose numbers and RTP times both run on from the old one's is the same stream under a new name, as from a sender
 // that resolved an SSRC collision (RFC 3550 8.2): nothing moves, and it is counted apart from the restarts.
@@ -141,6 +143,8 @@ public:
     void Reset(); // forgets those too, and says how many there were
 
     size_t GetFrameCount() const { return m_count; }
+    // The arrival of the packet that has waited longest for one that it overtook, if any waits (RtpReorder).
+    std::optional<int64_t> GetHeldSince() const { return m_reorder.GetHeldSince(); }
     size_t GetWaitingBytes() const { return m_bytes; } // as the bound counts them
 
     // Takes the memory of `frame` in exchange. `keyFrame`, as the depacketiser's GetFrame gives it; `timestamp`, the frame's RTP

@@ -225,6 +225,16 @@ std::optional<int64_t> RtpReorder::OldestHeldArrival()
     return SlotOf(m_heldInArrival.front()).arrival;
 }
 
+std::optional<int64_t> RtpReorder::GetHeldSince() const
+{
+    if (m_held == 0)
+        return std::nullopt;
+    for (const uint16_t number : m_heldInArrival)
+        if (IsHeld(number))
+            return m_slots[number & (m_slots.size() - 1)].arrival;
+    return std::nullopt;
+}
+
 // A packet that comes once its place was given up for says how long it was missed; it is read no more.
 bool RtpReorder::CameAfterGivingUp(uint16_t sequenceNumber, int64_t arrival)
 {

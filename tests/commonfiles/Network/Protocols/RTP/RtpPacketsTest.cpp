@@ -1885,6 +1885,49 @@ TEST(RtpReceiver, PicturesWhosePacketsOvertakeComeWholeWithTheirOwnArrivals)
     EXPECT_EQ(frame, kFrames);
 }
 
+// Over a link that may overtake, where no first packet is named, the first to come waits for those sent before it: one that it
+// overtook takes its place, and the first picture is whole, with the arrival of its own last packet. A sender that pauses just
+// after its first packets has them handed over once the wait has passed on the ticks; one that goes on, as its next come.
+TEST(RtpReceiver, FirstPacketsWaitForThoseThatTheyOvertook)
+{
+    constexpr int64_t kMs = 10'000;
+    for (const bool goesOn : {false, true})
+    {
+        SCOPED_TRACE(goesOn ? "the sender goes on" : "the sender pauses");
+        platform::TestClock clock(platform::TestClock::Mode::Frozen);
+        RtpReceiver receiver(16);
+        receiver.Start(std::make_unique<CQVRTPDecoderMPEG4>(), 90'000);
+        receiver.ExpectOvertaking();
+        const auto packet = [](uint16_t number, uint32_t timestamp, std::string_view hex, bool marker) {
+            CQVRTPPacket made;
+            made.sequenceNumber = number;
+            made.timestamp = timestamp;
+            made.marker = marker;
+            made.payload = FromHex(hex);
+            return made;
+        };
+        // The first picture's second packet comes before its first, which comes 30 ms later.
+        receiver.Push(packet(101, 3600, "02 03", true), 10 * kMs);
+        receiver.Push(packet(100, 3600, "00 01", false), 40 * kMs);
+        receiver.FlushIfSilent(platform::Tick32());
+        EXPECT_EQ(receiver.GetFrameCount(), 0u);
+        if (goesOn)
+            receiver.Push(packet(102, 7200, "04 05", true), 10 * kMs + RtpReorder::kFirstWait);
+        else
+        {
+            clock.Advance(std::chrono::microseconds(RtpReorder::kFirstWait / 10));
+            receiver.FlushIfSilent(platform::Tick32());
+        }
+        ASSERT_EQ(receiver.GetFrameCount(), goesOn ? 2u : 1u);
+        CQVBuffer frame;
+        uint64_t time = 0;
+        RtpReceiver::TLastPacket last;
+        ASSERT_TRUE(receiver.GetFrame(frame, time, nullptr, nullptr, &last));
+        EXPECT_EQ(HexEncode(frame), "00010203");
+        EXPECT_EQ(last.arrival, 10 * kMs);
+    }
+}
+
 // Whatever the wait, held packets never take more than their bound: the missing one is given up for once they hold it.
 TEST(RtpReorder, GivesUpOnceWhatItHoldsFillsItsBound)
 {
