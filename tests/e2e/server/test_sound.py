@@ -766,15 +766,20 @@ def udp_camera(server, cameras, tmp_path, *camera_options):
             onvif.kill()
 
 
-@pytest.mark.parametrize("collision, jitter_ms", [(False, 0), (True, 0), (False, 100)],
-                         ids=["its own ssrc", "an ssrc collision", "packets that overtake by up to 100 ms"])
-def test_a_camera_whose_tracks_come_over_udp_keeps_its_source_and_its_sound_in_step(server, cameras, tmp_path, collision, jitter_ms):
+@pytest.mark.parametrize("extra, renamed", [
+    ([], False),
+    (["--udp-collision-at", "3"], True),
+    (["--jitter-ms", "100"], False),
+    (["--jitter-ms", "100", "--no-rtp-info"], False),
+    (["--udp-ssrc-every", "2", "--jitter-ms", "50"], True),
+], ids=["its own ssrc", "an ssrc collision", "packets that overtake by up to 100 ms",
+        "packets that overtake by up to 100 ms, without rtp-info", "ssrc changes that run on, packets that overtake"])
+def test_a_camera_whose_tracks_come_over_udp_keeps_its_source_and_its_sound_in_step(server, cameras, tmp_path, extra, renamed):
     """The server's receiver reports go out under an SSRC of its own: a camera that met its own SSRC there would take it for a
     collision (RFC 3550 8.2) and change it. A camera that does meet it, in another's report, changes its SSRC with its numbers
     and RTP times running on: the same stream, which moves nothing and is said once, as no restart. Packets that overtake each
-    other on the way are put back in their order: every picture and every block of sound is stored, in step, and nothing is
-    said."""
-    extra = (["--udp-collision-at", "3"] if collision else []) + (["--jitter-ms", str(jitter_ms)] if jitter_ms else [])
+    other on the way are put back in their order, those sent before the first to come too, and those of an SSRC left that the
+    new one's first overtook: every picture and every block of sound is stored, in step, and nothing is said."""
     with udp_camera(server, cameras, tmp_path, *extra) as folder:
         # The camera changes its SSRC about 2 s after the first report that it takes for a collision.
         beeps, flashes = wait_until(lambda: len((each := stored_beeps_and_flashes(server, folder))[0]) >= 12 and each,
@@ -785,8 +790,8 @@ def test_a_camera_whose_tracks_come_over_udp_keeps_its_source_and_its_sound_in_s
     assert not [line for line in warnings if "started again" in line or "jump" in line or "frame lost" in line], warnings
     assert "bad input" not in server.log(), re.findall(r"stream [^<]*bad input[^<]*", server.log())
     # Said once a session: the device opens a session of its main stream and one of its stills.
-    renamed = re.findall(r"the rtp sender of its (?:video|audio) track goes on as ssrc [0-9A-F]{8}", server.log())
-    assert (1 <= len(renamed) <= 2 if collision else not renamed), renamed
+    said = re.findall(r"the rtp sender of its (?:video|audio) track goes on as ssrc [0-9A-F]{8}", server.log())
+    assert (1 <= len(said) <= 2 if renamed else not said), said
     # No picture missing (the camera sends 25 a second) nor stamped near the one before, no block of sound missing (the camera
     # sends all along), from the first of each up to the last beep's second.
     until = beeps[-1] * 1e7

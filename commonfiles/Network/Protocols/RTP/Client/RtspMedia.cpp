@@ -108,6 +108,8 @@ void RtspMedia::Start(RtspTransport transport, const RtspTracks& tracks, std::st
         route.receiver.Start(std::move(decoder), track.clockRate, &route.feed);
         if (track.setUp && track.firstSequenceNumber != 0)
             route.receiver.ExpectFirst(track.firstSequenceNumber);
+        if (transport == RtspTransport::Udp)
+            route.receiver.ExpectOvertaking();
         route.payloadType = track.setUp ? track.payloadType : rtp_payload::kNone;
         route.origin = interleaved ? Origin(track.channel) : portDecides ? track.serverPort : std::nullopt;
         route.ssrc = track.ssrc;
@@ -148,10 +150,16 @@ void RtspMedia::Start(RtspTransport transport, const RtspTracks& tracks, std::st
 }
 
 // The ticks never go back, so an opening that had ended by the last reading of the sockets has ended now: only while it may
-// still last is the clock read.
+// still last is the clock read. Packets that came within the opening and still wait for one that they overtook (RtpReorder) are
+// of it too, so that the least-delayed frame of the opening is seen before any is placed, however long its packets waited.
 bool RtspMedia::IsOpening() const
 {
-    return m_clock.IsOpening(m_arrival) && m_clock.IsOpening(GetArrival());
+    if (m_clock.IsOpening(m_arrival) && m_clock.IsOpening(GetArrival()))
+        return true;
+    for (const Route* route : {&m_video, &m_audio})
+        if (const std::optional<int64_t> held = route->receiver.GetHeldSince(); held && m_clock.IsOpening(*held))
+            return true;
+    return false;
 }
 
 // A step asks for frames whether or not any came, so an empty queue answers before the clock is read.

@@ -2,6 +2,7 @@
 
 #include "System/Log.h"
 #include "System/Thread/QVThread.h"
+#include "platform/Clock.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -74,6 +75,7 @@ void RtpReceiver::FlushIfSilent(uint32_t nowMs)
     }
     if (m_decoder)
         m_decoder->EndGapsIfQuiet();
+    EndOpening(nowMs);
     if (!m_decoder || !m_flushDue)
         return;
     const uint32_t stall = m_decoder->GetStallMs();
@@ -87,6 +89,23 @@ void RtpReceiver::FlushIfSilent(uint32_t nowMs)
     ReleaseAllHeld();
     m_decoder->Flush();
     CollectFrame(m_lastPacket);
+}
+
+// The first packets wait for those that they overtook until later ones show that the wait is over; a sender that pauses just
+// after them lets them go by the tick.
+void RtpReceiver::EndOpening(uint32_t nowMs)
+{
+    constexpr uint32_t kFirstWaitMs = RtpReorder::kFirstWait / 10'000;
+    if (!m_decoder || !m_openedMs || !m_reorder.IsOpening())
+        return;
+    if (const uint32_t waited = nowMs - *m_openedMs; waited < kFirstWaitMs)
+    {
+        if (CQVThread* thread = CQVThread::Current())
+            thread->WakeWithinClock(kFirstWaitMs - waited);
+        return;
+    }
+    m_reorder.EndOpening();
+    ReleaseHeld();
 }
 
 void RtpReceiver::Stop()
@@ -115,6 +134,7 @@ void RtpReceiver::Reset()
     m_configLead = 0;
     m_lastPacket = {};
     m_heard = m_flushDue = false;
+    m_openedMs.reset();
     m_source.reset();
     m_shift = 0;
     m_lead.reset();
@@ -139,6 +159,8 @@ void RtpReceiver::SayLost()
 
 void RtpReceiver::ReleaseHeld()
 {
+    if (!m_openedMs && m_reorder.IsOpening())
+        m_openedMs = platform::Tick32();
     if (const std::optional<uint32_t> stray = m_reorder.TakeStray())
         FollowStray(*stray);
     while (const RtpReorder::THeld* held = m_reorder.Release())

@@ -18,8 +18,10 @@
 // media clock, the store and the re-stream see one source whose frames keep their spacing. A frame that the old source ends as
 // the new one begins keeps its own source's place. Where the new source's numbers run on from the old one's and the old one's
 // last packet left a picture open, the new source's first packet is the rest of that picture and takes its time. A packet of
-// the old source that the new one's first overtook, as over UDP, is late and dropped (RtpReorder); it shows that the old source
-// went on until its RTP time, and the new source's later packets are put on from there, as though it had come in its place.
+// the old source that the new one's first overtook, as over UDP, takes its place where the new source numbers on, since the
+// reordering keeps one count across such a change; after a new count it is late and dropped (RtpReorder), and shows that the
+// old source went on until its RTP time: the new source's later packets are put on from there, as though it had come in its
+// place.
 //
 // Another SSRC whose numbers and RTP times both run on from the old one's is the same stream under a new name, as from a sender
 // that resolved an SSRC collision (RFC 3550 8.2): nothing moves, and it is counted apart from the restarts.
@@ -107,6 +109,8 @@ public:
     void Start(std::unique_ptr<CQVRTPDecoder> decoder, int clockRate, Watcher* watcher = nullptr);
     // After Start: the number of the sender's first packet, where the session names it (RtpReorder::ExpectFirst).
     void ExpectFirst(uint16_t sequenceNumber) { m_reorder.ExpectFirst(sequenceNumber); }
+    // After Start: the packets may overtake each other on the way (RtpReorder::ExpectOvertaking).
+    void ExpectOvertaking() { m_reorder.ExpectOvertaking(); }
     // Called for every packet, so it stays in line; most packets come in order and end no frame. `arrival`: when it came, in
     // 100 ns units, which the owner reads back from GetFrame and by which a packet ahead of a missing one waits (RtpReorder).
     // `position`: where it came among the packets of a connection that orders them with those of other receivers, or 0; a packet
@@ -139,6 +143,8 @@ public:
     void Reset(); // forgets those too, and says how many there were
 
     size_t GetFrameCount() const { return m_count; }
+    // The arrival of the packet that has waited longest for one that it overtook, if any waits (RtpReorder).
+    std::optional<int64_t> GetHeldSince() const { return m_reorder.GetHeldSince(); }
     size_t GetWaitingBytes() const { return m_bytes; } // as the bound counts them
 
     // Takes the memory of `frame` in exchange. `keyFrame`, as the depacketiser's GetFrame gives it; `timestamp`, the frame's RTP
@@ -203,6 +209,7 @@ private:
     void FollowLead(uint32_t timestamp);
     void FollowStray(uint32_t timestamp);
     void ReleaseHeld(); // what the reordering lets go, and what it lost
+    void EndOpening(uint32_t nowMs);
     void ReleaseAllHeld();
     void CollectFrame(const TLastPacket& last);
     Frame& AddSlot(); // at the back of the queue; the oldest is lost when the queue is full
@@ -217,6 +224,7 @@ private:
     bool m_flushDue = false; // and nothing has been flushed since
     TLastPacket m_lastPacket;
     uint32_t m_heardMs = 0;
+    std::optional<uint32_t> m_openedMs; // the tick when the reordering's opening began
     const size_t m_maxFrames;
     RtpWaitBound* const m_bound;
     size_t m_bytes = 0; // of the frames that wait, as the bound counts them

@@ -29,6 +29,9 @@ void RtpReorder::Reset()
     m_firstArrival.reset();
     m_named.reset();
     m_countFrom.reset();
+    m_overtakes = false;
+    m_opening.reset();
+    m_renamed.reset();
     m_lastArrival = 0;
     m_releaseAll = false;
     m_restart.reset();
@@ -57,17 +60,27 @@ bool RtpReorder::Admit(const CQVRTPPacket& packet, std::optional<int64_t> arriva
             HoldAhead(packet, when, carries, after);
             return false;
         }
+        const bool named = m_named.has_value();
         m_named.reset();
+        if (m_overtakes && !named)
+            return Open(packet, when, carries);
         m_expected = static_cast<uint16_t>(number + 1);
         return Read(packet);
     }
     const int ahead = Distance(*m_expected, number);
-    if (packet.ssrc == m_source && ahead < 0 && ahead >= -kMaxAhead && CameAfterGivingUp(number, when))
+    const bool ofCount = packet.ssrc == m_source || IsLeftByRename(packet, when) || RunsCountOn(packet, ahead, when, carries);
+    if (m_opening && ofCount && (ahead >= 0 || OpensEarlier(number, ahead)) && ahead < kMaxAhead)
+    {
+        m_opening->furthest = std::max(m_opening->furthest, ahead);
+        HoldAhead(packet, when, carries, std::max(ahead, 0));
+        return false;
+    }
+    if (ofCount && ahead < 0 && ahead >= -kMaxAhead && CameAfterGivingUp(number, when))
     {
         ++m_loss.late;
         return false;
     }
-    const bool outOfCount = packet.ssrc != m_source || ahead < -kMaxMisorder || ahead >= kMaxAhead;
+    const bool outOfCount = !ofCount || ahead < -kMaxMisorder || ahead >= kMaxAhead;
     if (outOfCount && IsStray(packet, when))
     {
         if (carries)
@@ -77,7 +90,7 @@ bool RtpReorder::Admit(const CQVRTPPacket& packet, std::optional<int64_t> arriva
         }
         return false;
     }
-    if (packet.ssrc != m_source)
+    if (!ofCount)
     {
         if (carries)
             RestartWith(packet, when, carries, true);
@@ -111,6 +124,47 @@ bool RtpReorder::Admit(const CQVRTPPacket& packet, std::optional<int64_t> arriva
     }
     RestartWith(packet, when, carries, false);
     return false;
+}
+
+// The first packet to come waits with those after it until the opening ends; the count begins at the earliest that came by then.
+bool RtpReorder::Open(const CQVRTPPacket& packet, int64_t arrival, bool carries)
+{
+    m_expected = packet.sequenceNumber;
+    m_opening = TOpening{.until = arrival + kFirstWait};
+    HoldAhead(packet, arrival, carries, 0);
+    return false;
+}
+
+// A packet sent before the earliest held, within the opening, begins the count in its place, if the room allows.
+bool RtpReorder::OpensEarlier(uint16_t sequenceNumber, int ahead)
+{
+    if (ahead < -kMaxMisorder || m_opening->furthest - ahead >= kMaxAhead)
+        return false;
+    m_opening->furthest -= ahead;
+    m_expected = sequenceNumber;
+    MakeRoomFor(m_opening->furthest);
+    return true;
+}
+
+// Another SSRC numbered a few on, or where this count's next packets would be held with RTP times that go on from the count's,
+// goes on with the count, unless a new one is already about to start.
+bool RtpReorder::RunsCountOn(const CQVRTPPacket& packet, int ahead, int64_t arrival, bool carries)
+{
+    const int32_t ticks = static_cast<int32_t>(packet.timestamp - m_lastRead.timestamp);
+    const bool timesRunOn = ticks <= kTimesRunOn && ticks >= -kTimesRunOn;
+    if (!carries || packet.ssrc == m_source || m_restart || ahead < 0 || ahead >= (timesRunOn ? kMaxAhead : kRunsOn))
+        return false;
+    m_renamed = TRenamed{.source = m_source, .from = packet.sequenceNumber, .at = arrival};
+    m_source = packet.ssrc;
+    return true;
+}
+
+// A packet of the SSRC that the count had before it ran on, numbered before the first under the new one and come within
+// kStrayWait of the change, was sent before the change and still has its place.
+bool RtpReorder::IsLeftByRename(const CQVRTPPacket& packet, int64_t arrival) const
+{
+    return m_renamed && packet.ssrc == m_renamed->source && Distance(packet.sequenceNumber, m_renamed->from) > 0 &&
+           arrival - m_renamed->at <= kStrayWait;
 }
 
 void RtpReorder::HoldAhead(const CQVRTPPacket& packet, int64_t arrival, bool carries, int ahead)
@@ -169,6 +223,16 @@ std::optional<int64_t> RtpReorder::OldestHeldArrival()
     if (m_heldInArrival.empty())
         return std::nullopt;
     return SlotOf(m_heldInArrival.front()).arrival;
+}
+
+std::optional<int64_t> RtpReorder::GetHeldSince() const
+{
+    if (m_held == 0)
+        return std::nullopt;
+    for (const uint16_t number : m_heldInArrival)
+        if (IsHeld(number))
+            return m_slots[number & (m_slots.size() - 1)].arrival;
+    return std::nullopt;
 }
 
 // A packet that comes once its place was given up for says how long it was missed; it is read no more.
@@ -269,6 +333,9 @@ void RtpReorder::Hold(THeld& slot, const CQVRTPPacket& packet, int64_t arrival, 
 
 const RtpReorder::THeld* RtpReorder::Release()
 {
+    if (m_opening && !m_releaseAll && m_lastArrival < m_opening->until)
+        return nullptr;
+    m_opening.reset();
     while (m_expected)
     {
         if (m_held > 0)
@@ -299,6 +366,7 @@ const RtpReorder::THeld* RtpReorder::Release()
         m_lastRead = TPrint::Of(m_restart->packet);
         m_givenUp = {}; // numbers of the count left
         m_countFrom.reset();
+        m_renamed.reset();
         std::swap(m_released, *m_restart);
         m_restart.reset();
         m_released.held = false;

@@ -13,6 +13,11 @@
 // UDP: it is late, and dropped as such, so that it starts no count again; one that comes later, or further on in its numbers, is
 // that source back.
 //
+// Another SSRC whose numbers run on from the count's, as from a sender that changed its SSRC after a collision (RFC 3550 8.2), or
+// one that started again and numbers on, runs the count on: its packets and those that the source before it sent last take
+// their places in one count, so that an old one that the new source's first packets overtook, as over UDP, fills its gap. The
+// receiver tells whether its RTP times run on too.
+//
 // The wait follows the reordering that the link shows: each packet that closes a gap says how long the packets after it waited
 // for it, and each that comes after its gap was given up says how long they would have had to. Half as much again as the longest
 // of those in the last minute is the wait, from kMinWait to kMaxWait: a link that overtakes by 100 ms waits 150 ms for a packet
@@ -21,7 +26,8 @@
 // as much, once. Packets overtaken by more than the wait are lost while it learns, and a minute after the link calms it is short
 // again. The clock sees none of it: a packet keeps its own arrival, however long it was held.
 //
-// Packets sent before the first one to come are not waited for, unless the session named the first (ExpectFirst).
+// Packets sent before the first one to come are not waited for, unless the session named the first (ExpectFirst) or said that
+// its packets may overtake each other (ExpectOvertaking): the first to come then waits kFirstWait for those sent before it.
 //
 // The packet that the sender numbered next passes at once, with no copy: holding costs only while a gap is open, and the room
 // for what is held grows only as far as a gap needs.
@@ -55,6 +61,11 @@ public:
     static constexpr int kMaxDropout = 3000;
     static constexpr int64_t kStrayWait = 10'000'000; // a second
     static constexpr int kStrayAhead = 16;
+    // A packet of another SSRC runs the count on where it is numbered at most kRunsOn past the number expected, or where it is
+    // numbered within the count's reach and its RTP time lies at most kTimesRunOn from the one read last: some 12 s at 90 kHz
+    // and two minutes at 8 kHz, which an origin drawn at random hits once in 2048 times.
+    static constexpr int kRunsOn = 16;
+    static constexpr int32_t kTimesRunOn = 1 << 20;
 
     struct THeld
     {
@@ -77,6 +88,9 @@ public:
     // before it, as for any other gap, but those that never come are no loss, as a camera that several clients share may name
     // the packet that it sent before this client joined. Without it, the first packet to come begins the count.
     void ExpectFirst(uint16_t sequenceNumber) { m_named = sequenceNumber; }
+    // The packets may overtake each other on the way, as datagrams do: where no first is named, the first to come is held with
+    // those that follow it for kFirstWait, and one sent before it that comes meanwhile begins the count in its place.
+    void ExpectOvertaking() { m_overtakes = true; }
 
     // True when `packet` is to be read now, before whatever Release gives; else it was held or dropped. `arrival` of none: the
     // last one's.
@@ -85,6 +99,10 @@ public:
     const THeld* Release();
     // Gives up the gaps that are open: Release then gives every packet held. For a source that stalls or ends.
     void ReleaseAll() { m_releaseAll = m_held > 0; }
+    // The first packets wait for those sent before them (ExpectOvertaking), until one comes kFirstWait after the first, or until
+    // EndOpening, for a sender that pauses just after its first packets.
+    bool IsOpening() const { return m_opening.has_value(); }
+    void EndOpening() { m_opening.reset(); }
 
     TLoss TakeLoss() { return std::exchange(m_loss, {}); }
     // The RTP time of the last packet of the source left that came after the change and was dropped, if one did since the last
@@ -93,6 +111,8 @@ public:
     // Nothing held, to release or to report: the common case, that costs the owner no call.
     bool IsIdle() const { return m_held == 0 && !m_restart && m_loss.lost == 0 && m_loss.late == 0; }
     size_t GetHeldCount() const { return m_held; }
+    // The arrival of the packet that has waited longest, if any waits.
+    std::optional<int64_t> GetHeldSince() const;
     // How long the oldest packet held waits for a missing one, as the arrivals up to `now` have shown the link.
     int64_t GetWait(int64_t now) const;
     int64_t GetWait() const { return GetWait(m_lastArrival); }
@@ -159,6 +179,10 @@ private:
     bool CameAfterGivingUp(uint16_t sequenceNumber, int64_t arrival);
 
     [[nodiscard]] bool Read(const CQVRTPPacket& packet);
+    bool RunsCountOn(const CQVRTPPacket& packet, int ahead, int64_t arrival, bool carries);
+    bool IsLeftByRename(const CQVRTPPacket& packet, int64_t arrival) const;
+    [[nodiscard]] bool Open(const CQVRTPPacket& packet, int64_t arrival, bool carries);
+    bool OpensEarlier(uint16_t sequenceNumber, int ahead);
     void RestartWith(const CQVRTPPacket& packet, int64_t arrival, bool carries, bool newSource);
     bool IsStray(const CQVRTPPacket& packet, int64_t arrival) const;
 
@@ -175,6 +199,22 @@ private:
     std::optional<int64_t> m_firstArrival; // of the first packet since Reset
     std::optional<uint16_t> m_named;       // by ExpectFirst
     std::optional<uint16_t> m_countFrom;   // the first packet that came, when it came after the one named: none is lost before it
+    bool m_overtakes = false;              // by ExpectOvertaking
+    // While the count's first packets wait for those sent before them: until when, and how far the furthest held lies ahead.
+    struct TOpening
+    {
+        int64_t until = 0;
+        int furthest = 0;
+    };
+    std::optional<TOpening> m_opening;
+    // The SSRC that the count had before the last one that ran it on, the first number that came under the new one, and when.
+    struct TRenamed
+    {
+        uint32_t source = 0;
+        uint16_t from = 0;
+        int64_t at = 0;
+    };
+    std::optional<TRenamed> m_renamed;
     int64_t m_lastArrival = 0;
     bool m_releaseAll = false;
     std::optional<THeld> m_restart; // a packet that starts the count anew, once the held ones have gone

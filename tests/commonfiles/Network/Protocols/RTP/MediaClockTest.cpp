@@ -2087,8 +2087,13 @@ struct RestartPlay
         {
             const int64_t since = static_cast<int32_t>(last.timestamp - timestamp) * kSecond / rate;
             clock->Observe(track, static_cast<int64_t>(time) + since, last.timestamp, last.arrival, last.position);
+            // What the packet was taken at, by its source's RTP time, on the track's timeline: a packet that waited to be read
+            // comes on it as the receiver puts it, which only then is known.
+            takenAt[last.timestamp] = sentAt.at(last.timestamp + last.shift);
         }
         MediaClock* clock = nullptr;
+        std::map<uint32_t, int64_t> sentAt;
+        std::map<uint32_t, int64_t> takenAt;
         Track track = Track::Video;
         int rate = 0;
     };
@@ -2203,7 +2208,6 @@ RestartPlay PlayRestarts(const RestartPattern& pattern)
 
     RestartPlay played;
     std::array<std::optional<size_t>, 2> heard; // the source of the packet that each track took last, which its reports must name
-    std::array<std::map<uint32_t, int64_t>, 2> takenAt;
     int64_t nextReport = 2 * kSecond;
     uint64_t position = 0;
     const auto take = [&](int64_t now) {
@@ -2215,7 +2219,7 @@ RestartPlay PlayRestarts(const RestartPattern& pattern)
         while (receivers[0].GetFrame(frame, time, nullptr, &timestamp))
         {
             played.pictures.push_back(*clock.Place(Track::Video, static_cast<int64_t>(time), timestamp));
-            played.picturesLate.push_back(played.pictures.back() - kArrivalStart - takenAt[0].at(timestamp));
+            played.picturesLate.push_back(played.pictures.back() - kArrivalStart - feeds[0].takenAt.at(timestamp));
         }
         while (receivers[1].GetFrame(frame, time, nullptr, &timestamp))
         {
@@ -2226,7 +2230,7 @@ RestartPlay PlayRestarts(const RestartPattern& pattern)
             if (block.over >= duration)
                 continue;
             played.blocks.emplace_back(block.end - duration + cut, block.end);
-            played.soundLate.push_back(block.end - kArrivalStart - takenAt[1].at(timestamp) - duration);
+            played.soundLate.push_back(block.end - kArrivalStart - feeds[1].takenAt.at(timestamp) - duration);
         }
     };
     int64_t lastArrival = 0;
@@ -2253,9 +2257,8 @@ RestartPlay PlayRestarts(const RestartPattern& pattern)
         }
         heard[index] = restartsOf(each.track, each.taken);
         ++position;
+        feeds[index].sentAt[each.packet.timestamp] = each.taken;
         receivers[index].Push(each.packet, arrival, pattern.overUdp ? 0 : position);
-        // Of the frame just heard, on the track's timeline: what it was taken at.
-        takenAt[index][receivers[index].ToTrackTimestamp(each.packet.timestamp)] = each.taken;
         take(arrival);
     }
     clock.EndOpening();
@@ -2325,6 +2328,10 @@ TEST(MediaClock, KeepsTheSpacingAndTheSoundOfASenderThatStartsAgain)
          .numbersGoOn = true,
          .timesGoOn = true,
          .overUdp = true},
+        {.name = "over udp, a packet of the old source after the first of a new ssrc whose numbers go on, true reports",
+         .restarts = {{.at = 20 * kSecond}},
+         .numbersGoOn = true,
+         .overUdp = true},
     };
     for (const RestartPattern& pattern : patterns)
     {
@@ -2336,11 +2343,12 @@ TEST(MediaClock, KeepsTheSpacingAndTheSoundOfASenderThatStartsAgain)
                                                   : std::ranges::count_if(pattern.restarts, &Restart::video) +
                                                         std::ranges::count_if(pattern.restarts, &Restart::audio);
         EXPECT_EQ(played.restarts, restarts);
-        if (pattern.overUdp)
+        if (pattern.overUdp && !pattern.numbersGoOn)
         {
-            // The old source's packet that came after the new source's first is late, and dropped as such; the new source goes
-            // on from it, so that only the frame that it overtook stands a spacing early, in the dropped one's place, and
-            // nothing else moves: one picture and one block of sound less, and one gap of their spacing.
+            // The old source's packet that came after the first of a new count is late, and dropped as such; the new source
+            // goes on from it, so that only the frame that it overtook stands a spacing early, in the dropped one's place, and
+            // nothing else moves: one picture and one block of sound less, and one gap of their spacing. Where the new source
+            // numbers on, the old one's packet takes its place in the count, and nothing is lost.
             EXPECT_EQ(played.pictures.size(), 60u * 25 - 1);
             std::vector<int64_t> apart;
             for (size_t at = 1; at < played.pictures.size(); ++at)
@@ -2369,10 +2377,7 @@ TEST(MediaClock, KeepsTheSpacingAndTheSoundOfASenderThatStartsAgain)
                     << (late == &played.soundLate ? "sound" : "pictures");
             }
             EXPECT_LE(std::abs(played.soundLate.back() - played.picturesLate.back()), 2 * kMs);
-            // Numbers that go on keep their count, in which the dropped packet is also a loss, one on each track.
-            const size_t lost = pattern.timesGoOn ? 2 : 0;
-            EXPECT_EQ(log.Count("(warning)"), lost) << log.Text();
-            EXPECT_EQ(log.Count("rtp frame lost"), lost) << log.Text();
+            EXPECT_EQ(log.Count("(warning)"), 0u) << log.Text();
             EXPECT_EQ(log.Count("rtp packets too late"), 2u) << log.Text();
             continue;
         }

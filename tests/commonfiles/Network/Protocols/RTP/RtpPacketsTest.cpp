@@ -984,7 +984,8 @@ TEST(RtpReceiver, PutsASenderThatStartsAgainOnTheTracksTimeline)
 // times both run on (as after an SSRC collision), which is the same stream and moves nothing; to one whose numbers run on and
 // whose RTP times take a new origin, whose first packet may be the rest of a picture that the old source left open and so
 // belongs to that picture's time; to a true restart with a new count, placed a spacing after the last picture, even where its
-// times happen to lie near the old ones. Every picture is then handed over once, at its own time on the track's timeline.
+// times happen to lie near the old ones. Every picture is then handed over once, at its own time on the track's timeline, also
+// where the old source's last packet comes after the new one's first, as over UDP: numbers that run on give it its place.
 TEST(RtpReceiver, TellsAStreamThatOnlyTookAnotherSsrcFromASenderThatStartedAgain)
 {
     constexpr uint32_t kSpacing = 3600; // 40 ms at 90 kHz
@@ -1012,7 +1013,19 @@ TEST(RtpReceiver, TellsAStreamThatOnlyTookAnotherSsrcFromASenderThatStartedAgain
         {"numbers run on, times from a new origin, within a picture", 13, {2, {}, 0x8000'0000}, false, 1, 0},
         {"a true restart, new numbers and times", 14, {2, 40'000, 0x8000'0000}, false, 1, 0},
         {"a true restart whose times happen to lie near", 14, {2, 40'000, 9000 + 3 * kSpacing}, false, 1, 0},
-        {"numbers and times run on, the old source's last packet after the new one's first", 14, {2, {}, {}}, true, 0, 1, {6}},
+        {"numbers and times run on, the old source's last packet after the new one's first", 14, {2, {}, {}}, true, 0, 1},
+        {"numbers and times run on within a picture, the old source's last packet after the new one's first",
+         13,
+         {2, {}, {}},
+         true,
+         0,
+         1},
+        {"numbers run on, times from a new origin, the old source's last packet after the new one's first",
+         14,
+         {2, {}, 0x8000'0000},
+         true,
+         1,
+         0},
     };
     for (const auto& test : cases)
     {
@@ -1040,8 +1053,8 @@ TEST(RtpReceiver, TellsAStreamThatOnlyTookAnotherSsrcFromASenderThatStartedAgain
             packet.payload = FromHex(last ? "7C 41 22 33" : "7C 81 88 84"); // an FU-A of a slice: its start, then its end
             sent.push_back({std::move(packet), kPeriod * static_cast<int64_t>(picture) + (last ? 10'000 : 0)});
         }
-        if (test.strayAfter)
-            std::swap(sent[test.changeAt - 1], sent[test.changeAt]);
+        if (test.strayAfter) // each keeps the arrival of its place
+            std::swap(sent[test.changeAt - 1].packet, sent[test.changeAt].packet);
         RtpReceiver receiver(64);
         auto decoder = std::make_unique<CQVRTPDecoderH264>();
         decoder->Init(0, 1, "", "");
@@ -1590,8 +1603,25 @@ TEST(RtpReorder, KnowsARepeatByItsBytesAndFollowsASourceThatChanged)
          {{1, 100, 0, "a"}, {1, 101, 0, "b"}, {1, 103, 0, "d"}, {2, 90, 0, "x"}, {2, 91, 0, "y"}, {2, 92, 0, "z"}},
          "abdxyz",
          1},
-        {"a new source numbered a little ahead", {{1, 100, 0, "a"}, {2, 105, 0, "x"}, {2, 106, 0, "y"}}, "axy"},
         {"a new source at the number expected", {{1, 100, 0, "a"}, {2, 101, 0, "x"}, {2, 102, 0, "y"}}, "axy"},
+        // A new source numbered a little ahead runs the count on, as a sender that changed its SSRC after a collision: what lies
+        // between is a loss, and the old source's packets that the new one's first overtook take their places, unless they come
+        // once those were given up.
+        {"a new source numbered a little ahead", {{1, 100, 0, "a"}, {2, 105, 0, "x"}, {2, 106, 0, "y"}}, "axy", 4},
+        {"a new source numbering on, the old one's last after its first",
+         {{1, 100, 0, "a"}, {1, 101, 0, "b"}, {2, 103, 0, "d"}, {1, 102, 0, "c"}, {2, 104, 0, "e"}},
+         "abcde"},
+        {"a new source numbering on, the old one's last two after its first two",
+         {{1, 100, 0, "a"}, {2, 103, 0, "d"}, {2, 104, 0, "e"}, {1, 102, 0, "c"}, {1, 101, 0, "b"}, {2, 105, 0, "f"}},
+         "abcdef"},
+        {"a new source numbering on, the old one's last once its place was given up",
+         {{1, 100, 0, "a"}, {2, 102, 0, "c"}, {2, 103, 0, "d", true, 3'000'000}, {1, 101, 0, "b"}, {2, 104, 0, "e"}},
+         "acde",
+         1,
+         1},
+        {"a new source numbering on, then one of the old source further on",
+         {{1, 100, 0, "a"}, {2, 101, 0, "b"}, {2, 102, 0, "c"}, {1, 103, 0, "x"}, {1, 104, 0, "y"}},
+         "abcxy"},
         {"a packet of another source that only takes a place", {{1, 100, 0, "a"}, {2, 7, 0, "x", false}, {1, 101, 0, "b"}}, "ab"},
         // Packets that the source sent before it changed, and that the new source's first packets overtook, are late: none of
         // them starts the count again, whether the source changed its SSRC or only its count.
@@ -1661,7 +1691,9 @@ struct TLink
     int64_t burstEvery = 0;        // only the first second of each such stretch overtakes, when set
     size_t loseEvery = 0;          // each such packet never comes
     size_t restartAt = SIZE_MAX;   // the sender takes another SSRC and count from this packet on
+    size_t renameAt = SIZE_MAX;    // the sender takes another SSRC from this packet on, numbering on
     std::optional<int> named;      // the first number as RTP-Info names it, from the first sent
+    bool overtakes = false;        // the session says that its packets may overtake each other
 };
 
 struct TReordered
@@ -1699,6 +1731,8 @@ TReordered Reorder(const TLink& link, int64_t seconds, int64_t spacing = 20'000)
     RtpReorder reorder;
     if (link.named)
         reorder.ExpectFirst(static_cast<uint16_t>(65'000 + *link.named));
+    if (link.overtakes)
+        reorder.ExpectOvertaking();
     std::vector<int64_t> arrivals(count);
     std::optional<size_t> last;
     const int64_t measured = RtpReorder::kFirstSeconds + 10'000'000;
@@ -1719,7 +1753,7 @@ TReordered Reorder(const TLink& link, int64_t seconds, int64_t spacing = 20'000)
         CQVRTPPacket packet;
         const bool restarted = each.index >= link.restartAt;
         packet.sequenceNumber = static_cast<uint16_t>((restarted ? 30'000 : 65'000) + each.index); // across the wrap
-        packet.ssrc = restarted ? 2 : 1;
+        packet.ssrc = restarted || each.index >= link.renameAt ? 2 : 1;
         packet.timestamp = static_cast<uint32_t>(each.index); // for the test to know it again
         packet.payload.SetData(AsBytes(std::string(1200, 'v')));
         arrivals[each.index] = each.arrival;
@@ -1734,7 +1768,7 @@ TReordered Reorder(const TLink& link, int64_t seconds, int64_t spacing = 20'000)
     reorder.ReleaseAll();
     while (const RtpReorder::THeld* held = reorder.Release())
         take(held->packet, wire.back().arrival);
-    if (!link.named)
+    if (!link.named && !link.overtakes)
         result.before =
             static_cast<size_t>(std::ranges::count_if(wire, [&](const TWire& each) { return each.index < wire[0].index; }));
     return result;
@@ -1742,9 +1776,9 @@ TReordered Reorder(const TLink& link, int64_t seconds, int64_t spacing = 20'000)
 
 // Jitter up to 200 ms keeps every packet that comes after the first, in order: a packet is held no longer than the link made the
 // one before it late, a packet that never comes is waited for half as long again as the link has overtaken, and a link that has
-// calmed for a minute waits 20 ms again. Those sent before the first to come are kept too where RTP-Info named the first, and
-// one that it named and that never comes is no loss. A source that starts again leaves out only what its last packets'
-// successors overtook.
+// calmed for a minute waits 20 ms again. Those sent before the first to come are kept too where RTP-Info named the first, or
+// where the session said that its packets may overtake, and one that it named and that never comes is no loss. A source that
+// starts again leaves out only what its last packets' successors overtook; one that only takes another SSRC, nothing.
 TEST(RtpReorder, WaitsAsLongAsTheLinkOvertakes)
 {
     constexpr int64_t kMs = 10'000;
@@ -1772,6 +1806,19 @@ TEST(RtpReorder, WaitsAsLongAsTheLinkOvertakes)
         {"overtaking by up to 100 ms, the first named", {.jitter = 100 * kMs, .named = 0}, 60, 100 * kMs},
         {"overtaking by up to 100 ms, one before the first named", {.jitter = 100 * kMs, .named = -1}, 60, 100 * kMs},
         {"a source that starts again while its packets overtake", {.jitter = 100 * kMs, .restartAt = 3000}, 60, 100 * kMs, 100},
+        {"a source that takes another ssrc, numbering on, while its packets overtake",
+         {.jitter = 100 * kMs, .renameAt = 3000},
+         60,
+         100 * kMs},
+        {"overtaking by up to 100 ms, none named, on a link that may overtake",
+         {.jitter = 100 * kMs, .overtakes = true},
+         60,
+         100 * kMs},
+        {"overtaking by up to 200 ms, none named, on a link that may overtake",
+         {.jitter = 200 * kMs, .overtakes = true},
+         60,
+         200 * kMs},
+        {"a clean link that may overtake", {.overtakes = true}, 60, 0},
     };
     for (const auto& test : cases)
     {
@@ -1836,6 +1883,49 @@ TEST(RtpReceiver, PicturesWhosePacketsOvertakeComeWholeWithTheirOwnArrivals)
         EXPECT_EQ(last.arrival, lastArrival[timestamp]) << frame;
     }
     EXPECT_EQ(frame, kFrames);
+}
+
+// Over a link that may overtake, where no first packet is named, the first to come waits for those sent before it: one that it
+// overtook takes its place, and the first picture is whole, with the arrival of its own last packet. A sender that pauses just
+// after its first packets has them handed over once the wait has passed on the ticks; one that goes on, as its next come.
+TEST(RtpReceiver, FirstPacketsWaitForThoseThatTheyOvertook)
+{
+    constexpr int64_t kMs = 10'000;
+    for (const bool goesOn : {false, true})
+    {
+        SCOPED_TRACE(goesOn ? "the sender goes on" : "the sender pauses");
+        platform::TestClock clock(platform::TestClock::Mode::Frozen);
+        RtpReceiver receiver(16);
+        receiver.Start(std::make_unique<CQVRTPDecoderMPEG4>(), 90'000);
+        receiver.ExpectOvertaking();
+        const auto packet = [](uint16_t number, uint32_t timestamp, std::string_view hex, bool marker) {
+            CQVRTPPacket made;
+            made.sequenceNumber = number;
+            made.timestamp = timestamp;
+            made.marker = marker;
+            made.payload = FromHex(hex);
+            return made;
+        };
+        // The first picture's second packet comes before its first, which comes 30 ms later.
+        receiver.Push(packet(101, 3600, "02 03", true), 10 * kMs);
+        receiver.Push(packet(100, 3600, "00 01", false), 40 * kMs);
+        receiver.FlushIfSilent(platform::Tick32());
+        EXPECT_EQ(receiver.GetFrameCount(), 0u);
+        if (goesOn)
+            receiver.Push(packet(102, 7200, "04 05", true), 10 * kMs + RtpReorder::kFirstWait);
+        else
+        {
+            clock.Advance(std::chrono::microseconds(RtpReorder::kFirstWait / 10));
+            receiver.FlushIfSilent(platform::Tick32());
+        }
+        ASSERT_EQ(receiver.GetFrameCount(), goesOn ? 2u : 1u);
+        CQVBuffer frame;
+        uint64_t time = 0;
+        RtpReceiver::TLastPacket last;
+        ASSERT_TRUE(receiver.GetFrame(frame, time, nullptr, nullptr, &last));
+        EXPECT_EQ(HexEncode(frame), "00010203");
+        EXPECT_EQ(last.arrival, 10 * kMs);
+    }
 }
 
 // Whatever the wait, held packets never take more than their bound: the missing one is given up for once they hold it.

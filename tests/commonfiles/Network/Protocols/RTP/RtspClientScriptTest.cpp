@@ -584,7 +584,8 @@ TEST_P(RtspClientScript, ReadsTheVideoWholeBesideAChannelThatWasNotSetUp)
 
 // Over UDP the reports of both tracks come to one port, and each is known by its source, which the replies to SETUP name: these
 // come before any packet. The frozen clock sets when each packet comes: the picture 100 ms after the instant of the reports, and
-// the packet of sound, which lasts 250 ms from that instant, 140 ms after it.
+// the packet of sound, which lasts 250 ms from that instant, 140 ms after it. RTP-Info names each track's first packet, so that
+// neither waits for any that it might have overtaken.
 TEST_P(RtspClientScript, PutsTheSoundOnThePicturesClockByTheSenderReports)
 {
     platform::TestClock clock(platform::TestClock::Mode::Frozen);
@@ -593,7 +594,8 @@ TEST_P(RtspClientScript, PutsTheSoundOnThePicturesClockByTheSenderReports)
     const std::string setup = Answer(kOk + "Session: 1\r\nTransport: RTP/AVP;unicast;ssrc=00001111\r\n\r\n");
     const uint16_t rtpPort = ParseUInt16(ValueAfter(setup, "client_port="));
     Answer(kOk + "Session: 1\r\nTransport: RTP/AVP;unicast;ssrc=00002222\r\n\r\n");
-    Play();
+    Answer(kOk + "RTP-Info: url=track1;seq=1,url=track2;seq=1\r\n\r\n");
+    ASSERT_TRUE(StepUntil([&] { return client.IsPlaying(); }));
 
     CQVSocketUDP sender;
     ASSERT_TRUE(sender.Create(CQVSocketUDP::Mode::Unicast, test::FreePort()));
@@ -607,12 +609,13 @@ TEST_P(RtspClientScript, PutsTheSoundOnThePicturesClockByTheSenderReports)
     }
 
     clock.Advance(100ms);
-    sender.SendTo(AsBytes(Rtp("picture", 0x10000)), rtpPort, "127.0.0.1");
+    sender.SendTo(AsBytes(Rtp("picture", 0x10000, true, 1)), rtpPort, "127.0.0.1");
     ASSERT_TRUE(StepUntil([&] { return client.GetFramesWaiting() == 1; }));
     clock.Advance(40ms);
     CQVRTPPacket sound;
     sound.payloadType = 0;
     sound.timestamp = 0x100;
+    sound.sequenceNumber = 1;
     sound.payload.AppendString(std::string(2000, '\x7F'));
     CQVBuffer datagram;
     sound.Write(datagram);
