@@ -1249,7 +1249,7 @@ void MediaClock::LayOn(const TTrack& clock, int64_t mediaTime, int64_t duration,
     }
     // Any other block lasts as long as its clock makes it, where it is placed, unless that lies within the slew of its samples: a
     // rate that a true clock's first reports or windows give it a little off (the block after a session's first, which is not
-    // laid on) is no rate to put samples in or take them out for. One that lies over that end by more than the slack takes no
+    // laid on) is no rate to put samples in or take them out for. One that lies over that end by more than its share takes no
     // more length; nor does one whose samples are far fewer than its RTP times say, beyond what a clock can run at: it is kept
     // as it came (a description that gives a wrong rate).
     const int64_t fill = followsOn && off <= 0 ? 0 : clock.lastLength - duration;
