@@ -95,8 +95,8 @@ constexpr int64_t kSpreadNoise = kMillisecond / 10;
 // far as a clock that runs at another rate than it says, within what a clock can, and a line that is taken up evenly move it.
 constexpr double kLayOnShare = kMaxEarlyDrift + static_cast<double>(kSpreadPpm) / kMillion;
 // What a block that is laid on may lie from its line and still keep every sample: more than the least delays' noise and the slew
-// move a true clock's anchor by, either way, between two blocks. A track whose blocks are long comes seldom, and a busy server
-// moves its line by some milliseconds between two blocks of 2 s.
+// move a true clock's anchor by, either way, between two blocks. A track whose blocks are long comes seldom, and its line is
+// known less closely between two of them: a share of the block's length is added, four times the slew's.
 constexpr int64_t kLayOnKept = kMillisecond * 3 / 4;
 constexpr int64_t kLayOnKeptPpm = 2000;
 // How far a window of bursts moves its anchor onto the line of its least-delayed frames at most: the move is spread, and over
