@@ -99,8 +99,8 @@ constexpr int64_t kSpreadNoise = kMillisecond / 10;
 // far as a clock that runs at another rate than it says, within what a clock can, and a line that is taken up evenly move it.
 constexpr double kLayOnShare = kMaxEarlyDrift + static_cast<double>(kSpreadPpm) / kMillion;
 // What a block that is laid on may lie from its line and still keep every sample: more than the least delays' noise and the slew
-// move a true clock's anchor by, either way, between two blocks. A track whose blocks are long comes seldom, and a busy server
-// moves its line by some milliseconds between two blocks of 2 s.
+// move a true clock's anchor by, either way, between two blocks. A track whose blocks are long comes seldom, and its line is
+// known less closely between two of them: a share of the block's length is added, four times the slew's.
 constexpr int64_t kLayOnKept = kMillisecond * 3 / 4;
 constexpr int64_t kLayOnKeptPpm = 2000;
 // How far a window of bursts moves its anchor onto the line of its least-delayed frames at most: the move is spread, and over
@@ -1311,7 +1311,7 @@ void MediaClock::LayOn(const TTrack& clock, int64_t mediaTime, int64_t duration,
     }
     // Any other block lasts as long as its clock makes it, where it is placed, unless that lies within the slew of its samples: a
     // rate that a true clock's first reports or windows give it a little off (the block after a session's first, which is not
-    // laid on) is no rate to put samples in or take them out for. One that lies over that end by more than the slack takes no
+    // laid on) is no rate to put samples in or take them out for. One that lies over that end by more than its share takes no
     // more length; nor does one whose samples are far fewer than its RTP times say, beyond what a clock can run at: it is kept
     // as it came (a description that gives a wrong rate).
     const int64_t fill = followsOn && off <= 0 ? 0 : clock.lastLength - duration;
