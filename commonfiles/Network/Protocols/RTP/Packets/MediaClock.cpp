@@ -445,6 +445,8 @@ void MediaClock::StandOnOrigins()
     const int64_t onOrigins = ToShared(clock, Basis::Origins, clock.own.lastMedia, clock.lastTimestamp) -
                               ToShared(other, Basis::Origins, other.own.lastMedia, other.lastTimestamp);
     clock.settle += onOrigins - onReports;
+    if (!other.origin)
+        return;
     const int64_t reported = static_cast<int32_t>(other.report->rtpTimestamp - *other.origin);
     m_entry = TEntry{.track = track, .otherReported = reported * kSecond / other.clockRate, .otherRatio = other.own.ratio};
 }
