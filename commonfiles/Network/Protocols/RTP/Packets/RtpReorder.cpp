@@ -163,8 +163,10 @@ bool RtpReorder::RunsCountOn(const CQVRTPPacket& packet, int ahead, int64_t arri
 // kStrayWait of the change, was sent before the change and still has its place.
 bool RtpReorder::IsLeftByRename(const CQVRTPPacket& packet, int64_t arrival) const
 {
-    return m_renamed && packet.ssrc == m_renamed->source && Distance(packet.sequenceNumber, m_renamed->from) > 0 &&
-           arrival - m_renamed->at <= kStrayWait;
+    if (!m_renamed || packet.ssrc != m_renamed->source || arrival - m_renamed->at > kStrayWait)
+        return false;
+    const int before = Distance(packet.sequenceNumber, m_renamed->from);
+    return before > 0 && before <= kMaxAhead;
 }
 
 void RtpReorder::HoldAhead(const CQVRTPPacket& packet, int64_t arrival, bool carries, int ahead)
