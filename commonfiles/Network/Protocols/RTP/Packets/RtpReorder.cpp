@@ -135,10 +135,11 @@ bool RtpReorder::Open(const CQVRTPPacket& packet, int64_t arrival, bool carries)
     return false;
 }
 
-// A packet sent before the earliest held, within the opening, begins the count in its place, if the room allows.
+// A packet sent before the earliest held, within the opening, begins the count in its place, if the room allows: a key frame of
+// hundreds of packets may come in any order.
 bool RtpReorder::OpensEarlier(uint16_t sequenceNumber, int ahead)
 {
-    if (ahead < -kMaxMisorder || m_opening->furthest - ahead >= kMaxAhead)
+    if (m_opening->furthest - ahead >= kMaxAhead)
         return false;
     m_opening->furthest -= ahead;
     m_expected = sequenceNumber;
