@@ -135,10 +135,11 @@ bool RtpReorder::Open(const CQVRTPPacket& packet, int64_t arrival, bool carries)
     return false;
 }
 
-// A packet sent before the earliest held, within the opening, begins the count in its place, if the room allows.
+// A packet sent before the earliest held, within the opening, begins the count in its place, if the room allows: a key frame of
+// hundreds of packets may come in any order.
 bool RtpReorder::OpensEarlier(uint16_t sequenceNumber, int ahead)
 {
-    if (ahead < -kMaxMisorder || m_opening->furthest - ahead >= kMaxAhead)
+    if (m_opening->furthest - ahead >= kMaxAhead)
         return false;
     m_opening->furthest -= ahead;
     m_expected = sequenceNumber;
@@ -163,8 +164,10 @@ bool RtpReorder::RunsCountOn(const CQVRTPPacket& packet, int ahead, int64_t arri
 // kStrayWait of the change, was sent before the change and still has its place.
 bool RtpReorder::IsLeftByRename(const CQVRTPPacket& packet, int64_t arrival) const
 {
-    return m_renamed && packet.ssrc == m_renamed->source && Distance(packet.sequenceNumber, m_renamed->from) > 0 &&
-           arrival - m_renamed->at <= kStrayWait;
+    if (!m_renamed || packet.ssrc != m_renamed->source || arrival - m_renamed->at > kStrayWait)
+        return false;
+    const int before = Distance(packet.sequenceNumber, m_renamed->from);
+    return before > 0 && before <= kMaxAhead;
 }
 
 void RtpReorder::HoldAhead(const CQVRTPPacket& packet, int64_t arrival, bool carries, int ahead)
