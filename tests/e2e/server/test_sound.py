@@ -229,6 +229,32 @@ def test_a_backlog_that_a_new_session_gets_at_once_is_stored_at_its_spacing_and_
     assert_recorded_in_one_file_each(server, folder)
 
 
+def test_a_backlog_of_more_pictures_than_some_minutes_bring_is_stored_whole_and_nothing_is_said(server, cameras):
+    """The camera holds what a new session's first 25 s bring at 200 pictures a second, 5000 pictures and their sound, then lets
+    it through a thousand times as fast, as a camera that kept what it took while a stopped server could not read it. The session
+    holds the whole backlog until its last frame has come, which places it: every picture is stored at its spacing, from a key
+    frame, with the sound from the first picture on, in one file each, and nothing is said."""
+    fps, held = 200, 25
+    start_camera_with_sound(server, cameras, "--audio", "pcmu", "--fps", str(fps), "--backlog", str(held), "1000")
+    folder = recorded_sound(server, 1, 8000) and next(server.storage.glob("audio-in/*/data")).parent.name
+    guid = server.guids()[0]
+    pictures = wait_until(lambda: (each := server.recorded(guid)) and each[-1].time - each[0].time > (held + 2) * 1e7 and each,
+                          f"{held + 2} s of pictures", 2 * PATIENCE)
+    log = server.log()
+    spacing = 1e7 / fps
+    times = [picture.time for picture in pictures]
+    uneven = [(round((later - earlier) / 1e4, 3), round((earlier - times[0]) / 1e7, 2))
+              for earlier, later in zip(times, times[1:]) if abs(later - earlier - spacing) > spacing / 2]
+    assert not uneven, (f"pictures that leave a gap or lie close to the one before (ms, at s): {uneven[:20]}",
+                        server.warnings("rtsp", log), f"the log is in {server.data_dir}")
+    blocks = server.recorded(folder, "audio-in")
+    first_block = blocks[0].time - struct.unpack_from("<3iI", blocks[0].payload)[3] * 1250
+    assert abs(first_block - times[0]) < 1e6, ((first_block - times[0]) / 1e7, server.warnings("rtsp", log),
+                                               f"the log is in {server.data_dir}")
+    assert not server.warnings("rtsp", log), f"the log is in {server.data_dir}"
+    assert_recorded_in_one_file_each(server, folder)
+
+
 def ulaw_to_linear(byte):
     byte = ~byte & 0xFF
     magnitude = ((((byte & 0x0F) << 3) + 0x84) << ((byte >> 4) & 7)) - 0x84

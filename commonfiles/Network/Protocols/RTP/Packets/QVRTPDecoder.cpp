@@ -33,13 +33,16 @@ void CQVRTPDecoder::Init(uint16_t firstSequenceNumber)
     m_heard = false;
 }
 
-// A camera that several clients share may name in RTP-Info the packet that it sent last, before this client joined: packets
-// that precede the first one to come were never this client's, and only a gap after it is a loss.
+// A camera that several clients share may name in RTP-Info the packet that it sent last, before this client joined, or the
+// one after a packet that it still sends: whatever lies between the one named and the first one to come, either way, was never
+// this client's, and only a gap after that first one is a loss. A packet that bears the number of the one before, which the
+// reordering lets through where its bytes differ, as from a sender that does not count its packets, leaves none out either.
 bool CQVRTPDecoder::PushPacket(const CQVRTPPacket& packet)
 {
     const auto ahead = static_cast<int16_t>(packet.sequenceNumber - static_cast<uint16_t>(m_lastSequenceNumber + 1));
-    const bool joinedLater = !std::exchange(m_heard, true) && ahead > 0;
-    if (m_lastSequenceNumber != 0 && ahead != 0 && !joinedLater)
+    const bool first = !std::exchange(m_heard, true);
+    const bool repeated = ahead == -1;
+    if (m_lastSequenceNumber != 0 && ahead != 0 && !first && !repeated)
         NoteGap(m_lastSequenceNumber, packet.sequenceNumber, ahead);
     m_lastSequenceNumber = packet.sequenceNumber;
     return true;

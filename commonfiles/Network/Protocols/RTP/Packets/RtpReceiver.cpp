@@ -112,17 +112,21 @@ void RtpReceiver::Stop()
 {
     if (!m_decoder)
         return;
+    const size_t whole = m_count;
     ReleaseAllHeld();
     m_decoder->Flush();
     CollectFrame(m_lastPacket);
+    m_cutByEnd = m_count - std::min(whole, m_count);
     m_decoder.reset();
 }
 
-// What the owner never took is lost with the session, such as a backlog that still waited for its places when the server stopped:
-// that is said too.
+// What the owner never took of what had come whole is lost with the session, such as a backlog that still waited for its places
+// when the server stopped: that is said. The frames that the end alone handed over go unsaid.
 void RtpReceiver::Reset()
 {
-    const size_t forgotten = m_count;
+    const size_t forgotten = m_count - std::min(m_cutByEnd, m_count);
+    m_cutByEnd = 0;
+    m_keyFrames = false;
     m_reorder.Reset();
     m_decoder.reset();
     if (m_bound)
@@ -149,12 +153,17 @@ void RtpReceiver::Reset()
         QV_WARNING(kRtspLog, "rtp data lost: %zu frames that waited when the session ended", forgotten);
 }
 
-// A run of frames lost from a full queue is said at its first, and its length once the owner takes frames again, so that a
-// backlog that overruns the queue by thousands of frames makes two lines and not thousands.
-void RtpReceiver::SayLost()
+// A run of frames lost from a full queue is said once the owner takes frames again, so that a backlog that overruns the queue
+// by thousands of frames makes one line, with what it lost, and not thousands. Its span runs up to the frame that follows it,
+// where there is one.
+void RtpReceiver::SayLost(std::optional<uint64_t> next)
 {
-    if (const size_t lost = std::exchange(m_lost, 0); lost > 1)
-        QV_WARNING(kRtspLog, "rtp data lost: %zu frames in a row, the oldest of those that waited", lost);
+    const TLostRun run = std::exchange(m_lost, {});
+    if (run.frames == 0)
+        return;
+    const int64_t span = std::max<int64_t>(static_cast<int64_t>(next.value_or(run.last) - run.first), 0);
+    QV_WARNING(kRtspLog, "rtp data lost: %zu frames in a row, %.1f s by their rtp times, the oldest of those that waited",
+               run.frames, static_cast<double>(span) / kTimeUnitsPerSecond);
 }
 
 void RtpReceiver::ReleaseHeld()
@@ -192,6 +201,7 @@ void RtpReceiver::CollectFrame(const TLastPacket& last)
     frame.timestamp = timestamp - last.shift;
     frame.time = m_timeline.ToTime(frame.timestamp, m_clockRate);
     frame.keyFrame = keyFrame;
+    m_keyFrames |= keyFrame;
     frame.last = last;
     if (m_watcher && !m_joins)
         m_watcher->OnFrame(frame.time, frame.timestamp, last);
@@ -311,11 +321,21 @@ RtpReceiver::Frame& RtpReceiver::AddSlot()
     return m_slots[(m_first + m_count++) % m_slots.size()];
 }
 
+// The pictures that follow a lost one up to the next key frame could not be decoded, and go with it.
 void RtpReceiver::LoseOldest()
 {
-    if (m_lost++ == 0)
-        QV_WARNING(kRtspLog, "rtp data lost");
+    do
+    {
+        DropOldest();
+    } while (m_keyFrames && m_count > 0 && !m_slots[m_first].keyFrame);
+}
+
+void RtpReceiver::DropOldest()
+{
     Frame& oldest = m_slots[m_first];
+    if (m_lost.frames++ == 0)
+        m_lost.first = oldest.time;
+    m_lost.last = oldest.time;
     Uncount(oldest);
     oldest.bytes.Reset();
     m_first = (m_first + 1) % m_slots.size();
@@ -342,8 +362,8 @@ bool RtpReceiver::GetFrame(CQVBuffer& frame, uint64_t& time, bool* keyFrame, uin
 {
     if (m_count == 0)
         return false;
-    SayLost();
     Frame& oldest = m_slots[m_first];
+    SayLost(oldest.time);
     Uncount(oldest);
     frame.Swap(oldest.bytes);
     time = oldest.time;
@@ -357,7 +377,18 @@ bool RtpReceiver::GetFrame(CQVBuffer& frame, uint64_t& time, bool* keyFrame, uin
     // the depacketiser gets with the next frame.
     if (--m_count > 0)
         m_first = (m_first + 1) % m_slots.size();
+    else if (m_slots.size() > kKeptSlots)
+        GiveRoomBack();
     return true;
+}
+
+// A backlog that has drained leaves slots that each keep the memory of a frame: all but the one just read go, with that memory.
+void RtpReceiver::GiveRoomBack()
+{
+    Frame kept = std::move(m_slots[m_first]);
+    m_slots = std::vector<Frame>(kFirstSlots);
+    m_slots.front() = std::move(kept);
+    m_first = 0;
 }
 
 bool RtpReceiver::GetConfig(CQVBuffer& config) const

@@ -28,7 +28,15 @@
 //
 // The frames that wait for the owner are bounded by their count, and, where a bound is shared by the receivers of one session,
 // by the bytes that all of them hold together (RtpWaitBound): a backlog that drains after a long stop brings minutes of sound in
-// a moment, with its pictures, and what the session keeps of it is a matter of memory, not of how small its frames are.
+// a moment, with its pictures, and what the session keeps of it is a matter of memory, not of how small its frames are. A bound
+// that is reached loses the oldest frames, and of a track whose key frames are known, whole pictures up to the next key
+// frame, so that what is given after the gap can be decoded. Each run of frames lost so is said once, when the owner takes
+// frames again, with its count and the span of its RTP times. A queue that a backlog grew gives its memory back once it has
+// drained.
+//
+// A session that ends hands over the frame that it was still building (Stop), which the owner may take. Frames forgotten with
+// the session (Reset) that had come whole are a loss and are said; the frame that only the end handed over is not: its last
+// packet, or the packet that would have ended it, never came.
 //
 // Used on the thread of its owner alone, which starts, feeds and stops it and takes its frames.
 #pragma once
@@ -166,6 +174,7 @@ private:
     friend class RtpWaitBound;
 
     static constexpr size_t kFirstSlots = 8;
+    static constexpr size_t kKeptSlots = 256; // beyond what bursts need: those of a backlog go once it has drained
     // A new source whose first number lies at most this far past the last one's goes on from it: a few packets lost at the
     // change.
     static constexpr uint16_t kNumbersRunOn = 16;
@@ -214,9 +223,11 @@ private:
     void CollectFrame(const TLastPacket& last);
     Frame& AddSlot(); // at the back of the queue; the oldest is lost when the queue is full
     void LoseOldest();
+    void DropOldest();
     void Uncount(Frame& frame);
     void Grow();
-    void SayLost(); // the length of a run of lost frames that has ended
+    void GiveRoomBack();
+    void SayLost(std::optional<uint64_t> next = std::nullopt); // a run of lost frames that has ended, before `next`
 
     RtpReorder m_reorder;
     std::unique_ptr<CQVRTPDecoder> m_decoder;
@@ -231,8 +242,16 @@ private:
     int m_clockRate = 0;
     RtpTimeline m_timeline;
     Watcher* m_watcher = nullptr;
-    size_t m_lost = 0;    // frames lost from a full queue since the owner last took one
-    bool m_joins = false; // the depacketiser joins packets, which the watcher hears of one by one
+    // The run of frames lost from a full queue since the owner last took one: how many, and the times of its first and last.
+    struct TLostRun
+    {
+        size_t frames = 0;
+        uint64_t first = 0;
+        uint64_t last = 0;
+    } m_lost;
+    bool m_keyFrames = false; // the depacketiser has marked a key frame since Start
+    size_t m_cutByEnd = 0;    // the newest frames that waited, which only Stop handed over
+    bool m_joins = false;     // the depacketiser joins packets, which the watcher hears of one by one
     // The track's timeline: the SSRC of the packets depacketised last, how far their RTP times lie from the timeline, the
     // timeline's latest time, the spacing of its frames, and the last step of the latest.
     std::optional<uint32_t> m_source;

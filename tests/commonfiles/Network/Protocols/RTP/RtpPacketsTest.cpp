@@ -735,7 +735,8 @@ TEST(RtpDecoder, AFrameWithoutEndIsDropped)
     }
 }
 
-// A camera that several clients share may name in RTP-Info the packet that it sent just before this client joined.
+// A camera that several clients share may name in RTP-Info the packet that it sent just before this client joined, or the one
+// after a packet that it still sends; and a packet that comes twice leaves none out.
 TEST(RtpDecoder, ALossIsAGapAfterTheFirstPacketThatCame)
 {
     const struct
@@ -749,8 +750,14 @@ TEST(RtpDecoder, ALossIsAGapAfterTheFirstPacketThatCame)
         {"a client that joined after it", 100, {102, 103}, ""},
         {"a gap after the first packet", 100, {100, 102}, "(last=100 ; current=102)"},
         {"a gap after a late first packet", 100, {101, 103}, "(last=101 ; current=103)"},
-        {"a first packet before the one named", 5, {0, 1}, "(last=4 ; current=0)"},
+        {"a first packet before the one named", 5, {0, 1, 2, 3, 4, 5}, ""},
+        {"a first packet just before the one named", 52374, {52373, 52374}, ""},
+        {"a gap after a first packet before the one named", 5, {1, 3}, "(last=1 ; current=3)"},
+        {"the last number again", 100, {100, 101, 101, 102}, ""},
+        {"the last number again at the wrap", 65534, {65534, 65535, 65535, 0, 1}, ""},
+        {"a number further back", 100, {100, 101, 102, 100, 101}, "(last=102 ; current=100)"},
         {"without RTP-Info", 0, {7, 9}, "(last=7 ; current=9)"},
+        {"the first number again without RTP-Info", 0, {7, 7, 8}, ""},
     };
     for (const auto& [name, first, numbers, lost] : cases)
     {
@@ -1325,6 +1332,84 @@ TEST(RtpReceiver, SaysTheFramesThatWaitedWhenTheSessionEnded)
     EXPECT_TRUE(log.Contains("rtp data lost: 2 frames that waited when the session ended")) << log.Text();
 }
 
+// An ordinary end hands over the picture that only the next one's first packet would have ended, and a picture that waited for a
+// missing packet: the owner may still take them, and what it leaves of them goes with the session unsaid. Whole frames that it
+// never took are said.
+TEST(RtpReceiver, SaysOnlyTheWholeFramesThatTheEndOfTheSessionLeft)
+{
+    const struct
+    {
+        const char* name;
+        size_t taken;     // after Stop
+        size_t forgotten; // said
+    } cases[]{
+        {"the whole frame taken", 1, 0},
+        {"the end's frames taken too", 3, 0},
+        {"the whole frame left", 0, 1},
+    };
+    for (const auto& [name, taken, forgotten] : cases)
+    {
+        SCOPED_TRACE(name);
+        const test::LogCapture log(LogLevel::Warning);
+        RtpReceiver receiver(20);
+        auto decoder = std::make_unique<CQVRTPDecoderH264>();
+        decoder->Init(0, 1, "", "");
+        receiver.Start(std::move(decoder), 90'000);
+        // A whole picture, one that a packet held for order would end, one after the missing packet, and one that the next
+        // timestamp would end: the end hands over what it can of the others.
+        for (const auto& [number, timestamp, payload] : std::vector<std::tuple<uint16_t, uint32_t, const char*>>{
+                 {1, 3600, "65 01"}, {2, 7200, "41 02"}, {4, 10800, "41 03"}, {5, 14400, "41 04"}})
+        {
+            CQVRTPPacket packet = Packet(timestamp, payload);
+            packet.sequenceNumber = number;
+            receiver.Push(packet);
+        }
+        receiver.Stop();
+        EXPECT_EQ(receiver.GetFrameCount(), 3u);
+        CQVBuffer frame;
+        uint64_t time = 0;
+        for (size_t index = 0; index < taken; ++index)
+            ASSERT_TRUE(receiver.GetFrame(frame, time));
+        receiver.Reset();
+        EXPECT_EQ(log.Count("rtp data lost"), forgotten ? 1 : 0) << log.Text();
+        if (forgotten > 0)
+        {
+            EXPECT_TRUE(log.Contains(Format("rtp data lost: %zu frames that waited when the session ended", forgotten)))
+                << log.Text();
+        }
+    }
+}
+
+// A queue that is full loses its oldest pictures up to the next key frame, so that what it gives after the gap can be decoded,
+// and says the run once, with its count and its span by the RTP times, when frames are taken again.
+TEST(RtpReceiver, LosesWholePicturesUpToAKeyFrameAndSaysThemOnce)
+{
+    const test::LogCapture log(LogLevel::Warning);
+    RtpReceiver receiver(12);
+    auto decoder = std::make_unique<CQVRTPDecoderH264>();
+    decoder->Init(0, 1, "", "");
+    receiver.Start(std::move(decoder), 90'000);
+    // Groups of five pictures, 40 ms apart, each led by a key frame.
+    constexpr uint32_t kPictures = 31;
+    for (uint32_t picture = 0; picture < kPictures; ++picture)
+        receiver.Push(
+            Packet(3600 * (picture + 1), (picture % 5 == 0 ? "65 " : "41 ") + HexEncode(AsBytes(Format("%02u", picture))), true));
+    receiver.Stop();
+    CQVBuffer frame;
+    uint64_t time = 0;
+    bool keyFrame = false;
+    std::vector<std::pair<std::string, bool>> kept;
+    while (receiver.GetFrame(frame, time, &keyFrame))
+        kept.emplace_back(frame.GetText().substr(4, 2), keyFrame); // past the start code and the unit's header
+    ASSERT_FALSE(kept.empty());
+    EXPECT_TRUE(kept.front().second) << kept.front().first;
+    EXPECT_EQ(kept.front().first, "20");
+    EXPECT_EQ(kept.back().first, "30");
+    EXPECT_EQ(kept.size(), 11u);
+    EXPECT_EQ(log.Count("rtp data lost"), 1) << log.Text();
+    EXPECT_TRUE(log.Contains("rtp data lost: 20 frames in a row, 0.8 s by their rtp times")) << log.Text();
+}
+
 // The receivers of a session share a bound in bytes: beyond it the one that holds the most loses its oldest frames, so that the
 // sound of a backlog, within half the bound, is kept whole beside its pictures, and a sound that alone overruns the bound keeps
 // its newest blocks. The room of what the owner takes comes back.
@@ -1402,7 +1487,7 @@ TEST(RtpReceiver, HoldsWhatItsSessionsBoundInBytesAllows)
 
         const size_t lost = each.blocks - each.blocksKept + each.pictures - each.picturesKept;
         const size_t tracksLost = (each.blocks > each.blocksKept) + (each.pictures > each.picturesKept);
-        EXPECT_EQ(log.Count("rtp data lost"), 2 * tracksLost) << log.Text();
+        EXPECT_EQ(log.Count("rtp data lost"), tracksLost) << log.Text();
         if (lost > 0)
         {
             EXPECT_TRUE(log.Contains(Format("rtp data lost: %zu frames in a row", lost))) << log.Text();
@@ -1452,9 +1537,10 @@ TEST(RtpReceiver, KeepsItsFramesInOrderAsItsQueueWrapsAndGrows)
     EXPECT_EQ(frames.back(), "0041");
     EXPECT_TRUE(std::ranges::is_sorted(times));
     EXPECT_EQ(std::ranges::adjacent_find(times), times.end());
-    // The run of 15 frames lost is said at its first and with its length when frames are taken again, not frame by frame.
-    EXPECT_EQ(log.Count("rtp data lost"), 2);
-    EXPECT_TRUE(log.Contains("rtp data lost: 15 frames in a row"));
+    // The run of 15 frames lost is said once, with its length, when frames are taken again, not frame by frame: from the first
+    // lost to the first kept, 15 spacings of 40 ms.
+    EXPECT_EQ(log.Count("rtp data lost"), 1) << log.Text();
+    EXPECT_TRUE(log.Contains("rtp data lost: 15 frames in a row, 0.6 s by their rtp times")) << log.Text();
 }
 
 // The owner chooses the memory of the frames to come by what it hands back with the frame it takes, so that memory must come

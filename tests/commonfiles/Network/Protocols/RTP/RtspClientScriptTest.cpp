@@ -200,7 +200,8 @@ TEST_P(RtspClientScript, SendsTheRequestsOfASession)
     EXPECT_TRUE(frames.empty());
     clock.Advance(std::chrono::microseconds(MediaClock::kOpening / 10));
     ASSERT_TRUE(StepUntil([&] { return frames.size() == 1; }));
-    EXPECT_TRUE(log.Contains("rtp frame lost (last=4 ; current=0)"));
+    // RTP-Info named a later packet than the first to come, which leaves none out.
+    EXPECT_FALSE(log.Contains("rtp frame lost")) << log.Text();
 
     client.SendAudio(AsBytes("hello"), 1);
     const std::string talkBack = ReadBytes(*camera, 21);
@@ -747,6 +748,71 @@ TEST_P(RtspClientScript, HoldsTwentyMinutesOfSoundThatComeAtOnce)
     EXPECT_TRUE(std::ranges::is_sorted(ends));
     EXPECT_EQ(std::ranges::adjacent_find(ends), ends.end());
     EXPECT_EQ(log.Count("rtp data lost"), 0u) << log.Text();
+}
+
+// A new session that gets twenty minutes of a camera's pictures, 25 a second, and their G.711 at once, as the backlog of a camera
+// that kept them while the server was stopped: the queues hold all of it while the clock waits for its last frame, far more
+// pictures than the queue's first bound of 4096 let through, and then give every picture and every sample, in order, with
+// nothing said lost.
+TEST_P(RtspClientScript, HoldsTwentyMinutesOfPicturesAndSoundThatComeAtOnce)
+{
+    constexpr uint32_t kPictures = 20 * 60 * 25;
+    constexpr uint32_t kSoundPackets = 2 * kPictures; // of 20 ms
+    constexpr size_t kSamples = 160;
+    platform::TestClock clock(platform::TestClock::Mode::Frozen);
+    Describe(kVideoSdp + "m=audio 0 RTP/AVP 0\r\na=control:track2\r\n");
+    Answer(kOk + "Session: 1\r\nTransport: RTP/AVP/TCP;interleaved=0-1\r\n\r\n");
+    Answer(kOk + "Session: 1\r\nTransport: RTP/AVP/TCP;interleaved=2-3\r\n\r\n");
+    Play();
+    std::string bytes;
+    for (uint32_t picture = 0; picture < kPictures; ++picture)
+    {
+        bytes += Framed(Rtp(Format("%05u", picture), 3600 * picture, true, static_cast<uint16_t>(picture)));
+        for (const uint32_t index : {2 * picture, 2 * picture + 1})
+        {
+            CQVRTPPacket packet;
+            packet.payloadType = 0;
+            packet.sequenceNumber = static_cast<uint16_t>(index);
+            packet.timestamp = static_cast<uint32_t>(kSamples * index);
+            packet.payload.AppendString(std::string(kSamples, static_cast<char>('a' + index % 26)));
+            CQVBuffer rtp;
+            packet.Write(rtp);
+            bytes += Framed(std::string(rtp.GetText()), 2);
+        }
+    }
+    // In pieces that the sockets hold, the client reading each before the next comes; the clock stands still meanwhile.
+    constexpr size_t kPiece = 256 * 1024;
+    CQVFlowStat flow;
+    client.TransferFlowStat(flow);
+    flow.Reset();
+    for (size_t sent = 0; sent < bytes.size(); sent += kPiece)
+    {
+        camera->SendText(std::string_view(bytes).substr(sent, kPiece));
+        const size_t due = std::min(sent + kPiece, bytes.size());
+        ASSERT_TRUE(StepUntil([&] { return client.TransferFlowStat(flow), flow.GetCounts().received == due; }));
+    }
+    client.Step();
+    EXPECT_TRUE(frames.empty());
+    clock.Advance(std::chrono::microseconds(2 * MediaClock::kOpening / 10));
+    std::string given;
+    const auto takeSound = [&] {
+        CQVBuffer block;
+        for (uint64_t time = 0; client.GetAudioFrame(block, time);)
+            given += block.GetText();
+        return true;
+    };
+    ASSERT_TRUE(StepUntil([&] { return takeSound() && frames.size() == kPictures; })) << frames.size() << log.Text();
+    clock.Advance(1s); // the last block of sound leaves once nothing more comes
+    ASSERT_TRUE(StepUntil([&] { return takeSound() && given.size() == size_t{kSoundPackets} * kSamples; }))
+        << given.size() << log.Text();
+    for (uint32_t picture = 0; picture < kPictures; picture += 997)
+        ASSERT_EQ(frames[picture], Format("%05u", picture)) << picture;
+    for (uint32_t index = 0; index < kSoundPackets; index += 997)
+        ASSERT_EQ(given[size_t{index} * kSamples], 'a' + index % 26) << index;
+    EXPECT_TRUE(std::ranges::is_sorted(times));
+    EXPECT_EQ(std::ranges::adjacent_find(times), times.end());
+    EXPECT_FALSE(log.Contains("rtp data lost")) << log.Text();
+    EXPECT_FALSE(log.Contains("rtp frame lost")) << log.Text();
 }
 
 // A camera that starts its sender again, with another SSRC and a new origin of its RTP times, is said once; its frames go on
