@@ -10,8 +10,9 @@ With --burst-ms, --sound-late-ms, --pictures-late-ms, --reports-jump-ms, --times
 --no-rtp-info, --jitter-ms or --session-seconds the camera's connections pass a relay (Relay): one that holds what the camera sends
 and lets it through at once every so often, as a Wi-Fi link does, that sends the sound or the pictures late or each packet a little
 late, that moves the sender reports or the RTP times, that leaves RTP-Info out of its answers, or that ends its connections; media
-over UDP does not pass it, unless --udp-loss or --udp-reorder sends each track over UDP through a relay of its own (Datagrams) that
-loses or reorders its RTP packets.
+over UDP does not pass it, unless --udp-loss, --udp-reorder, --udp-ssrc-every or --udp-collision-at sends each track over UDP
+through a relay of its own (Datagrams) that loses or reorders its RTP packets, changes their SSRC, or makes the camera meet its own
+SSRC.
 """
 
 import argparse
@@ -113,14 +114,22 @@ def parse_options():
     add("--jump-track", choices=["sound", "pictures"], help="only that track's reports or times jump")
     add("--restart-rtp", action="store_true",
         help="from --jump-at on, each track over TCP has a new SSRC and its RTP times a new origin, as a camera whose RTP sender"
-             " restarts within the session")
+             " restarts within the session; the pictures' change comes between two packets of one picture, as a relay's may")
+    add("--restart-every", type=float, metavar="SECONDS",
+        help="with --restart-rtp, the sender restarts again every that many seconds")
     add("--pictures-clock-ppm", type=int, default=0, metavar="PPM",
         help="the RTP times of the pictures over TCP, and of their sender reports, run that much fast (negative: slow) against the"
              " instants when the pictures were taken and sent")
     add("--udp-loss", type=float, default=0, metavar="PERCENT",
         help="over UDP, lose that share of the RTP packets on their way to the client (the sender reports all pass)")
+    add("--udp-ssrc-every", type=float, metavar="SECONDS",
+        help="over UDP, every that many seconds each track takes a new SSRC in its RTP packets and sender reports while its"
+             " sequence numbers and RTP times run on, as a sender that met a collision")
     add("--udp-reorder", type=float, default=0, metavar="PERCENT",
         help="over UDP, send that share of the RTP packets after the packet that follows them")
+    add("--udp-collision-at", type=float, metavar="SECONDS",
+        help="over UDP, that long after a track's first RTP packet, send the camera a receiver report under the track's own SSRC,"
+             " which it takes for a collision (RFC 3550 8.2): it changes the track's SSRC, its numbers and RTP times running on")
     add("--jitter-ms", type=int, metavar="MS",
         help="send each RTP packet between 0 and that many ms after it was taken, drawn anew for each: over TCP in their order, over"
              " UDP (through a relay of its own, as --udp-loss) overtaking each other; the sender reports go at once")
@@ -416,7 +425,8 @@ class Relay:
     once; `jump_track` limits either jump to one track, and with `jump_in_pause` the RTP times of a track jump only at its first
     packet after `jump_at` that ends a pause of that track. With `burst_track`, only that track's packets wait for the next multiple
     of `burst_ms`. With `restart_rtp`, from `jump_at` on every track has a new SSRC and its RTP times a new origin, in its packets
-    and its reports. With `pictures_clock_ppm`, the RTP times of the pictures run that much fast from their first one, as from a
+    and its reports; the sequence numbers run on, and the pictures change at their first packet after `jump_at` that follows one
+    with no marker, the rest of a picture, as a relay that switches its sources between two packets. With `pictures_clock_ppm`, the RTP times of the pictures run that much fast from their first one, as from a
     camera whose picture clock is off while its pictures leave on time. With `no_rtp_info`, the answers leave out their RTP-Info.
     With `backlog` (seconds, speed), the frames and reports of a connection's first seconds wait and then leave that many times as
     fast as they came, in their order, until they catch up; with `backlog_sound_after` too, the sound's wait until that long
@@ -449,11 +459,14 @@ class Relay:
             self.sound_type = sound_payload_type(options)
         self.jump_type = track_payload_type(options, options.jump_track) if options.jump_track else None
         self.restart = options.restart_rtp
+        self.restart_every = options.restart_every
         self.pictures_speed = 1 + options.pictures_clock_ppm / 1e6 if options.pictures_clock_ppm else None
         self.pictures_type = pictures_payload_type(options)
         self.no_rtp_info = options.no_rtp_info
-        self.lossy = ((options.udp_loss / 100, options.udp_reorder / 100, (options.jitter_ms or 0) / 1000)
-                      if options.udp_loss or options.udp_reorder or options.jitter_ms else None)
+        self.lossy = ((options.udp_loss / 100, options.udp_reorder / 100, (options.jitter_ms or 0) / 1000, options.udp_ssrc_every,
+                       options.udp_collision_at)
+                      if options.udp_loss or options.udp_reorder or options.jitter_ms or options.udp_ssrc_every
+                      or options.udp_collision_at is not None else None)
         self.chance = random.Random(options.port or 85)
         self.jitter = (options.jitter_ms or 0) / 1000
         self.session_seconds = options.session_seconds
@@ -491,6 +504,7 @@ class Relay:
         origins = {}  # by SSRC of the pictures: the first RTP time, from which --pictures-clock-ppm counts
         restarted = {}  # by SSRC: (the new SSRC, how far its RTP times move), once the sender restarts
         last_read = {}  # by SSRC: when its last packet came from the camera
+        open_picture = set()  # the SSRCs whose last packet carried no marker
         late_as_last = 0.0  # with jitter, when the last packet leaves
 
         def scaled(ssrc, rtp_time):
@@ -552,10 +566,18 @@ class Relay:
                             fail(f"no clock rate for the RTP times of payload type {payload_type}")
                         ticks[ssrc] = round(self.timestamps_jump * rate)
                     rtp_time += ticks[ssrc]
+                within_picture = ssrc in open_picture
+                if packet[1] & 0x80:
+                    open_picture.discard(ssrc)
+                else:
+                    open_picture.add(ssrc)
                 if self.restart and jumped:
-                    if ssrc not in restarted:
-                        restarted[ssrc] = ((ssrc ^ 0x5EED5EED) or 1, int.from_bytes(os.urandom(4), "big"))
-                    new_ssrc, offset = restarted[ssrc]
+                    restarts = int((now - opened - self.jump_at) // self.restart_every) if self.restart_every else 0
+                    # the pictures' sender changes between two packets of one picture, as a relay's may
+                    if restarted.get(ssrc, (0, 0, None))[2] != restarts and (payload_type != self.pictures_type or within_picture):
+                        restarted[ssrc] = ((ssrc ^ (0x5EED5EED + restarts)) or 1, int.from_bytes(os.urandom(4), "big"), restarts)
+                if self.restart and jumped and ssrc in restarted:
+                    new_ssrc, offset, _ = restarted[ssrc]
                     rtp_time += offset
                     packet = packet[:8] + new_ssrc.to_bytes(4, "big") + packet[12:]
                 packet = packet[:4] + (rtp_time % 2**32).to_bytes(4, "big") + packet[8:]
@@ -640,11 +662,15 @@ class Datagrams:
     """Relays one track over UDP between the camera and the client, from a port pair of its own that each of them takes for the
     other's: RTP from the camera loses `loss` of its packets and sends `reorder` of them after the next one; RTCP passes both
     ways. With `jitter`, each RTP packet leaves between 0 and that many seconds late, drawn anew for each, so that later ones
-    may overtake it."""
+    may overtake it. With `ssrc_every`, the camera's SSRC in its packets and reports changes every that many seconds. With
+    `collide_at`, that many seconds after the camera's first RTP packet, the camera gets a receiver report and a description
+    under its own SSRC from the relay's RTCP port, as from a client that drew the same SSRC."""
 
-    def __init__(self, client_rtp, client_rtcp, loss, reorder, jitter, chance):
+    def __init__(self, client_rtp, client_rtcp, loss, reorder, jitter, ssrc_every, collide_at, chance):
         self.client = (client_rtp, client_rtcp)
         self.loss, self.reorder, self.jitter, self.chance = loss, reorder, jitter, chance
+        self.ssrc_every, self.opened = ssrc_every, time.monotonic()
+        self.collide_at = collide_at
         while True:
             rtp = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
             rtp.bind(("127.0.0.1", 0))
@@ -679,6 +705,13 @@ class Datagrams:
                 own.sendto(data, ("127.0.0.1", self.camera[index]))
                 continue
             target = ("127.0.0.1", self.client[index])
+            if index == 0 and self.collide_at is not None:
+                timer = threading.Timer(self.collide_at, self.collide, (data[8:12],))
+                timer.daemon = True
+                timer.start()
+                self.collide_at = None
+            if self.ssrc_every:
+                data = self.with_ssrc_of_now(data, index)
             if index == 1:
                 own.sendto(data, target)
                 continue
@@ -693,6 +726,22 @@ class Datagrams:
                 else:
                     own.sendto(unit, target)
             held = None
+
+    def with_ssrc_of_now(self, data, index):
+        changes = int((time.monotonic() - self.opened) // self.ssrc_every)
+        moved = lambda ssrc: (ssrc ^ (0x2545F491 * changes)) % 2**32 or 1  # noqa: E731
+        if index == 1:
+            return rewrite_reports(data, lambda _ssrc: 0, lambda _ssrc, rtp_time: rtp_time, moved)
+        return data[:8] + moved(int.from_bytes(data[8:12], "big")).to_bytes(4, "big") + data[12:] if len(data) >= 12 else data
+
+    def collide(self, ssrc):
+        """A receiver report with no block and a description of one chunk, both under the camera's own SSRC."""
+        name = b"relay"
+        report = bytes([0x80, 201, 0, 1]) + ssrc
+        chunk = ssrc + bytes([1, len(name)]) + name
+        chunk += bytes(4 - len(chunk) % 4)  # the items end with a null octet, padded to 32 bits
+        description = bytes([0x81, 202]) + (len(chunk) // 4).to_bytes(2, "big") + chunk
+        self.sockets[1].sendto(report + description, ("127.0.0.1", self.camera[1]))
 
     def send_late(self, own, late):
         while (units := late.take(None)) is not None:
@@ -809,7 +858,8 @@ def main():
     relay = None
     if (options.burst_ms or options.sound_late_ms or options.pictures_late_ms or options.reports_jump_ms or options.timestamps_jump_ms
             or options.no_rtp_info or options.restart_rtp or options.pictures_clock_ppm or options.udp_loss or options.udp_reorder
-            or options.backlog or options.jitter_ms or options.session_seconds):
+            or options.backlog or options.jitter_ms or options.session_seconds or options.udp_ssrc_every
+            or options.udp_collision_at is not None):
         relay = socket.create_server(("127.0.0.1", options.port), backlog=1024)
         server.set_service("0")
     else:

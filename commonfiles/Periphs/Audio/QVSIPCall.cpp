@@ -112,7 +112,8 @@ bool CQVSIPCall::ReceiveAudio()
         return false;
     RestartTimeout();
     // A block comes whole with its last sample, and is stamped at that sample's end, as the call's RTP clock places it; what lies
-    // over the sound given already is left out, and what a slow clock leaves between blocks is filled (G.711: a byte a sample).
+    // over the sound given already is left out, what a slow clock leaves between blocks is filled and what a fast one lays over
+    // them is taken out (G.711: a byte a sample).
     const int64_t arrival = platform::TickUs() * 10;
     const auto start = static_cast<int64_t>(time);
     const auto lasts = static_cast<int64_t>(m_samples.GetSize()) * kTimeUnitsPerSecond / kG711Rate;
@@ -124,7 +125,10 @@ bool CQVSIPCall::ReceiveAudio()
     m_samples.RemoveHead(cut.bytes);
     time += cut.time;
     if (block)
+    {
         StretchSound(m_samples, static_cast<uint64_t>(block->under), kG711Rate, kG711Bits);
+        SqueezeSound(m_samples, static_cast<uint64_t>(block->surplus), kG711Rate, kG711Bits);
+    }
     const std::optional<int64_t> placed = block ? std::optional(block->end) : std::nullopt;
     if (CQVAudioBasic* audio = GetAudioIn())
     {

@@ -1,10 +1,12 @@
 """The sound of RTSP cameras, from the GStreamer camera to the store and back out: codecs that are taken and those that are not,
 the format that each one is stored with, and what the re-stream gives a client."""
 
+import contextlib
 import json
 import math
 import re
 import signal
+import statistics
 import struct
 import subprocess
 from time import monotonic
@@ -223,6 +225,32 @@ def test_a_backlog_that_a_new_session_gets_at_once_is_stored_at_its_spacing_and_
     first_picture = server.recorded(server.guids()[0])[0].time
     assert abs(stored[0][0] - first_picture) < 1e7, ((stored[0][0] - first_picture) / 1e7, server.warnings("rtsp", log),
                                                      f"the log is in {server.data_dir}")
+    assert not server.warnings("rtsp", log), f"the log is in {server.data_dir}"
+    assert_recorded_in_one_file_each(server, folder)
+
+
+def test_a_backlog_of_more_pictures_than_some_minutes_bring_is_stored_whole_and_nothing_is_said(server, cameras):
+    """The camera holds what a new session's first 25 s bring at 200 pictures a second, 5000 pictures and their sound, then lets
+    it through a thousand times as fast, as a camera that kept what it took while a stopped server could not read it. The session
+    holds the whole backlog until its last frame has come, which places it: every picture is stored at its spacing, from a key
+    frame, with the sound from the first picture on, in one file each, and nothing is said."""
+    fps, held = 200, 25
+    start_camera_with_sound(server, cameras, "--audio", "pcmu", "--fps", str(fps), "--backlog", str(held), "1000")
+    folder = recorded_sound(server, 1, 8000) and next(server.storage.glob("audio-in/*/data")).parent.name
+    guid = server.guids()[0]
+    pictures = wait_until(lambda: (each := server.recorded(guid)) and each[-1].time - each[0].time > (held + 2) * 1e7 and each,
+                          f"{held + 2} s of pictures", 2 * PATIENCE)
+    log = server.log()
+    spacing = 1e7 / fps
+    times = [picture.time for picture in pictures]
+    uneven = [(round((later - earlier) / 1e4, 3), round((earlier - times[0]) / 1e7, 2))
+              for earlier, later in zip(times, times[1:]) if abs(later - earlier - spacing) > spacing / 2]
+    assert not uneven, (f"pictures that leave a gap or lie close to the one before (ms, at s): {uneven[:20]}",
+                        server.warnings("rtsp", log), f"the log is in {server.data_dir}")
+    blocks = server.recorded(folder, "audio-in")
+    first_block = blocks[0].time - struct.unpack_from("<3iI", blocks[0].payload)[3] * 1250
+    assert abs(first_block - times[0]) < 1e6, ((first_block - times[0]) / 1e7, server.warnings("rtsp", log),
+                                               f"the log is in {server.data_dir}")
     assert not server.warnings("rtsp", log), f"the log is in {server.data_dir}"
     assert_recorded_in_one_file_each(server, folder)
 
@@ -539,12 +567,14 @@ LATE_SOUND_PLAYERS = dict.fromkeys(("rtspsrc over tcp", "rtspsrc over udp"),
 
 # What moves the arrival of a camera's frames moves none of their times, in the store, in what the native protocol plays of it,
 # in an export and in the re-stream, at the first beeps and after a minute: the GStreamer camera as it is; its packets held
-# 200 ms or 1 s and then sent at once, as over Wi-Fi (its first sender reports then pair their clocks some 20 ms off, one track's
-# and not the other's, so that they give the sound no rate before its own reports measure it); its sound
+# 200 ms, 500 ms or 1 s and then sent at once, as over Wi-Fi (its first sender reports then pair their clocks some 20 ms off, one
+# track's and not the other's, so that they give the sound no rate before its own reports measure it, and the tracks enter the
+# reports where the RTP-Info put them against each other); its sound
 # alone held 1 s at a time, so that a re-stream session waits for the sound of its first picture and sends both at one delay;
 # its sound sent only in the first second of every 3; a clock of its sound that runs 0.5 % fast or slow, which is said once (the
-# slow one's blocks are lengthened to their span, so that ffmpeg, which plays the samples in a row, hears it in step), and a clock
-# of its pictures that runs 0.5 % slow, or 0.5 % fast or slow with its packets in bursts of 200 ms, said once too, or 450 ppm fast with RTP-Info and no sender reports, within the
+# slow one's blocks are lengthened to their span and the fast one's shortened, so that ffmpeg, which plays the samples in a row,
+# hears it in step), and a clock
+# of its pictures that runs 0.5 % fast or slow, with its packets at once or in bursts of 200 ms, said once too, or 450 ppm fast with RTP-Info and no sender reports, within the
 # slew, which the pictures' least delays show within some tens of seconds and nothing says; its sound sent 300 ms, 600 ms or 1.5 s after it was taken, or its
 # pictures 300 ms or 2 s, with
 # true sender reports (a re-stream session's sound then begins with a block that came that much before its first picture); its sound sent 300 ms or 1.5 s late with no RTP-Info, so that the first reports move it back onto them: the
@@ -557,7 +587,8 @@ LATE_SOUND_PLAYERS = dict.fromkeys(("rtspsrc over tcp", "rtspsrc over udp"),
 # other rate, and moves nothing: each track goes on at its spacing, nothing stacked and no hole; the sound's RTP times that jump
 # back 1 s in one of its pauses of 2 s, where only its arrival against the pictures' shows the step, which is said once too; an
 # RTP sender that starts again 20 s on, every track with a new SSRC and a new origin of its RTP times, packets and reports alike,
-# which is said once and moves nothing, so that a re-stream session open across it goes on; no sender reports at all;
+# its numbers running on and the pictures changing between two packets of one picture, whose rest keeps its time, which is said
+# once and moves nothing, so that a re-stream session open across it goes on; no sender reports at all;
 # and bursts from a camera that gives neither RTP-Info nor sender reports, where each track has only its own anchor, bounded by
 # the order of the packets on the one connection. Otherwise the camera gives its tracks' RTP times at one instant in its answer to
 # PLAY, so they share one anchor from their first frames, before its first sender
@@ -573,11 +604,13 @@ LATE_SOUND_PLAYERS = dict.fromkeys(("rtspsrc over tcp", "rtspsrc over udp"),
 @pytest.mark.parametrize("camera_options, said", [
     pytest.param([], None, id="gstreamer camera"),
     pytest.param(["--burst-ms", "200"], None, id="bursts"),
+    pytest.param(["--burst-ms", "500"], None, id="bursts of 500 ms"),
     pytest.param(["--burst-ms", "1000"], None, id="bursts of 1 s"),
     pytest.param(["--burst-ms", "1000", "--burst-track", "sound"], None, id="sound in bursts of 1 s"),
     pytest.param(["--sound-every", "3"], None, id="pauses"),
     pytest.param(["--audio-clock-ppm", "5000"], RATE_SAID, id="fast clock"),
     pytest.param(["--audio-clock-ppm", "-5000"], SLOW_RATE_SAID, id="slow clock"),
+    pytest.param(["--pictures-clock-ppm", "5000"], PICTURES_RATE_SAID.format(90450), id="fast picture clock"),
     pytest.param(["--pictures-clock-ppm", "-5000"], PICTURES_RATE_SAID.format(89550), id="slow picture clock"),
     pytest.param(["--burst-ms", "200", "--pictures-clock-ppm", "5000"], PICTURES_RATE_SAID.format(90450),
                  id="fast picture clock with bursts"),
@@ -683,6 +716,18 @@ def test_the_sound_keeps_its_place_by_its_pictures_whatever_moves_its_arrival(se
               for bubble in server.recorded(folder, "audio-in")]
     overlaps = [(earlier[1] - later[0]) / 1e7 for earlier, later in zip(blocks[1:], blocks[2:]) if later[0] < earlier[1] - 10_000]
     assert not overlaps, f"blocks of sound that overlap by {overlaps} s"
+    # A sound that comes a second in every few pauses where the camera paused it: each whole run of it lasts its second and each
+    # pause the rest, within what the jitter of a step's first frame moves them by. Beeps and white frames come once a second, so
+    # only this sees sound stored whole seconds from where it was taken.
+    if "--sound-every" in camera_options:
+        period = option_ms(camera_options, "--sound-every")
+        edges = [at for at in range(1, len(blocks)) if blocks[at][0] - blocks[at - 1][1] > 1_000_000]
+        runs = [(blocks[begin][0], blocks[end - 1][1]) for begin, end in zip(edges, edges[1:])]
+        pauses = [(later[0] - earlier[1]) / 1e7 for earlier, later in zip(runs, runs[1:])]
+        assert len(runs) >= 10, runs
+        odd = [(round((start - blocks[0][0]) / 1e7, 1), (end - start) / 1e7) for start, end in runs if abs(end - start - 1e7) > 1e6]
+        assert not odd, f"runs of stored sound (s from the first block, s long) that do not last their second: {odd}"
+        assert all(abs(pause - (period - 1)) < 0.1 for pause in pauses), f"pauses of the stored sound of {pauses} s"
     for path in (server.storage / "video" / server.guids()[0] / "data").glob("DAT_*"):
         assert parse_bubble(next(iter(RecordFile(path).records.values()))).is_key, path
     # The pictures keep the spacing that their RTP times give them, across a move back onto the reports too, and where the
@@ -698,9 +743,9 @@ def test_the_sound_keeps_its_place_by_its_pictures_whatever_moves_its_arrival(se
         holes = [(round((later[0] - blocks[0][0]) / 1e7, 3), round((later[0] - earlier[1]) / 1e4, 1))
                  for earlier, later in zip(blocks, blocks[1:]) if later[0] - blocks[0][0] >= 10_000_000 and later[0] - earlier[1] > 200_000]
         assert not holes, f"holes in the sound (s from its first block, ms): {holes[:10]}"
-    # A sound clock that runs slow leaves no hole either: its blocks are lengthened to their span, and lie back to back within
-    # a sample.
-    if option_ms(camera_options, "--audio-clock-ppm") < 0:
+    # A sound clock that runs slow or fast leaves no hole or overlap either: its blocks are lengthened or shortened to their
+    # span, and lie back to back within a sample.
+    if option_ms(camera_options, "--audio-clock-ppm"):
         apart = [(round((later[0] - blocks[0][0]) / 1e7, 3), (later[0] - earlier[1]) / 1e4) for earlier, later in zip(blocks, blocks[1:])
                  if later[0] - blocks[0][0] >= 10_000_000 and abs(later[0] - earlier[1]) > 1250]
         assert not apart, f"blocks of sound (s from the first) further than a sample from the end of the one before (ms): {apart[:10]}"
@@ -727,10 +772,12 @@ def test_the_sound_keeps_its_place_by_its_pictures_whatever_moves_its_arrival(se
         pytest.xfail("; ".join(known))
 
 
-def test_a_camera_whose_tracks_come_over_udp_keeps_its_source_and_its_sound_in_step(server, cameras, tmp_path):
-    """The server's receiver reports go out under an SSRC of its own: a camera that met its own SSRC there would take it for a
-    collision (RFC 3550 8.2) and change it, and the sound would be moved off its pictures as a sender that started again."""
-    rtsp = cameras.rtsp("--video", "h264", "--audio", "pcmu", "--beep", "--clip", white_flash_clip(tmp_path / "flash.h264"))
+@contextlib.contextmanager
+def udp_camera(server, cameras, tmp_path, *camera_options):
+    """The test's camera behind an ONVIF camera that offers RTP over UDP only, so that the server takes both tracks over UDP; the
+    server started with it, recording its sound."""
+    rtsp = cameras.rtsp("--video", "h264", "--audio", "pcmu", "--beep", "--clip", white_flash_clip(tmp_path / "flash.h264"),
+                        *camera_options)
     log = tmp_path / "onvif.log"
     command = ["/usr/bin/python3", "-B", "-u", PEERS_DIR / "onvif_camera.py", "--password", "secret", "--uri",
                f"rtsp://127.0.0.1:{rtsp.port}/live", "--udp-only"]
@@ -740,15 +787,75 @@ def test_a_camera_whose_tracks_come_over_udp_keeps_its_source_and_its_sound_in_s
             server.configure(f"onvif://admin:secret@127.0.0.1:{port}", continuous=True, audio_in=True)
             server.start()
             recorded_sound(server, 1, 8000)
-            folder = next(server.storage.glob("audio-in/*/data")).parent.name
-            # The camera changes its SSRC about 2 s after the first report that it takes for a collision.
-            beeps, flashes = wait_until(lambda: len((each := stored_beeps_and_flashes(server, folder))[0]) >= 12 and each,
-                                        "twelve beeps stored", 4 * PATIENCE)
+            yield next(server.storage.glob("audio-in/*/data")).parent.name
         finally:
             onvif.kill()
+
+
+@pytest.mark.parametrize("extra, renamed", [
+    ([], False),
+    (["--udp-collision-at", "3"], True),
+    (["--jitter-ms", "100"], False),
+    (["--udp-ssrc-every", "2", "--jitter-ms", "50"], True),
+], ids=["its own ssrc", "an ssrc collision", "packets that overtake by up to 100 ms",
+        "ssrc changes that run on, packets that overtake"])
+def test_a_camera_whose_tracks_come_over_udp_keeps_its_source_and_its_sound_in_step(server, cameras, tmp_path, extra, renamed):
+    """The server's receiver reports go out under an SSRC of its own: a camera that met its own SSRC there would take it for a
+    collision (RFC 3550 8.2) and change it. A camera that does meet it, in another's report, changes its SSRC with its numbers
+    and RTP times running on: the same stream, which moves nothing and is said once, as no restart. Packets that overtake each
+    other on the way are put back in their order, those of an SSRC left that the new one's first overtook too: every picture and every block of sound is stored, in step, and nothing is said."""
+    with udp_camera(server, cameras, tmp_path, *extra) as folder:
+        # The camera changes its SSRC about 2 s after the first report that it takes for a collision.
+        beeps, flashes = wait_until(lambda: len((each := stored_beeps_and_flashes(server, folder))[0]) >= 12 and each,
+                                    "twelve beeps stored", 4 * PATIENCE)
     offsets = beep_offsets(beeps[1:], flashes)
     assert in_step(offsets), (offsets, server.warnings("rtsp"))
-    assert not [line for line in server.warnings("rtsp") if "started again" in line or "jump" in line]
+    warnings = server.warnings("rtsp")
+    assert not [line for line in warnings if "started again" in line or "jump" in line or "frame lost" in line], warnings
+    assert "bad input" not in server.log(), re.findall(r"stream [^<]*bad input[^<]*", server.log())
+    # Said once a session: the device opens a session of its main stream and one of its stills.
+    said = re.findall(r"the rtp sender of its (?:video|audio) track goes on as ssrc [0-9A-F]{8}", server.log())
+    assert (1 <= len(said) <= 2 if renamed else not said), said
+    # No picture missing (the camera sends 25 a second) nor stamped near the one before, no block of sound missing (the camera
+    # sends all along), from the first of each up to the last beep's second.
+    until = beeps[-1] * 1e7
+    pictures = [bubble.time for bubble in server.recorded(server.guids()[0]) if bubble.time < until]
+    spacing = 1e7 / FPS
+    uneven = [(round((later - pictures[0]) / 1e7, 3), (later - earlier) / 1e4) for earlier, later in zip(pictures, pictures[1:])
+              if not spacing - 20_000 <= later - earlier <= 1.5 * spacing]
+    assert not uneven, f"pictures (s from the first) closer or further than their spacing (ms apart): {uneven[:10]}"
+    blocks = [(bubble.time - struct.unpack_from("<3iI", bubble.payload)[3] * 1250, bubble.time)
+              for bubble in server.recorded(folder, "audio-in") if bubble.time < until]
+    holes = [(round((later[0] - blocks[0][0]) / 1e7, 3), round((later[0] - earlier[1]) / 1e4, 1))
+             for earlier, later in zip(blocks, blocks[1:]) if later[0] - earlier[1] > 10_000]
+    assert not holes, f"holes in the sound (s from its first block, ms): {holes[:10]}"
+    assert_recorded_in_one_file_each(server, folder)
+
+
+def test_sound_lost_over_udp_is_re_streamed_as_silence_so_that_ffmpeg_hears_it_in_step(server, cameras, tmp_path):
+    """1 % of the camera's packets are lost over UDP. The store keeps the hole of each lost block with its times, and the
+    re-stream gives it as silence: ffmpeg, which plays the samples in a row across a hole, hears every beep with its white frame,
+    and its sound fills its span."""
+    with udp_camera(server, cameras, tmp_path, "--udp-loss", "1") as folder:
+        wait_until(lambda: len(stored_beeps_and_flashes(server, folder)[0]) >= 6, "six beeps stored", 4 * PATIENCE)
+        recording = tmp_path / "re-streamed.mkv"
+        ffmpeg("-rtsp_transport", "tcp", "-i", server.rtsp_url(server.guids()[0]), "-t", "10", "-c", "copy", recording)
+        # When each stored block begins and ends, in s: 8000 one-byte samples a second.
+        blocks = [((bubble.time - struct.unpack_from("<3iI", bubble.payload)[3] * 1250) / 1e7, bubble.time / 1e7)
+                  for bubble in server.recorded(folder, "audio-in")]
+    # The camera lost some of its sound: holes of a packet or two.
+    holes = [later[0] - earlier[1] for earlier, later in zip(blocks, blocks[1:]) if 0.015 <= later[0] - earlier[1] <= 0.1]
+    assert holes, "no packet of sound lost"
+    # Played in a row across a hole, the sound would be heard early by every hole since the session began. A beep whose first
+    # packet the camera lost is heard late by that packet, as from the store, and its place is the camera's.
+    offsets = beep_offsets(beep_times(recording)[1], flash_times(recording))[1:]
+    assert len(offsets) >= 6 and statistics.median(offsets) <= 0.005 and min(offsets) >= -0.010, offsets
+    probe = ["ffprobe", "-v", "error", "-select_streams", "a", "-show_entries", "packet=pts_time,size", "-of", "csv=p=0", recording]
+    packets = [(float(pts), int(size) / 8000) for pts, size in (line.split(",") for line in subprocess.run(
+        probe, capture_output=True, check=True, text=True, timeout=PATIENCE).stdout.split())]
+    gaps = [round(later[0] - (earlier[0] + earlier[1]), 3) for earlier, later in zip(packets, packets[1:])
+            if abs(later[0] - (earlier[0] + earlier[1])) > 0.0015]  # the container counts milliseconds
+    assert not gaps, f"ffmpeg's packets of sound further than a millisecond from the end of the one before (s): {gaps[:10]}"
 
 
 def assert_recorded_in_one_file_each(server, folder):

@@ -4,6 +4,7 @@
 #include "Bubble/QVBubbleImageBuffer.h"
 #include "Bubble/QVFluxBasic.h"
 #include "Bubble/Typed/QVBubbleAudio.h"
+#include "Network/Protocols/RTP/Packets/QVRTPEncoder.h"
 #include "Network/Protocols/RTP/Packets/RtpTime.h"
 #include "Servers/RealTime/Rtsp/SdpBuilder.h"
 #include "Site/QVUserRights.h"
@@ -21,6 +22,8 @@ namespace
 constexpr uint32_t kFirstFrameBudgetMs = 5000; // for all the media of a stream together
 constexpr uint64_t kTimeUnitsPerSecond = 10'000'000;
 constexpr int64_t kPictureReorder = 250 * 10'000; // beyond what B frames reorder; blocks of sound come in their order
+// A gap of half a second or more between two blocks is a pause of the sound, not the way it comes.
+constexpr int64_t kPauseLeastMs = 500;
 
 std::string GetUrlValue(std::string_view url, std::string_view key)
 {
@@ -93,7 +96,6 @@ int64_t GetDurationMs(const CQVBubble& bubble)
 int64_t GetArrivalJitterMs(const CQVBubbleDistributor& ring)
 {
     constexpr size_t kBlocksSeen = 32;
-    constexpr int64_t kPauseLeastMs = 500;
     constexpr int64_t kHoleLeastMs = 5; // between two blocks: the camera took no sound there, or some was lost
     constexpr int64_t kHeldLongestMs = 2000;
     int64_t jitterMs = 0;
@@ -181,6 +183,8 @@ public:
     // A frame that gives no output must not leave those behind it waiting for the next notification.
     [[nodiscard]] bool Read(ByteSpan& frame, uint32_t& timestamp)
     {
+        if (std::exchange(m_afterSilence, false))
+            return GiveCurrent(frame, timestamp);
         for (CQVBubble input; ReadSource(input) && !CQVThread::IsCurrentStopRequested();)
         {
             if (m_startsWithFresh && !IsFreshStart(input))
@@ -188,11 +192,8 @@ public:
             m_startsWithFresh = false;
             if (!m_transcoder.Transcode(input, m_current))
                 continue;
-            frame = ExtractFrame(m_current, m_swappedSamples);
-            const uint64_t mediaTime =
-                m_timeline.Follow(m_current.GetTimestamp(), GetTimeOfStart(m_current), GetReadTime(), GetDuration(m_current));
-            timestamp = TimeToRtpTimestamp(mediaTime, m_description.clockRate);
-            return true;
+            m_afterSilence = GiveSilenceBefore(frame, timestamp);
+            return m_afterSilence || GiveCurrent(frame, timestamp);
         }
         return false;
     }
@@ -206,6 +207,7 @@ public:
             return false;
         m_bubbles->MoveBackTo(m_cursor, [instant](const CQVBubble& block) { return GetTimeOfStart(block) <= instant; });
         m_startsWithFresh = false;
+        m_afterSilence = false;
         m_timeline = RtpSenderTimeline(0);
         return true;
     }
@@ -230,6 +232,43 @@ public:
     uint64_t GetSharedTime() const { return m_timeline.GetSharedTime(); } // of the last frame read
 
 private:
+    bool GiveCurrent(ByteSpan& frame, uint32_t& timestamp)
+    {
+        frame = ExtractFrame(m_current, m_swappedSamples);
+        const uint64_t mediaTime =
+            m_timeline.Follow(m_current.GetTimestamp(), GetTimeOfStart(m_current), GetReadTime(), GetDuration(m_current));
+        timestamp = TimeToRtpTimestamp(mediaTime, m_description.clockRate);
+        return true;
+    }
+
+    // Sound lost on its way to the server, as packets lost over UDP are, leaves a hole between the blocks, which their times and
+    // so the RTP times keep. A player that plays the samples in a row, as ffmpeg's does, would play all that follows early by
+    // the hole, and by every hole since: one shorter than a pause of the sound is given first as silence of the track's codec,
+    // its whole samples nearest to the hole, where the last block's samples end, and the block follows on where they end.
+    bool GiveSilenceBefore(ByteSpan& frame, uint32_t& timestamp)
+    {
+        const int rate = m_description.clockRate;
+        const int bitsPerTick = CQVRTPEncoder::GetBitsPerTick(m_description.payloadType);
+        if (!m_isSound || rate <= 0 || bitsPerTick <= 0 || GetDuration(m_current) == 0)
+            return false;
+        const uint64_t start = GetTimeOfStart(m_current);
+        const std::optional<int64_t> hole = m_timeline.AfterLastBlock(start);
+        if (!hole || *hole <= 0 || *hole >= kPauseLeastMs * int64_t{kTimeUnitsPerSecond / 1000})
+            return false;
+        const TSoundCut silence = CutSound(static_cast<uint64_t>(*hole), rate, bitsPerTick, CutRounding::Nearest);
+        if (silence.bytes == 0)
+            return false;
+        m_silence.Resize(silence.bytes);
+        std::fill_n(m_silence.GetDataAt(0), silence.bytes, CQVRTPEncoder::GetSilentByte(m_description.payloadType));
+        const auto before = static_cast<uint64_t>(*hole);
+        const uint64_t own = m_current.GetTimestamp();
+        const uint64_t mediaTime =
+            m_timeline.Follow(own > before ? own - before : 0, start - before, GetReadTime(), silence.time);
+        frame = m_silence;
+        timestamp = TimeToRtpTimestamp(mediaTime, rate);
+        return true;
+    }
+
     // The frames of a client leave at one delay after their times (RtpPacer), that of its first: a client that began with a key
     // frame that others have followed already would have the pictures late by that much all along. It begins with the newest
     // frame if that is a key frame, or else with the next key frame that comes. The sound begins with the newest block that came
@@ -259,6 +298,7 @@ private:
     void Rewind()
     {
         m_startsWithFresh = true;
+        m_afterSilence = false;
         m_newestAtStart.reset();
         m_cursor.Reset();
         m_lastImage = 0;
@@ -267,6 +307,7 @@ private:
 
     bool m_startsWithFresh = false;
     bool m_isSound = false;
+    bool m_afterSilence = false;             // the block read last follows the silence given for the hole before it
     std::optional<uint64_t> m_newestAtStart; // the time of the newest picture when the client began to read
     // It reads one of the two.
     DistributorPtr m_bubbles;
@@ -288,6 +329,7 @@ private:
     // They keep the last frame's bytes alive.
     CQVBubble m_current;
     CQVBuffer m_swappedSamples;
+    CQVBuffer m_silence;
 };
 
 bool CQVRTSPBubbleWrapper::AcceptsURL(std::string_view url)

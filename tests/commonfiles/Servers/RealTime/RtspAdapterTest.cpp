@@ -1,5 +1,6 @@
 #include "Bubble/Typed/QVBubbleAudio.h"
 #include "Bubble/Typed/QVBubbleVideo.h"
+#include "Network/Protocols/RTP/Packets/QVRTPEncoder.h"
 #include "Network/Protocols/RTP/Server/QVRTSPServer.h"
 #include "Periphs/Audio/QVAudioBasic.h"
 #include "Servers/RealTime/Rtsp/QVRTSPBubbleWrapper.h"
@@ -355,6 +356,220 @@ TEST(RtspAdapter, ASessionOfSoundGoesBackToTheBlockThatSpansAnInstant)
         addBlocks(count);
         EXPECT_EQ(readAll(), marks.substr(count));
         adapter.CloseSession(ids[0]);
+    }
+}
+
+namespace
+{
+
+// Blocks of sound as the store has them: back to back within half a sample (as the media clock lays them), of lengths that a
+// clock off its rate gives them (lengthened or shortened by whole groups), some lost on the way, and one pause of the sound.
+struct SoundBlocks
+{
+    const char* what;
+    BubbleType type;
+    int rate;
+    int bits;          // a sample
+    int64_t blockMs;   // as the camera sends them
+    double speed = 1;  // the samples that the store's blocks hold, against their RTP times
+    int lossEvery = 0; // one block in so many is lost, from the tenth on
+    std::vector<int> lost{};
+    int pauseAt = -1; // before that block
+    int64_t pauseMs = 2000;
+    int ownStepAt = -1; // from that block on, the blocks' own times (their camera's clock) lie that much further on
+    int64_t ownStepMs = 0;
+};
+
+struct Given
+{
+    uint32_t timestamp;
+    uint64_t samples;
+    bool silent;
+    std::optional<uint64_t> clock; // the block's own start, where it is one
+};
+
+} // namespace
+
+// A re-stream's sound runs sample after sample: each packet's RTP time is where the samples of the one before end, a hole that
+// lost blocks left, or a pause shorter than half a second, is given as silence of the track's codec (a player that plays the
+// samples in a row, as ffmpeg's does, would otherwise play all that follows early by every hole), and a longer pause of the sound
+// stays a pause. Every block keeps its RTP time within a sample of its time, whatever the camera's own clock did: it may step
+// back or ahead, in a pause, among lost blocks or while the sound goes on.
+TEST(RtspAdapter, ReStreamsTheSoundSampleAfterSampleWithItsHolesFilledWithSilence)
+{
+    using namespace std::chrono_literals;
+    const SoundBlocks patterns[]{
+        {"G.711 µ-law, blocks of 20 ms", BubbleType::G711MuLaw, 8000, 8, 20},
+        {"G.711 µ-law, blocks of 20 ms, one lost", BubbleType::G711MuLaw, 8000, 8, 20, 1, 0, {40}},
+        {"G.711 µ-law, blocks of 20 ms, three lost together", BubbleType::G711MuLaw, 8000, 8, 20, 1, 0, {40, 41, 42}},
+        {"G.711 µ-law, blocks of 20 ms, 1 % lost", BubbleType::G711MuLaw, 8000, 8, 20, 1, 100},
+        {"G.711 µ-law, a clock 0.5 % slow, 1 % lost", BubbleType::G711MuLaw, 8000, 8, 20, 1.005, 100},
+        {"G.711 µ-law, a clock 0.5 % fast, 1 % lost", BubbleType::G711MuLaw, 8000, 8, 20, 0.995, 100},
+        {"G.711 A-law, blocks of 32 ms, 1 % lost, a pause", BubbleType::G711ALaw, 8000, 8, 32, 1, 100, {}, 300},
+        {"G.711 µ-law, blocks of 260 ms, a clock 0.5 % fast, two lost", BubbleType::G711MuLaw, 8000, 8, 260, 0.995, 0, {20, 31}},
+        {"L16 at 16 kHz, blocks of 64 ms, 1 % lost", BubbleType::Wave, 16000, 16, 64, 1, 100},
+        {"G.726 at 32 kbit/s, blocks of 20 ms, 1 % lost", BubbleType::G726, 8000, 4, 20, 1, 100},
+        {"G.726 at 24 kbit/s, blocks of 64 ms, a clock 0.5 % slow, 1 % lost", BubbleType::G726, 8000, 3, 64, 1.005, 100},
+        {"G.726 at 16 kbit/s, blocks of 20 ms, one lost", BubbleType::G726, 8000, 2, 20, 1, 0, {30}},
+        {"G.711 µ-law, blocks of 20 ms, a pause of 490 ms", BubbleType::G711MuLaw, 8000, 8, 20, 1, 0, {}, 300, 490},
+        {"G.711 µ-law, blocks of 20 ms, a pause of 510 ms", BubbleType::G711MuLaw, 8000, 8, 20, 1, 0, {}, 300, 510},
+        {"G.711 µ-law, blocks of 260 ms, a pause in which the camera's clock steps back 1 s",
+         BubbleType::G711MuLaw,
+         8000,
+         8,
+         260,
+         1,
+         0,
+         {},
+         30,
+         2000,
+         30,
+         -1000},
+        {"G.711 µ-law, blocks of 20 ms, a pause in which the camera's clock steps ahead 3 s",
+         BubbleType::G711MuLaw,
+         8000,
+         8,
+         20,
+         1,
+         0,
+         {},
+         300,
+         2000,
+         300,
+         3000},
+        {"G.711 µ-law, blocks of 20 ms, the camera's clock steps back 1 s as the sound goes on",
+         BubbleType::G711MuLaw,
+         8000,
+         8,
+         20,
+         1,
+         0,
+         {},
+         -1,
+         2000,
+         300,
+         -1000},
+        {"G.711 µ-law, blocks of 20 ms, the camera's clock steps back 1 s where two are lost",
+         BubbleType::G711MuLaw,
+         8000,
+         8,
+         20,
+         1,
+         0,
+         {299, 300},
+         -1,
+         2000,
+         300,
+         -1000},
+    };
+    for (const SoundBlocks& pattern : patterns)
+    {
+        SCOPED_TRACE(pattern.what);
+        platform::TestClock clock(platform::TestClock::Mode::Frozen);
+        const CQVGUID microphoneGUID{3, 3};
+        CQVAudioBasic microphone;
+        CQVListUserRights users;
+        AddViewer(users, microphoneGUID);
+        CQVRTSPBubbleWrapper adapter;
+        adapter.SetUserList(&users);
+        adapter.AddCollector({CollectorKind::AudioIn, microphoneGUID, {}, "", {}, &microphone});
+
+        const uint64_t group = pattern.bits == 3 ? 8 : pattern.bits == 2 ? 4 : pattern.bits == 4 ? 2 : 1; // of whole bytes
+        const uint64_t blockGroups = static_cast<uint64_t>(pattern.rate * pattern.blockMs / 1000) / group;
+        const uint64_t sampleTime = kFileTimePerSecond / static_cast<uint64_t>(pattern.rate);
+        const uint64_t origin = GetCurrentFileTime();
+        const uint8_t silent =
+            CQVRTPEncoder::GetSilentByte(BuildSDP(Audio(pattern.type, pattern.rate, pattern.bits))->payloadType);
+        std::map<uint64_t, uint64_t> starts; // of the blocks given, by their samples since the first one's start: their start
+        uint64_t at = 0;                     // samples since the first block's start
+        uint64_t paused = 0;                 // by the pause, in samples
+        const auto addBlock = [&](int index) {
+            const auto groups =
+                static_cast<uint64_t>(std::llround(static_cast<double>((index + 1) * blockGroups) * pattern.speed) -
+                                      std::llround(static_cast<double>(index * blockGroups) * pattern.speed));
+            const uint64_t samples = groups * group;
+            if (index == pattern.pauseAt)
+                paused = static_cast<uint64_t>(pattern.pauseMs * pattern.rate / 1000);
+            const uint64_t from = at + paused;
+            at += samples;
+            const bool lost = std::ranges::count(pattern.lost, index) > 0 ||
+                              (pattern.lossEvery > 0 && index >= 10 && index % pattern.lossEvery == 7);
+            if (lost)
+                return;
+            // Its end within half a sample of where its samples end.
+            const uint64_t jitter = static_cast<uint64_t>(index * 7919 % 9) * sampleTime / 20; // up to 0.4 sample
+            const uint64_t end = origin + (from + samples) * sampleTime + jitter;
+            CQVBubbleAudio bubble;
+            const int64_t stepped = index >= pattern.ownStepAt && pattern.ownStepAt >= 0 ? pattern.ownStepMs : 0;
+            const auto own =
+                static_cast<int64_t>(10 * kFileTimePerSecond + from * sampleTime) + stepped * kFileTimePerMillisecond;
+            bubble.StampAt(microphoneGUID, own, end); // on its own clock too
+            bubble.SetAudio(pattern.type, {pattern.rate, pattern.bits, 1},
+                            AsBytes(std::string(samples * static_cast<uint64_t>(pattern.bits) / 8, 'x')));
+            microphone.GetDistributor()->Add(bubble);
+            starts[from] = end - samples * sampleTime;
+        };
+        addBlock(0);
+        const std::vector<uint32_t> ids = adapter.OpenSessions("rtsp://host/stream?guid=3-3", "ann", "secret");
+        ASSERT_EQ(ids.size(), 1U);
+        std::vector<Given> given;
+        const auto readAll = [&] {
+            ByteSpan frame;
+            for (uint32_t timestamp = 0; adapter.ReadFrame(ids[0], frame, timestamp);)
+            {
+                const bool isSilent = !frame.empty() && frame[0] == silent && frame[frame.size() - 1] == silent;
+                given.push_back({timestamp, frame.size() * 8 / static_cast<uint64_t>(pattern.bits), isSilent,
+                                 isSilent ? std::nullopt : adapter.GetFrameClock(ids[0])});
+            }
+        };
+        readAll();
+        const int blocks = static_cast<int>(20'000 / pattern.blockMs);
+        for (int index = 1; index < blocks; ++index)
+        {
+            addBlock(index);
+            clock.Advance(std::chrono::milliseconds(pattern.blockMs));
+            readAll();
+        }
+        adapter.CloseSession(ids[0]);
+
+        ASSERT_GT(given.size(), 10U);
+        const double ticksPerUnit = static_cast<double>(pattern.rate) / kFileTimePerSecond;
+        int silences = 0;
+        std::vector<std::string> off;
+        for (size_t index = 1; index < given.size(); ++index)
+        {
+            const Given& before = given[index - 1];
+            const Given& each = given[index];
+            silences += each.silent ? 1 : 0;
+            const uint32_t apart = each.timestamp - (before.timestamp + static_cast<uint32_t>(before.samples));
+            const bool acrossThePause =
+                pattern.pauseAt >= 0 && !each.silent && each.clock && before.clock &&
+                *each.clock - *before.clock > static_cast<uint64_t>(pattern.pauseMs) * kFileTimePerMillisecond;
+            if (acrossThePause)
+                EXPECT_NEAR(apart, pattern.pauseMs * pattern.rate / 1000, 1) << index;
+            else if (apart != 0)
+                off.push_back(std::to_string(index) + ": " + std::to_string(static_cast<int32_t>(apart)));
+            // Every block within a sample of its own time, and of the group that a hole is filled by.
+            if (each.clock)
+            {
+                const double rtp = static_cast<double>(each.timestamp - given[0].timestamp);
+                const double own = static_cast<double>(*each.clock - *given[0].clock) * ticksPerUnit;
+                EXPECT_LE(std::abs(rtp - own), 1.0 + static_cast<double>(group) / 2) << index << ": " << rtp << " / " << own;
+            }
+        }
+        EXPECT_TRUE(off.empty()) << off.size() << " packets not where the samples of the one before end, the first "
+                                 << (off.empty() ? "" : off.front()) << " ticks";
+        // One silence for each run of lost blocks, and one for a pause shorter than half a second.
+        int runs = 0;
+        for (int index = 1; index < blocks; ++index)
+        {
+            const auto lostAt = [&](int block) {
+                return std::ranges::count(pattern.lost, block) > 0 ||
+                       (pattern.lossEvery > 0 && block >= 10 && block % pattern.lossEvery == 7);
+            };
+            runs += lostAt(index) && !lostAt(index - 1) ? 1 : 0;
+        }
+        EXPECT_EQ(silences, runs + (pattern.pauseAt >= 0 && pattern.pauseMs < 500 ? 1 : 0));
     }
 }
 

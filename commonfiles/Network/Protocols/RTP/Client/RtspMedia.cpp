@@ -94,7 +94,7 @@ void RtspMedia::Start(RtspTransport transport, const RtspTracks& tracks, std::st
 {
     EndLeftOut(); // of the session before
     m_source = source;
-    m_saidForeignType = m_saidForeignOrigin = m_saidEmpty = m_saidRestart = false;
+    m_saidForeignType = m_saidForeignOrigin = m_saidEmpty = m_saidRestart = m_saidRename = false;
     m_leftOut = {};
     const bool interleaved = transport == RtspTransport::Interleaved || transport == RtspTransport::HttpTunnel;
 
@@ -106,6 +106,10 @@ void RtspMedia::Start(RtspTransport transport, const RtspTracks& tracks, std::st
         route.feed.track = &route == &m_video ? MediaClock::Track::Video : MediaClock::Track::Audio;
         route.feed.clockRate = track.clockRate;
         route.receiver.Start(std::move(decoder), track.clockRate, &route.feed);
+        if (track.setUp && track.firstSequenceNumber != 0)
+            route.receiver.ExpectFirst(track.firstSequenceNumber);
+        if (transport == RtspTransport::Udp)
+            route.receiver.ExpectOvertaking();
         route.payloadType = track.setUp ? track.payloadType : rtp_payload::kNone;
         route.origin = interleaved ? Origin(track.channel) : portDecides ? track.serverPort : std::nullopt;
         route.ssrc = track.ssrc;
@@ -146,10 +150,16 @@ void RtspMedia::Start(RtspTransport transport, const RtspTracks& tracks, std::st
 }
 
 // The ticks never go back, so an opening that had ended by the last reading of the sockets has ended now: only while it may
-// still last is the clock read.
+// still last is the clock read. Packets that came within the opening and still wait for one that they overtook (RtpReorder) are
+// of it too, so that the least-delayed frame of the opening is seen before any is placed, however long its packets waited.
 bool RtspMedia::IsOpening() const
 {
-    return m_clock.IsOpening(m_arrival) && m_clock.IsOpening(GetArrival());
+    if (m_clock.IsOpening(m_arrival) && m_clock.IsOpening(GetArrival()))
+        return true;
+    for (const Route* route : {&m_video, &m_audio})
+        if (const std::optional<int64_t> held = route->receiver.GetHeldSince(); held && m_clock.IsOpening(*held))
+            return true;
+    return false;
 }
 
 // A step asks for frames whether or not any came, so an empty queue answers before the clock is read.
@@ -193,6 +203,7 @@ bool RtspMedia::TakeAudioFrame(CQVBuffer& frame, uint64_t& time, std::optional<i
         frame.RemoveHead(cut.bytes);
         time += cut.time;
         StretchSound(frame, static_cast<uint64_t>(block->under), m_audioClockRate, m_audioBitsPerTick);
+        SqueezeSound(frame, static_cast<uint64_t>(block->surplus), m_audioClockRate, m_audioBitsPerTick);
         placed = block->end;
         return true;
     }
@@ -494,15 +505,19 @@ bool RtspMedia::HandleRtp(ByteSpan packet, Origin origin)
     return true;
 }
 
-// A camera's tracks start again together, so it is said once a session.
+// A camera's tracks start again together, so it is said once a session; a stream that only took another SSRC, once too.
 void RtspMedia::Push(Route& route, uint64_t position)
 {
     const size_t restarts = route.receiver.GetRestartCount();
+    const size_t renames = route.receiver.GetRenameCount();
     route.receiver.Push(m_packet, m_arrival, position);
     if (route.receiver.GetRestartCount() != restarts && !std::exchange(m_saidRestart, true))
         QV_WARNING(kRtspLog,
                    "%s: the rtp sender of its %s track started again, as ssrc %08X; its times go on from its last frame",
                    m_source.c_str(), route.name, m_packet.ssrc);
+    if (route.receiver.GetRenameCount() != renames && !std::exchange(m_saidRename, true))
+        QV_INFO(kRtspLog, "%s: the rtp sender of its %s track goes on as ssrc %08X, its numbers and times running on",
+                m_source.c_str(), route.name, m_packet.ssrc);
 }
 
 // Over TCP a packet's channel names its track; over UDP, where the tracks may share a port, its source does.

@@ -73,12 +73,14 @@ public:
 private:
     // Reading stops long before the video queue is full: its limit is for a single read that holds nothing but tiny frames.
     static constexpr size_t kVideoBacklog = 8;
-    // What the tracks may hold while they wait for their places, as a backlog that drains after a long stop does: the pictures
-    // at most as many frames as some minutes bring, and both of them, in bytes, as much as the pictures of a few minutes of an
-    // ordinary camera take, which is twenty minutes and more of the sound of most cameras beside them (G.711: 8 KB a second).
-    static constexpr size_t kMaxVideoFrames = 4096;
-    static constexpr size_t kMaxAudioFrames = 65'536; // twenty minutes of blocks of 20 ms
-    static constexpr size_t kMaxWaitingBytes = 64 * 1024 * 1024;
+    // What the tracks may hold while they wait for their places. A backlog that drains, as a camera's that kept what it took
+    // while the server was stopped, waits whole until its last frame has come, which is what places it (MediaClock), so the
+    // bounds are those of memory: twenty minutes of pictures at up to 100 a second, of blocks of sound of 20 ms, and, in bytes,
+    // twenty minutes of a camera that sends 3.5 Mbit/s, beside its sound. A queue that held more than its usual few frames
+    // gives its room back once it has drained (RtpReceiver).
+    static constexpr size_t kMaxVideoFrames = 20 * 60 * 100;
+    static constexpr size_t kMaxAudioFrames = 65'536;
+    static constexpr size_t kMaxWaitingBytes = size_t{512} * 1024 * 1024;
     static constexpr size_t kMaxEarlyBytes = 4 * 1024 * 1024; // several key frames of a large picture
 
     // Where a packet came from: its interleaved channel, or the port that sent its datagram.
@@ -160,6 +162,7 @@ private:
     bool m_saidForeignOrigin = false;
     bool m_saidEmpty = false;
     bool m_saidRestart = false;
+    bool m_saidRename = false;
     std::string m_source; // the session's URL, for the log
     MediaClock m_clock;
     int m_audioClockRate = 0;

@@ -51,6 +51,10 @@ constexpr int64_t kEarlyWindow = kSecond / 2;
 constexpr size_t kEarlyPoints = 5;
 constexpr int64_t kEarlyNoise = 4 * kMillisecond;
 constexpr double kMaxEarlyDrift = 0.02;
+// A catch-up in the opening: frames that came this long after others, less delayed than they by more than the noise.
+constexpr int64_t kCatchUpSpan = 100 * kMillisecond;
+constexpr int64_t kCatchUpNoise = 20 * kMillisecond;
+constexpr int64_t kLongestOpening = 10 * kSecond;
 // Frames that come within kTogether of each other came together: a link that holds what it is sent brings as much media time at
 // once as it held, far more than a server's thread that comes to its socket late gathers.
 constexpr int64_t kTogether = 2 * kMillisecond;
@@ -87,10 +91,18 @@ constexpr int64_t kOverlapNoise = kMillisecond;
 constexpr int64_t kSettleSpread = kSecond;
 constexpr int64_t kSpreadPpm = 20'000;
 constexpr int64_t kSpreadMost = 40 * kMillisecond;
+// A track whose clock is found to run at another rate than its line followed has drifted from its true place by what that rate
+// lacked, and is re-anchored once: the move is spread as a settling one is, up to what no clock drifts before its rate is found.
+constexpr int64_t kReanchorMost = kJumpLimit;
 constexpr int64_t kSpreadNoise = kMillisecond / 10;
 // How far a block of sound whose RTP times follow on from the last one given may lie after its end and still be laid on it: as
 // far as a clock that runs at another rate than it says, within what a clock can, and a line that is taken up evenly move it.
 constexpr double kLayOnShare = kMaxEarlyDrift + static_cast<double>(kSpreadPpm) / kMillion;
+// What a block that is laid on may lie from its line and still keep every sample: more than the least delays' noise and the slew
+// move a true clock's anchor by, either way, between two blocks. A track whose blocks are long comes seldom, and its line is
+// known less closely between two of them: a share of the block's length is added, four times the slew's.
+constexpr int64_t kLayOnKept = kMillisecond * 3 / 4;
+constexpr int64_t kLayOnKeptPpm = 2000;
 // How far a window of bursts moves its anchor onto the line of its least-delayed frames at most: the move is spread, and over
 // less time than the next window comes in.
 constexpr int64_t kBurstMove = kSpreadMost * 3 / 4;
@@ -213,6 +225,7 @@ MediaClock& MediaClock::operator=(const MediaClock& other)
     m_sharedBasis = other.m_sharedBasis;
     m_firstTrack = other.m_firstTrack;
     m_firstArrival = other.m_firstArrival;
+    m_openedAt = other.m_openedAt;
     m_opened = other.m_opened;
     m_originsFalse = other.m_originsFalse;
     m_firstNtpTime = other.m_firstNtpTime;
@@ -225,6 +238,8 @@ MediaClock& MediaClock::operator=(const MediaClock& other)
     m_saidHold = other.m_saidHold;
     m_saidLeftOut = other.m_saidLeftOut;
     m_apartSince = other.m_apartSince;
+    m_enteredBy = other.m_enteredBy;
+    m_entry = other.m_entry;
     return *this;
 }
 
@@ -369,6 +384,9 @@ void MediaClock::TakeReport(TTrack& clock, uint64_t ntpTime, uint32_t rtpTimesta
         m_firstNtpTime = ntpTime;
     const int64_t wallTime = ReportWallTime(ntpTime);
     const std::optional<int64_t> expected = clock.GetWallTime(rtpTimestamp);
+    const bool entering = !IsInStep() && !m_originsFalse &&
+                          std::ranges::all_of(m_tracks, [](const TTrack& track) { return track.IsThere() && track.origin; });
+    m_enteredBy.reset();
     if (const std::optional<int64_t> error = JumpOf(clock, ntpTime, rtpTimestamp))
     {
         if (!std::exchange(m_saidReportJump, true))
@@ -389,7 +407,72 @@ void MediaClock::TakeReport(TTrack& clock, uint64_t ntpTime, uint32_t rtpTimesta
     clock.settleSince = report.wallTime;
     clock.settleRate = rate;
     clock.report = report;
+    if (entering && IsInStep())
+    {
+        m_enteredBy = &clock == &Get(Track::Video) ? Track::Video : Track::Audio;
+        StandOnOrigins();
+    }
     RateByOrigins();
+    FollowEntry();
+}
+
+// The origins put the tracks against each other exactly, where a sender whose link holds what it sends may pair the clocks of its
+// first reports some 20 ms off, and nothing tells which track's report it was: the track whose report put every track on the
+// reports enters them where the origins put it against the other, and its reports move it from there by the slew, as the later
+// reports of both tracks bring each to their line. Through a link that lets each packet through as it comes, a report is exact,
+// and taken at once. The first reports may come before the first bunch, or before any frame, as in the burst that brings them:
+// until the next report, the link that the bunch shows moves that track onto the origins' placement then.
+void MediaClock::StandOnOrigins()
+{
+    if (!m_enteredBy)
+        return;
+    const Track track = *m_enteredBy;
+    TTrack& clock = Get(track);
+    const TTrack& other = Get(track == Track::Video ? Track::Audio : Track::Video);
+    if (m_originsFalse || !clock.report || !other.report)
+    {
+        m_enteredBy.reset();
+        return;
+    }
+    if (std::ranges::none_of(m_tracks, [](const TTrack& each) { return each.held; }) || !clock.own.set || !other.own.set ||
+        !clock.originMedia || !other.originMedia)
+        return;
+    m_enteredBy.reset();
+    // A rate that the origins gave the sound before the link showed itself is taken back first, so that the reports place the
+    // tracks here as they will from now on.
+    RateByOrigins();
+    const int64_t onReports = *clock.GetWallTime(clock.lastTimestamp) - *other.GetWallTime(other.lastTimestamp);
+    const int64_t onOrigins = ToShared(clock, Basis::Origins, clock.own.lastMedia, clock.lastTimestamp) -
+                              ToShared(other, Basis::Origins, other.own.lastMedia, other.lastTimestamp);
+    clock.settle += onOrigins - onReports;
+    if (!other.origin)
+        return;
+    const int64_t reported = static_cast<int32_t>(other.report->rtpTimestamp - *other.origin);
+    m_entry = TEntry{.track = track, .otherReported = reported * kSecond / other.clockRate, .otherRatio = other.own.ratio};
+}
+
+// The origins carry each track from its origin at the rate that is known of its clock, and so do the reports from the other
+// track's report on: where the other track's clock is found at another rate after the entry, as a picture clock that runs fast
+// is by its first seconds or its reports, the origins put that track elsewhere against its report than they did, by what the
+// rate lacked between its origin and its report, and the track that entered stands where they now put it; else it would keep
+// that drift and give it back by the slew alone. Where the entering track's own rate is found, its reports place it afresh
+// (GetWallTime), and nothing is kept.
+void MediaClock::FollowEntry()
+{
+    if (!m_entry)
+        return;
+    TTrack& clock = Get(m_entry->track);
+    const TTrack& other = Other(clock);
+    if (!clock.report || IsOffRate(clock.RateInUse() / clock.settleRate))
+    {
+        m_entry.reset();
+        return;
+    }
+    const double ratio = other.clockRate / other.RateInUse();
+    if (ratio == m_entry->otherRatio)
+        return;
+    clock.settle -= Scale(m_entry->otherReported, ratio) - Scale(m_entry->otherReported, m_entry->otherRatio);
+    m_entry->otherRatio = ratio;
 }
 
 double MediaClock::RateBetween(const TReport& from, const TReport& to)
@@ -614,7 +697,7 @@ void MediaClock::Observe(Track track, int64_t mediaTime, uint32_t rtpTimestamp, 
     if (!m_firstTrack)
     {
         m_firstTrack = track;
-        m_firstArrival = arrival;
+        m_firstArrival = m_openedAt = arrival;
     }
     // A track whose first frame comes after the opening begins a run there, which may be the start of a queue that drains, as
     // a camera's that lets each track's backlog go on its own: its first frames wait as the session's did, until the queue
@@ -628,7 +711,9 @@ void MediaClock::Observe(Track track, int64_t mediaTime, uint32_t rtpTimestamp, 
         const int64_t since = static_cast<int32_t>(rtpTimestamp - *clock.origin);
         clock.originMedia = mediaTime - since * kSecond / clock.clockRate;
     }
+    WatchOpening(clock, mediaTime, arrival);
     NoteBunch(clock, mediaTime, arrival);
+    StandOnOrigins();
     if (Judge(clock.own, clock, true, mediaTime, arrival) == Judgement::Early)
         KeepBeforeStep(track, mediaTime, arrival);
     switch (Feed(clock.own, clock, mediaTime, arrival, true))
@@ -648,6 +733,7 @@ void MediaClock::Observe(Track track, int64_t mediaTime, uint32_t rtpTimestamp, 
             BoundByDrain(clock);
         break;
     }
+    FollowEntry();
     // Its origin tells of the clock that it had before it stepped, and nothing can tell it again.
     if (std::exchange(clock.stepped, false))
     {
@@ -687,6 +773,19 @@ void MediaClock::Observe(Track track, int64_t mediaTime, uint32_t rtpTimestamp, 
     }
     if (m_sharedBasis != basis)
         EnterStep(basis, clock, mediaTime, rtpTimestamp);
+    // A track whose line moved onto another rate lies as far off the least delays of before as it drifted meanwhile: the
+    // windows of the shared anchor measure again from here, the open one too, whose least delay may be of before, and take no
+    // sawtooth of both for a rate of the source's clock.
+    else if (clock.observedRate > 0 && IsOffRate(LineRate(clock, basis) / clock.observedRate))
+    {
+        m_shared.points.clear();
+        m_shared.lateWindows = 0;
+        m_shared.windowStart = m_shared.windowEnd = arrival;
+        m_shared.window = m_shared.windowFirst = {shared, m_shared.DelayOf(shared, arrival)};
+        m_shared.windowMediaEnd = shared;
+        m_shared.windowFrames = m_shared.windowBunched = 0;
+    }
+    clock.observedRate = LineRate(clock, basis);
     // On the origins each track's own anchor finds its rate and its steps; the shared one only follows the least delay.
     const bool measures = basis == Basis::Reports;
     if (Judge(m_shared, clock, false, shared, arrival) == Judgement::Early)
@@ -810,6 +909,35 @@ MediaClock::TShift MediaClock::PlacingShift(TTrack& clock, int64_t mediaTime, in
     return clock.placing;
 }
 
+// A camera that could not send its first frames as it took them sends them later, faster than it takes them, until it has caught
+// up: each frame comes less delayed than those that came a while before it, beyond what any clock or burst can make of it (a
+// burst brings its frames together, and its last no less delayed than the last burst's). The least delay of the session is then
+// still to come, and the opening waits for it, so that the frames that caught up are placed at their spacing from it, and not
+// placed as they come and then overtaken by the less delayed frames behind them; up to kLongestOpening of arrival.
+void MediaClock::WatchOpening(TTrack& track, int64_t media, int64_t arrival)
+{
+    if (m_opened || !m_openedAt || !m_firstArrival || arrival - *m_firstArrival > kOpening)
+    {
+        track.opening.clear();
+        track.openingLeast.reset();
+        return;
+    }
+    const int64_t delay = arrival - media;
+    // The least delay of the frames that came at least kCatchUpSpan before this one.
+    size_t older = 0;
+    for (; older < track.opening.size() && arrival - track.opening[older].arrival >= kCatchUpSpan; ++older)
+        if (!track.openingLeast || track.opening[older].delay < track.openingLeast->delay)
+            track.openingLeast = track.opening[older];
+    track.opening.erase(track.opening.begin(), track.opening.begin() + static_cast<std::ptrdiff_t>(older));
+    track.opening.push_back({arrival, delay});
+    if (!track.openingLeast || arrival - *m_openedAt >= kLongestOpening)
+        return;
+    const int64_t fall = track.openingLeast->delay - delay;
+    if (static_cast<double>(fall) >
+        static_cast<double>(kCatchUpNoise) + kMaxEarlyDrift * static_cast<double>(arrival - track.openingLeast->arrival))
+        m_firstArrival = arrival;
+}
+
 // A queue that drains, as a camera's that kept what it took while the server could not read it, brings its frames faster than
 // any clock runs, each a little less delayed than the one before, and its last frame is the least delayed: the anchor goes to
 // each of them as a run's first seconds do, and the frames wait for their places until the queue is empty, so that the whole
@@ -916,7 +1044,17 @@ void MediaClock::EnterStep(Basis basis, const TTrack& current, int64_t media, ui
                                                        (now - ToShared(seed, basis, seed.own.lastMedia, seed.lastTimestamp));
     m_shared = TAnchor{};
     NewRun(m_shared, now, base);
+    // Tracks that have run settled for some seconds already stand where their least delays put them: the new basis is entered
+    // there, and what it puts otherwise is given back by the slew, as a settled run's is, and not taken at once.
+    if (seed.own.set && seed.own.lastMedia - seed.own.runStart >= kSettle)
+        m_shared.runStart -= kSettle;
     m_sharedBasis = basis;
+}
+
+// The ticks a second of the track's clock by which the basis maps it.
+double MediaClock::LineRate(const TTrack& track, Basis basis)
+{
+    return basis == Basis::Reports ? track.RateInUse() : track.clockRate / track.own.ratio;
 }
 
 // Origins are true within what a sender may lag one track behind another; those that put the least delays of the tracks further
@@ -1000,7 +1138,6 @@ std::optional<MediaClock::TBlock> MediaClock::PlaceBeforeStep(Track track, int64
         placed.lastPlaced = clock.lastPlaced;
         placed.lastHold = clock.lastHold;
         placed.lastPlacedMedia = clock.lastPlacedMedia;
-        placed.lastAnchorMedia = clock.lastAnchorMedia;
         placed.placedBy = clock.placedBy;
         placed.blocksGiven = clock.blocksGiven;
         placed.blockEndMedia = clock.blockEndMedia;
@@ -1018,7 +1155,6 @@ std::optional<MediaClock::TBlock> MediaClock::PlaceBeforeStep(Track track, int64
         clock.lastHold = placed.lastHold;
         clock.placedBy = placed.placedBy;
         clock.lastPlacedMedia = mediaTime;
-        clock.lastAnchorMedia = placed.lastAnchorMedia;
         clock.blocksGiven = placed.blocksGiven;
         clock.blockEndMedia = placed.blockEndMedia;
         KeepCourse(clock, placed);
@@ -1039,6 +1175,8 @@ void MediaClock::KeepCourse(TTrack& to, const TTrack& from)
     to.courseSince = from.courseSince;
     to.spread = from.spread;
     to.spreadSince = from.spreadSince;
+    to.reanchors = from.reanchors;
+    to.placedRate = from.placedRate;
 }
 
 // A queue that drained after the step brought the frames before it as late as it brought the step's: the clock of before the
@@ -1127,30 +1265,62 @@ std::optional<MediaClock::TBlock> MediaClock::PlaceBlockFollowed(Track track, in
 // rate, as a clock that runs slow makes it, the block is lengthened by the whole samples nearest to the difference, so that its
 // samples fill its span. And a block whose RTP times follow on from the end of the last one given came with no hole in its sound:
 // where its clock or the spread of its line places it after that end (a clock 0.5 % slow leaves 10 samples between blocks of
-// 2080 at its sdp's rate), it is lengthened by what lies between instead, and ends where those samples do, so that what is left
-// of a sample goes with the next block and the sound runs on sample after sample. What lies over the sound given already is cut
-// as before, as a fast clock's is. The block after a session's first keeps its samples: it shows where the first was placed.
+// 2080 at its sdp's rate), it is lengthened by what lies between instead, and where they place it a little over that end (a
+// clock 0.5 % fast lays 10 samples over it), it is shortened by what lies over, taken out evenly, not off its front, whose
+// samples would all lie early by up to that much. Either way it begins where the last one's samples end and ends where its own
+// do, so that what is left of a sample goes with the next block and the sound runs on sample after sample. What lies over the
+// sound given already in any other way is cut as before. The block after a session's first keeps its samples: it shows where
+// the first was placed.
 void MediaClock::LayOn(const TTrack& clock, int64_t mediaTime, int64_t duration, TBlock& block) const
 {
-    if (block.over > 0 || clock.clockRate <= 0)
+    if (clock.clockRate <= 0)
         return;
     const int64_t rate = clock.clockRate;
     const int64_t tick = kSecond / rate;
-    const auto slack = static_cast<int64_t>(static_cast<double>(duration) * kLayOnShare) + tick;
+    // How far a block may lie from the end of the one before and still be laid on it, beyond what the blocks before kept.
+    const auto share = static_cast<int64_t>(static_cast<double>(duration) * kLayOnShare) + tick;
+    const int64_t kept = kLayOnKept + duration * kLayOnKeptPpm / static_cast<int64_t>(kMillion);
     const bool followsOn = clock.lastPlaced && clock.blockEndMedia && clock.blocksGiven >= 2 &&
                            std::abs(mediaTime - *clock.blockEndMedia) <= tick / 2 + 1;
     const int64_t off = followsOn ? block.end - duration - *clock.lastPlaced : 0;
-    const bool laidOn = followsOn && off > 0 && off <= slack;
-    // One that lies a little over that end, which is not cut, takes no more length; nor does one whose samples are far fewer
-    // than its RTP times say, beyond what a clock can run at: it is kept as it came (a description that gives a wrong rate).
-    const int64_t fill = laidOn ? off : followsOn && off <= 0 ? 0 : clock.lastLength - duration;
-    const int64_t samples = std::llround(static_cast<double>(fill) * static_cast<double>(rate) / kSecond);
-    if (samples <= 0 || fill > slack)
+    const bool laidOn = followsOn && off != 0 && std::abs(off) <= share + kept;
+    if (block.over > 0 && !laidOn)
         return;
     // Rounded up to the unit, so that the user's whole samples come to it.
-    block.under = (samples * kSecond + rate - 1) / rate;
+    const auto spanOf = [rate](int64_t samples) { return (samples * kSecond + rate - 1) / rate; };
     if (laidOn)
-        block.end = *clock.lastPlaced + duration + block.under;
+    {
+        // The sound laid on lies `off` from where the track's line puts it, what it kept of the blocks before included. What the
+        // wall time's correction moves a true clock's blocks by, the slew and the noise of the least delays, is no rate of its
+        // clock, and comes back: within that the block is laid on whole, every sample kept. Only what lies beyond it is taken up,
+        // so that a clock that runs at another rate loses or gains as many samples as that rate makes, evenly, however far it
+        // runs; and no block by more than its share, so that a line that moved at once is taken up over the blocks after it.
+        const int64_t by = std::clamp(std::abs(off) <= kept ? 0 : off > 0 ? off - kept : off + kept, -share, share);
+        const int64_t beyond = std::llround(static_cast<double>(by) * static_cast<double>(rate) / kSecond);
+        block.over = 0;
+        block.end = *clock.lastPlaced + duration;
+        if (beyond < 0)
+        {
+            block.surplus = spanOf(-beyond);
+            block.end -= block.surplus;
+        }
+        else if (beyond > 0)
+        {
+            block.under = spanOf(beyond);
+            block.end += block.under;
+        }
+        return;
+    }
+    // Any other block lasts as long as its clock makes it, where it is placed, unless that lies within the slew of its samples: a
+    // rate that a true clock's first reports or windows give it a little off (the block after a session's first, which is not
+    // laid on) is no rate to put samples in or take them out for. One that lies over that end by more than its share takes no
+    // more length; nor does one whose samples are far fewer than its RTP times say, beyond what a clock can run at: it is kept
+    // as it came (a description that gives a wrong rate).
+    const int64_t fill = followsOn && off <= 0 ? 0 : clock.lastLength - duration;
+    const int64_t samples = std::llround(static_cast<double>(std::abs(fill)) * static_cast<double>(rate) / kSecond);
+    if (samples <= 0 || std::abs(fill) > share || std::abs(fill) <= duration * kMaxSlewPpm / kMillion + tick / 2)
+        return;
+    (fill < 0 ? block.surplus : block.under) = spanOf(samples);
 }
 
 std::optional<int64_t> MediaClock::PlaceFreely(TTrack& clock, int64_t mediaTime, uint32_t rtpTimestamp, int64_t within,
@@ -1165,37 +1335,42 @@ std::optional<int64_t> MediaClock::PlaceFreely(TTrack& clock, int64_t mediaTime,
     const Basis basis = shared ? m_sharedBasis : Basis::Own;
     const int64_t media = shared ? ToShared(clock, m_sharedBasis, mediaTime, rtpTimestamp) : mediaTime;
     const int64_t sinceLast = mediaTime - lastMedia.value_or(mediaTime);
-    const int64_t spacing = SpacingOf(clock, basis, media, sinceLast, anchor.ratio);
+    // The frame placed last, as the anchor maps the track's times now: a mapping that changed, as by a rate found or a report,
+    // moves neither the spacing of the two frames nor the course.
+    const int64_t lastOnMapping = !lastMedia ? media : shared ? ToShared(clock, basis, *lastMedia, lastTimestamp) : *lastMedia;
+    const int64_t spacing = SpacingOf(clock, basis, media - lastOnMapping, sinceLast, anchor.ratio);
     const int64_t line = anchor.Line(media);
-    // Where the line put the last frame and the RTP time since then put this one, as the anchor maps the track's times now: a
-    // mapping that changed, as by a rate found or a report, moves the line from the course as a base that moved does.
+    // Where the line put the last frame and the RTP time since then put this one: a mapping that changed moves the line from the
+    // course as a base that moved does.
     std::optional<int64_t> course;
     if (lastMedia && std::abs(sinceLast) <= kSettleSpread)
         course = clock.lastLine +
-                 (clock.placedBy == basis
-                      ? Scale(media - (shared ? ToShared(clock, basis, *lastMedia, lastTimestamp) : *lastMedia), anchor.ratio)
-                      : Scale(sinceLast, clock.own.ratio));
+                 (clock.placedBy == basis ? Scale(media - lastOnMapping, anchor.ratio) : Scale(sinceLast, clock.own.ratio));
     // A frame lasts as long as its RTP times say on the anchor's clock: a block of sound its samples at the rate that its clock
     // runs at, as the anchor places them, and not at its sdp's.
     const auto ticks = static_cast<uint32_t>(std::llround(static_cast<double>(within) * clock.clockRate / kSecond));
     const int64_t lasts = Scale(
         shared && within != 0 ? ToShared(clock, basis, mediaTime + within, rtpTimestamp + ticks) - media : within, anchor.ratio);
+    // A line at another rate than the one that placed the frame before, as of a rate found by the reports, the origins or the
+    // track's own arrivals, or a move off the origins for it, re-anchors the track.
+    const double rate = LineRate(clock, basis) / (shared ? anchor.ratio : 1);
+    clock.reanchors |= clock.placedRate > 0 && IsOffRate(rate / clock.placedRate);
+    clock.placedRate = rate;
     const int64_t start = Spread(clock, line, course, lasts);
     clock.lastLine = line;
-    clock.lastAnchorMedia = media;
     clock.lastHold = Hold(clock, basis, start, spacing, cuttable);
     clock.lastLength = lasts;
     return start + clock.lastHold + lasts;
 }
 
-// How far after the frame placed last its RTP time puts this one, on the server's clock: on the anchor that placed both where it
-// did, so that a clock at another rate than it says keeps its own spacing, and else by the track's own rate. Past kJumpLimit it
-// is a step of the clock or a pause of the track, which tells nothing of where the frame belongs.
-int64_t MediaClock::SpacingOf(const TTrack& track, Basis basis, int64_t media, int64_t sinceLast, double ratio)
+// How far after the frame placed last its RTP time puts this one, on the server's clock: on the anchor that placed both, as it
+// maps them now (`apart`), so that a clock at another rate than it says keeps its own spacing, and else by the track's own rate.
+// Past kJumpLimit it is a step of the clock or a pause of the track, which tells nothing of where the frame belongs.
+int64_t MediaClock::SpacingOf(const TTrack& track, Basis basis, int64_t apart, int64_t sinceLast, double ratio)
 {
     if (std::abs(sinceLast) > kJumpLimit)
         return 0;
-    return track.placedBy == basis ? Scale(media - track.lastAnchorMedia, ratio) : Scale(sinceLast, track.own.ratio);
+    return track.placedBy == basis ? Scale(apart, ratio) : Scale(sinceLast, track.own.ratio);
 }
 
 // A track keeps the course that its RTP times give it, from the frame placed last, through whatever moves the line that places
@@ -1212,6 +1387,7 @@ int64_t MediaClock::Spread(TTrack& track, int64_t start, std::optional<int64_t> 
     if (!track.lastPlaced || !course)
     {
         track.spread = 0;
+        track.reanchors = false;
         track.courseSince = at;
         return start;
     }
@@ -1220,17 +1396,22 @@ int64_t MediaClock::Spread(TTrack& track, int64_t start, std::optional<int64_t> 
     if (at - track.courseSince < kOpening)
     {
         track.spread = 0;
+        track.reanchors = false;
         return start;
     }
     const int64_t off = *course - start;
-    // A lag that is held or cut takes what was being spread with it.
-    const int64_t left = std::abs(off) > kSpreadMost ? 0 : LeftOfSpread(track.spread, at - track.spreadSince);
+    // A lag that is held or cut takes what was being spread with it; the move of a re-anchoring is no lag. What is left of the
+    // spread is of the time that passed on the course, which the move does not shorten or lengthen.
+    const int64_t most = track.reanchors ? kReanchorMost : kSpreadMost;
+    const int64_t left = std::abs(off) > most ? 0 : LeftOfSpread(track.spread, at + off - track.spreadSince);
     if (std::abs(off) > kSpreadNoise)
     {
-        track.spread = std::abs(left + off) <= kSpreadMost ? left + off : 0;
+        track.spread = std::abs(left + off) <= most ? left + off : 0;
         track.spreadSince = at;
     }
-    return start + LeftOfSpread(track.spread, at - track.spreadSince);
+    const int64_t spread = LeftOfSpread(track.spread, at - track.spreadSince);
+    track.reanchors &= spread != 0;
+    return start + spread;
 }
 
 // A track that moves from one anchor to another, as from its own or its origins onto its reports, may find itself placed before
@@ -1350,7 +1531,7 @@ auto MediaClock::Feed(TAnchor& anchor, TTrack& track, int64_t media, int64_t arr
         anchor.base = delay;
     // A rate that the run's windows measured is surer than any that a few seconds can show.
     if (own && settling && !anchor.rateMeasured)
-        TakeEarlyRate(anchor, media, delay);
+        TakeEarlyRate(anchor, Other(track).own, media, delay);
 
     if (arrival - anchor.windowStart >= kWindow || arrival < anchor.windowStart)
     {
@@ -1519,6 +1700,15 @@ bool MediaClock::CloseWindow(TAnchor& anchor, TTrack& track, bool own)
 
     if (worst <= static_cast<double>(std::max(kDelayNoise, std::abs(drift) / 4)))
     {
+        // Where both tracks fell together in the first seconds, the rate that they left to the run's windows, or that the other
+        // track took for its own, may be this clock's: the tracks kept in step meanwhile, and this one takes it where it stands,
+        // as a rate found early; the other's windows give back what it took.
+        if (own && anchor.ratio == 1 && (anchor.earlyShared || Other(track).own.earlyShared))
+        {
+            Rebase(anchor, points.back().media, anchor.ratio + line.slope);
+            anchor.earlyRateTaken = true;
+            return false;
+        }
         if (anchor.ratio != 1)
             SayRate(anchor, track, own);
         anchor.ratio += line.slope;
@@ -1536,11 +1726,61 @@ bool MediaClock::CloseWindow(TAnchor& anchor, TTrack& track, bool own)
     return true;
 }
 
+// The line of the short windows of a run's first seconds: of them all, or where a queue that drained in those seconds left its
+// first windows above the line of the later ones, of those later ones, if there are enough of them. `from`: its first window.
+std::optional<MediaClock::TLine> MediaClock::EarlyLine(const TAnchor& anchor, size_t& from)
+{
+    const auto begin = anchor.early.begin();
+    for (from = 0; from + kEarlyPoints <= anchor.early.size(); ++from)
+    {
+        const auto first = begin + static_cast<std::ptrdiff_t>(from);
+        const TLine line = FitLine(first, anchor.early.end());
+        const bool on = std::all_of(first, anchor.early.end(), [&](const TPoint& point) {
+            return std::abs(line.OffBy(point)) <= static_cast<double>(kEarlyNoise);
+        });
+        const bool drained = std::all_of(begin, first, [&](const TPoint& point) { return line.OffBy(point) > 0; });
+        if (on && drained)
+            return line;
+    }
+    return std::nullopt;
+}
+
+// How fast a track's frames come against the rate that its sdp gives, by the least delays of the short windows of its first
+// seconds, where they lie on a line, are of these seconds, and leave the slew by more than their noise.
+std::optional<double> MediaClock::EarlyDrift(const TAnchor& anchor)
+{
+    if (!anchor.set || anchor.early.size() < kEarlyPoints || anchor.lastMedia - anchor.runStart >= kSettle + kEarlyWindow)
+        return std::nullopt;
+    size_t from = 0;
+    const std::optional<TLine> line = EarlyLine(anchor, from);
+    if (!line)
+        return std::nullopt;
+    const double drift = line->slope + anchor.ratio - 1;
+    const auto span = static_cast<double>(anchor.early.back().media - anchor.early[from].media);
+    if (std::abs(drift) * span <= span * kMaxSlewPpm / kMillion + 2 * static_cast<double>(kEarlyNoise))
+        return std::nullopt;
+    return drift;
+}
+
+// A queue that drains, as one that a busy server reads late at first and then catches up with, brings the frames of both tracks
+// earlier and earlier alike, while a clock of one track at another rate moves that track's alone: what both tracks' frames fall
+// by alike is no track's own rate. Which of the two falls by the queue alone, the first seconds cannot tell; the lesser fall is
+// taken for the queue's, and the windows of the run put the rate right where it lay the other way (CloseWindow).
+double MediaClock::SharedFall(const TAnchor& one, const TAnchor& other)
+{
+    const std::optional<double> first = EarlyDrift(one);
+    const std::optional<double> second = EarlyDrift(other);
+    if (!first || !second || *first >= 0 || *second >= 0)
+        return 0;
+    return std::max(*first, *second);
+}
+
 // In a run's first seconds, before the windows can measure a rate, the least delays of short windows that lie on a line far
 // steeper than the slew can follow, at two windows in a row, show a clock at another rate: it is taken up at once, from where
 // that line puts the frames, so that the track does not drift away meanwhile; each later short window of those seconds makes it
-// more exact, and the run's windows make it exact and say it.
-void MediaClock::TakeEarlyRate(TAnchor& anchor, int64_t media, int64_t delay) const
+// more exact, and the run's windows make it exact and say it. What the other track's frames fall by as well is a queue that
+// drains, and no rate of this track's clock.
+void MediaClock::TakeEarlyRate(TAnchor& anchor, const TAnchor& other, int64_t media, int64_t delay) const
 {
     const int64_t index = (media - anchor.runStart) / kEarlyWindow;
     if (index == anchor.earlyIndex)
@@ -1556,27 +1796,29 @@ void MediaClock::TakeEarlyRate(TAnchor& anchor, int64_t media, int64_t delay) co
     if (anchor.early.size() < kEarlyPoints)
         return;
 
-    const TLine line = FitLine(anchor.early.begin(), anchor.early.end());
-    const auto span = static_cast<double>(anchor.early.back().media - anchor.early.front().media);
-    double worst = 0;
-    for (const TPoint& point : anchor.early)
-        worst = std::max(worst, std::abs(line.OffBy(point)));
-    const double drift = std::abs(line.slope) * span;
+    size_t from = 0;
+    const std::optional<TLine> early = EarlyLine(anchor, from);
+    const TLine line = early.value_or(FitLine(anchor.early.begin(), anchor.early.end()));
+    const double shared = SharedFall(anchor, other);
+    const double slope = line.slope - shared;
+    anchor.earlyShared |= shared != 0;
+    const auto span = static_cast<double>(anchor.early.back().media - anchor.early[from].media);
+    const double drift = std::abs(slope) * span;
     if (anchor.earlyRateTaken)
     {
-        Rebase(anchor, media, anchor.ratio + line.slope);
+        Rebase(anchor, media, anchor.ratio + slope);
         return;
     }
     // A line that two windows in a row find, the same way, is no chance of the delays.
-    const bool beyond = worst <= static_cast<double>(kEarlyNoise) && std::abs(line.slope) <= kMaxEarlyDrift &&
+    const bool beyond = early && std::abs(slope) <= kMaxEarlyDrift &&
                         drift > span * kMaxSlewPpm / kMillion + 2 * static_cast<double>(kEarlyNoise);
-    const int side = !beyond ? 0 : line.slope > 0 ? 1 : -1;
+    const int side = !beyond ? 0 : slope > 0 ? 1 : -1;
     if (std::exchange(anchor.earlySide, side) != side || side == 0)
         return;
     const auto fitted = static_cast<int64_t>(static_cast<double>(line.origin.delay) + line.intercept +
                                              line.slope * static_cast<double>(media - line.origin.media));
     const int64_t least = anchor.base;
-    Rebase(anchor, media, anchor.ratio + line.slope);
+    Rebase(anchor, media, anchor.ratio + slope);
     anchor.base += fitted - least;
     anchor.earlyRateTaken = true;
 }
@@ -1715,6 +1957,7 @@ void MediaClock::BeginAt(TAnchor& anchor, int64_t media, int64_t arrival)
     anchor.earlyIndex = -1;
     anchor.earlySide = 0;
     anchor.earlyRateTaken = false;
+    anchor.earlyShared = false;
 }
 
 void MediaClock::NewRun(TAnchor& anchor, int64_t media, int64_t arrival) const
@@ -1741,6 +1984,7 @@ void MediaClock::NewRun(TAnchor& anchor, int64_t media, int64_t arrival) const
     anchor.earlyIndex = -1;
     anchor.earlySide = 0;
     anchor.earlyRateTaken = false;
+    anchor.earlyShared = false;
     anchor.orderWindow = anchor.orderEarlier = {.delay = kNoDelay};
 }
 

@@ -6,16 +6,19 @@
 // anchor says moves the anchor to it (its arrival less the media time since the run began). After that the anchor follows the
 // smallest delay of the last seconds, by at most kMaxSlewPpm of the media time, in either direction. A clock that runs at
 // another rate than it says by more than that slew can follow is said once and starts a new run; the rate that was found is kept,
-// and the first seconds of no later run take another. A clock that steps, ahead or back, by more than a quarter of a second, as a
-// frame shows it that comes that much before its anchor allows (or that much earlier at once than the last one came, as in a
-// run's first seconds), whose RTP time lies that much before the last one's, or whose RTP time after a pause of its track leaves
-// what its arrival and the other track's say by as much, is no step of time: that frame follows the last one by the track's
-// spacing (or, after a pause of the track, by the time that passed since the last one came), and the track's later frames and
-// reports are moved by the step, so that its anchors, origin and reports go on as before, nothing is stacked and nothing left
-// out; it is said once. The frames observed before the step keep the clock of before it when they are placed after it, and so
-// does a report of that clock that comes after the step. Smaller steps, a congested network and a stall of the server are
-// followed by the slew, or left out; delays that stay a quarter of a second higher over some windows are a step back too, and
-// start a new run. A pause in a track moves nothing: the track takes up its place by its RTP time.
+// and the first seconds of no later run take another. What both tracks' frames fall by alike in those first seconds, as a queue
+// that a busy server drains makes them, is no rate of either clock: only what a track falls by beyond the other's, and where
+// the tracks fell together, the run's windows find which clock it was and take its rate where the track stands. A clock that
+// steps, ahead or back, by more than a quarter of a second, as a frame shows it that comes that much before its anchor allows (or
+// that much earlier at once than the last one came, as in a run's first seconds), whose RTP time lies that much before the last
+// one's, or whose RTP time after a pause of its track leaves what its arrival and the other track's say by as much, is no step of
+// time: that frame follows the last one by the track's spacing (or, after a pause of the track, by the time that passed since the
+// last one came), and the track's later frames and reports are moved by the step, so that its anchors, origin and reports go on
+// as before, nothing is stacked and nothing left out; it is said once. The frames observed before the step keep the clock of
+// before it when they are placed after it, and so does a report of that clock that comes after the step. Smaller steps, a
+// congested network and a stall of the server are followed by the slew, or left out; delays that stay a quarter of a second
+// higher over some windows are a step back too, and start a new run. A pause in a track moves nothing: the track takes up its
+// place by its RTP time.
 //
 // While every track has had a sender report, the tracks share one anchor, on the source's wall clock that the reports give
 // (RFC 3550 6.4.1), so that they are in step as the source took them, whatever the delays of each. Before that, where the source
@@ -35,7 +38,11 @@
 // report gives its true rate against them at once, before its reports span enough to measure it; but not through a link that
 // holds what it is sent and lets it through at once, as bunches of frames that come together over more media time than a busy
 // server gathers show: such a sender's first reports may pair its clocks some 20 ms off, which over those seconds is a rate a
-// percent off, and the sound keeps its own rate until its reports measure one.
+// percent off, and the sound keeps its own rate until its reports measure one. Through such a link the track whose first report
+// puts every track on the reports enters them where the origins put it against the other, and its reports move it from there by
+// the slew, so that no single report moves the tracks apart. The origins carry the other track to its report at the rate then
+// known of its clock: one that is found at another rate later, as a picture clock 0.5 % fast by its first seconds, puts it
+// elsewhere by what that rate lacked over that span, and the entering track stands where they now put it (FollowEntry).
 //
 // On the origins, a track whose clock runs within the slew of its SDP rate would drift from the other track without end, since
 // the shared anchor follows what the tracks share and the windows of its own anchor see less than their noise: the line under
@@ -62,12 +69,17 @@
 // server delayed is not stamped late, nor out of step with the other track's first frames. The first frames after a step that
 // begins a new run (one that only the shared anchor sees, in the first seconds of a track's own run) wait the same way, since
 // their run begins there too, and so do the first frames of a track that comes after the opening, which may begin a queue that
-// drains, as a camera's that lets the backlog of its sound go after its pictures'.
+// drains, as a camera's that lets the backlog of its sound go after its pictures'. A camera that sends its first seconds late
+// and then faster than it takes them keeps the opening open until it has caught up (WatchOpening), up to 10 s.
 //
 // A track keeps the course of its RTP times from the frame placed last: what moves the line that places it by a little (a run
 // that settles on a least-delayed frame that came late, a rate found in its first seconds, a move onto another anchor, a report
 // that places it off the course of the last) is taken up evenly over the next second or more (Spread), so that the pictures keep
-// their spacing within a millisecond or so and the sound neither pauses nor lies over itself for it.
+// their spacing within a millisecond or so and the sound neither pauses nor lies over itself for it. A line at another rate than
+// the one that placed the frame before (a rate found by the reports, the origins or the track's own arrivals) re-anchors the
+// track once: that move, the drift of the rate that was not known, is spread the same way, up to a quarter of a second, and the
+// shared anchor measures its windows again. A shared basis entered once the tracks have run settled takes them where they stand,
+// and follows its least delay by the slew from there.
 //
 // The frames that came before such a step, and were observed but not placed yet, as those of the burst that brought it, are
 // placed as the clock stood before it: by the anchor that their own clock was on, and not by the new run, which would place them
@@ -135,14 +147,19 @@ public:
     // A block whose clock runs slow lasts longer than its samples at the sdp's rate: `under` is the whole samples nearest to the
     // difference, by which its user lengthens it (StretchSound). One whose RTP times follow on from the end of the last one
     // given, and that its clock places a little after that end (as a clock that runs slow does, or the slew or the spread of its
-    // line), is laid on it, sample after sample: `under` is then what lies between, and its end lies where those samples end,
-    // within half a sample of where the clock placed it. A block that follows a hole in its RTP times, as of lost packets or a
-    // pause, keeps that hole.
+    // line), is laid on it, sample after sample: `under` is then what lies between, and its end lies where those samples end.
+    // One that follows on and that its clock places a little over that end (as a clock that runs fast does) is laid on it too:
+    // nothing of it is `over`, and `surplus` is the whole samples nearest to what lies over, which its user takes out evenly
+    // over it (SqueezeSound), so that its first sample lies where the last one's samples end. Either way only what lies beyond
+    // what the wall time's correction moves a true clock's blocks by (a millisecond or so, and a share of a long block) is put in
+    // or taken out: within it the sound laid on keeps every sample, a little off its place. A block that follows a hole in its
+    // RTP times, as of lost packets or a pause, keeps that hole, and lies where its clock places it.
     struct TBlock
     {
         int64_t end = 0;
         int64_t over = 0;
         int64_t under = 0;
+        int64_t surplus = 0;
     };
     std::optional<TBlock> PlaceBlock(Track track, int64_t mediaTime, uint32_t rtpTimestamp, int64_t duration);
 
@@ -230,6 +247,9 @@ private:
         int64_t earlyIndex = -1;
         int earlySide = 0; // of the last line beyond the slew: 1 slower, -1 faster, 0 none
         bool earlyRateTaken = false;
+        // Its short windows fell with the other track's, as a queue that drains makes them: what it took for its rate is what
+        // it fell by beyond that, and either track's clock may be the one that runs at another rate; the run's windows tell.
+        bool earlyShared = false;
         bool rateMeasured = false; // by the windows of a run, over kRateSpan at least
         // The least delays that the order of one connection gives, against the other tracks' anchors, over the window of
         // arrivals that is open and the one before: a delay of kNoDelay is none.
@@ -305,6 +325,12 @@ private:
         int64_t owedSince = 0;
     };
 
+    struct TOpeningFrame
+    {
+        int64_t arrival = 0;
+        int64_t delay = 0; // its arrival less its media time
+    };
+
     struct TTrack
     {
         bool IsThere() const { return clockRate > 0; }
@@ -326,7 +352,6 @@ private:
         std::optional<int64_t> lastPlaced;
         std::optional<int64_t> lastPlacedMedia;  // of the frame placed last
         uint32_t lastPlacedTimestamp = 0;        // the same, its RTP time
-        int64_t lastAnchorMedia = 0;             // the same, on the clock of the anchor that placed it
         std::optional<Basis> placedBy;           // the anchor that placed it last: its own, or the shared one on that basis
         int64_t lastHold = 0;                    // in the time that it was given last
         int64_t movedBack = 0;                   // by the move onto another anchor of the frame placed last, that no hold took up
@@ -335,6 +360,9 @@ private:
         int64_t courseSince = 0;                 // the time of its first frame after a pause, from which it keeps a course
         int64_t spread = 0;                      // how far off its anchor its course lay at spreadSince, taken up from there
         int64_t spreadSince = 0;                 // in the time of its anchor
+        bool reanchors = false;                  // its line moved onto a rate found: the move is spread, up to 250 ms
+        double placedRate = 0;                   // ticks a second of the line that placed its last frame
+        double observedRate = 0;                 // the same, of the shared anchor's basis, when it observed its last frame
         int64_t blocksGiven = 0;                 // of sound
         std::optional<int64_t> blockEndMedia;    // of the last block of sound given: the media time of the end of its samples
         int64_t lastLength = 0;                  // of the frame placed last, on the server's clock
@@ -360,6 +388,8 @@ private:
         std::vector<TSent> sent;                 // its last frames on the connection that orders the tracks, as observed
         uint64_t lastPosition = 0;               // of its last frame there
         std::optional<int64_t> nextOtherMedia;   // of the other track's first frame that came after that one
+        std::vector<TOpeningFrame> opening;      // its last frames of the opening, the oldest first
+        std::optional<TOpeningFrame> openingLeast; // the least delayed of those before them
         // A report that waits for its next frame.
         std::optional<TWaitingReport> waitingReport;
         int64_t bunchFrom = 0; // the media time of the first of the frames that came together with its last one
@@ -380,7 +410,10 @@ private:
     int64_t ReportWallTime(uint64_t ntpTime) const;
     std::optional<int64_t> JumpOf(const TTrack& clock, uint64_t ntpTime, uint32_t rtpTimestamp) const;
     void TakeReport(TTrack& clock, uint64_t ntpTime, uint32_t rtpTimestamp);
+    void StandOnOrigins();
+    void FollowEntry();
     void FollowStep(TTrack& clock, int64_t mediaTime, uint32_t rtpTimestamp, int64_t arrival);
+    void WatchOpening(TTrack& track, int64_t media, int64_t arrival);
     bool ShowsStep(const TTrack& clock, int64_t media, int64_t arrival) const;
     std::optional<int64_t> NetworkMoved(const TTrack& clock, int64_t arrival) const;
     static std::optional<TLateness> LatenessOf(const TTrack& track);
@@ -391,10 +424,15 @@ private:
     void LayOn(const TTrack& clock, int64_t mediaTime, int64_t duration, TBlock& block) const;
     TTrack& Get(Track track) { return m_tracks[static_cast<size_t>(track)]; }
     const TTrack& Get(Track track) const { return m_tracks[static_cast<size_t>(track)]; }
+    const TTrack& Other(const TTrack& track) const
+    {
+        return &track == &Get(Track::Video) ? Get(Track::Audio) : Get(Track::Video);
+    }
     Basis GetBasis() const;
     // A track's media time on the basis' clock, in the server's units for the origins, at the rate that its own anchor found.
     int64_t ToShared(const TTrack& track, Basis basis, int64_t media, uint32_t rtpTimestamp) const;
     void EnterStep(Basis basis, const TTrack& current, int64_t media, uint32_t rtpTimestamp);
+    static double LineRate(const TTrack& track, Basis basis);
     bool DisprovesOrigins();
     static double RateBetween(const TReport& from, const TReport& to);
     void TakeReportedRate(TTrack& clock, const TReport& report);
@@ -409,7 +447,10 @@ private:
     void Drain(TTrack& track, int64_t arrival);
     void BoundByDrain(const TTrack& track);
     Judgement Feed(TAnchor& anchor, TTrack& track, int64_t media, int64_t arrival, bool own, bool measures = true);
-    void TakeEarlyRate(TAnchor& anchor, int64_t media, int64_t delay) const;
+    void TakeEarlyRate(TAnchor& anchor, const TAnchor& other, int64_t media, int64_t delay) const;
+    static std::optional<TLine> EarlyLine(const TAnchor& anchor, size_t& from);
+    static std::optional<double> EarlyDrift(const TAnchor& anchor);
+    static double SharedFall(const TAnchor& one, const TAnchor& other);
     void KeepOrder(Track track, int64_t media, uint64_t position);
     static void SentBy(TTrack& track, int64_t media, int64_t latest);
     bool CloseWindow(TAnchor& anchor, TTrack& track, bool own); // true when a new run begins
@@ -428,7 +469,7 @@ private:
     int64_t Spread(TTrack& track, int64_t start, std::optional<int64_t> course, int64_t within);
     // `spacing`: how far after the frame placed last the track's RTP time puts this one.
     int64_t Hold(TTrack& track, Basis basis, int64_t start, int64_t spacing, bool cuttable);
-    static int64_t SpacingOf(const TTrack& track, Basis basis, int64_t media, int64_t sinceLast, double ratio);
+    static int64_t SpacingOf(const TTrack& track, Basis basis, int64_t apart, int64_t sinceLast, double ratio);
     static const char* NameOf(Basis basis);
     int64_t HoldAt(int64_t start) const;
 
@@ -457,6 +498,7 @@ private:
     Basis m_sharedBasis = Basis::Own;
     std::optional<Track> m_firstTrack;     // that was observed first
     std::optional<int64_t> m_firstArrival; // of the session's first frame
+    std::optional<int64_t> m_openedAt;     // of the session's first frame: the opening lasts kLongestOpening at most
     bool m_opened = false;                 // the session ended before its opening did
     bool m_originsFalse = false;           // or left, for a step or another rate of a track's clock
     std::optional<uint64_t> m_firstNtpTime;
@@ -469,6 +511,16 @@ private:
     bool m_saidHold = false;
     bool m_saidLeftOut = false;
     std::optional<int64_t> m_apartSince; // since when the tracks' lines on the origins move them apart, in media time
+    std::optional<Track> m_enteredBy;    // whose first report put the tracks from the origins onto the reports, until the next
+    // The track that the origins placed where it entered the reports (StandOnOrigins), the media time from the other track's
+    // origin to the report that it stood on then, and the ratio that carried the origins over it.
+    struct TEntry
+    {
+        Track track = Track::Video;
+        int64_t otherReported = 0;
+        double otherRatio = 1;
+    };
+    std::optional<TEntry> m_entry;
 };
 
 // A stream's times, made to rise strictly: a time at or before the last becomes the next unit after it. A step back of more

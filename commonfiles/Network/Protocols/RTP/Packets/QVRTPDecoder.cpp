@@ -5,6 +5,7 @@
 #include "System/Encoding.h"
 #include "System/Log.h"
 
+#include <algorithm>
 #include <utility>
 
 using namespace rtp_h264;
@@ -32,16 +33,59 @@ void CQVRTPDecoder::Init(uint16_t firstSequenceNumber)
     m_heard = false;
 }
 
-// A camera that several clients share may name in RTP-Info the packet that it sent last, before this client joined: packets
-// that precede the first one to come were never this client's, and only a gap after it is a loss.
+// A camera that several clients share may name in RTP-Info the packet that it sent last, before this client joined, or the
+// one after a packet that it still sends: whatever lies between the one named and the first one to come, either way, was never
+// this client's, and only a gap after that first one is a loss. A packet that bears the number of the one before, which the
+// reordering lets through where its bytes differ, as from a sender that does not count its packets, leaves none out either.
 bool CQVRTPDecoder::PushPacket(const CQVRTPPacket& packet)
 {
     const auto ahead = static_cast<int16_t>(packet.sequenceNumber - static_cast<uint16_t>(m_lastSequenceNumber + 1));
-    const bool joinedLater = !std::exchange(m_heard, true) && ahead > 0;
-    if (m_lastSequenceNumber != 0 && ahead != 0 && !joinedLater)
-        QV_WARNING(kRtspLog, "rtp frame lost (last=%d ; current=%d)", m_lastSequenceNumber, packet.sequenceNumber);
+    const bool first = !std::exchange(m_heard, true);
+    const bool repeated = ahead == -1;
+    if (m_lastSequenceNumber != 0 && ahead != 0 && !first && !repeated)
+        NoteGap(m_lastSequenceNumber, packet.sequenceNumber, ahead);
     m_lastSequenceNumber = packet.sequenceNumber;
     return true;
+}
+
+// The first gap of a stretch is said as it comes; the next ones are counted.
+void CQVRTPDecoder::NoteGap(uint16_t last, uint16_t current, int missing)
+{
+    const uint32_t now = platform::Tick32();
+    EndGapsIfQuiet(now);
+    if (!m_gaps.open)
+    {
+        QV_WARNING(kRtspLog, "rtp frame lost (last=%d ; current=%d)", last, current);
+        m_gaps = {.open = true, .lastMs = now, .saidMs = now};
+        return;
+    }
+    ++m_gaps.count;
+    m_gaps.packets += static_cast<size_t>(std::max(missing, 0));
+    m_gaps.last = last;
+    m_gaps.current = current;
+    m_gaps.lastMs = now;
+    if (now - m_gaps.saidMs >= kGapsSaidMs)
+    {
+        SayGaps();
+        m_gaps.saidMs = now;
+    }
+}
+
+void CQVRTPDecoder::EndGapsIfQuiet(uint32_t nowMs)
+{
+    if (m_gaps.open && nowMs - m_gaps.lastMs >= kGapsQuietMs)
+    {
+        SayGaps();
+        m_gaps.open = false;
+    }
+}
+
+void CQVRTPDecoder::SayGaps()
+{
+    if (m_gaps.count > 0)
+        QV_WARNING(kRtspLog, "rtp frame lost : %zu more gaps, %zu packets, in %u s (the last: last=%d ; current=%d)",
+                   m_gaps.count, m_gaps.packets, (m_gaps.lastMs - m_gaps.saidMs) / 1000, m_gaps.last, m_gaps.current);
+    m_gaps.count = m_gaps.packets = 0;
 }
 
 bool CQVRTPDecoder::GetConfig(CQVBuffer& config) const

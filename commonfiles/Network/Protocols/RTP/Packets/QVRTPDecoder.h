@@ -1,12 +1,15 @@
 // Depacketisers: each turns the RTP packets of one medium back into whole frames. They read the packets in the order that
-// RtpReorder put them back in; a gap that remains is logged. Frames leave through a slot that holds one, so the owner looks for a
-// frame after every packet. They have no lock. Each is used on the thread of its owner alone.
+// RtpReorder put them back in; a gap that remains is logged, once a stretch of gaps: the first as it comes, with its numbers, and
+// the rest with their count once kGapsQuietMs pass without one, every kGapsSaidMs while they go on, and when the depacketiser
+// ends. A lossy link says a few lines a minute, never one a packet. Frames leave through a slot that holds one, so the owner
+// looks for a frame after every packet. They have no lock. Each is used on the thread of its owner alone.
 #pragma once
 
 #include "Network/Protocols/RTP/Packets/QVRTPBuffer.h"
 #include "Network/Protocols/RTP/Packets/QVRTPPacket.h"
 #include "System/QVBadInput.h"
 #include "System/QVObject.h"
+#include "platform/Clock.h"
 
 #include <map>
 #include <memory>
@@ -20,6 +23,10 @@ public:
     static constexpr size_t kMaxFrameSize = 10 << 20;
     static constexpr uint32_t kPictureStallMs = 1000;
     static constexpr uint32_t kSoundStallMs = 200;
+    static constexpr uint32_t kGapsQuietMs = 10'000;
+    static constexpr uint32_t kGapsSaidMs = 60'000;
+
+    ~CQVRTPDecoder() override { SayGaps(); }
 
     std::string_view GetClassName() const override { return "CQVRTPDecoder"; }
 
@@ -49,6 +56,9 @@ public:
     // Hands over a frame that its own last packet completed while the slot still held the one before, which the owner has now
     // taken. The owner calls it after taking a frame; the next packet hands that frame over otherwise.
     virtual void HandOverWaiting() {}
+    // The frame being assembled goes on under another RTP time, as when its sender takes a new origin between two of its
+    // packets: its next packets, and the frame, bear that time.
+    virtual void Retime(uint32_t /*timestamp*/) {}
 
     bool HasFrame() const { return m_slot.IsPending(); }
     // `keyFrame`: whether the depacketiser saw a unit that starts a picture on its own; only H.264's looks.
@@ -69,6 +79,13 @@ public:
     void SetBadInput(CQVBadInput* badInput) { m_badInput = badInput; }
     // Packets that the reordering ahead of it gave up waiting for, and packets that it dropped for coming after their place.
     void NoteLoss(size_t lost, size_t late);
+    // Says the gaps counted since the last line once they have been quiet long enough. Costs one test while there are none: call
+    // it at every step of the owner.
+    void EndGapsIfQuiet()
+    {
+        if (m_gaps.open)
+            EndGapsIfQuiet(platform::Tick32());
+    }
 
 protected:
     void NoteDropped(std::string_view kind, size_t count = 1);
@@ -84,6 +101,23 @@ protected:
     CQVBuffer m_assembly;
 
 private:
+    // The gaps of a stretch since its last line, with the numbers of the last one.
+    struct TGaps
+    {
+        bool open = false;
+        uint32_t lastMs = 0; // of the last gap
+        uint32_t saidMs = 0; // of the last line
+        size_t count = 0;
+        size_t packets = 0;
+        int last = 0;
+        int current = 0;
+    };
+
+    void NoteGap(uint16_t last, uint16_t current, int missing);
+    void EndGapsIfQuiet(uint32_t nowMs);
+    void SayGaps();
+
+    TGaps m_gaps;
     CQVBadInput* m_badInput = nullptr;
     std::unique_ptr<CQVBadInput> m_ownBadInput; // made at the first drop that has nowhere else to go
     CQVRTPBuffer m_slot;
@@ -139,6 +173,7 @@ public:
     // Whether the frame that the last packet pushed let go was ended by that packet's new timestamp.
     bool EndsFramesAhead() const override { return m_endedAhead; }
     void HandOverWaiting() override;
+    void Retime(uint32_t timestamp) override { m_timestamp = timestamp; }
     bool GetConfig(CQVBuffer& config) const override;
     void SetConfigLeads(bool leads) override { m_configLeads = leads; }
     bool LeadsWithConfig() const override { return m_configLeads; }
@@ -188,6 +223,7 @@ public:
     using CQVRTPDecoder::Init;
     void Init(uint16_t firstSequenceNumber, std::string_view configHex);
     bool PushPacket(const CQVRTPPacket& packet) override;
+    void Retime(uint32_t timestamp) override { m_timestamp = timestamp; }
     bool GetConfig(CQVBuffer& config) const override;
 
 private:

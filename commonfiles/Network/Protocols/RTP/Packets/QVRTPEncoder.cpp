@@ -67,6 +67,22 @@ int CQVRTPEncoder::GetBitsPerTick(uint8_t payloadType)
     }
 }
 
+// G.711 has codes for zero (µ-law's positive one, A-law's with its even bits inverted), and so has G.726 but at 16 kbit/s, whose
+// least differences up and down alternate instead (codes 0 and 3). L16 is plain zeros.
+uint8_t CQVRTPEncoder::GetSilentByte(uint8_t payloadType)
+{
+    constexpr uint8_t kMuLawZero = 0xFF;
+    constexpr uint8_t kALawZero = 0xD5;
+    constexpr uint8_t kG726LeastUpAndDown = 0xCC;
+    switch (payloadType)
+    {
+    case rtp_payload::kPcmu: return kMuLawZero;
+    case rtp_payload::kPcma: return kALawZero;
+    case rtp_payload::kG726First: return kG726LeastUpAndDown;
+    default: return 0;
+    }
+}
+
 // Sound goes in packets that fit the path's MTU, each stamped with the time of its first sample; whole groups of 8 samples stay
 // together, whose codes fill whole bytes. Any other frame is cut only where no datagram or interleaved frame could carry it.
 void CQVRTPEncoder::Packetise(ByteSpan frame, uint32_t timestamp, bool marker, ByteSpan extension)

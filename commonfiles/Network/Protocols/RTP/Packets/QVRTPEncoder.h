@@ -35,6 +35,8 @@ public:
     bool GetPacket(CQVRTPPacket& packet); // the queue takes the memory of `packet` in exchange
 
     static int GetBitsPerTick(uint8_t payloadType); // of the sound types; 0 for another
+    // The byte whose codes are silence in a sound type, repeated for as long as the silence lasts.
+    static uint8_t GetSilentByte(uint8_t payloadType);
 
     uint16_t GetNextSequenceNumber() const { return m_nextSequenceNumber; }
     uint32_t GetSsrc() const { return m_ssrc; }

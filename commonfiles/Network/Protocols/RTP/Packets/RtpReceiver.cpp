@@ -2,6 +2,7 @@
 
 #include "System/Log.h"
 #include "System/Thread/QVThread.h"
+#include "platform/Clock.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -14,6 +15,10 @@ constexpr int64_t kTimeUnitsPerSecond = 10'000'000;
 // A new count of the sequence numbers whose RTP times leave what the arrivals say by more than this is a sender that started
 // again from a new origin: more than any stall of the network or of the server, and less than a drawn origin is likely to.
 constexpr int64_t kOriginMoves = 10 * kTimeUnitsPerSecond;
+// Another SSRC whose RTP times lie within this of what the arrivals say since the old one's last packet goes on from it: more
+// than a link's bursts, and a span that an origin drawn at random hits about once in ten thousand times at 90 kHz, and more
+// seldom at the rates of sound. A longer stall just at the change makes it a restart, which is placed as one.
+constexpr int64_t kTimesRunOn = 2 * kTimeUnitsPerSecond;
 
 } // namespace
 
@@ -68,6 +73,9 @@ void RtpReceiver::FlushIfSilent(uint32_t nowMs)
         m_heardMs = nowMs;
         m_flushDue = true;
     }
+    if (m_decoder)
+        m_decoder->EndGapsIfQuiet();
+    EndOpening(nowMs);
     if (!m_decoder || !m_flushDue)
         return;
     const uint32_t stall = m_decoder->GetStallMs();
@@ -83,21 +91,42 @@ void RtpReceiver::FlushIfSilent(uint32_t nowMs)
     CollectFrame(m_lastPacket);
 }
 
+// The first packets wait for those that they overtook until later ones show that the wait is over; a sender that pauses just
+// after them lets them go by the tick.
+void RtpReceiver::EndOpening(uint32_t nowMs)
+{
+    constexpr uint32_t kFirstWaitMs = RtpReorder::kFirstWait / 10'000;
+    if (!m_decoder || !m_openedMs || !m_reorder.IsOpening())
+        return;
+    if (const uint32_t waited = nowMs - *m_openedMs; waited < kFirstWaitMs)
+    {
+        if (CQVThread* thread = CQVThread::Current())
+            thread->WakeWithinClock(kFirstWaitMs - waited);
+        return;
+    }
+    m_reorder.EndOpening();
+    ReleaseHeld();
+}
+
 void RtpReceiver::Stop()
 {
     if (!m_decoder)
         return;
+    const size_t whole = m_count;
     ReleaseAllHeld();
     m_decoder->Flush();
     CollectFrame(m_lastPacket);
+    m_cutByEnd = m_count - std::min(whole, m_count);
     m_decoder.reset();
 }
 
-// What the owner never took is lost with the session, such as a backlog that still waited for its places when the server stopped:
-// that is said too.
+// What the owner never took of what had come whole is lost with the session, such as a backlog that still waited for its places
+// when the server stopped: that is said. The frames that the end alone handed over go unsaid.
 void RtpReceiver::Reset()
 {
-    const size_t forgotten = m_count;
+    const size_t forgotten = m_count - std::min(m_cutByEnd, m_count);
+    m_cutByEnd = 0;
+    m_keyFrames = false;
     m_reorder.Reset();
     m_decoder.reset();
     if (m_bound)
@@ -109,11 +138,14 @@ void RtpReceiver::Reset()
     m_configLead = 0;
     m_lastPacket = {};
     m_heard = m_flushDue = false;
+    m_openedMs.reset();
     m_source.reset();
     m_shift = 0;
     m_lead.reset();
     m_spacing = m_leadStep = 0;
-    m_restarts = 0;
+    m_restarts = m_renames = 0;
+    m_lastNumber = 0;
+    m_pictureOpen = false;
     m_leftShift = 0;
     m_restartFrom.reset();
     SayLost();
@@ -121,16 +153,23 @@ void RtpReceiver::Reset()
         QV_WARNING(kRtspLog, "rtp data lost: %zu frames that waited when the session ended", forgotten);
 }
 
-// A run of frames lost from a full queue is said at its first, and its length once the owner takes frames again, so that a
-// backlog that overruns the queue by thousands of frames makes two lines and not thousands.
-void RtpReceiver::SayLost()
+// A run of frames lost from a full queue is said once the owner takes frames again, so that a backlog that overruns the queue
+// by thousands of frames makes one line, with what it lost, and not thousands. Its span runs up to the frame that follows it,
+// where there is one.
+void RtpReceiver::SayLost(std::optional<uint64_t> next)
 {
-    if (const size_t lost = std::exchange(m_lost, 0); lost > 1)
-        QV_WARNING(kRtspLog, "rtp data lost: %zu frames in a row, the oldest of those that waited", lost);
+    const TLostRun run = std::exchange(m_lost, {});
+    if (run.frames == 0)
+        return;
+    const int64_t span = std::max<int64_t>(static_cast<int64_t>(next.value_or(run.last) - run.first), 0);
+    QV_WARNING(kRtspLog, "rtp data lost: %zu frames in a row, %.1f s by their rtp times, the oldest of those that waited",
+               run.frames, static_cast<double>(span) / kTimeUnitsPerSecond);
 }
 
 void RtpReceiver::ReleaseHeld()
 {
+    if (!m_openedMs && m_reorder.IsOpening())
+        m_openedMs = platform::Tick32();
     if (const std::optional<uint32_t> stray = m_reorder.TakeStray())
         FollowStray(*stray);
     while (const RtpReorder::THeld* held = m_reorder.Release())
@@ -162,6 +201,7 @@ void RtpReceiver::CollectFrame(const TLastPacket& last)
     frame.timestamp = timestamp - last.shift;
     frame.time = m_timeline.ToTime(frame.timestamp, m_clockRate);
     frame.keyFrame = keyFrame;
+    m_keyFrames |= keyFrame;
     frame.last = last;
     if (m_watcher && !m_joins)
         m_watcher->OnFrame(frame.time, frame.timestamp, last);
@@ -185,15 +225,52 @@ bool RtpReceiver::MovesOrigin(const CQVRTPPacket& packet, int64_t arrival) const
     return std::abs(byTimestamps - (arrival - m_lastPacket.arrival)) > kOriginMoves;
 }
 
+// How many packets were lost between the one depacketised last and `packet`, if it is numbered next or a few further on.
+std::optional<uint16_t> RtpReceiver::NumbersAhead(const CQVRTPPacket& packet) const
+{
+    const auto ahead = static_cast<uint16_t>(packet.sequenceNumber - m_lastNumber - 1);
+    return ahead < kNumbersRunOn ? std::optional(ahead) : std::nullopt;
+}
+
+bool RtpReceiver::TimesRunOn(const CQVRTPPacket& packet, int64_t arrival) const
+{
+    if (m_clockRate <= 0)
+        return false;
+    const int64_t ticks = static_cast<int32_t>(packet.timestamp - m_shift - m_lastPacket.timestamp);
+    const int64_t byTimestamps = ticks * kTimeUnitsPerSecond / m_clockRate;
+    return std::abs(byTimestamps - (arrival - m_lastPacket.arrival)) <= kTimesRunOn;
+}
+
+// The same stream under another SSRC moves nothing, and a stray of the SSRC that it left moves nothing either.
+void RtpReceiver::ChangeSource(const CQVRTPPacket& packet, int64_t arrival)
+{
+    const std::optional<uint16_t> ahead = NumbersAhead(packet);
+    if (packet.ssrc != *m_source && ahead && TimesRunOn(packet, arrival))
+    {
+        m_restartFrom.reset();
+        ++m_renames;
+        return;
+    }
+    StartAgain(packet, ahead);
+}
+
 // The new source's first packet comes one spacing after the timeline's latest, and its count begins there. Before it, the
-// depacketiser may still hold the old source's last frame, which the new packet ends and which keeps that source's shift.
-void RtpReceiver::StartAgain(const CQVRTPPacket& packet)
+// depacketiser may still hold the old source's last frame, which the new packet ends and which keeps that source's shift. A
+// packet numbered next after one that left a picture open is the rest of that picture, and goes on at its time, on the new
+// source's RTP times; numbers that run on keep their count, so that a loss between the two is seen.
+void RtpReceiver::StartAgain(const CQVRTPPacket& packet, std::optional<uint16_t> numbersAhead)
 {
     m_leftShift = m_shift;
     m_restartFrom = m_lead;
-    if (m_lead)
+    if (numbersAhead == 0 && m_pictureOpen && !m_joins)
+    {
+        m_shift = packet.timestamp - m_lastPacket.timestamp;
+        m_decoder->Retime(packet.timestamp);
+    }
+    else if (m_lead)
         m_shift = packet.timestamp - (*m_lead + static_cast<uint32_t>(m_spacing));
-    m_decoder->CountFrom(packet.sequenceNumber);
+    if (!numbersAhead)
+        m_decoder->CountFrom(packet.sequenceNumber);
     ++m_restarts;
 }
 
@@ -244,11 +321,21 @@ RtpReceiver::Frame& RtpReceiver::AddSlot()
     return m_slots[(m_first + m_count++) % m_slots.size()];
 }
 
+// The pictures that follow a lost one up to the next key frame could not be decoded, and go with it.
 void RtpReceiver::LoseOldest()
 {
-    if (m_lost++ == 0)
-        QV_WARNING(kRtspLog, "rtp data lost");
+    do
+    {
+        DropOldest();
+    } while (m_keyFrames && m_count > 0 && !m_slots[m_first].keyFrame);
+}
+
+void RtpReceiver::DropOldest()
+{
     Frame& oldest = m_slots[m_first];
+    if (m_lost.frames++ == 0)
+        m_lost.first = oldest.time;
+    m_lost.last = oldest.time;
     Uncount(oldest);
     oldest.bytes.Reset();
     m_first = (m_first + 1) % m_slots.size();
@@ -275,8 +362,8 @@ bool RtpReceiver::GetFrame(CQVBuffer& frame, uint64_t& time, bool* keyFrame, uin
 {
     if (m_count == 0)
         return false;
-    SayLost();
     Frame& oldest = m_slots[m_first];
+    SayLost(oldest.time);
     Uncount(oldest);
     frame.Swap(oldest.bytes);
     time = oldest.time;
@@ -290,7 +377,18 @@ bool RtpReceiver::GetFrame(CQVBuffer& frame, uint64_t& time, bool* keyFrame, uin
     // the depacketiser gets with the next frame.
     if (--m_count > 0)
         m_first = (m_first + 1) % m_slots.size();
+    else if (m_slots.size() > kKeptSlots)
+        GiveRoomBack();
     return true;
+}
+
+// A backlog that has drained leaves slots that each keep the memory of a frame: all but the one just read go, with that memory.
+void RtpReceiver::GiveRoomBack()
+{
+    Frame kept = std::move(m_slots[m_first]);
+    m_slots = std::vector<Frame>(kFirstSlots);
+    m_slots.front() = std::move(kept);
+    m_first = 0;
 }
 
 bool RtpReceiver::GetConfig(CQVBuffer& config) const

@@ -16,13 +16,27 @@
 // first packet comes one frame spacing after the track's latest, as if the sender had gone on: the times, the timestamps and
 // the watcher's frames are all on that one timeline, which the sender reports are put on too (ToTrackTimestamp), so that the
 // media clock, the store and the re-stream see one source whose frames keep their spacing. A frame that the old source ends as
-// the new one begins keeps its own source's place. A packet of the old source that the new one's first overtook, as over UDP, is
-// late and dropped (RtpReorder); it shows that the old source went on until its RTP time, and the new source's later packets
-// are put on from there, as though it had come in its place.
+// the new one begins keeps its own source's place. Where the new source's numbers run on from the old one's and the old one's
+// last packet left a picture open, the new source's first packet is the rest of that picture and takes its time. A packet of
+// the old source that the new one's first overtook, as over UDP, takes its place where the new source numbers on, since the
+// reordering keeps one count across such a change; after a new count it is late and dropped (RtpReorder), and shows that the
+// old source went on until its RTP time: the new source's later packets are put on from there, as though it had come in its
+// place.
+//
+// Another SSRC whose numbers and RTP times both run on from the old one's is the same stream under a new name, as from a sender
+// that resolved an SSRC collision (RFC 3550 8.2): nothing moves, and it is counted apart from the restarts.
 //
 // The frames that wait for the owner are bounded by their count, and, where a bound is shared by the receivers of one session,
 // by the bytes that all of them hold together (RtpWaitBound): a backlog that drains after a long stop brings minutes of sound in
-// a moment, with its pictures, and what the session keeps of it is a matter of memory, not of how small its frames are.
+// a moment, with its pictures, and what the session keeps of it is a matter of memory, not of how small its frames are. A bound
+// that is reached loses the oldest frames, and of a track whose key frames are known, whole pictures up to the next key
+// frame, so that what is given after the gap can be decoded. Each run of frames lost so is said once, when the owner takes
+// frames again, with its count and the span of its RTP times. A queue that a backlog grew gives its memory back once it has
+// drained.
+//
+// A session that ends hands over the frame that it was still building (Stop), which the owner may take. Frames forgotten with
+// the session (Reset) that had come whole are a loss and are said; the frame that only the end handed over is not: its last
+// packet, or the packet that would have ended it, never came.
 //
 // Used on the thread of its owner alone, which starts, feeds and stops it and takes its frames.
 #pragma once
@@ -101,6 +115,10 @@ public:
 
     // Without a depacketiser, packets are dropped. The watcher, if any, outlives the receiver's use.
     void Start(std::unique_ptr<CQVRTPDecoder> decoder, int clockRate, Watcher* watcher = nullptr);
+    // After Start: the number of the sender's first packet, where the session names it (RtpReorder::ExpectFirst).
+    void ExpectFirst(uint16_t sequenceNumber) { m_reorder.ExpectFirst(sequenceNumber); }
+    // After Start: the packets may overtake each other on the way (RtpReorder::ExpectOvertaking).
+    void ExpectOvertaking() { m_reorder.ExpectOvertaking(); }
     // Called for every packet, so it stays in line; most packets come in order and end no frame. `arrival`: when it came, in
     // 100 ns units, which the owner reads back from GetFrame and by which a packet ahead of a missing one waits (RtpReorder).
     // `position`: where it came among the packets of a connection that orders them with those of other receivers, or 0; a packet
@@ -133,6 +151,8 @@ public:
     void Reset(); // forgets those too, and says how many there were
 
     size_t GetFrameCount() const { return m_count; }
+    // The arrival of the packet that has waited longest for one that it overtook, if any waits (RtpReorder).
+    std::optional<int64_t> GetHeldSince() const { return m_reorder.GetHeldSince(); }
     size_t GetWaitingBytes() const { return m_bytes; } // as the bound counts them
 
     // Takes the memory of `frame` in exchange. `keyFrame`, as the depacketiser's GetFrame gives it; `timestamp`, the frame's RTP
@@ -147,11 +167,17 @@ public:
     uint32_t ToTrackTimestamp(uint32_t rtpTimestamp) const { return rtpTimestamp - m_shift; }
     // How many times the sender started again since Start.
     size_t GetRestartCount() const { return m_restarts; }
+    // How many times the stream went on under another SSRC since Start, its numbers and times running on.
+    size_t GetRenameCount() const { return m_renames; }
 
 private:
     friend class RtpWaitBound;
 
     static constexpr size_t kFirstSlots = 8;
+    static constexpr size_t kKeptSlots = 256; // beyond what bursts need: those of a backlog go once it has drained
+    // A new source whose first number lies at most this far past the last one's goes on from it: a few packets lost at the
+    // change.
+    static constexpr uint16_t kNumbersRunOn = 16;
 
     struct Frame
     {
@@ -167,8 +193,10 @@ private:
     void Depacketise(const CQVRTPPacket& packet, int64_t arrival, uint64_t position = 0, bool startsCount = false)
     {
         if (m_source && (packet.ssrc != *m_source || (startsCount && MovesOrigin(packet, arrival))))
-            StartAgain(packet);
+            ChangeSource(packet, arrival);
         m_source = packet.ssrc;
+        m_lastNumber = packet.sequenceNumber;
+        m_pictureOpen = !packet.marker;
         const TLastPacket previous = m_lastPacket;
         const uint32_t timestamp = packet.timestamp - m_shift;
         FollowLead(timestamp);
@@ -183,17 +211,23 @@ private:
         CollectFrame(m_lastPacket);
     }
     bool MovesOrigin(const CQVRTPPacket& packet, int64_t arrival) const;
-    void StartAgain(const CQVRTPPacket& packet);
+    std::optional<uint16_t> NumbersAhead(const CQVRTPPacket& packet) const;
+    bool TimesRunOn(const CQVRTPPacket& packet, int64_t arrival) const;
+    void ChangeSource(const CQVRTPPacket& packet, int64_t arrival);
+    void StartAgain(const CQVRTPPacket& packet, std::optional<uint16_t> numbersAhead);
     void FollowLead(uint32_t timestamp);
     void FollowStray(uint32_t timestamp);
     void ReleaseHeld(); // what the reordering lets go, and what it lost
+    void EndOpening(uint32_t nowMs);
     void ReleaseAllHeld();
     void CollectFrame(const TLastPacket& last);
     Frame& AddSlot(); // at the back of the queue; the oldest is lost when the queue is full
     void LoseOldest();
+    void DropOldest();
     void Uncount(Frame& frame);
     void Grow();
-    void SayLost(); // the length of a run of lost frames that has ended
+    void GiveRoomBack();
+    void SayLost(std::optional<uint64_t> next = std::nullopt); // a run of lost frames that has ended, before `next`
 
     RtpReorder m_reorder;
     std::unique_ptr<CQVRTPDecoder> m_decoder;
@@ -201,14 +235,23 @@ private:
     bool m_flushDue = false; // and nothing has been flushed since
     TLastPacket m_lastPacket;
     uint32_t m_heardMs = 0;
+    std::optional<uint32_t> m_openedMs; // the tick when the reordering's opening began
     const size_t m_maxFrames;
     RtpWaitBound* const m_bound;
     size_t m_bytes = 0; // of the frames that wait, as the bound counts them
     int m_clockRate = 0;
     RtpTimeline m_timeline;
     Watcher* m_watcher = nullptr;
-    size_t m_lost = 0;    // frames lost from a full queue since the owner last took one
-    bool m_joins = false; // the depacketiser joins packets, which the watcher hears of one by one
+    // The run of frames lost from a full queue since the owner last took one: how many, and the times of its first and last.
+    struct TLostRun
+    {
+        size_t frames = 0;
+        uint64_t first = 0;
+        uint64_t last = 0;
+    } m_lost;
+    bool m_keyFrames = false; // the depacketiser has marked a key frame since Start
+    size_t m_cutByEnd = 0;    // the newest frames that waited, which only Stop handed over
+    bool m_joins = false;     // the depacketiser joins packets, which the watcher hears of one by one
     // The track's timeline: the SSRC of the packets depacketised last, how far their RTP times lie from the timeline, the
     // timeline's latest time, the spacing of its frames, and the last step of the latest.
     std::optional<uint32_t> m_source;
@@ -217,6 +260,9 @@ private:
     int64_t m_spacing = 0;
     int64_t m_leadStep = 0;
     size_t m_restarts = 0;
+    size_t m_renames = 0;
+    uint16_t m_lastNumber = 0;  // of the packet depacketised last
+    bool m_pictureOpen = false; // that packet carried no marker
     // Of the last restart: the shift of the source left, and the latest time of the timeline then.
     uint32_t m_leftShift = 0;
     std::optional<uint32_t> m_restartFrom;

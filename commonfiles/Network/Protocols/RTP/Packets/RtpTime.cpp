@@ -93,6 +93,38 @@ TSoundCut StretchSound(CQVBuffer& block, uint64_t span, int clockRate, int bitsP
     return added;
 }
 
+// The groups taken out lie in the middles of equal stretches of the block, so that none is its first or its last.
+TSoundCut SqueezeSound(CQVBuffer& block, uint64_t span, int clockRate, int bitsPerTick)
+{
+    const TSoundCut taken = CutSound(span, clockRate, bitsPerTick, CutRounding::Nearest);
+    if (taken.bytes == 0)
+        return {};
+    const auto bits = static_cast<uint64_t>(bitsPerTick);
+    const auto groupBytes = static_cast<size_t>(GroupOf(bits) * bits / kBitsPerByte);
+    const size_t groups = block.GetSize() / groupBytes;
+    const size_t removals = taken.bytes / groupBytes;
+    if (2 * removals >= groups)
+        return {};
+    size_t to = 0;
+    size_t next = 0; // of the removals
+    for (size_t group = 0; group < groups; ++group)
+    {
+        if (next < removals && group == (2 * next + 1) * groups / (2 * removals))
+        {
+            ++next;
+            continue;
+        }
+        if (to != group * groupBytes)
+            std::copy_n(block.GetDataAt(group * groupBytes), groupBytes, block.GetDataAt(to));
+        to += groupBytes;
+    }
+    const size_t tail = block.GetSize() - groups * groupBytes;
+    if (tail > 0)
+        std::copy_n(block.GetDataAt(groups * groupBytes), tail, block.GetDataAt(to));
+    block.Resize(to + tail);
+    return taken;
+}
+
 uint64_t RtpTimeline::ToTime(uint32_t timestamp, int clockRate)
 {
     int64_t ticks = m_ticks ? *m_ticks + static_cast<int32_t>(timestamp - static_cast<uint32_t>(*m_ticks)) : timestamp;
@@ -145,6 +177,13 @@ uint64_t RtpSenderTimeline::Follow(uint64_t ownTime, uint64_t sharedTime, uint64
     }
     m_last = frame;
     return static_cast<uint64_t>(std::max<int64_t>(frame.mediaTime, 0));
+}
+
+std::optional<int64_t> RtpSenderTimeline::AfterLastBlock(uint64_t sharedTime) const
+{
+    if (!m_last || m_last->duration <= 0)
+        return std::nullopt;
+    return static_cast<int64_t>(sharedTime) - m_offset - (m_last->mediaTime + m_last->duration);
 }
 
 uint64_t RtpSenderTimeline::GetSharedTime() const

@@ -35,6 +35,10 @@ TSoundCut CutSound(uint64_t span, int clockRate, int bitsPerTick, CutRounding ro
 // evenly over it, so that its first and last samples stay where they are: what a clock that runs slow leaves between two blocks
 // is filled as a resampler would, sample after sample. What was put in, as CutSound gives it.
 TSoundCut StretchSound(CQVBuffer& block, uint64_t span, int clockRate, int bitsPerTick);
+// Shortens a block of sound by the whole groups of samples nearest to `span`, taken out evenly over it and never its first or
+// last: what a clock that runs fast lays over the block before is taken out as a resampler would, so that the block's first
+// sample keeps its place. Nothing where that would leave less than one group between two taken out. What was taken out.
+TSoundCut SqueezeSound(CQVBuffer& block, uint64_t span, int clockRate, int bitsPerTick);
 
 // Follows the timestamps of one stream across their wraps. They may step back a little, as they do around B frames.
 class RtpTimeline
@@ -64,6 +68,9 @@ public:
 
     // `duration`: how long the frame lasts by its samples, for a block of sound; 0 for anything else.
     uint64_t Follow(uint64_t ownTime, uint64_t sharedTime, uint64_t readTime, uint64_t duration = 0);
+    // How far after the end of the last block's samples, in the media time that the RTP times count, a block of sound that
+    // begins at `sharedTime` begins (less than 0 where it begins before that end); nothing after a frame that is no such block.
+    std::optional<int64_t> AfterLastBlock(uint64_t sharedTime) const;
     // The instant on the shared clock that the last media time stands for, as the sender reports date it.
     uint64_t GetSharedTime() const;
 

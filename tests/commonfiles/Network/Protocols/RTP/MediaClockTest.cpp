@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <random>
@@ -79,11 +80,19 @@ struct Pattern
     double videoSpeed = 1;    // as audioSpeed, of the pictures' clock
     bool ordered = true;      // one connection carries both tracks in the order sent, as RTSP over TCP; else each its own
     int fps = 25;
-    bool reportsHeld = false;   // the reports wait with the frames, as they do on the one connection that a link holds up
-    int64_t firstReportOff = 0; // the first report of each track says its instant that much early, as a sender just started
-    int64_t reportsLate = 0;    // the reports come that much after their instant, as over UDP, where they go their own way
-    std::optional<Track> firstReportOffTrack; // only this track's first report is off, where one is named
-    bool byArrival = false; // the frames come in the order of their arrivals, as a camera's queues of each track let them go
+    bool reportsHeld = false; // the reports wait with the frames, as they do on the one connection that a link holds up
+    int64_t reportsLate = 0;  // the reports come that much after their instant, as over UDP, where they go their own way
+    // How much earlier than its instant a track's report says it was taken, by the report's count among that track's, from 0:
+    // a sender that has just started, or a link that holds what it is sent, may pair its clocks some 20 ms off.
+    std::function<int64_t(Track, int)> reportOff = [](Track, int) { return 0; };
+    int64_t firstReport = 2 * kSecond; // when the pictures' first report is sent, a little after the first frames; the sound's
+                                       // half a second later
+    bool byArrival = false;  // the frames come in the order of their arrivals, as a camera's queues of each track let them go
+    int64_t reportsFrom = 0; // the reports begin then, as a sender's that sends its first late
+    int64_t reportsUntil = INT64_MAX; // and stop then
+    // The pictures are sent at the spacing of the server's clock and only their RTP times run at videoSpeed, as a sender's that
+    // stamps them by a clock of its own.
+    bool picturesAtServerRate = false;
 };
 
 uint32_t Ticks(double time, int rate)
@@ -145,7 +154,8 @@ Played Play(const Pattern& pattern)
 {
     std::vector<Frame> frames;
     const int64_t audioPeriod = std::llround(static_cast<double>(kBlock) / pattern.audioSpeed / pattern.cameraSpeed);
-    const double videoPeriod = static_cast<double>(kSecond) / pattern.fps / pattern.videoSpeed / pattern.cameraSpeed;
+    const double videoPeriod = static_cast<double>(kSecond) / pattern.fps /
+                               (pattern.picturesAtServerRate ? 1 : pattern.videoSpeed) / pattern.cameraSpeed;
     for (int64_t index = 0, taken = 0; taken < pattern.length; taken = std::llround(static_cast<double>(++index) * videoPeriod))
         if (pattern.sends(Track::Video, taken))
             frames.push_back(
@@ -188,8 +198,9 @@ Played Play(const Pattern& pattern)
     std::optional<int64_t> lastVideo;
     int64_t lastTaken = 0;
     std::map<Track, int64_t> lastPlaced;
-    int64_t nextReport = 2 * kSecond; // the first reports come a little after the first frames
-    std::vector<int64_t> media;       // of each frame observed
+    int64_t nextReport = pattern.firstReport;
+    std::vector<int64_t> media; // of each frame observed
+    std::map<Track, int> reportsSent;
     size_t unplaced = 0;
     for (size_t first = 0; first < frames.size();)
     {
@@ -197,15 +208,16 @@ Played Play(const Pattern& pattern)
         for (; pattern.reports && kArrivalStart + nextReport + kBaseDelay + pattern.reportsLate <= arrival;
              nextReport += kSecond / 2)
         {
-            const int64_t phase = (nextReport - 2 * kSecond) % (6 * kSecond);
+            const int64_t phase = (nextReport - pattern.firstReport) % (6 * kSecond);
             if (phase != 0 && phase != kSecond / 2)
                 continue;
             const Track track = phase == 0 ? Track::Video : Track::Audio;
+            if (nextReport < pattern.reportsFrom || nextReport >= pattern.reportsUntil)
+                continue;
             if (pattern.reportsHeld && kArrivalStart + nextReport + kBaseDelay + pattern.delay(track, nextReport) > arrival)
                 break;
             const int64_t jump = pattern.reportJumpAt >= 0 && nextReport >= pattern.reportJumpAt ? 3 * kSecond : 0;
-            const bool offTrack = pattern.firstReportOffTrack.value_or(track) == track;
-            const int64_t off = nextReport < 3 * kSecond && offTrack ? pattern.firstReportOff : 0;
+            const int64_t off = pattern.reportOff(track, reportsSent[track]++);
             // The camera's wall clock runs as fast as its media clocks.
             const auto wall = static_cast<int64_t>(static_cast<double>(nextReport) * pattern.cameraSpeed);
             clock.AddReport(track, NtpTime(wall + jump - off), TimestampOf(pattern, track, nextReport));
@@ -623,21 +635,31 @@ TEST(MediaClock, KeepsSoundAndPicturesInStepWhateverTheirArrival)
 
 // A link that holds whatever the camera sends and lets it through at once, every 200 ms to every 2 s, reports and all: a burst
 // delays each frame by up to its length, and only the least-delayed frames of each burst tell where the camera's clock stands.
-// Whether the reports are true, begin 20 ms off as those of a sender that has just started do (both tracks' or one track's), or
-// do not come, every frame keeps the place that its camera's clock gives it, the pictures keep their spacing from the first
-// second on, and nothing is said: no rate of the reports' clock or of a track's, no jump of the reports, no step. With origins,
-// one track's first report that is off gives the sound no rate a percent off, and a sound that its own first report puts off
-// stays within that report's error, which the slew gives back. A true rate and a true jump under the same bursts are still said
-// once, with their figure, and followed.
+// Whether the reports are true, pair the clocks some 20 ms off (the first ones, as a sender that has just started does, of both
+// tracks, of one, in opposite ways, the first two, or one later on), or do not come, every frame keeps the place that its
+// camera's clock gives it, the tracks are in step and the pictures keep their spacing from the first second on, and nothing is
+// said: no rate of the reports' clock or of a track's, no jump of the reports, no step. With origins a report that is off is not
+// taken over what they and the track's other reports say; without, only the first reports put the tracks against each other,
+// and their error stays until the slew gives it back. A true rate and a true jump under the same bursts are still said once,
+// with their figure, and followed. With no bursts the reports are exact, and a sound clock 0.5 % fast is in step from its first
+// reports on.
 TEST(MediaClock, KeepsItsTimesThroughBurstsAsLongAsSecondsAndSaysOnlyWhatIsTrue)
 {
     struct Reports
     {
         const char* name;
         bool reports = false;
-        int64_t firstOff = 0;
         Origins origins = Origins::None;
-        std::optional<Track> offTrack; // whose first report alone is off; both where none is named
+        int64_t videoOff = 0; // what each track's reports from offFrom on say their instant early by
+        int64_t audioOff = 0;
+        int offFrom = 0;
+        int offCount = 1;
+        int64_t firstReport = 2 * kSecond;
+        int64_t Off(Track track, int index) const
+        {
+            return index >= offFrom && index < offFrom + offCount ? track == Track::Video ? videoOff : audioOff : 0;
+        }
+        int64_t Most() const { return std::max(std::abs(videoOff), std::abs(audioOff)); }
     };
     struct Truth
     {
@@ -645,20 +667,41 @@ TEST(MediaClock, KeepsItsTimesThroughBurstsAsLongAsSecondsAndSaysOnlyWhatIsTrue)
         double audioSpeed = 1;
         int64_t reportJumpAt = -1;
     };
-    constexpr int64_t kFirstOff = 20 * kMs;
+    constexpr int64_t kOff = 20 * kMs;
     const std::vector<Reports> reportings{
         {"no reports"},
         {"true reports", true},
-        {"reports that begin off", true, kFirstOff},
-        {"true origins, reports that begin off", true, kFirstOff, Origins::True},
-        {"true origins, the pictures' first report off", true, kFirstOff, Origins::True, Track::Video},
-        {"true origins, the sound's first report off", true, kFirstOff, Origins::True, Track::Audio}};
-    for (const int64_t held : {200 * kMs, 500 * kMs, kSecond, 2 * kSecond})
+        {"reports that begin off", true, Origins::None, kOff, kOff},
+        {"the pictures' first report off", true, Origins::None, kOff},
+        {"the sound's first report off", true, Origins::None, 0, kOff},
+        {"first reports off in opposite ways", true, Origins::None, kOff, -kOff},
+        {"the sound's first two reports off", true, Origins::None, 0, kOff, 0, 2},
+        {"the sound's third report off", true, Origins::None, 0, kOff, 2},
+        {"true origins and reports", true, Origins::True},
+        {"true origins, reports that begin off", true, Origins::True, kOff, kOff},
+        {"true origins, the pictures' first report off", true, Origins::True, kOff},
+        {"true origins, the sound's first report off", true, Origins::True, 0, kOff},
+        {"true origins, first reports off in opposite ways", true, Origins::True, kOff, -kOff},
+        {"true origins, the pictures' first two reports off", true, Origins::True, kOff, 0, 0, 2},
+        {"true origins, the sound's first two reports off", true, Origins::True, 0, kOff, 0, 2},
+        {"true origins, the pictures' third report off", true, Origins::True, kOff, 0, 2},
+        {"true origins, the sound's third report off", true, Origins::True, 0, -kOff, 2},
+        // Both first reports come before the link has shown that it holds what it is sent, with the first burst of a second or
+        // two, and before any frame; those that span a second give the sound a rate by the origins until then.
+        {"true origins, the pictures' first report off, reports from the first 100 ms", true, Origins::True, kOff, 0, 0, 1,
+         100 * kMs},
+        {"true origins, the sound's first report off, reports from the first 100 ms", true, Origins::True, 0, kOff, 0, 1,
+         100 * kMs},
+        {"true origins, the pictures' first report off, reports from the first second", true, Origins::True, kOff, 0, 0, 1,
+         kSecond},
+        {"true origins, the sound's first report off, reports from the first second", true, Origins::True, 0, kOff, 0, 1,
+         kSecond}};
+    for (const int64_t held : {int64_t{0}, 200 * kMs, 500 * kMs, kSecond, 2 * kSecond})
         for (const Reports& reports : reportings)
             for (const Truth& truth : {Truth{"nothing else"}, Truth{"a sound clock 0.5 % fast", 1.005},
                                        Truth{"reports that jump 3 s ahead", 1, 100 * kSecond}})
             {
-                if (!reports.reports && truth.reportJumpAt >= 0)
+                if ((!reports.reports && truth.reportJumpAt >= 0) || (held == 0 && reports.Most() > 0))
                     continue;
                 // Both tracks' reports jump; whichever track's report is judged first says it, once.
                 const char* said = truth.reportJumpAt >= 0
@@ -667,18 +710,19 @@ TEST(MediaClock, KeepsItsTimesThroughBurstsAsLongAsSecondsAndSaysOnlyWhatIsTrue)
                                    : reports.reports       ? kFastSoundReported
                                                            : "rtsp://camera:554: the clock of its audio track runs at 8040 Hz "
                                                              "against the server's, not at the 8000 Hz of its sdp";
-                const Pattern pattern{.name =
-                                          "bursts of " + std::to_string(held / kMs) + " ms, " + reports.name + ", " + truth.name,
-                                      .length = 620 * kSecond,
-                                      .delay = [held](Track, int64_t sent) { return Burst(sent, 0, held); },
-                                      .audioSpeed = truth.audioSpeed,
-                                      .reports = reports.reports,
-                                      .reportJumpAt = truth.reportJumpAt,
-                                      .said = said,
-                                      .origins = reports.origins,
-                                      .reportsHeld = true,
-                                      .firstReportOff = reports.firstOff,
-                                      .firstReportOffTrack = reports.offTrack};
+                const Pattern pattern{
+                    .name = (held > 0 ? "bursts of " + std::to_string(held / kMs) + " ms, " : std::string("no bursts, ")) +
+                            reports.name + ", " + truth.name,
+                    .length = 620 * kSecond,
+                    .delay = [held](Track, int64_t sent) { return held > 0 ? Burst(sent, 0, held) : 0; },
+                    .audioSpeed = truth.audioSpeed,
+                    .reports = reports.reports,
+                    .reportJumpAt = truth.reportJumpAt,
+                    .said = said,
+                    .origins = reports.origins,
+                    .reportsHeld = true,
+                    .reportOff = [reports](Track track, int index) { return reports.Off(track, index); },
+                    .firstReport = reports.firstReport};
                 SCOPED_TRACE(pattern.name);
                 const test::LogCapture log(LogLevel::Warning);
                 const Played played = Play(pattern);
@@ -695,17 +739,23 @@ TEST(MediaClock, KeepsItsTimesThroughBurstsAsLongAsSecondsAndSaysOnlyWhatIsTrue)
                     ASSERT_TRUE(offset) << instant / kSecond << " s";
                     EXPECT_LE(std::abs(*offset), kInStep) << instant / kSecond << " s: " << *offset / kMs << " ms";
                 }
-                if (*said)
+                // Under bursts a true rate is found, and a true jump taken up, some seconds in; with none the first reports
+                // give both at once.
+                if (*said && held > 0)
                     continue;
-                // Each frame lies within a few milliseconds of its least-delayed arrival, which a burst's last frame has; the
-                // first reports' error is given back by the slew.
+                // Each frame lies within a few milliseconds of its least-delayed arrival, which a burst's last frame has; what
+                // the reports that are off moved is given back by the slew.
                 for (const auto* track : {&played.video, &played.audio})
                 {
                     const auto [least, most] = std::ranges::minmax(*track | std::views::values);
-                    EXPECT_LE(most - kBaseDelay, kInStep + reports.firstOff) << least / kMs << " to " << most / kMs << " ms";
-                    EXPECT_GE(least - kBaseDelay, -kInStep) << least / kMs << " to " << most / kMs << " ms";
+                    EXPECT_LE(most - kBaseDelay, kInStep + reports.Most()) << least / kMs << " to " << most / kMs << " ms";
+                    EXPECT_GE(least - kBaseDelay, -kInStep - reports.Most()) << least / kMs << " to " << most / kMs << " ms";
                 }
-                const int64_t inStep = reports.offTrack == Track::Audio ? reports.firstOff + kMs : kInStep;
+                // The origins put the tracks against each other exactly, and a report that is off moves neither from there.
+                // Without them nothing but the first reports does: the tracks are as far apart as their first reports'
+                // errors, and no further, until the slew gives it back.
+                const int64_t apart = std::abs(reports.Off(Track::Video, 0) - reports.Off(Track::Audio, 0));
+                const int64_t inStep = reports.origins == Origins::True ? kInStep : std::max(kInStep, apart + kMs);
                 for (int64_t from = 0; from < pattern.length; from += kSecond)
                 {
                     const std::optional<int64_t> offset = OffsetAt(played, from);
@@ -736,20 +786,24 @@ TEST(MediaClock, FindsAClockAtAnotherRateUnderBurstsAndFollowsIt)
     for (const int64_t held : {200 * kMs, 500 * kMs, kSecond, 2 * kSecond})
         for (const Clock& clock : {Clock{Track::Video, 1.005, 90450}, Clock{Track::Video, 0.995, 89550},
                                    Clock{Track::Audio, 1.005, 8040}, Clock{Track::Audio, 0.995, 7960}})
-            for (const bool reports : {false, true})
+            // With true origins the first reports give no rate through such a link, as they may pair the clocks some 20 ms
+            // off: the reports or the teeth find it as they do without.
+            for (const auto& [reports, origins] :
+                 {std::pair{false, Origins::None}, std::pair{true, Origins::None}, std::pair{true, Origins::True}})
             {
                 const bool video = clock.track == Track::Video;
                 const std::string name = video ? "video" : "audio";
-                const Pattern pattern{.name = "bursts of " + std::to_string(held / kMs) + " ms, the " +
-                                              (video ? "picture" : "sound") + " clock at " +
-                                              std::to_string(static_cast<int>(clock.hz)) + " Hz" +
-                                              (reports ? ", true reports" : ", no reports"),
-                                      .length = 200 * kSecond,
-                                      .delay = [held](Track, int64_t sent) { return Burst(sent, 0, held); },
-                                      .audioSpeed = video ? 1 : clock.speed,
-                                      .reports = reports,
-                                      .videoSpeed = video ? clock.speed : 1,
-                                      .reportsHeld = true};
+                const Pattern pattern{
+                    .name = "bursts of " + std::to_string(held / kMs) + " ms, the " + (video ? "picture" : "sound") +
+                            " clock at " + std::to_string(static_cast<int>(clock.hz)) + " Hz" +
+                            (reports ? ", true reports" : ", no reports") + (origins == Origins::True ? ", true origins" : ""),
+                    .length = 200 * kSecond,
+                    .delay = [held](Track, int64_t sent) { return Burst(sent, 0, held); },
+                    .audioSpeed = video ? 1 : clock.speed,
+                    .reports = reports,
+                    .origins = origins,
+                    .videoSpeed = video ? clock.speed : 1,
+                    .reportsHeld = true};
                 SCOPED_TRACE(pattern.name);
                 const test::LogCapture log(LogLevel::Warning);
                 const Played played = Play(pattern);
@@ -786,6 +840,67 @@ TEST(MediaClock, FindsAClockAtAnotherRateUnderBurstsAndFollowsIt)
                 EXPECT_LE(OverlapFrom(played, 0), kOverlapNoise) << OverlapFrom(played, 0) << " units";
                 const auto pause = played.pauses.lower_bound(even);
                 EXPECT_TRUE(pause == played.pauses.end()) << "a pause at " << pause->first / kMs << " ms";
+            }
+}
+
+// A sender that stamps the pictures it sends at the server's spacing by a picture clock 0.5 % off, through a link that holds what
+// it is sent for 200 ms: the least delays of the pictures' first seconds fall on the line of that clock, so that it is found in
+// some 3 s, while the first reports enter the tracks where the RTP-Info origins put them against each other, at the rate then
+// known of the pictures' clock. Until the rate is found the pictures drift from their sound by the rate, and within 20 ms; once
+// it is found, the origins put the pictures elsewhere against their report by what the rate lacked between the two, and the
+// sound that entered on them stands where they now put it: within a few milliseconds, first reports off or not, and nothing
+// is said but the rate, once.
+TEST(MediaClock, KeepsTheSoundByPicturesWhoseClockItsFirstSecondsFindAfterTheFirstReports)
+{
+    constexpr int64_t kFound = 6 * kSecond;
+    constexpr int64_t kOff = 20 * kMs;
+    // What a first report that is off leaves to the slew to give back (the first reports' own rows).
+    constexpr int64_t kAfterFound = 5 * kMs;
+    struct Reports
+    {
+        const char* name;
+        int64_t videoOff = 0;
+        int64_t audioOff = 0;
+    };
+    for (const double speed : {1.005, 0.995})
+        for (const Reports& reports :
+             {Reports{"true reports"}, Reports{"the pictures' first report off", kOff},
+              Reports{"the sound's first report off", 0, kOff}, Reports{"first reports off in opposite ways", kOff, -kOff}})
+            for (const int64_t firstReport : {2 * kSecond, 2500 * kMs})
+            {
+                const Pattern pattern{.name = std::string("pictures stamped ") + (speed > 1 ? "0.5 % fast" : "0.5 % slow") +
+                                              ", bursts of 200 ms, true origins, " + reports.name + " from " +
+                                              std::to_string(firstReport / kMs) + " ms",
+                                      .length = 60 * kSecond,
+                                      .delay = [](Track, int64_t sent) { return Burst(sent); },
+                                      .reports = true,
+                                      .origins = Origins::True,
+                                      .videoSpeed = speed,
+                                      .reportsHeld = true,
+                                      .reportOff =
+                                          [reports](Track track, int index) {
+                                              return index > 0 ? 0 : track == Track::Video ? reports.videoOff : reports.audioOff;
+                                          },
+                                      .firstReport = firstReport,
+                                      .picturesAtServerRate = true};
+                SCOPED_TRACE(pattern.name);
+                const test::LogCapture log(LogLevel::Warning);
+                const Played played = Play(pattern);
+                for (int64_t at = 0; at < pattern.length; at += kSecond)
+                {
+                    const std::optional<int64_t> offset = OffsetAt(played, at);
+                    ASSERT_TRUE(offset) << at / kSecond << " s";
+                    if (std::abs(*offset) > (at < kFound ? kInStep : kAfterFound))
+                    {
+                        ADD_FAILURE() << "the sound " << *offset / kMs << " ms off its pictures at " << at / kSecond << " s";
+                        break;
+                    }
+                }
+                EXPECT_LE(played.unspaced, kMs) << played.unspaced << " units";
+                EXPECT_TRUE(played.pauses.empty()) << played.pauses.size() << " pauses";
+                EXPECT_LE(OverlapFrom(played, 0), kOverlapNoise) << OverlapFrom(played, 0) << " units";
+                EXPECT_EQ(log.Count(speed > 1 ? "video track at 90450 Hz" : "video track at 89550 Hz"), 1u) << log.Text();
+                EXPECT_EQ(log.Count("rtsp (warning)"), 1u) << log.Text();
             }
 }
 
@@ -957,6 +1072,50 @@ TEST(MediaClock, FollowsAStepInAPauseOfItsTrackOrInItsFirstSeconds)
     }
 }
 
+// A sound that comes a second in every 3, whose clock steps back a second at the end of one of its pauses: every later pause
+// stays a pause as long as it was, and every second of sound lies by its pictures, within what the jitter of the step's first
+// frame leaves of the step's size. The line of such a track may run it a little fast or slow, within the slew, which must not lay
+// the first block after a pause on the end of the one before it.
+TEST(MediaClock, KeepsEveryPauseOfASoundWhoseClockSteppedInOne)
+{
+    const std::pair<const char*, std::function<int64_t(Track, int64_t)>> delays[]{
+        {"jitter drawn afresh", DrawnJitter},
+        {"a busy server", [](Track, int64_t taken) { return Busy(taken); }},
+    };
+    constexpr int64_t kLength = 60 * kSecond;
+    constexpr int64_t kStepAt = 21 * kSecond; // the end of a pause
+    for (const auto& [what, delay] : delays)
+        for (const bool reports : {false, true})
+            for (const Origins origins : {Origins::None, Origins::True})
+            {
+                const std::string name = std::string(what) + (reports ? ", true reports" : ", no reports") +
+                                         (origins == Origins::True ? ", true origins" : "");
+                SCOPED_TRACE(name);
+                const Pattern pattern{.name = name,
+                                      .length = kLength,
+                                      .delay = delay,
+                                      .reports = reports,
+                                      .timestampJumpAt = kStepAt,
+                                      .timestampJump = -kSecond,
+                                      .jumpTrack = Track::Audio,
+                                      .sends = SoundEvery3,
+                                      .origins = origins};
+                const test::LogCapture log(LogLevel::Info);
+                const Played played = Play(pattern);
+                EXPECT_EQ(played.pauses.size(), static_cast<size_t>(kLength / (3 * kSecond) - 1));
+                for (const auto& [taken, pause] : played.pauses)
+                    EXPECT_NEAR(static_cast<double>(pause), static_cast<double>(2 * kSecond), static_cast<double>(70 * kMs))
+                        << "the pause before " << taken / kMs << " ms";
+                for (int64_t from = kStepAt; from < kLength; from += 3 * kSecond)
+                {
+                    const std::optional<int64_t> offset = OffsetAt(played, from);
+                    ASSERT_TRUE(offset) << from / kSecond << " s";
+                    EXPECT_LE(std::abs(*offset), 70 * kMs) << "at " << from / kSecond << " s: " << *offset / kMs << " ms";
+                }
+                EXPECT_EQ(log.Count("stepped back by "), 1u) << log.Text();
+            }
+}
+
 // Over UDP the sender reports go their own way: one that the camera sent just before its clock stepped may come after the
 // step's first frame. It is of the clock of before, and agrees with it: no jump of the reports is said, and no time moves.
 TEST(MediaClock, TakesAReportOfTheClockOfBeforeAStepThatCameAfterIt)
@@ -1027,7 +1186,8 @@ TEST(MediaClock, PlacesTheLongBlocksOfSoundAroundAStepOnTheClockThatTheyCameOn)
                 EXPECT_EQ(at->over, 0) << placed;
                 if (lastEnd)
                 {
-                    EXPECT_LE(std::abs(at->end - kPacketsABlock * kPacket - at->under - *lastEnd), kMs / 10) << placed;
+                    EXPECT_LE(std::abs(at->end - kPacketsABlock * kPacket - at->under + at->surplus - *lastEnd), kMs / 10)
+                        << placed;
                 }
                 lastEnd = at->end;
                 ++placed;
@@ -1119,6 +1279,156 @@ TEST(MediaClock, KeepsAPictureClockAtAnotherRateInStepFromTheFirstFrame)
             EXPECT_EQ(log.Count(said), std::abs(ppm) > MediaClock::kMaxSlewPpm) << log.Text();
             EXPECT_EQ(log.Count("rtsp (warning)"), std::abs(ppm) > MediaClock::kMaxSlewPpm) << log.Text();
         }
+}
+
+// A busy server may read its connection late in a session's first seconds and then catch up: the frames of both tracks come
+// earlier and earlier alike, as though every clock of the camera ran fast, until the queue is empty. That is no rate of either
+// track's clock: the tracks stay in step from the first frame, the pictures keep their spacing and the sound neither pauses nor
+// lies over itself, and reports, true all along, are taken as true: no jump and no step is said, and no rate but a true one.
+// A clock at another rate than it says is found by what its frames fall by beyond the other track's: at once where it is the
+// one that falls the more (a clock that runs fast), and by the run's windows, where it stands, where the queue hid it (a clock
+// that runs slow); a camera whose every clock runs off moves both tracks alike, and the run's windows find it too.
+TEST(MediaClock, TakesNoRateFromAQueueThatDrainsInTheFirstSeconds)
+{
+    struct Drain
+    {
+        int64_t from; // the delay at the first frame, beyond the loopback's, falling evenly to none
+        int64_t over;
+    };
+    struct Clock
+    {
+        const char* name;
+        double video = 1;
+        double audio = 1;
+        double camera = 1;
+        std::vector<const char*> said; // once each, and nothing else: of the tracks' clocks
+        std::vector<const char*> saidWithReports = said;
+    };
+    struct Case
+    {
+        Clock clock;
+        std::vector<Drain> drains;
+        bool reports = true; // with and without them; else without
+        bool bursts = false; // with and without 200 ms bursts too
+    };
+    constexpr Drain k30Over3{30 * kMs, 3 * kSecond};
+    constexpr Drain k60Over3{60 * kMs, 3 * kSecond};
+    constexpr Drain k30Over1{30 * kMs, kSecond};
+    constexpr Drain k60Over2{60 * kMs, 2 * kSecond};
+    const std::vector<Case> cases{
+        {{"true clocks"}, {k30Over3, k60Over3, k30Over1, k60Over2}, true, true},
+        {{"a picture clock 0.5 % fast", 1.005, 1, 1, {"video track runs at 90450 Hz"}, {"video track at 90450 Hz"}},
+         {k30Over3, k60Over3, k30Over1}},
+        {{"a sound clock 0.5 % fast", 1, 1.005, 1, {"audio track runs at 8040 Hz"}, {"audio track at 8040 Hz"}}, {k30Over3}},
+        {{"a picture clock 0.5 % slow", 0.995, 1, 1, {"video track runs at 89550 Hz"}}, {k30Over3}, false},
+        {{"a sound clock 0.5 % slow", 1, 0.995, 1, {"audio track runs at 7960 Hz"}}, {k30Over3, k60Over3}, false},
+        {{"every clock 0.5 % fast", 1, 1, 1.005, {"video track runs at 90450 Hz", "audio track runs at 8040 Hz"}},
+         {k30Over3, k60Over3},
+         false},
+        {{"every clock 0.5 % slow", 1, 1, 0.995, {"video track runs at 89550 Hz", "audio track runs at 7960 Hz"}},
+         {k30Over3, k60Over3},
+         false}};
+    for (const Case& each : cases)
+        for (const Drain drain : each.drains)
+            for (const bool bursts : {false, true})
+                for (const bool reports : {false, true})
+                    for (const Origins origins : {Origins::True, Origins::None})
+                    {
+                        const Clock& clock = each.clock;
+                        // Nothing but the arrivals tells which track's clock runs off, nor when.
+                        if ((origins == Origins::None && !reports && clock.camera == 1 && !clock.said.empty()) ||
+                            (reports && !each.reports) || (bursts && (!each.bursts || drain.over == kSecond)))
+                            continue;
+                        const Pattern pattern{
+                            .name = std::string(clock.name) + ", a queue of " + std::to_string(drain.from / kMs) +
+                                    " ms that drains over " + std::to_string(drain.over / kSecond) + " s, " +
+                                    (bursts ? "bursts of 200 ms, " : "") + (reports ? "true reports, " : "no reports, ") +
+                                    (origins == Origins::True ? "true origins" : "no origins"),
+                            .length = 120 * kSecond,
+                            .delay =
+                                [=](Track, int64_t sent) {
+                                    const int64_t left = std::max<int64_t>(0, drain.over - sent);
+                                    return (bursts ? Burst(sent) : Jitter(sent) / 12) + drain.from * left / drain.over;
+                                },
+                            .audioSpeed = clock.audio,
+                            .cameraSpeed = clock.camera,
+                            .reports = reports,
+                            .origins = origins,
+                            .videoSpeed = clock.video,
+                            .reportsHeld = bursts};
+                        SCOPED_TRACE(pattern.name);
+                        const test::LogCapture log(LogLevel::Info);
+                        const Played played = Play(pattern);
+                        ExpectInStepAndEvenFromTheFirstFrame(pattern, played);
+                        EXPECT_EQ(log.Count("jump"), 0u) << log.Text();
+                        EXPECT_EQ(log.Count("stepped"), 0u) << log.Text();
+                        // A rate beyond the slew is said once, of the clock that runs at it, and nothing else is.
+                        const std::vector<const char*>& said = reports ? clock.saidWithReports : clock.said;
+                        EXPECT_EQ(log.Count("rtsp (warning)"), said.size()) << log.Text();
+                        for (const char* text : said)
+                            EXPECT_EQ(log.Count(text), 1u) << text << ": " << log.Text();
+                    }
+}
+
+// A camera that could not send its first seconds sends them late, faster than it takes them, until it has caught up. The least
+// delay of such a session is that of its last frames, which the opening cannot see: the frames before it are placed where
+// their camera took them all the same, the pictures at their spacing and the sound whole, in step from the first frame.
+TEST(MediaClock, KeepsTheFirstSecondsThatACameraSendsLateAndCatchesUpWithInStep)
+{
+    struct CatchUp
+    {
+        int64_t held;
+        double speed;
+    };
+    struct Clock
+    {
+        const char* name;
+        double video = 1;
+        std::vector<CatchUp> catchUps;
+        bool bursts = true; // with and without 200 ms bursts too
+    };
+    // A picture clock at another rate shows its rate only from the end of the catch-up on, and drifts meanwhile by 5 ms a
+    // second: a catch-up over 2 s at most keeps it within the bound.
+    const std::vector<Clock> clocks{
+        {"true clocks", 1, {{kSecond, 1.5}, {kSecond, 2}, {kSecond, 4}, {3 * kSecond, 1.5}, {3 * kSecond, 2}, {3 * kSecond, 4}}},
+        {"a picture clock 0.5 % fast", 1.005, {{kSecond, 2}, {kSecond, 4}}, false}};
+    for (const Clock& clock : clocks)
+        for (const auto [held, speed] : clock.catchUps)
+            for (const bool bursts : {false, true})
+                for (const bool reports : {false, true})
+                    for (const Origins origins : {Origins::True, Origins::None})
+                    {
+                        // Nothing but the arrivals tells which track's clock runs off.
+                        if ((bursts && !clock.bursts) || (clock.video != 1 && !reports && origins == Origins::None))
+                            continue;
+                        const auto caughtUp = static_cast<int64_t>(static_cast<double>(held) * speed / (speed - 1));
+                        char name[160];
+                        std::snprintf(name, sizeof name, "%s, the first %lld s sent late at %.1fx, %s%s, %s", clock.name,
+                                      static_cast<long long>(held / kSecond), speed, bursts ? "bursts of 200 ms, " : "",
+                                      reports ? "true reports" : "no reports",
+                                      origins == Origins::True ? "true origins" : "no origins");
+                        const Pattern pattern{.name = name,
+                                              .length = 60 * kSecond,
+                                              .delay =
+                                                  [=](Track, int64_t sent) {
+                                                      const int64_t late =
+                                                          sent < caughtUp
+                                                              ? held + static_cast<int64_t>(static_cast<double>(sent) / speed) -
+                                                                    sent
+                                                              : 0;
+                                                      return late + (bursts ? Burst(sent) : Jitter(sent) / 12);
+                                                  },
+                                              .reports = reports,
+                                              .origins = origins,
+                                              .videoSpeed = clock.video,
+                                              .reportsHeld = true};
+                        SCOPED_TRACE(pattern.name);
+                        const test::LogCapture log(LogLevel::Info);
+                        const Played played = Play(pattern);
+                        ExpectInStepAndEvenFromTheFirstFrame(pattern, played);
+                        EXPECT_EQ(played.uneven, 0) << "pictures off their spacing";
+                        EXPECT_EQ(LeftOut(played), 0) << LeftOut(played) / kMs << " ms of sound left out";
+                    }
 }
 
 // A track whose clock runs within the slew of what it says, a few hundred ppm off, or a camera whose clocks all do: nothing says
@@ -1738,9 +2048,9 @@ namespace
 
 // A camera whose RTP sender starts again within the session: each track that restarts takes another SSRC (or, with `sameSsrc`,
 // keeps it and only counts again), a new origin of its RTP times, drawn at random ahead of the old one's or, with `back`, behind
-// it, and, unless `numbersGoOn`, a new count of its packets; its sender reports, if any, follow the new source from its first
-// packet on. With `overUdp` nothing orders the tracks, and the old source's last packet of each track comes after the new
-// source's first, as a network reorders them.
+// it (or, with `timesGoOn`, the old one's, so that its RTP times run on), and, unless `numbersGoOn`, a new count of its packets;
+// its sender reports, if any, follow the new source from its first packet on. With `overUdp` nothing orders the tracks, and the
+// old source's last packet of each track comes after the new source's first, as a network reorders them.
 struct Restart
 {
     int64_t at = 0;
@@ -1756,6 +2066,7 @@ struct RestartPattern
     bool reports = true;
     bool sameSsrc = false;
     bool numbersGoOn = false;
+    bool timesGoOn = false;
     bool overUdp = false;
 };
 
@@ -1776,8 +2087,13 @@ struct RestartPlay
         {
             const int64_t since = static_cast<int32_t>(last.timestamp - timestamp) * kSecond / rate;
             clock->Observe(track, static_cast<int64_t>(time) + since, last.timestamp, last.arrival, last.position);
+            // What the packet was taken at, by its source's RTP time, on the track's timeline: a packet that waited to be read
+            // comes on it as the receiver puts it, which only then is known.
+            takenAt[last.timestamp] = sentAt.at(last.timestamp + last.shift);
         }
         MediaClock* clock = nullptr;
+        std::map<uint32_t, int64_t> sentAt;
+        std::map<uint32_t, int64_t> takenAt;
         Track track = Track::Video;
         int rate = 0;
     };
@@ -1809,7 +2125,9 @@ RestartPlay PlayRestarts(const RestartPattern& pattern)
             const Source& last = track.back();
             const auto step = static_cast<uint32_t>(1'000'000 + draw() % 1'000'000'000);
             track.push_back({.ssrc = pattern.sameSsrc ? last.ssrc : static_cast<uint32_t>(draw()),
-                             .origin = restart.back ? last.origin - step : last.origin + step,
+                             .origin = pattern.timesGoOn ? last.origin
+                                       : restart.back    ? last.origin - step
+                                                         : last.origin + step,
                              .number = static_cast<uint16_t>(draw())});
         }
     const auto rtpTime = [&](Track track, int64_t taken) {
@@ -1890,7 +2208,6 @@ RestartPlay PlayRestarts(const RestartPattern& pattern)
 
     RestartPlay played;
     std::array<std::optional<size_t>, 2> heard; // the source of the packet that each track took last, which its reports must name
-    std::array<std::map<uint32_t, int64_t>, 2> takenAt;
     int64_t nextReport = 2 * kSecond;
     uint64_t position = 0;
     const auto take = [&](int64_t now) {
@@ -1902,7 +2219,7 @@ RestartPlay PlayRestarts(const RestartPattern& pattern)
         while (receivers[0].GetFrame(frame, time, nullptr, &timestamp))
         {
             played.pictures.push_back(*clock.Place(Track::Video, static_cast<int64_t>(time), timestamp));
-            played.picturesLate.push_back(played.pictures.back() - kArrivalStart - takenAt[0].at(timestamp));
+            played.picturesLate.push_back(played.pictures.back() - kArrivalStart - feeds[0].takenAt.at(timestamp));
         }
         while (receivers[1].GetFrame(frame, time, nullptr, &timestamp))
         {
@@ -1913,7 +2230,7 @@ RestartPlay PlayRestarts(const RestartPattern& pattern)
             if (block.over >= duration)
                 continue;
             played.blocks.emplace_back(block.end - duration + cut, block.end);
-            played.soundLate.push_back(block.end - kArrivalStart - takenAt[1].at(timestamp) - duration);
+            played.soundLate.push_back(block.end - kArrivalStart - feeds[1].takenAt.at(timestamp) - duration);
         }
     };
     int64_t lastArrival = 0;
@@ -1940,9 +2257,8 @@ RestartPlay PlayRestarts(const RestartPattern& pattern)
         }
         heard[index] = restartsOf(each.track, each.taken);
         ++position;
+        feeds[index].sentAt[each.packet.timestamp] = each.taken;
         receivers[index].Push(each.packet, arrival, pattern.overUdp ? 0 : position);
-        // Of the frame just heard, on the track's timeline: what it was taken at.
-        takenAt[index][receivers[index].ToTrackTimestamp(each.packet.timestamp)] = each.taken;
         take(arrival);
     }
     clock.EndOpening();
@@ -1960,7 +2276,8 @@ RestartPlay PlayRestarts(const RestartPattern& pattern)
 // A sender that starts again is a new source of its track, whose RTP times have an origin of their own: its frames go on at
 // their spacing from the track's last one, whatever that origin, in step with the other track, with its sender reports or
 // without, and every block of its sound is given, with nothing said by the clock. The track's one timeline is the receiver's,
-// which puts the new source's packets and reports on it.
+// which puts the new source's packets and reports on it. A new SSRC whose numbers and RTP times go on is the same stream under
+// another name, and goes on where its times say.
 TEST(MediaClock, KeepsTheSpacingAndTheSoundOfASenderThatStartsAgain)
 {
     const std::vector<RestartPattern> patterns{
@@ -1982,6 +2299,15 @@ TEST(MediaClock, KeepsTheSpacingAndTheSoundOfASenderThatStartsAgain)
          .restarts = {{.at = 20 * kSecond}},
          .sameSsrc = true},
         {.name = "a new ssrc whose numbers go on, true reports", .restarts = {{.at = 20 * kSecond}}, .numbersGoOn = true},
+        {.name = "a new ssrc whose numbers and times go on, true reports",
+         .restarts = {{.at = 20 * kSecond}},
+         .numbersGoOn = true,
+         .timesGoOn = true},
+        {.name = "a new ssrc whose numbers and times go on, no reports",
+         .restarts = {{.at = 20 * kSecond}},
+         .reports = false,
+         .numbersGoOn = true,
+         .timesGoOn = true},
         {.name = "in the first second, true reports", .restarts = {{.at = kSecond}}},
         {.name = "in the first second counting from behind, no reports",
          .restarts = {{.at = kSecond, .back = true}},
@@ -1997,20 +2323,32 @@ TEST(MediaClock, KeepsTheSpacingAndTheSoundOfASenderThatStartsAgain)
          .restarts = {{.at = 20 * kSecond}},
          .sameSsrc = true,
          .overUdp = true},
+        {.name = "over udp, a packet of the old source after the first of a new ssrc whose numbers and times go on",
+         .restarts = {{.at = 20 * kSecond}},
+         .numbersGoOn = true,
+         .timesGoOn = true,
+         .overUdp = true},
+        {.name = "over udp, a packet of the old source after the first of a new ssrc whose numbers go on, true reports",
+         .restarts = {{.at = 20 * kSecond}},
+         .numbersGoOn = true,
+         .overUdp = true},
     };
     for (const RestartPattern& pattern : patterns)
     {
         SCOPED_TRACE(pattern.name);
         const test::LogCapture log(LogLevel::Warning);
         const RestartPlay played = PlayRestarts(pattern);
-        const size_t restarts =
-            std::ranges::count_if(pattern.restarts, &Restart::video) + std::ranges::count_if(pattern.restarts, &Restart::audio);
+        // A new ssrc whose numbers and times go on is the same stream, and no restart.
+        const size_t restarts = pattern.timesGoOn ? 0
+                                                  : std::ranges::count_if(pattern.restarts, &Restart::video) +
+                                                        std::ranges::count_if(pattern.restarts, &Restart::audio);
         EXPECT_EQ(played.restarts, restarts);
-        if (pattern.overUdp)
+        if (pattern.overUdp && !pattern.numbersGoOn)
         {
-            // The old source's packet that came after the new source's first is late, and dropped as such; the new source goes
-            // on from it, so that only the frame that it overtook stands a spacing early, in the dropped one's place, and
-            // nothing else moves: one picture and one block of sound less, and one gap of their spacing.
+            // The old source's packet that came after the first of a new count is late, and dropped as such; the new source
+            // goes on from it, so that only the frame that it overtook stands a spacing early, in the dropped one's place, and
+            // nothing else moves: one picture and one block of sound less, and one gap of their spacing. Where the new source
+            // numbers on, the old one's packet takes its place in the count, and nothing is lost.
             EXPECT_EQ(played.pictures.size(), 60u * 25 - 1);
             std::vector<int64_t> apart;
             for (size_t at = 1; at < played.pictures.size(); ++at)
@@ -2088,7 +2426,15 @@ struct LaidPattern
     double speed = 1;
     bool reports = false; // true ones, every 5 s on each track
     bool origins = false; // true RTP-Info
-    int64_t lostAt = -1;  // the packets of the block taken from then on are lost
+    int64_t lostAt = -1;  // the packets of sound taken from then on are lost, or not sent, for `lostFor`
+    int64_t lostFor = 270 * kMs;
+    int rate = kAudioRate;
+    int bits = 8; // a sample's
+    int64_t packetSamples = 160;
+    int packetsABlock = 13;
+    // What the network adds to the base delay of what was sent at an instant; the jitter above where none is given.
+    std::function<int64_t(Track, int64_t)> delay;
+    int64_t length = 60 * kSecond;
 };
 
 struct Laid
@@ -2097,17 +2443,31 @@ struct Laid
     std::map<int64_t, int64_t> pictures;             // taken: placed
     std::map<int64_t, int64_t> sound;                // the first sample of each whole block as taken: as placed
     int64_t lengthened = 0;                          // what the blocks were lengthened by, all together
+    int64_t shortened = 0;                           // and shortened by
+    // Of each whole block, as taken: how much later its first sample given lies than its end, against when they were taken.
+    std::map<int64_t, int64_t> skew;
+    // Of each block given: its samples that came, those given, and how many more its clock's rate gives it than came.
+    struct Samples
+    {
+        int64_t in = 0;
+        int64_t out = 0;
+        double byRate = 0;
+        int64_t taken = 0; // its first sample
+    };
+    std::vector<Samples> samples;
+    int64_t cut = 0;  // samples cut off the front of blocks, all together
+    int64_t lost = 0; // the time over which the lost packets' samples were taken
 };
 
 Laid LayTheSound(const LaidPattern& pattern)
 {
-    constexpr int64_t kLength = 60 * kSecond;
-    constexpr int64_t kPacketSamples = 160;
-    constexpr int kPacketsABlock = 13;
+    const int64_t packetTicks = pattern.packetSamples;
     constexpr uint32_t kAudioStart = 777;
     constexpr uint32_t kVideoStart = 0x1234'5678;
+    // The instant at which the sound clock has counted so many samples.
+    const auto takenAt = [&](double count) { return count * kSecond / pattern.rate / pattern.speed; };
     const auto soundTicks = [&](int64_t taken) {
-        return kAudioStart + Ticks(static_cast<double>(taken) * pattern.speed, kAudioRate);
+        return kAudioStart + Ticks(static_cast<double>(taken) * pattern.speed, pattern.rate);
     };
     const auto pictureTicks = [](int64_t taken) { return kVideoStart + Ticks(static_cast<double>(taken), kVideoRate); };
     struct Sent
@@ -2115,18 +2475,36 @@ Laid LayTheSound(const LaidPattern& pattern)
         Track track;
         int64_t taken; // of a packet of sound, its first sample, as it is dated when it leaves
         uint32_t timestamp;
+        int64_t arrival = 0;
     };
     std::vector<Sent> sent;
-    for (int64_t taken = 0; taken < kLength; taken += kVideoPeriod)
+    for (int64_t taken = 0; taken < pattern.length; taken += kVideoPeriod)
         sent.push_back({Track::Video, taken, pictureTicks(taken)});
-    const double packetTime = static_cast<double>(kPacketSamples * kSecond / kAudioRate) / pattern.speed;
-    for (int64_t packet = 0; std::llround(static_cast<double>(packet) * packetTime) < kLength; ++packet)
-        sent.push_back({Track::Audio, std::llround(static_cast<double>(packet) * packetTime),
-                        kAudioStart + static_cast<uint32_t>(packet * kPacketSamples)});
+    for (int64_t packet = 0; std::llround(takenAt(static_cast<double>(packet * packetTicks))) < pattern.length; ++packet)
+        sent.push_back({Track::Audio, std::llround(takenAt(static_cast<double>(packet * packetTicks))),
+                        kAudioStart + static_cast<uint32_t>(packet * packetTicks)});
     std::ranges::stable_sort(sent, {}, &Sent::taken);
+    // One connection carries both tracks in the order sent, so that a packet comes no earlier than the one before it. The link
+    // carried the camera's packets before the session's first ones, which wait behind them as every later one does: they come no
+    // less delayed than the least delayed of the others. Else they alone would come at the bare base delay (each later packet of
+    // the jitter above waits 17 ms or more behind the one before), and the clock would rightly follow the others' least delay
+    // away from them, by the slew, which moves the sound of a true clock as far.
+    int64_t lastArrival = 0;
+    int64_t leastDelay = INT64_MAX;
+    for (Sent& each : sent)
+    {
+        const int64_t added = pattern.delay ? pattern.delay(each.track, each.taken) : Jitter(each.taken);
+        each.arrival = std::max(lastArrival, kArrivalStart + each.taken + kBaseDelay + added);
+        lastArrival = each.arrival;
+        if (each.taken > sent.front().taken)
+            leastDelay = std::min(leastDelay, each.arrival - each.taken);
+    }
+    for (Sent& each : sent)
+        if (each.taken == sent.front().taken && leastDelay != INT64_MAX)
+            each.arrival = std::max(each.arrival, each.taken + leastDelay);
 
     MediaClock clock;
-    clock.Start(kSource, kVideoRate, kAudioRate);
+    clock.Start(kSource, kVideoRate, pattern.rate);
     if (pattern.origins)
     {
         clock.SetOrigin(Track::Video, pictureTicks(0));
@@ -2139,13 +2517,11 @@ Laid LayTheSound(const LaidPattern& pattern)
     // Of blocks: their first sample taken (none where packets were lost), media time, timestamp and packets.
     std::vector<std::tuple<int64_t, int64_t, uint32_t, int>> unplaced;
     std::optional<std::tuple<int64_t, int64_t, uint32_t, int>> block; // the same, of the block being joined
-    int64_t lastArrival = 0;
     int64_t nextReport = 2 * kSecond;
     uint64_t position = 0;
     for (const Sent& each : sent)
     {
-        const int64_t arrival = std::max(lastArrival, kArrivalStart + each.taken + kBaseDelay + Jitter(each.taken));
-        lastArrival = arrival;
+        const int64_t arrival = each.arrival;
         for (; pattern.reports && nextReport <= each.taken; nextReport += kSecond / 2)
             if (const int64_t phase = (nextReport - 2 * kSecond) % (5 * kSecond); phase == 0 || phase == kSecond / 2)
             {
@@ -2160,12 +2536,16 @@ Laid LayTheSound(const LaidPattern& pattern)
             clock.Observe(Track::Video, media, each.timestamp, arrival, position);
             unplacedPictures.emplace_back(each.taken, media);
         }
-        else if (pattern.lostAt < 0 || each.taken <= pattern.lostAt || each.taken > pattern.lostAt + 270 * kMs)
+        else if (pattern.lostAt >= 0 && each.taken > pattern.lostAt && each.taken <= pattern.lostAt + pattern.lostFor)
         {
-            const auto media = static_cast<int64_t>(sound.ToTime(each.timestamp, kAudioRate));
+            laid.lost += std::llround(static_cast<double>(packetTicks * kSecond / pattern.rate) / pattern.speed);
+        }
+        else
+        {
+            const auto media = static_cast<int64_t>(sound.ToTime(each.timestamp, pattern.rate));
             clock.Observe(Track::Audio, media, each.timestamp, arrival, position);
             // A lost packet ends the block before it.
-            if (block && media != std::get<1>(*block) + std::get<3>(*block) * kPacketSamples * kSecond / kAudioRate)
+            if (block && media != std::get<1>(*block) + std::get<3>(*block) * packetTicks * kSecond / pattern.rate)
             {
                 std::get<0>(*block) = -1;
                 unplaced.push_back(*block);
@@ -2173,7 +2553,7 @@ Laid LayTheSound(const LaidPattern& pattern)
             }
             if (!block)
                 block = {each.taken, media, each.timestamp, 0};
-            if (++std::get<3>(*block) == kPacketsABlock)
+            if (++std::get<3>(*block) == pattern.packetsABlock)
             {
                 unplaced.push_back(*block);
                 block.reset();
@@ -2186,28 +2566,67 @@ Laid LayTheSound(const LaidPattern& pattern)
         unplacedPictures.clear();
         for (const auto& [taken, media, timestamp, packets] : unplaced)
         {
-            const int64_t duration = packets * kPacketSamples * kSecond / kAudioRate;
+            const int64_t samples = packets * packetTicks;
+            const int64_t duration = samples * kSecond / pattern.rate;
             const MediaClock::TBlock placed = *clock.PlaceBlock(Track::Audio, media, timestamp, duration);
             if (placed.over >= duration)
                 continue;
-            // As the server does: whole samples cut off its front, or its samples lengthened.
-            const int64_t cut = placed.over / kSample * kSample;
-            const int64_t added = (placed.under + kSample / 2) / kSample * kSample;
-            laid.blocks.emplace_back(placed.end - duration + cut - added, placed.end);
-            laid.lengthened += added;
-            if (taken >= 0)
-                laid.sound[taken] = placed.end - std::llround(static_cast<double>(duration) / pattern.speed);
+            // As the server does: whole groups of samples cut off its front, or put in or taken out over it (where that leaves
+            // a group between two taken out).
+            const TSoundCut cut = CutSound(static_cast<uint64_t>(placed.over), pattern.rate, pattern.bits, CutRounding::Down);
+            const TSoundCut added =
+                CutSound(static_cast<uint64_t>(placed.under), pattern.rate, pattern.bits, CutRounding::Nearest);
+            const TSoundCut surplus =
+                CutSound(static_cast<uint64_t>(placed.surplus), pattern.rate, pattern.bits, CutRounding::Nearest);
+            const auto left = samples - static_cast<int64_t>(cut.samples);
+            const auto removed = 2 * static_cast<int64_t>(surplus.samples) < left ? static_cast<int64_t>(surplus.samples) : 0;
+            const int64_t out = left + static_cast<int64_t>(added.samples) - removed;
+            const int64_t start = placed.end - out * kSecond / pattern.rate;
+            laid.blocks.emplace_back(start, placed.end);
+            laid.lengthened += static_cast<int64_t>(added.time);
+            laid.shortened += removed * kSecond / pattern.rate;
+            laid.cut += static_cast<int64_t>(cut.samples);
+            // The block's first sample is where a lost packet's would be: its own taken is not known.
+            const int64_t first = taken >= 0 ? taken : std::llround(takenAt(static_cast<double>(timestamp - kAudioStart)));
+            laid.samples.push_back({samples, out, static_cast<double>(samples) * (1 / pattern.speed - 1), first});
+            if (taken < 0)
+                continue;
+            laid.sound[taken] = placed.end - std::llround(static_cast<double>(duration) / pattern.speed);
+            // Its first sample given, against when it was taken (a cut off the front moves that on by the samples cut), less the
+            // same of its end: what the block was shortened or lengthened by, and where.
+            const int64_t firstTaken = taken + std::llround(static_cast<double>(cut.time) / pattern.speed);
+            const int64_t endTaken = taken + std::llround(static_cast<double>(duration) / pattern.speed);
+            laid.skew[taken] = (start - firstTaken) - (placed.end - endTaken);
         }
         unplaced.clear();
     }
     return laid;
 }
 
+// Each block's first sample as placed less when it was taken, against the picture taken nearest to it, from `from` on: the
+// farthest.
+int64_t WorstOffPictures(const Laid& laid, int64_t from)
+{
+    int64_t worst = 0;
+    for (auto start = laid.sound.lower_bound(from); start != laid.sound.end(); ++start)
+    {
+        const auto picture = laid.pictures.lower_bound(start->first / kVideoPeriod * kVideoPeriod);
+        if (picture == laid.pictures.end())
+            break;
+        const int64_t offset = (start->second - start->first) - (picture->second - picture->first);
+        worst = std::abs(offset) > std::abs(worst) ? offset : worst;
+    }
+    return worst;
+}
+
 } // namespace
 
 // A block of sound lasts its samples at the rate that its clock runs at: the blocks of a sound clock that runs slow lie back to
-// back, within a sample, as those of one that runs fast do once what lies over is cut and those of a true one do, with sender
-// reports, RTP-Info or neither, and the sound given keeps its place by the pictures. Lost packets leave their hole.
+// back, within a sample, as those of one that runs fast do once what lies over is taken out of them and those of a true one do,
+// with sender reports, RTP-Info or neither, each block's first sample where it was taken, and the sound given keeps its place by
+// the pictures. A clock that runs fast loses as many samples as its rate lays over, a slow one gains as many, within or beyond
+// the slew, and a clock that changes its rate midway follows it; a true one keeps every sample. Lost packets, and a pause,
+// leave their hole, after a clock that runs fast too.
 TEST(MediaClock, LaysTheBlocksOfASoundClockThatRunsSlowSampleAfterSample)
 {
     std::vector<LaidPattern> patterns;
@@ -2219,10 +2638,30 @@ TEST(MediaClock, LaysTheBlocksOfASoundClockThatRunsSlowSampleAfterSample)
                                 .speed = speed,
                                 .reports = reports,
                                 .origins = origins});
-    patterns.push_back({.name = "0.5 % slow, true reports, a block's packets lost at 30 s",
-                        .speed = 0.995,
+    // Either side of the slew: without reports, a rate within it takes longer than this to find (in step for good).
+    for (const auto& [speed, name] : {std::pair(1.00045, "450 ppm fast"), std::pair(1.00055, "550 ppm fast"),
+                                      std::pair(0.99955, "450 ppm slow"), std::pair(0.99945, "550 ppm slow")})
+        for (const bool origins : {true, false})
+            patterns.push_back({.name = std::string("a sound clock ") + name + ", true reports" + (origins ? " and origins" : ""),
+                                .speed = speed,
+                                .reports = true,
+                                .origins = origins});
+    for (const double speed : {0.995, 1.005})
+        patterns.push_back(
+            {.name = std::string(speed < 1 ? "0.5 % slow" : "0.5 % fast") + ", true reports, a block's packets lost at 30 s",
+             .speed = speed,
+             .reports = true,
+             .lostAt = 30 * kSecond});
+    patterns.push_back({.name = "0.5 % fast, true reports, the sound paused for 5 s at 30 s",
+                        .speed = 1.005,
                         .reports = true,
-                        .lostAt = 30 * kSecond});
+                        .lostAt = 30 * kSecond,
+                        .lostFor = 5 * kSecond});
+    patterns.push_back({.name = "0.5 % fast, true origins, no reports, a pause of 2 s at 30 s",
+                        .speed = 1.005,
+                        .origins = true,
+                        .lostAt = 30 * kSecond,
+                        .lostFor = 2 * kSecond});
     constexpr int64_t kFrom = 20 * kSecond; // once every rate has been found
     for (const LaidPattern& pattern : patterns)
     {
@@ -2230,12 +2669,13 @@ TEST(MediaClock, LaysTheBlocksOfASoundClockThatRunsSlowSampleAfterSample)
         const test::LogCapture log(LogLevel::Warning);
         const Laid laid = LayTheSound(pattern);
         const int64_t first = laid.blocks.front().first;
+        const auto settled = [&](int64_t at) { return at - first >= kFrom; };
         std::vector<std::string> off;
         std::vector<int64_t> holes;
         for (size_t at = 1; at < laid.blocks.size(); ++at)
         {
             const int64_t gap = laid.blocks[at].first - laid.blocks[at - 1].second;
-            if (laid.blocks[at].first - first < kFrom)
+            if (!settled(laid.blocks[at].first))
                 continue;
             if (gap > 100 * kMs)
                 holes.push_back(gap);
@@ -2244,22 +2684,141 @@ TEST(MediaClock, LaysTheBlocksOfASoundClockThatRunsSlowSampleAfterSample)
         }
         EXPECT_TRUE(off.empty()) << off.size() << " blocks off the end of the one before (100 ns), the first at "
                                  << (off.empty() ? "" : off.front());
-        ASSERT_EQ(holes.size(), pattern.lostAt >= 0 ? 1u : 0u);
+        EXPECT_EQ(holes.size(), pattern.lostAt >= 0 ? 1u : 0u);
+        // The sound before it may lie up to a millisecond from its line, which it keeps its samples within; the hole takes
+        // that up.
         if (!holes.empty())
         {
-            EXPECT_NEAR(static_cast<double>(holes.front()), 2080.0 / 7960 * kSecond, static_cast<double>(kMs));
+            EXPECT_NEAR(static_cast<double>(holes.front()), static_cast<double>(laid.lost), static_cast<double>(2 * kMs));
         }
         // In step: each block's first sample as placed less when it was taken, against the picture taken nearest to it.
-        int64_t worst = 0;
-        for (auto start = laid.sound.lower_bound(kFrom); start != laid.sound.end(); ++start)
-        {
-            const auto picture = laid.pictures.lower_bound(start->first / kVideoPeriod * kVideoPeriod);
-            ASSERT_NE(picture, laid.pictures.end());
-            const int64_t offset = (start->second - start->first) - (picture->second - picture->first);
-            worst = std::abs(offset) > std::abs(worst) ? offset : worst;
-        }
+        const int64_t worst = WorstOffPictures(laid, kFrom);
         EXPECT_LE(std::abs(worst), 5 * kMs) << worst / kMs << " ms";
+        // Each block lasts as long as its samples were taken over, its first sample where it was taken: what a fast clock lays
+        // over the block before is not cut off its front, which puts every sample of it early by up to 1.3 ms. The slew and the
+        // spread of the line move single blocks by a millisecond or so, either way.
+        double skew = 0;
+        const auto from = laid.skew.lower_bound(kFrom);
+        for (auto each = from; each != laid.skew.end(); ++each)
+            skew += static_cast<double>(each->second);
+        skew /= static_cast<double>(std::distance(from, laid.skew.end()));
+        EXPECT_LE(std::abs(skew), kSample) << "each block's first sample lies off its end by " << skew << " (100 ns) on average";
+        // The samples given against those that came: as many more or fewer as the clock's rate makes, and as the pictures' place
+        // moved meanwhile, which the sound follows (the slew, the noise of the least delays), within what it keeps of its line at
+        // either end; and not one more or fewer of a true clock's, from its first. Without reports the sound follows a line of
+        // its own, which may lie as far from the pictures' at either end as the sound may from its pictures.
+        int64_t in = 0;
+        int64_t out = 0;
+        double byRate = 0;
+        std::optional<int64_t> firstTaken;
+        int64_t lastTaken = 0;
+        for (size_t at = 0; at < laid.blocks.size(); ++at)
+            if (pattern.speed == 1 || settled(laid.blocks[at].first))
+            {
+                in += laid.samples[at].in;
+                out += laid.samples[at].out;
+                byRate += laid.samples[at].byRate;
+                firstTaken = firstTaken.value_or(laid.samples[at].taken);
+                lastTaken = laid.samples[at].taken;
+            }
+        if (pattern.speed == 1)
+        {
+            EXPECT_EQ(out, in) << "of a true clock";
+            EXPECT_EQ(laid.cut, 0);
+        }
+        else
+        {
+            const auto placeAt = [&](int64_t taken) {
+                const auto picture = laid.pictures.lower_bound(taken / kVideoPeriod * kVideoPeriod);
+                return picture == laid.pictures.end() ? 0 : picture->second - picture->first;
+            };
+            const double moved = static_cast<double>(placeAt(lastTaken) - placeAt(*firstTaken)) * kAudioRate / kSecond;
+            const int64_t within = 2 * kMs + (pattern.reports ? 0 : 2 * 5 * kMs);
+            EXPECT_NEAR(static_cast<double>(out - in), byRate + moved, static_cast<double>(within * kAudioRate / kSecond))
+                << out - in << " samples given more than came, against " << byRate << " by the clock's rate and " << moved
+                << " by the pictures' move, of " << in;
+        }
     }
+}
+
+// A true sound clock keeps every sample that it sends, whatever the size of its blocks and its coding, whatever the network
+// does to their arrival within the slew that the wall time's correction follows: jitter, or bursts. Each block begins where
+// the one before ended, and the sound stays in step with its pictures. Blocks of a second or more are one frame of their track
+// in a second or two: the anchors of their own arrival see too few of them to hold a line within a few milliseconds under a
+// jitter of 60 ms, and on their arrival alone they follow their frames' least delays by as much; the reports hold them.
+TEST(MediaClock, KeepsEverySampleOfATrueSoundClock)
+{
+    struct Format
+    {
+        const char* name;
+        int rate;
+        int bits;
+        int64_t packetSamples;
+        int packetsABlock;
+    };
+    const std::vector<Format> formats{{"G.711, 20 ms blocks", 8000, 8, 160, 1},
+                                      {"G.711, 260 ms blocks", 8000, 8, 160, 13},
+                                      {"G.711, 2 s blocks", 8000, 8, 16000, 1},
+                                      {"L16 at 16 kHz, 20 ms blocks", 16000, 16, 320, 1},
+                                      {"L16 at 16 kHz, 260 ms blocks", 16000, 16, 320, 13},
+                                      {"G.726 at 24 kbit/s, 40 ms blocks", 8000, 3, 320, 1},
+                                      {"G.726 at 16 kbit/s, 1 s blocks", 8000, 2, 8000, 1}};
+    struct Arrival
+    {
+        const char* name;
+        std::function<int64_t(Track, int64_t)> delay;
+        bool wide = false; // jitter that few frames come near the least delay of
+    };
+    const std::vector<Arrival> arrivals{
+        {"jitter of up to 60 ms", [](Track, int64_t sent) { return Jitter(sent); }, true},
+        {"jitter of up to 5 ms", [](Track track, int64_t sent) { return DrawnJitter(track, sent) / 12; }},
+        {"bursts of 200 ms", [](Track, int64_t sent) { return Burst(sent); }},
+        {"bursts of 1 s", [](Track, int64_t sent) { return Burst(sent, 0, kSecond); }}};
+    struct Basis
+    {
+        const char* name;
+        bool reports;
+        bool origins;
+    };
+    for (const Format& format : formats)
+        for (const Arrival& arrival : arrivals)
+            for (const Basis& basis : {Basis{"true reports and origins", true, true}, Basis{"true origins", false, true},
+                                       Basis{"nothing to go by", false, false}})
+            {
+                const bool longBlocks = format.packetSamples * format.packetsABlock >= format.rate;
+                if (longBlocks && !basis.reports && (arrival.wide || !basis.origins))
+                    continue;
+                const LaidPattern pattern{.name = std::string(format.name) + ", " + arrival.name + ", " + basis.name,
+                                          .reports = basis.reports,
+                                          .origins = basis.origins,
+                                          .rate = format.rate,
+                                          .bits = format.bits,
+                                          .packetSamples = format.packetSamples,
+                                          .packetsABlock = format.packetsABlock,
+                                          .delay = arrival.delay,
+                                          .length = 80 * kSecond};
+                SCOPED_TRACE(pattern.name);
+                const test::LogCapture log(LogLevel::Warning);
+                const Laid laid = LayTheSound(pattern);
+                int64_t in = 0;
+                int64_t out = 0;
+                for (const Laid::Samples& each : laid.samples)
+                {
+                    in += each.in;
+                    out += each.out;
+                }
+                EXPECT_EQ(out, in);
+                EXPECT_EQ(laid.cut + laid.lengthened + laid.shortened, 0);
+                std::vector<int64_t> off;
+                for (size_t at = 2; at < laid.blocks.size(); ++at)
+                    if (const int64_t gap = laid.blocks[at].first - laid.blocks[at - 1].second;
+                        std::abs(gap) > kSecond / format.rate / 2)
+                        off.push_back(gap);
+                EXPECT_TRUE(off.empty()) << off.size() << " blocks off the end of the one before, the first by "
+                                         << (off.empty() ? 0 : off.front()) << " (100 ns)";
+                const int64_t worst = WorstOffPictures(laid, 20 * kSecond);
+                EXPECT_LE(std::abs(worst), 5 * kMs) << worst / kMs << " ms";
+            }
 }
 
 // A description that gives twice the rate that the samples come at is no clock that runs slow: each block is kept as it came,
@@ -2284,4 +2843,161 @@ TEST(RisingTime, RisesStrictlyUnlessTheClockWasSet)
     EXPECT_EQ(times.Next(990), 1002u);
     EXPECT_EQ(times.Next(5000), 5000u);
     EXPECT_EQ(times.Next(5000 - RisingTime::kClockStep - 1), 5000 - RisingTime::kClockStep - 1);
+}
+
+namespace
+{
+
+// The most that a track's times move against the instants of taking within `span`, beyond what the slew may move them by in that
+// time, from `from` on: the steps between its frames' times less their spacing as taken, summed over the frames of the span.
+struct Move
+{
+    int64_t by = 0;
+    int64_t at = 0; // where the span begins
+};
+
+Move MoveOf(const std::map<int64_t, int64_t>& track, int64_t from, int64_t span)
+{
+    Move most;
+    for (auto to = track.lower_bound(from); to != track.end(); ++to)
+        for (auto back = to; back != track.begin() && to->first - std::prev(back)->first <= span && back->first > from;)
+        {
+            --back;
+            const int64_t passed = to->first - back->first;
+            const int64_t by = std::abs(to->second - back->second) - passed * MediaClock::kMaxSlewPpm / 1'000'000;
+            if (by > most.by)
+                most = {by, back->first};
+        }
+    return most;
+}
+
+} // namespace
+
+// A track moves from one basis to another: from its arrival or the origins onto the reports, from the origins onto its own rate,
+// from its own rate onto reports that begin late, or off reports that stop. Where its clock runs at its SDP's rate, or within
+// the slew of it, the new basis agrees with where it stands, and nothing moves it beyond the slew. A clock 0.5 % off drifts
+// until something finds its rate (its reports' third, or its own windows: under bursts the teeth of its least delays, some 20 s
+// in); then it is said once and re-anchored once, and the move is spread: its pictures keep their spacing within a millisecond,
+// no picture is stacked on another, and its sound neither pauses nor lies over itself. A move is the step between two frames'
+// times less their spacing as taken, summed over 2 s, beyond what the slew moves them by in that time.
+TEST(MediaClock, KeepsItsPlaceWhereATrackChangesBasis)
+{
+    struct Change
+    {
+        const char* name;
+        Origins origins;
+        bool reports;
+        int64_t reportsFrom = 0;
+        int64_t reportsUntil = INT64_MAX;
+    };
+    struct Clock
+    {
+        const char* name;
+        double videoSpeed = 1;
+        double audioSpeed = 1;
+        double cameraSpeed = 1;
+    };
+    struct Arrival
+    {
+        const char* name;
+        std::function<int64_t(Track, int64_t)> delay;
+        int64_t moves; // beyond the slew, on clocks that run at their SDP's rate: what the least delays' noise moves them by
+        bool bursts = false;
+        bool wide = false; // a jitter that few frames come near the least delay of
+    };
+    constexpr int64_t kFound = 40 * kSecond;
+    constexpr int64_t kUnfound = 100 * kMs; // 0.5 % over the 20 s in which nothing may find the rate
+    constexpr int64_t kMoveSpan = 2 * kSecond;
+    constexpr int64_t kTeethMoves = 6 * kMs;
+    const std::vector<Change> changes{
+        {"origins to their own rate", Origins::True, false},
+        {"origins to reports", Origins::True, true},
+        {"origins to reports from 40 s", Origins::True, true, 40 * kSecond},
+        {"arrival to reports", Origins::None, true},
+        {"own rate to reports from 40 s", Origins::None, true, 40 * kSecond},
+        {"reports that stop at 60 s", Origins::None, true, 0, 60 * kSecond},
+        {"origins and reports that stop at 60 s", Origins::True, true, 0, 60 * kSecond},
+    };
+    const std::vector<Clock> clocks{{"true clocks"},
+                                    {"every clock 300 ppm fast", 1, 1, 1.0003},
+                                    {"a picture clock 0.5 % fast", 1.005},
+                                    {"a picture clock 0.5 % slow", 0.995},
+                                    {"a sound clock 0.5 % fast", 1, 1.005},
+                                    {"a sound clock 0.5 % slow", 1, 0.995}};
+    // Under 60 ms of jitter the line of a true clock's least delays wanders by some milliseconds for a minute or so, and the
+    // origins follow it.
+    const std::vector<Arrival> arrivals{
+        {"jitter of up to 5 ms", [](Track, int64_t sent) { return Jitter(sent) / 12; }, kMs},
+        {"jitter of up to 60 ms", DrawnJitter, 10 * kMs, false, true},
+        {"bursts of 200 ms", [](Track, int64_t sent) { return Burst(sent); }, kMs, true},
+        {"bursts of 1 s", [](Track, int64_t sent) { return Burst(sent, 0, kSecond); }, kMs, true}};
+    for (const Change& change : changes)
+        for (const Clock& clock : clocks)
+            for (const Arrival& arrival : arrivals)
+            {
+                const Pattern pattern{.name = std::string(change.name) + ", " + clock.name + ", " + arrival.name,
+                                      .length = 200 * kSecond,
+                                      .delay = arrival.delay,
+                                      .audioSpeed = clock.audioSpeed,
+                                      .cameraSpeed = clock.cameraSpeed,
+                                      .reports = change.reports,
+                                      .origins = change.origins,
+                                      .videoSpeed = clock.videoSpeed,
+                                      .reportsHeld = arrival.bursts,
+                                      .reportsFrom = change.reportsFrom,
+                                      .reportsUntil = change.reportsUntil};
+                SCOPED_TRACE(pattern.name);
+                const test::LogCapture log(LogLevel::Warning);
+                const Played played = Play(pattern);
+                const bool offRate = clock.videoSpeed != 1 || clock.audioSpeed != 1;
+
+                EXPECT_LE(played.unspaced, kMs) << played.unspaced << " units";
+                EXPECT_TRUE(played.pauses.empty())
+                    << played.pauses.size() << " pauses, the first at " << played.pauses.begin()->first / kMs << " ms";
+                EXPECT_LE(OverlapFrom(played, 0), kOverlapNoise) << OverlapFrom(played, 0) << " units";
+
+                // Said once, of the track whose clock it is; under 60 ms of jitter a picture clock's own windows may not lie
+                // near enough to their line to say it within these minutes.
+                const std::string said = std::string("of its ") + (clock.videoSpeed != 1 ? "video" : "audio") + " track";
+                const bool maySayNothing = !change.reports && arrival.wide && clock.videoSpeed != 1;
+                EXPECT_EQ(log.Count(said), log.Count("rtsp (warning)")) << log.Text();
+                if (offRate && maySayNothing)
+                    EXPECT_LE(log.Count("rtsp (warning)"), 1u) << log.Text();
+                else
+                    EXPECT_EQ(log.Count("rtsp (warning)"), offRate ? 1u : 0u) << log.Text();
+
+                // Nothing but true origins places the tracks against each other before the first reports.
+                const int64_t from = change.origins == Origins::None && change.reports ? 3 * kSecond : 0;
+                // A camera whose clocks all drift alike within the slew, under bursts locked to its frames, on the origins alone:
+                // its least delays hide the drift until it has moved a picture by its whole spacing (see the table of clocks
+                // within the slew).
+                const bool hidden = clock.cameraSpeed != 1 && arrival.bursts && change.origins == Origins::True &&
+                                    (!change.reports || change.reportsFrom > 0);
+                for (int64_t at = from; at < pattern.length; at += kSecond)
+                {
+                    const std::optional<int64_t> offset = OffsetAt(played, at);
+                    ASSERT_TRUE(offset) << at / kSecond << " s";
+                    const int64_t bound = offRate && at < kFound ? kUnfound : hidden ? kVideoPeriod : kInStep;
+                    if (std::abs(*offset) > bound)
+                    {
+                        ADD_FAILURE() << "the sound " << *offset / kMs << " ms off its pictures at " << at / kSecond << " s";
+                        break;
+                    }
+                }
+                if (hidden)
+                    continue;
+                // A clock at another rate moves once, as it is re-anchored, before kFound; under bursts the line of its teeth is
+                // made exact as their windows come, by a few milliseconds. Reports that begin late put the sound in step with
+                // the pictures where they stand, which the sound's offset above bounds.
+                const int64_t still = offRate ? kFound : kSecond;
+                const int64_t moves = offRate && arrival.bursts ? kTeethMoves : arrival.moves;
+                for (const auto& [name, track] : {std::pair("pictures", &played.video), std::pair("sound", &played.audio)})
+                {
+                    if (change.reportsFrom > 0 && track == &played.audio)
+                        continue;
+                    const Move move = MoveOf(*track, still, kMoveSpan);
+                    EXPECT_LE(move.by, moves)
+                        << "the " << name << " move by " << move.by << " units from " << move.at / kMs << " ms";
+                }
+            }
 }

@@ -11,7 +11,10 @@
 #include "System/Text/Text.h"
 #include "support/LogCapture.h"
 
+#include <map>
 #include <random>
+#include <ranges>
+#include <regex>
 #include <tuple>
 
 using testing::HasSubstr;
@@ -327,6 +330,41 @@ TEST(StretchSound, RepeatsWholeGroupsSpreadOverTheBlock)
     }
 }
 
+// A clock that runs fast lays whole samples over the block before, which are taken out evenly over the block, never its first
+// or its last; G.726 is shortened by whole groups of codes that fill whole bytes.
+TEST(SqueezeSound, TakesOutWholeGroupsSpreadOverTheBlock)
+{
+    constexpr uint64_t kSample = 10'000'000 / 8000;
+    const struct
+    {
+        const char* what;
+        int bitsPerTick;
+        size_t bytes;
+        uint64_t span;
+        std::string squeezed; // of the bytes "a", "b", ... in turn
+    } cases[]{
+        {"G.711, two samples", 8, 10, 2 * kSample, "abdefgij"},
+        {"G.711, the nearest whole sample", 8, 7, kSample / 2 + 1, "abcefg"},
+        {"G.711, less than half a sample", 8, 4, kSample / 3, "abcd"},
+        {"G.711, as many as every other sample", 8, 4, 2 * kSample, "abcd"},
+        {"L16, one sample", 16, 8, kSample, "abcdgh"},
+        {"G.726 at 24 kbit/s, 10 samples: one group of 8, the odd byte kept", 3, 10, 10 * kSample, "abcghij"},
+        {"G.726 at 32 kbit/s, 3 samples: two groups of 2", 4, 8, 3 * kSample, "abdefh"},
+        {"nothing to take out", 8, 3, 0, "abc"},
+    };
+    for (const auto& each : cases)
+    {
+        std::string letters;
+        for (size_t at = 0; at < each.bytes; ++at)
+            letters += static_cast<char>('a' + at);
+        CQVBuffer block(AsBytes(letters));
+        const TSoundCut taken = SqueezeSound(block, each.span, 8000, each.bitsPerTick);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(block.GetData()), block.GetSize()), each.squeezed) << each.what;
+        EXPECT_EQ(taken.bytes, each.bytes - each.squeezed.size()) << each.what;
+        EXPECT_EQ(taken.time, taken.samples * kSample) << each.what;
+    }
+}
+
 // Each packet leaves at the delay of the first after its media time: one that comes sooner waits for it, one that comes later
 // leaves at once and takes none of its lateness up, and none waits longer than the bound.
 TEST(RtpPacer, HoldsEveryPacketToTheDelayOfTheFirst)
@@ -471,7 +509,7 @@ TEST(RtpReceiver, HandsAnH264FrameOverWithItsOwnLastPacket)
          {{1, "41 01", true}, {2, "41 02", true}, {3, "7C 81 01", true}, {4, "41 04", true}},
          {{1, 0, "000001 4101"}, {1, 1, "000001 4102"}, {3, 2, "000001 6101"}, {3, 3, "000001 4104"}}},
     };
-    constexpr int64_t kApart = 300'000;
+    constexpr int64_t kApart = RtpReorder::kFirstWait + 500'000; // so that the next packet gives up on a lost one
     for (const auto& test : cases)
     {
         const test::LogCapture log(LogLevel::Warning);
@@ -697,7 +735,8 @@ TEST(RtpDecoder, AFrameWithoutEndIsDropped)
     }
 }
 
-// A camera that several clients share may name in RTP-Info the packet that it sent just before this client joined.
+// A camera that several clients share may name in RTP-Info the packet that it sent just before this client joined, or the one
+// after a packet that it still sends; and a packet that comes twice leaves none out.
 TEST(RtpDecoder, ALossIsAGapAfterTheFirstPacketThatCame)
 {
     const struct
@@ -711,8 +750,14 @@ TEST(RtpDecoder, ALossIsAGapAfterTheFirstPacketThatCame)
         {"a client that joined after it", 100, {102, 103}, ""},
         {"a gap after the first packet", 100, {100, 102}, "(last=100 ; current=102)"},
         {"a gap after a late first packet", 100, {101, 103}, "(last=101 ; current=103)"},
-        {"a first packet before the one named", 5, {0, 1}, "(last=4 ; current=0)"},
+        {"a first packet before the one named", 5, {0, 1, 2, 3, 4, 5}, ""},
+        {"a first packet just before the one named", 52374, {52373, 52374}, ""},
+        {"a gap after a first packet before the one named", 5, {1, 3}, "(last=1 ; current=3)"},
+        {"the last number again", 100, {100, 101, 101, 102}, ""},
+        {"the last number again at the wrap", 65534, {65534, 65535, 65535, 0, 1}, ""},
+        {"a number further back", 100, {100, 101, 102, 100, 101}, "(last=102 ; current=100)"},
         {"without RTP-Info", 0, {7, 9}, "(last=7 ; current=9)"},
+        {"the first number again without RTP-Info", 0, {7, 7, 8}, ""},
     };
     for (const auto& [name, first, numbers, lost] : cases)
     {
@@ -942,6 +987,112 @@ TEST(RtpReceiver, PutsASenderThatStartsAgainOnTheTracksTimeline)
     EXPECT_EQ(frames, (std::vector<uint32_t>{9000, 12'600, 16'200, 19'800, 23'400, 27'000}));
 }
 
+// Pictures of two packets each, the second marked, whose sender changes at one packet: to another SSRC whose numbers and RTP
+// times both run on (as after an SSRC collision), which is the same stream and moves nothing; to one whose numbers run on and
+// whose RTP times take a new origin, whose first packet may be the rest of a picture that the old source left open and so
+// belongs to that picture's time; to a true restart with a new count, placed a spacing after the last picture, even where its
+// times happen to lie near the old ones. Every picture is then handed over once, at its own time on the track's timeline, also
+// where the old source's last packet comes after the new one's first, as over UDP: numbers that run on give it its place.
+TEST(RtpReceiver, TellsAStreamThatOnlyTookAnotherSsrcFromASenderThatStartedAgain)
+{
+    constexpr uint32_t kSpacing = 3600; // 40 ms at 90 kHz
+    constexpr int64_t kPeriod = 400'000;
+    constexpr size_t kPictures = 20;
+    struct TNew
+    {
+        uint32_t ssrc;
+        std::optional<uint16_t> number; // of its first packet; none: the old count's next
+        std::optional<uint32_t> origin; // its RTP time of the first picture; none: the old source's
+    };
+    const struct
+    {
+        const char* name;
+        size_t changeAt; // the first packet of the new source
+        TNew next;
+        bool strayAfter = false; // the old source's last packet comes after the new source's first
+        size_t restarts = 0;
+        size_t renames = 0;
+        std::vector<size_t> lost = {}; // pictures that are not handed over
+    } cases[]{
+        {"numbers and times run on, between two pictures", 14, {2, {}, {}}, false, 0, 1},
+        {"numbers and times run on, within a picture", 13, {2, {}, {}}, false, 0, 1},
+        {"numbers run on, times from a new origin, between two pictures", 14, {2, {}, 0x8000'0000}, false, 1, 0},
+        {"numbers run on, times from a new origin, within a picture", 13, {2, {}, 0x8000'0000}, false, 1, 0},
+        {"a true restart, new numbers and times", 14, {2, 40'000, 0x8000'0000}, false, 1, 0},
+        {"a true restart whose times happen to lie near", 14, {2, 40'000, 9000 + 3 * kSpacing}, false, 1, 0},
+        {"numbers and times run on, the old source's last packet after the new one's first", 14, {2, {}, {}}, true, 0, 1},
+        {"numbers and times run on within a picture, the old source's last packet after the new one's first",
+         13,
+         {2, {}, {}},
+         true,
+         0,
+         1},
+        {"numbers run on, times from a new origin, the old source's last packet after the new one's first",
+         14,
+         {2, {}, 0x8000'0000},
+         true,
+         1,
+         0},
+    };
+    for (const auto& test : cases)
+    {
+        SCOPED_TRACE(test.name);
+        const test::LogCapture log(LogLevel::Warning);
+        struct TPacket
+        {
+            CQVRTPPacket packet;
+            int64_t arrival;
+        };
+        std::vector<TPacket> sent;
+        for (size_t index = 0; index < 2 * kPictures; ++index)
+        {
+            const size_t picture = index / 2;
+            const bool last = index % 2 == 1;
+            const bool next = index >= test.changeAt;
+            CQVRTPPacket packet;
+            packet.ssrc = next ? test.next.ssrc : 1;
+            const auto counted = static_cast<uint16_t>(500 + index);
+            packet.sequenceNumber =
+                next && test.next.number ? static_cast<uint16_t>(*test.next.number + index - test.changeAt) : counted;
+            const uint32_t origin = next && test.next.origin ? *test.next.origin : 9000;
+            packet.timestamp = origin + kSpacing * static_cast<uint32_t>(picture);
+            packet.marker = last;
+            packet.payload = FromHex(last ? "7C 41 22 33" : "7C 81 88 84"); // an FU-A of a slice: its start, then its end
+            sent.push_back({std::move(packet), kPeriod * static_cast<int64_t>(picture) + (last ? 10'000 : 0)});
+        }
+        if (test.strayAfter) // each keeps the arrival of its place
+            std::swap(sent[test.changeAt - 1].packet, sent[test.changeAt].packet);
+        RtpReceiver receiver(64);
+        auto decoder = std::make_unique<CQVRTPDecoderH264>();
+        decoder->Init(0, 1, "", "");
+        receiver.Start(std::move(decoder), 90'000);
+        for (const TPacket& each : sent)
+            receiver.Push(each.packet, each.arrival);
+        receiver.Stop();
+        EXPECT_EQ(receiver.GetRestartCount(), test.restarts);
+        EXPECT_EQ(receiver.GetRenameCount(), test.renames);
+        std::vector<uint32_t> frames;
+        CQVBuffer frame;
+        uint64_t time = 0;
+        for (uint32_t timestamp = 0; receiver.GetFrame(frame, time, nullptr, &timestamp);)
+        {
+            frames.push_back(timestamp);
+            EXPECT_EQ(HexEncode(frame), Hex("00 00 01 61 88 84 22 33")); // whole, never half of a picture
+        }
+        std::vector<uint32_t> expected;
+        for (size_t picture = 0; picture < kPictures; ++picture)
+            if (std::ranges::find(test.lost, picture) == test.lost.end())
+                expected.push_back(9000 + kSpacing * static_cast<uint32_t>(picture));
+        EXPECT_EQ(frames, expected);
+        // The new source's reports are put on the timeline with its packets.
+        const uint32_t newOrigin = test.next.origin.value_or(9000);
+        EXPECT_EQ(receiver.ToTrackTimestamp(newOrigin + kSpacing * 15), 9000 + kSpacing * 15);
+        // A picture lost is said as such, and nothing else is.
+        EXPECT_EQ(log.Count("(warning)"), test.lost.size()) << log.Text();
+        EXPECT_EQ(log.Count("rtp frame lost"), test.lost.size()) << log.Text();
+    }
+}
+
 TEST(RtpDecoderJpeg, RebuildsTheHeaders)
 {
     CQVRTPDecoderJpeg decoder;
@@ -1066,7 +1217,7 @@ TEST(RtpReceiver, ALateJpegPacketKeepsThePicturesInTheirOrder)
         std::vector<uint32_t> timestamps;
     } cases[]{
         {"late by one packet", 1 * kMs, {0, 3600}}, // from the first that came
-        {"later than its place is kept", 5 * RtpReorder::kMaxWait, {3600}},
+        {"later than its place is kept", 2 * RtpReorder::kFirstWait, {3600}},
     };
     for (const auto& test : cases)
     {
@@ -1181,6 +1332,84 @@ TEST(RtpReceiver, SaysTheFramesThatWaitedWhenTheSessionEnded)
     EXPECT_TRUE(log.Contains("rtp data lost: 2 frames that waited when the session ended")) << log.Text();
 }
 
+// An ordinary end hands over the picture that only the next one's first packet would have ended, and a picture that waited for a
+// missing packet: the owner may still take them, and what it leaves of them goes with the session unsaid. Whole frames that it
+// never took are said.
+TEST(RtpReceiver, SaysOnlyTheWholeFramesThatTheEndOfTheSessionLeft)
+{
+    const struct
+    {
+        const char* name;
+        size_t taken;     // after Stop
+        size_t forgotten; // said
+    } cases[]{
+        {"the whole frame taken", 1, 0},
+        {"the end's frames taken too", 3, 0},
+        {"the whole frame left", 0, 1},
+    };
+    for (const auto& [name, taken, forgotten] : cases)
+    {
+        SCOPED_TRACE(name);
+        const test::LogCapture log(LogLevel::Warning);
+        RtpReceiver receiver(20);
+        auto decoder = std::make_unique<CQVRTPDecoderH264>();
+        decoder->Init(0, 1, "", "");
+        receiver.Start(std::move(decoder), 90'000);
+        // A whole picture, one that a packet held for order would end, one after the missing packet, and one that the next
+        // timestamp would end: the end hands over what it can of the others.
+        for (const auto& [number, timestamp, payload] : std::vector<std::tuple<uint16_t, uint32_t, const char*>>{
+                 {1, 3600, "65 01"}, {2, 7200, "41 02"}, {4, 10800, "41 03"}, {5, 14400, "41 04"}})
+        {
+            CQVRTPPacket packet = Packet(timestamp, payload);
+            packet.sequenceNumber = number;
+            receiver.Push(packet);
+        }
+        receiver.Stop();
+        EXPECT_EQ(receiver.GetFrameCount(), 3u);
+        CQVBuffer frame;
+        uint64_t time = 0;
+        for (size_t index = 0; index < taken; ++index)
+            ASSERT_TRUE(receiver.GetFrame(frame, time));
+        receiver.Reset();
+        EXPECT_EQ(log.Count("rtp data lost"), forgotten ? 1 : 0) << log.Text();
+        if (forgotten > 0)
+        {
+            EXPECT_TRUE(log.Contains(Format("rtp data lost: %zu frames that waited when the session ended", forgotten)))
+                << log.Text();
+        }
+    }
+}
+
+// A queue that is full loses its oldest pictures up to the next key frame, so that what it gives after the gap can be decoded,
+// and says the run once, with its count and its span by the RTP times, when frames are taken again.
+TEST(RtpReceiver, LosesWholePicturesUpToAKeyFrameAndSaysThemOnce)
+{
+    const test::LogCapture log(LogLevel::Warning);
+    RtpReceiver receiver(12);
+    auto decoder = std::make_unique<CQVRTPDecoderH264>();
+    decoder->Init(0, 1, "", "");
+    receiver.Start(std::move(decoder), 90'000);
+    // Groups of five pictures, 40 ms apart, each led by a key frame.
+    constexpr uint32_t kPictures = 31;
+    for (uint32_t picture = 0; picture < kPictures; ++picture)
+        receiver.Push(
+            Packet(3600 * (picture + 1), (picture % 5 == 0 ? "65 " : "41 ") + HexEncode(AsBytes(Format("%02u", picture))), true));
+    receiver.Stop();
+    CQVBuffer frame;
+    uint64_t time = 0;
+    bool keyFrame = false;
+    std::vector<std::pair<std::string, bool>> kept;
+    while (receiver.GetFrame(frame, time, &keyFrame))
+        kept.emplace_back(frame.GetText().substr(4, 2), keyFrame); // past the start code and the unit's header
+    ASSERT_FALSE(kept.empty());
+    EXPECT_TRUE(kept.front().second) << kept.front().first;
+    EXPECT_EQ(kept.front().first, "20");
+    EXPECT_EQ(kept.back().first, "30");
+    EXPECT_EQ(kept.size(), 11u);
+    EXPECT_EQ(log.Count("rtp data lost"), 1) << log.Text();
+    EXPECT_TRUE(log.Contains("rtp data lost: 20 frames in a row, 0.8 s by their rtp times")) << log.Text();
+}
+
 // The receivers of a session share a bound in bytes: beyond it the one that holds the most loses its oldest frames, so that the
 // sound of a backlog, within half the bound, is kept whole beside its pictures, and a sound that alone overruns the bound keeps
 // its newest blocks. The room of what the owner takes comes back.
@@ -1258,7 +1487,7 @@ TEST(RtpReceiver, HoldsWhatItsSessionsBoundInBytesAllows)
 
         const size_t lost = each.blocks - each.blocksKept + each.pictures - each.picturesKept;
         const size_t tracksLost = (each.blocks > each.blocksKept) + (each.pictures > each.picturesKept);
-        EXPECT_EQ(log.Count("rtp data lost"), 2 * tracksLost) << log.Text();
+        EXPECT_EQ(log.Count("rtp data lost"), tracksLost) << log.Text();
         if (lost > 0)
         {
             EXPECT_TRUE(log.Contains(Format("rtp data lost: %zu frames in a row", lost))) << log.Text();
@@ -1308,9 +1537,10 @@ TEST(RtpReceiver, KeepsItsFramesInOrderAsItsQueueWrapsAndGrows)
     EXPECT_EQ(frames.back(), "0041");
     EXPECT_TRUE(std::ranges::is_sorted(times));
     EXPECT_EQ(std::ranges::adjacent_find(times), times.end());
-    // The run of 15 frames lost is said at its first and with its length when frames are taken again, not frame by frame.
-    EXPECT_EQ(log.Count("rtp data lost"), 2);
-    EXPECT_TRUE(log.Contains("rtp data lost: 15 frames in a row"));
+    // The run of 15 frames lost is said once, with its length, when frames are taken again, not frame by frame: from the first
+    // lost to the first kept, 15 spacings of 40 ms.
+    EXPECT_EQ(log.Count("rtp data lost"), 1) << log.Text();
+    EXPECT_TRUE(log.Contains("rtp data lost: 15 frames in a row, 0.6 s by their rtp times")) << log.Text();
 }
 
 // The owner chooses the memory of the frames to come by what it hands back with the frame it takes, so that memory must come
@@ -1369,6 +1599,7 @@ TEST(RtpReceiver, HandsOverAMarkedFrameAfterASecondOfSilence)
 TEST(RtpReorder, PutsLatePacketsBackAndGivesUpOnMissingOnes)
 {
     constexpr int64_t kMs = 10'000;
+    constexpr int64_t kSecond = 1000 * kMs; // longer than any wait of the first seconds
     const struct
     {
         const char* name;
@@ -1385,13 +1616,9 @@ TEST(RtpReorder, PutsLatePacketsBackAndGivesUpOnMissingOnes)
         {"one repeated right after itself", {0, 1, 1, 1, 2}, {0, 1, 2}, 0, 2},
         {"an older one again", {0, 1, 2, 1, 3}, {0, 1, 2, 3}, 0, 1},
         {"a repeated one while a gap is open", {0, 2, 2, 1}, {0, 1, 2}, 0, 1},
-        {"one lost, given up at the time limit", {0, 2, 3, 4}, {0, 2, 3, 4}, 1, 0, 10 * kMs},
-        {"one lost, given up when the window is full",
-         {0, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18},
-         {0, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18},
-         1},
-        {"two gaps, the second waited for", {0, 2, 4, 3}, {0, 2, 3, 4}, 1, 0, 10 * kMs},
-        {"late after its place was given up", {0, 2, 3, 4, 1, 5}, {0, 2, 3, 4, 5}, 1, 1, 10 * kMs},
+        {"one lost, given up at the time limit", {0, 2, 3, 4}, {0, 2, 3, 4}, 1, 0, kSecond},
+        {"two gaps, the second waited for", {0, 2, 4, 3}, {0, 2, 3, 4}, 1, 0, kSecond},
+        {"late after its place was given up", {0, 2, 3, 4, 1, 5}, {0, 2, 3, 4, 5}, 1, 1, kSecond},
         {"a loss of more than the window", {0, 1, 40, 41}, {0, 1, 40, 41}, 38},
         {"a sender that started again", {0, 1, 20000, 20001}, {0, 1, 20000, 20001}},
         {"a sender that started again lower", {0, 1, -20000, -19999}, {0, 1, -20000, -19999}},
@@ -1462,8 +1689,25 @@ TEST(RtpReorder, KnowsARepeatByItsBytesAndFollowsASourceThatChanged)
          {{1, 100, 0, "a"}, {1, 101, 0, "b"}, {1, 103, 0, "d"}, {2, 90, 0, "x"}, {2, 91, 0, "y"}, {2, 92, 0, "z"}},
          "abdxyz",
          1},
-        {"a new source numbered a little ahead", {{1, 100, 0, "a"}, {2, 105, 0, "x"}, {2, 106, 0, "y"}}, "axy"},
         {"a new source at the number expected", {{1, 100, 0, "a"}, {2, 101, 0, "x"}, {2, 102, 0, "y"}}, "axy"},
+        // A new source numbered a little ahead runs the count on, as a sender that changed its SSRC after a collision: what lies
+        // between is a loss, and the old source's packets that the new one's first overtook take their places, unless they come
+        // once those were given up.
+        {"a new source numbered a little ahead", {{1, 100, 0, "a"}, {2, 105, 0, "x"}, {2, 106, 0, "y"}}, "axy", 4},
+        {"a new source numbering on, the old one's last after its first",
+         {{1, 100, 0, "a"}, {1, 101, 0, "b"}, {2, 103, 0, "d"}, {1, 102, 0, "c"}, {2, 104, 0, "e"}},
+         "abcde"},
+        {"a new source numbering on, the old one's last two after its first two",
+         {{1, 100, 0, "a"}, {2, 103, 0, "d"}, {2, 104, 0, "e"}, {1, 102, 0, "c"}, {1, 101, 0, "b"}, {2, 105, 0, "f"}},
+         "abcdef"},
+        {"a new source numbering on, the old one's last once its place was given up",
+         {{1, 100, 0, "a"}, {2, 102, 0, "c"}, {2, 103, 0, "d", true, 3'000'000}, {1, 101, 0, "b"}, {2, 104, 0, "e"}},
+         "acde",
+         1,
+         1},
+        {"a new source numbering on, then one of the old source further on",
+         {{1, 100, 0, "a"}, {2, 101, 0, "b"}, {2, 102, 0, "c"}, {1, 103, 0, "x"}, {1, 104, 0, "y"}},
+         "abcxy"},
         {"a packet of another source that only takes a place", {{1, 100, 0, "a"}, {2, 7, 0, "x", false}, {1, 101, 0, "b"}}, "ab"},
         // Packets that the source sent before it changed, and that the new source's first packets overtook, are late: none of
         // them starts the count again, whether the source changed its SSRC or only its count.
@@ -1520,6 +1764,338 @@ TEST(RtpReorder, KnowsARepeatByItsBytesAndFollowsASourceThatChanged)
         EXPECT_EQ(read, test.read) << test.name;
         EXPECT_EQ(loss.lost, test.lost) << test.name;
         EXPECT_EQ(loss.late, test.late) << test.name;
+    }
+}
+
+// A sender's packets, one every `spacing`, each late on the way by up to `jitter`, some of them lost; the link may overtake only
+// in stretches, calm after a while, or the sender change its source. What the reordering reads, gives up and drops as late, and
+// how long a packet waited in it beyond its own arrival, once the first seconds are over.
+struct TLink
+{
+    int64_t jitter = 0;            // in 100 ns units
+    int64_t jitterFor = INT64_MAX; // from the start; a clean link after it
+    int64_t burstEvery = 0;        // only the first second of each such stretch overtakes, when set
+    size_t loseEvery = 0;          // each such packet never comes
+    size_t restartAt = SIZE_MAX;   // the sender takes another SSRC and count from this packet on
+    size_t renameAt = SIZE_MAX;    // the sender takes another SSRC from this packet on, numbering on
+    std::optional<int> named;      // the first number as RTP-Info names it, from the first sent
+    bool overtakes = false;        // the session says that its packets may overtake each other
+};
+
+struct TReordered
+{
+    size_t sent = 0, neverCame = 0, read = 0, lost = 0, late = 0;
+    size_t before = 0;                // sent before the first one to come, which begins the count: those are not waited for
+    int64_t longestHeld = 0;          // between a packet's arrival and its reading
+    int64_t longestHeldAfterCalm = 0; // the same, a minute after the link calmed
+    bool inOrder = true;              // as sent
+};
+
+TReordered Reorder(const TLink& link, int64_t seconds, int64_t spacing = 20'000)
+{
+    struct TWire
+    {
+        int64_t arrival;
+        size_t index;
+    };
+    std::mt19937_64 chance(7);
+    std::vector<TWire> wire;
+    const size_t count = static_cast<size_t>(seconds * 10'000'000 / spacing);
+    TReordered result{.sent = count};
+    for (size_t index = 0; index < count; ++index)
+    {
+        const int64_t sent = static_cast<int64_t>(index) * spacing;
+        const bool overtakes = sent < link.jitterFor && (!link.burstEvery || sent % link.burstEvery < 10'000'000);
+        const int64_t late = overtakes && link.jitter ? static_cast<int64_t>(chance() % static_cast<uint64_t>(link.jitter)) : 0;
+        // The last one lost would leave no gap behind it.
+        if (link.loseEvery && index % link.loseEvery == link.loseEvery - 1 && index + 1 < count)
+            ++result.neverCame;
+        else
+            wire.push_back({sent + late, index});
+    }
+    std::ranges::stable_sort(wire, {}, &TWire::arrival);
+    RtpReorder reorder;
+    if (link.named)
+        reorder.ExpectFirst(static_cast<uint16_t>(65'000 + *link.named));
+    if (link.overtakes)
+        reorder.ExpectOvertaking();
+    std::vector<int64_t> arrivals(count);
+    std::optional<size_t> last;
+    const int64_t measured = RtpReorder::kFirstSeconds + 10'000'000;
+    const int64_t calm = link.jitterFor == INT64_MAX ? INT64_MAX : link.jitterFor + 600'000'000;
+    const auto take = [&](const CQVRTPPacket& packet, int64_t now) {
+        const size_t index = packet.timestamp;
+        result.inOrder &= !last || index > *last;
+        last = index;
+        ++result.read;
+        const int64_t held = now - arrivals[index];
+        if (arrivals[index] >= measured)
+            result.longestHeld = std::max(result.longestHeld, held);
+        if (arrivals[index] >= calm)
+            result.longestHeldAfterCalm = std::max(result.longestHeldAfterCalm, held);
+    };
+    for (const TWire& each : wire)
+    {
+        CQVRTPPacket packet;
+        const bool restarted = each.index >= link.restartAt;
+        packet.sequenceNumber = static_cast<uint16_t>((restarted ? 30'000 : 65'000) + each.index); // across the wrap
+        packet.ssrc = restarted || each.index >= link.renameAt ? 2 : 1;
+        packet.timestamp = static_cast<uint32_t>(each.index); // for the test to know it again
+        packet.payload.SetData(AsBytes(std::string(1200, 'v')));
+        arrivals[each.index] = each.arrival;
+        if (reorder.Admit(packet, each.arrival, true))
+            take(packet, each.arrival);
+        while (const RtpReorder::THeld* held = reorder.Release())
+            take(held->packet, each.arrival);
+        const RtpReorder::TLoss loss = reorder.TakeLoss();
+        result.lost += loss.lost;
+        result.late += loss.late;
+    }
+    reorder.ReleaseAll();
+    while (const RtpReorder::THeld* held = reorder.Release())
+        take(held->packet, wire.back().arrival);
+    if (!link.named && !link.overtakes)
+        result.before =
+            static_cast<size_t>(std::ranges::count_if(wire, [&](const TWire& each) { return each.index < wire[0].index; }));
+    return result;
+}
+
+// Jitter up to 200 ms keeps every packet that comes after the first, in order: a packet is held no longer than the link made the
+// one before it late, a packet that never comes is waited for half as long again as the link has overtaken, and a link that has
+// calmed for a minute waits 20 ms again. Those sent before the first to come are kept too where RTP-Info named the first, or
+// where the session said that its packets may overtake, and one that it named and that never comes is no loss. A source that
+// starts again leaves out only what its last packets' successors overtook; one that only takes another SSRC, nothing.
+TEST(RtpReorder, WaitsAsLongAsTheLinkOvertakes)
+{
+    constexpr int64_t kMs = 10'000;
+    constexpr int64_t kNextArrival = 25 * kMs; // a give-up is seen at the next packet that comes
+    const struct
+    {
+        const char* name;
+        TLink link;
+        int64_t seconds;
+        int64_t longestHeld;
+        size_t mostDropped = 0; // of those that came
+    } cases[]{
+        {"a clean link", {}, 60, 0},
+        {"overtaking by up to 20 ms", {.jitter = 20 * kMs}, 60, 20 * kMs},
+        {"overtaking by up to 50 ms", {.jitter = 50 * kMs}, 60, 50 * kMs},
+        {"overtaking by up to 100 ms", {.jitter = 100 * kMs}, 120, 100 * kMs},
+        {"overtaking by up to 200 ms", {.jitter = 200 * kMs}, 120, 200 * kMs},
+        {"overtaking in stretches of a second every 20 s", {.jitter = 100 * kMs, .burstEvery = 200'000'000}, 120, 100 * kMs},
+        {"1 % lost in order", {.loseEvery = 100}, 60, RtpReorder::kMinWait + 2 * kMs},
+        {"1 % lost, overtaking by up to 100 ms", {.jitter = 100 * kMs, .loseEvery = 100}, 120, 150 * kMs + kNextArrival},
+        {"1 % lost, calm after a minute of overtaking",
+         {.jitter = 100 * kMs, .jitterFor = 600'000'000, .loseEvery = 100},
+         180,
+         150 * kMs + kNextArrival},
+        {"overtaking by up to 100 ms, the first named", {.jitter = 100 * kMs, .named = 0}, 60, 100 * kMs},
+        {"overtaking by up to 100 ms, one before the first named", {.jitter = 100 * kMs, .named = -1}, 60, 100 * kMs},
+        {"a source that starts again while its packets overtake", {.jitter = 100 * kMs, .restartAt = 3000}, 60, 100 * kMs, 100},
+        {"a source that takes another ssrc, numbering on, while its packets overtake",
+         {.jitter = 100 * kMs, .renameAt = 3000},
+         60,
+         100 * kMs},
+        {"overtaking by up to 100 ms, none named, on a link that may overtake",
+         {.jitter = 100 * kMs, .overtakes = true},
+         60,
+         100 * kMs},
+        {"overtaking by up to 200 ms, none named, on a link that may overtake",
+         {.jitter = 200 * kMs, .overtakes = true},
+         60,
+         200 * kMs},
+        {"a clean link that may overtake", {.overtakes = true}, 60, 0},
+    };
+    for (const auto& test : cases)
+    {
+        const TReordered result = Reorder(test.link, test.seconds);
+        EXPECT_TRUE(result.inOrder) << test.name;
+        EXPECT_LE(result.sent - result.neverCame - result.read - result.before, test.mostDropped) << test.name;
+        // What a source left behind as it started again is given up for, and is late if it still comes.
+        EXPECT_GE(result.lost, result.neverCame) << test.name;
+        EXPECT_LE(result.lost, result.neverCame + test.mostDropped) << test.name;
+        EXPECT_EQ(result.late, result.sent - result.neverCame - result.read) << test.name;
+        EXPECT_LE(result.longestHeld, test.longestHeld) << test.name;
+        if (test.link.jitterFor != INT64_MAX)
+        {
+            EXPECT_LE(result.longestHeldAfterCalm, RtpReorder::kMinWait + 2 * kMs) << test.name;
+        }
+    }
+}
+
+// Pictures whose packets overtake each other by up to 100 ms come whole and in their order, each with the arrival of its own last
+// packet, however long that packet was held: the clock sees when the sender's packets came, not how long they waited.
+TEST(RtpReceiver, PicturesWhosePacketsOvertakeComeWholeWithTheirOwnArrivals)
+{
+    constexpr int64_t kMs = 10'000;
+    struct TSent
+    {
+        CQVRTPPacket packet;
+        int64_t arrival;
+    };
+    std::mt19937_64 chance(11);
+    std::vector<TSent> wire;
+    constexpr uint32_t kFrames = 250;
+    for (uint32_t frame = 0; frame < kFrames; ++frame)
+        for (uint32_t part = 0; part < 4; ++part)
+        {
+            CQVRTPPacket packet = Packet(3600 * frame, Format("%04X%02X", frame, part), part == 3);
+            packet.sequenceNumber = static_cast<uint16_t>(65'000 + 4 * frame + part);
+            const int64_t sent = (40 * frame + 10 * part) * kMs;
+            wire.push_back({std::move(packet), sent + static_cast<int64_t>(chance() % (100 * kMs))});
+        }
+    // The first packet to come begins the count, so that none is sent before it.
+    for (TSent& sent : wire | std::views::drop(1))
+        sent.arrival = std::max(sent.arrival, wire[0].arrival);
+    std::ranges::stable_sort(wire.begin() + 1, wire.end(), {}, &TSent::arrival);
+    std::map<uint32_t, int64_t> lastArrival; // of each picture's marked packet
+    for (const TSent& sent : wire)
+        if (sent.packet.marker)
+            lastArrival[sent.packet.timestamp] = sent.arrival;
+
+    RtpReceiver receiver(kFrames);
+    receiver.Start(std::make_unique<CQVRTPDecoderMPEG4>(), 90'000);
+    for (const TSent& sent : wire)
+        receiver.Push(sent.packet, sent.arrival);
+    receiver.Stop();
+    uint32_t frame = 0;
+    CQVBuffer bytes;
+    uint64_t time = 0;
+    uint32_t timestamp = 0;
+    for (RtpReceiver::TLastPacket last; receiver.GetFrame(bytes, time, nullptr, &timestamp, &last); ++frame)
+    {
+        ASSERT_EQ(timestamp, 3600 * frame);
+        EXPECT_EQ(HexEncode(bytes), Format("%04X00%04X01%04X02%04X03", frame, frame, frame, frame));
+        EXPECT_EQ(last.arrival, lastArrival[timestamp]) << frame;
+    }
+    EXPECT_EQ(frame, kFrames);
+}
+
+// Over a link that may overtake, where no first packet is named, the first to come waits for those sent before it: one that it
+// overtook takes its place, and the first picture is whole, with the arrival of its own last packet. A sender that pauses just
+// after its first packets has them handed over once the wait has passed on the ticks; one that goes on, as its next come.
+TEST(RtpReceiver, FirstPacketsWaitForThoseThatTheyOvertook)
+{
+    constexpr int64_t kMs = 10'000;
+    for (const bool goesOn : {false, true})
+    {
+        SCOPED_TRACE(goesOn ? "the sender goes on" : "the sender pauses");
+        platform::TestClock clock(platform::TestClock::Mode::Frozen);
+        RtpReceiver receiver(16);
+        receiver.Start(std::make_unique<CQVRTPDecoderMPEG4>(), 90'000);
+        receiver.ExpectOvertaking();
+        const auto packet = [](uint16_t number, uint32_t timestamp, std::string_view hex, bool marker) {
+            CQVRTPPacket made;
+            made.sequenceNumber = number;
+            made.timestamp = timestamp;
+            made.marker = marker;
+            made.payload = FromHex(hex);
+            return made;
+        };
+        // The first picture's second packet comes before its first, which comes 30 ms later.
+        receiver.Push(packet(101, 3600, "02 03", true), 10 * kMs);
+        receiver.Push(packet(100, 3600, "00 01", false), 40 * kMs);
+        receiver.FlushIfSilent(platform::Tick32());
+        EXPECT_EQ(receiver.GetFrameCount(), 0u);
+        if (goesOn)
+            receiver.Push(packet(102, 7200, "04 05", true), 10 * kMs + RtpReorder::kFirstWait);
+        else
+        {
+            clock.Advance(std::chrono::microseconds(RtpReorder::kFirstWait / 10));
+            receiver.FlushIfSilent(platform::Tick32());
+        }
+        ASSERT_EQ(receiver.GetFrameCount(), goesOn ? 2u : 1u);
+        CQVBuffer frame;
+        uint64_t time = 0;
+        RtpReceiver::TLastPacket last;
+        ASSERT_TRUE(receiver.GetFrame(frame, time, nullptr, nullptr, &last));
+        EXPECT_EQ(HexEncode(frame), "00010203");
+        EXPECT_EQ(last.arrival, 10 * kMs);
+    }
+}
+
+// Whatever the wait, held packets never take more than their bound: the missing one is given up for once they hold it.
+TEST(RtpReorder, GivesUpOnceWhatItHoldsFillsItsBound)
+{
+    constexpr size_t kPacket = 60'000;
+    RtpReorder reorder;
+    CQVRTPPacket packet;
+    packet.payload.SetData(AsBytes(std::string(kPacket, 'k')));
+    packet.sequenceNumber = 1;
+    ASSERT_TRUE(reorder.Admit(packet, 0, true));
+    size_t held = 0;
+    for (uint16_t number = 3; reorder.TakeLoss().lost == 0 && number < 1000; ++number)
+    {
+        packet.sequenceNumber = number;
+        EXPECT_FALSE(reorder.Admit(packet, number, true));
+        held = reorder.GetHeldCount();
+        while (reorder.Release())
+        {
+        }
+    }
+    EXPECT_EQ(held, RtpReorder::kMaxHeldBytes / kPacket + 1);
+    EXPECT_EQ(reorder.GetHeldCount(), 0u);
+}
+
+// Gaps are said once a stretch of them, the first with its numbers and the rest counted: a lossy link says a few lines in
+// minutes, and the counts add up to the gaps.
+TEST(RtpDecoder, SaysGapsOnceAStretchWithTheirCount)
+{
+    const struct
+    {
+        const char* name;
+        int seconds;
+        std::vector<std::pair<int, int>> losses; // from, to in seconds: one packet of every 100 lost
+        size_t stretches;
+        size_t lines; // at most
+    } cases[]{
+        {"one gap", 60, {{10, 12}}, 1, 1},
+        {"1 % lost for three minutes", 200, {{0, 180}}, 1, 5},
+        {"two stretches", 200, {{0, 30}, {100, 130}}, 2, 4},
+    };
+    for (const auto& test : cases)
+    {
+        platform::TestClock clock(platform::TestClock::Mode::Frozen);
+        const test::LogCapture log(LogLevel::Warning);
+        size_t gaps = 0;
+        {
+            CQVRTPDecoderGeneric decoder;
+            decoder.Init(1);
+            CQVRTPPacket packet = Packet(0, "00");
+            uint16_t number = 1;
+            for (int tick = 0; tick < test.seconds * 50; ++tick)
+            {
+                const int second = tick / 50;
+                const bool lossy =
+                    std::ranges::any_of(test.losses, [&](auto span) { return span.first <= second && second < span.second; });
+                if (lossy && tick % 100 == 99)
+                {
+                    ++number;
+                    ++gaps;
+                }
+                packet.sequenceNumber = number++;
+                packet.timestamp = 160 * number;
+                decoder.PushPacket(packet);
+                CQVBuffer block;
+                uint32_t timestamp = 0;
+                decoder.GetFrame(block, timestamp);
+                decoder.EndGapsIfQuiet();
+                clock.Advance(std::chrono::milliseconds(20));
+            }
+        }
+        const std::string text = log.Text();
+        EXPECT_EQ(log.Count("rtp frame lost (last="), test.stretches) << test.name << text;
+        EXPECT_LE(log.Count("rtp frame lost"), test.lines) << test.name << text;
+        size_t counted = test.stretches;
+        size_t packets = 0;
+        static const std::regex kCount(R"(rtp frame lost : (\d+) more gaps, (\d+) packets)");
+        for (std::sregex_iterator line(text.begin(), text.end(), kCount), end; line != end; ++line)
+        {
+            counted += std::stoul((*line)[1]);
+            packets += std::stoul((*line)[2]);
+        }
+        EXPECT_EQ(counted, gaps) << test.name << text;
+        EXPECT_EQ(packets, gaps - test.stretches) << test.name << text;
     }
 }
 

@@ -200,7 +200,8 @@ TEST_P(RtspClientScript, SendsTheRequestsOfASession)
     EXPECT_TRUE(frames.empty());
     clock.Advance(std::chrono::microseconds(MediaClock::kOpening / 10));
     ASSERT_TRUE(StepUntil([&] { return frames.size() == 1; }));
-    EXPECT_TRUE(log.Contains("rtp frame lost (last=4 ; current=0)"));
+    // RTP-Info named a later packet than the first to come, which leaves none out.
+    EXPECT_FALSE(log.Contains("rtp frame lost")) << log.Text();
 
     client.SendAudio(AsBytes("hello"), 1);
     const std::string talkBack = ReadBytes(*camera, 21);
@@ -584,7 +585,8 @@ TEST_P(RtspClientScript, ReadsTheVideoWholeBesideAChannelThatWasNotSetUp)
 
 // Over UDP the reports of both tracks come to one port, and each is known by its source, which the replies to SETUP name: these
 // come before any packet. The frozen clock sets when each packet comes: the picture 100 ms after the instant of the reports, and
-// the packet of sound, which lasts 250 ms from that instant, 140 ms after it.
+// the packet of sound, which lasts 250 ms from that instant, 140 ms after it. RTP-Info names each track's first packet, so that
+// neither waits for any that it might have overtaken.
 TEST_P(RtspClientScript, PutsTheSoundOnThePicturesClockByTheSenderReports)
 {
     platform::TestClock clock(platform::TestClock::Mode::Frozen);
@@ -593,7 +595,8 @@ TEST_P(RtspClientScript, PutsTheSoundOnThePicturesClockByTheSenderReports)
     const std::string setup = Answer(kOk + "Session: 1\r\nTransport: RTP/AVP;unicast;ssrc=00001111\r\n\r\n");
     const uint16_t rtpPort = ParseUInt16(ValueAfter(setup, "client_port="));
     Answer(kOk + "Session: 1\r\nTransport: RTP/AVP;unicast;ssrc=00002222\r\n\r\n");
-    Play();
+    Answer(kOk + "RTP-Info: url=track1;seq=1,url=track2;seq=1\r\n\r\n");
+    ASSERT_TRUE(StepUntil([&] { return client.IsPlaying(); }));
 
     CQVSocketUDP sender;
     ASSERT_TRUE(sender.Create(CQVSocketUDP::Mode::Unicast, test::FreePort()));
@@ -607,12 +610,13 @@ TEST_P(RtspClientScript, PutsTheSoundOnThePicturesClockByTheSenderReports)
     }
 
     clock.Advance(100ms);
-    sender.SendTo(AsBytes(Rtp("picture", 0x10000)), rtpPort, "127.0.0.1");
+    sender.SendTo(AsBytes(Rtp("picture", 0x10000, true, 1)), rtpPort, "127.0.0.1");
     ASSERT_TRUE(StepUntil([&] { return client.GetFramesWaiting() == 1; }));
     clock.Advance(40ms);
     CQVRTPPacket sound;
     sound.payloadType = 0;
     sound.timestamp = 0x100;
+    sound.sequenceNumber = 1;
     sound.payload.AppendString(std::string(2000, '\x7F'));
     CQVBuffer datagram;
     sound.Write(datagram);
@@ -746,6 +750,71 @@ TEST_P(RtspClientScript, HoldsTwentyMinutesOfSoundThatComeAtOnce)
     EXPECT_EQ(log.Count("rtp data lost"), 0u) << log.Text();
 }
 
+// A new session that gets twenty minutes of a camera's pictures, 25 a second, and their G.711 at once, as the backlog of a camera
+// that kept them while the server was stopped: the queues hold all of it while the clock waits for its last frame, far more
+// pictures than the queue's first bound of 4096 let through, and then give every picture and every sample, in order, with
+// nothing said lost.
+TEST_P(RtspClientScript, HoldsTwentyMinutesOfPicturesAndSoundThatComeAtOnce)
+{
+    constexpr uint32_t kPictures = 20 * 60 * 25;
+    constexpr uint32_t kSoundPackets = 2 * kPictures; // of 20 ms
+    constexpr size_t kSamples = 160;
+    platform::TestClock clock(platform::TestClock::Mode::Frozen);
+    Describe(kVideoSdp + "m=audio 0 RTP/AVP 0\r\na=control:track2\r\n");
+    Answer(kOk + "Session: 1\r\nTransport: RTP/AVP/TCP;interleaved=0-1\r\n\r\n");
+    Answer(kOk + "Session: 1\r\nTransport: RTP/AVP/TCP;interleaved=2-3\r\n\r\n");
+    Play();
+    std::string bytes;
+    for (uint32_t picture = 0; picture < kPictures; ++picture)
+    {
+        bytes += Framed(Rtp(Format("%05u", picture), 3600 * picture, true, static_cast<uint16_t>(picture)));
+        for (const uint32_t index : {2 * picture, 2 * picture + 1})
+        {
+            CQVRTPPacket packet;
+            packet.payloadType = 0;
+            packet.sequenceNumber = static_cast<uint16_t>(index);
+            packet.timestamp = static_cast<uint32_t>(kSamples * index);
+            packet.payload.AppendString(std::string(kSamples, static_cast<char>('a' + index % 26)));
+            CQVBuffer rtp;
+            packet.Write(rtp);
+            bytes += Framed(std::string(rtp.GetText()), 2);
+        }
+    }
+    // In pieces that the sockets hold, the client reading each before the next comes; the clock stands still meanwhile.
+    constexpr size_t kPiece = 256 * 1024;
+    CQVFlowStat flow;
+    client.TransferFlowStat(flow);
+    flow.Reset();
+    for (size_t sent = 0; sent < bytes.size(); sent += kPiece)
+    {
+        camera->SendText(std::string_view(bytes).substr(sent, kPiece));
+        const size_t due = std::min(sent + kPiece, bytes.size());
+        ASSERT_TRUE(StepUntil([&] { return client.TransferFlowStat(flow), flow.GetCounts().received == due; }));
+    }
+    client.Step();
+    EXPECT_TRUE(frames.empty());
+    clock.Advance(std::chrono::microseconds(2 * MediaClock::kOpening / 10));
+    std::string given;
+    const auto takeSound = [&] {
+        CQVBuffer block;
+        for (uint64_t time = 0; client.GetAudioFrame(block, time);)
+            given += block.GetText();
+        return true;
+    };
+    ASSERT_TRUE(StepUntil([&] { return takeSound() && frames.size() == kPictures; })) << frames.size() << log.Text();
+    clock.Advance(1s); // the last block of sound leaves once nothing more comes
+    ASSERT_TRUE(StepUntil([&] { return takeSound() && given.size() == size_t{kSoundPackets} * kSamples; }))
+        << given.size() << log.Text();
+    for (uint32_t picture = 0; picture < kPictures; picture += 997)
+        ASSERT_EQ(frames[picture], Format("%05u", picture)) << picture;
+    for (uint32_t index = 0; index < kSoundPackets; index += 997)
+        ASSERT_EQ(given[size_t{index} * kSamples], 'a' + index % 26) << index;
+    EXPECT_TRUE(std::ranges::is_sorted(times));
+    EXPECT_EQ(std::ranges::adjacent_find(times), times.end());
+    EXPECT_FALSE(log.Contains("rtp data lost")) << log.Text();
+    EXPECT_FALSE(log.Contains("rtp frame lost")) << log.Text();
+}
+
 // A camera that starts its sender again, with another SSRC and a new origin of its RTP times, is said once; its frames go on
 // one spacing after the last, and a report of the new sender is taken on the track's timeline.
 TEST_P(RtspClientScript, SaysOnceThatTheSenderStartedAgainAndKeepsItsTimesGoingOn)
@@ -766,6 +835,29 @@ TEST_P(RtspClientScript, SaysOnceThatTheSenderStartedAgainAndKeepsItsTimesGoingO
               1u)
         << log.Text();
     EXPECT_EQ(log.Count("rtsp (warning)"), 1u) << log.Text();
+}
+
+// A sender that only takes another SSRC, its numbers and RTP times running on, as one that met its own SSRC in another's
+// packets (RFC 3550 8.2), is the same stream: its frames go on where their times say, and that is said once, as information.
+TEST_P(RtspClientScript, SaysOnceThatTheSenderTookAnotherSsrcAndMovesNothing)
+{
+    StartPlaying();
+    std::string bytes;
+    for (const auto& [payload, timestamp, number, ssrc] : std::vector<std::tuple<const char*, uint32_t, uint16_t, uint32_t>>{
+             {"a", 9000, 1, 1}, {"b", 12'600, 2, 1}, {"c", 23'400, 3, 2}, {"d", 27'000, 4, 2}, {"e", 30'600, 5, 3}})
+        bytes += Framed(Rtp(payload, timestamp, true, number, ssrc));
+    camera->SendText(bytes);
+    ASSERT_TRUE(StepUntil([&] { return frames.size() == 5; })) << log.Text();
+    EXPECT_THAT(frames, ElementsAre("a", "b", "c", "d", "e"));
+    EXPECT_THAT(times, ElementsAre(RtpTicksToTime(9000, 90'000), RtpTicksToTime(12'600, 90'000), RtpTicksToTime(23'400, 90'000),
+                                   RtpTicksToTime(27'000, 90'000), RtpTicksToTime(30'600, 90'000)));
+    EXPECT_EQ(log.Count(Format("rtsp (info) - rtsp://127.0.0.1:%d: the rtp sender of its video track goes on as ssrc 00000002, "
+                               "its numbers and times running on",
+                               port)),
+              1u)
+        << log.Text();
+    EXPECT_EQ(log.Count("ssrc"), 1u) << log.Text();
+    EXPECT_EQ(log.Count("rtsp (warning)"), 0u) << log.Text();
 }
 
 // A block of sound that the clock places whole behind the sound given already, as a sender that gives the same RTP times again
