@@ -1460,8 +1460,12 @@ const char* MediaClock::NameOf(Basis basis)
 }
 
 // The hold is of the instants that the tracks are placed at, so that frames of one instant get the same, whenever they come.
+// Instants lie before the ticks' zero where a backlog began before the machine did (a camera that kept its recordings across
+// the server's reboot): no hold is no hold there either.
 int64_t MediaClock::HoldAt(int64_t start) const
 {
+    if (m_hold == 0)
+        return 0;
     return std::max<int64_t>(0, m_hold - (start - m_holdSince) * kHoldSlewPpm / static_cast<int64_t>(kMillion));
 }
 

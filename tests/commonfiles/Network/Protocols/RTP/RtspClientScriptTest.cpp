@@ -696,12 +696,14 @@ TEST_P(RtspClientScript, HandsOverTheLastSoundBeforeAPauseOnTime)
 
 // A new session that gets twenty minutes of a camera's G.711 at once, as the backlog of a camera that kept it while the server
 // was stopped, holds all of it while it waits for the queue's last block, and then gives every block, in order, each where the
-// one before ends: a session's wait is bounded by its bytes, not by a count of blocks.
+// one before ends: a session's wait is bounded by its bytes, not by a count of blocks. The machine started a minute ago, so
+// the backlog lies before the ticks' zero.
 TEST_P(RtspClientScript, HoldsTwentyMinutesOfSoundThatComeAtOnce)
 {
     constexpr uint32_t kPackets = 20 * 60 * 50; // of 20 ms
     constexpr size_t kSamples = 160;
     platform::TestClock clock(platform::TestClock::Mode::Frozen);
+    clock.SetTickMs(60'000);
     Describe(kVideoSdp + "m=audio 0 RTP/AVP 0\r\na=control:track2\r\n");
     Answer(kOk + "Session: 1\r\nTransport: RTP/AVP/TCP;interleaved=0-1\r\n\r\n");
     Answer(kOk + "Session: 1\r\nTransport: RTP/AVP/TCP;interleaved=2-3\r\n\r\n");
@@ -753,13 +755,14 @@ TEST_P(RtspClientScript, HoldsTwentyMinutesOfSoundThatComeAtOnce)
 // A new session that gets twenty minutes of a camera's pictures, 25 a second, and their G.711 at once, as the backlog of a camera
 // that kept them while the server was stopped: the queues hold all of it while the clock waits for its last frame, far more
 // pictures than the queue's first bound of 4096 let through, and then give every picture and every sample, in order, with
-// nothing said lost.
+// nothing said lost. Here the machine has run for hours.
 TEST_P(RtspClientScript, HoldsTwentyMinutesOfPicturesAndSoundThatComeAtOnce)
 {
     constexpr uint32_t kPictures = 20 * 60 * 25;
     constexpr uint32_t kSoundPackets = 2 * kPictures; // of 20 ms
     constexpr size_t kSamples = 160;
     platform::TestClock clock(platform::TestClock::Mode::Frozen);
+    clock.SetTickMs(10 * 3'600'000);
     Describe(kVideoSdp + "m=audio 0 RTP/AVP 0\r\na=control:track2\r\n");
     Answer(kOk + "Session: 1\r\nTransport: RTP/AVP/TCP;interleaved=0-1\r\n\r\n");
     Answer(kOk + "Session: 1\r\nTransport: RTP/AVP/TCP;interleaved=2-3\r\n\r\n");
