@@ -63,8 +63,8 @@ class RtpReceiver;
 // time that it adds a frame, and at each of its steps, it loses its own oldest frames, as from its own full bound, until the sum
 // is within the budget again or the session within its share. A session within its share loses nothing, whatever the others
 // hold. So a backlog that overruns the budget costs the sessions that hold most of it alone. The sum is back within the budget
-// once those sessions have stepped, and within twice the budget meanwhile: the sessions within their share hold the budget at
-// most, and each of the others left the sum within the budget when it last added a frame.
+// once those sessions have stepped, and meanwhile, while no session joins, within twice the budget: the sessions within their
+// share hold the budget at most, and each of the others left the sum within the budget when it last added a frame.
 //
 // Any thread may use it; each session's bound joins it and leaves it on its own thread. It outlives the bounds that share it.
 class RtpWaitBudget
