@@ -35,25 +35,34 @@ RtpWaitBudget& RtpWaitBudget::ForProcess()
 
 RtpWaitBound::RtpWaitBound(size_t maxBytes, RtpWaitBudget& budget) : m_maxBytes(maxBytes), m_budget(&budget)
 {
-    m_budget->m_sessions.fetch_add(1, std::memory_order_relaxed);
+    JoinBudget();
 }
 
 RtpWaitBound::~RtpWaitBound()
 {
-    m_budget->m_bytes.fetch_sub(m_bytes, std::memory_order_relaxed);
-    m_budget->m_sessions.fetch_sub(1, std::memory_order_relaxed);
+    LeaveBudget();
 }
 
 void RtpWaitBound::ShareWith(RtpWaitBudget& budget)
 {
     if (&budget == m_budget)
         return;
-    m_budget->m_bytes.fetch_sub(m_bytes, std::memory_order_relaxed);
-    m_budget->m_sessions.fetch_sub(1, std::memory_order_relaxed);
+    LeaveBudget();
     m_budget = &budget;
+    JoinBudget();
+    Trim();
+}
+
+void RtpWaitBound::JoinBudget()
+{
     m_budget->m_sessions.fetch_add(1, std::memory_order_relaxed);
     m_budget->m_bytes.fetch_add(m_bytes, std::memory_order_relaxed);
-    Trim();
+}
+
+void RtpWaitBound::LeaveBudget()
+{
+    m_budget->m_bytes.fetch_sub(m_bytes, std::memory_order_relaxed);
+    m_budget->m_sessions.fetch_sub(1, std::memory_order_relaxed);
 }
 
 void RtpWaitBound::Join(RtpReceiver& receiver)

@@ -127,6 +127,8 @@ private:
 
     void Join(RtpReceiver& receiver);
     void Leave(RtpReceiver& receiver);
+    void JoinBudget(); // with what the session holds
+    void LeaveBudget();
     void Count(size_t bytes);
     void Uncount(size_t bytes);
     void Trim(); // to the bound and the budget's share, oldest frames of the fullest receiver first
