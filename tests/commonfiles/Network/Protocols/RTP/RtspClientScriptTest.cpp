@@ -52,6 +52,15 @@ std::string Rtp(std::string_view payload, uint32_t timestamp = 1, bool marker = 
     return std::string(bytes.GetText());
 }
 
+// Of pictures on a 90 kHz clock.
+std::vector<uint64_t> PictureTimes(std::initializer_list<uint64_t> timestamps)
+{
+    std::vector<uint64_t> times;
+    for (const uint64_t timestamp : timestamps)
+        times.push_back(RtpTicksToTime(timestamp, 90'000));
+    return times;
+}
+
 std::string Framed(const std::string& packet, char channel = 0)
 {
     return std::string{'$', channel, char(packet.size() >> 8), char(packet.size())} + packet;
@@ -191,6 +200,30 @@ protected:
     [[nodiscard]] bool SendInPieces(std::string_view bytes, size_t piece = kSocketPiece)
     {
         return SendInPieces(client, *camera, bytes, piece);
+    }
+
+    struct TPicture
+    {
+        const char* payload;
+        uint32_t timestamp;
+        uint16_t sequenceNumber;
+        uint32_t ssrc;
+    };
+
+    // Whole pictures at once, until the client has given them all.
+    [[nodiscard]] bool SendPictures(const std::vector<TPicture>& pictures)
+    {
+        std::string bytes;
+        for (const TPicture& picture : pictures)
+            bytes += Framed(Rtp(picture.payload, picture.timestamp, true, picture.sequenceNumber, picture.ssrc));
+        camera->SendText(bytes);
+        return StepUntil([&] { return frames.size() == pictures.size(); });
+    }
+
+    // How often the session's log said `text` at `level`.
+    size_t CountSaid(std::string_view level, std::string_view text) const
+    {
+        return log.Count(Format("rtsp (%.*s) - rtsp://127.0.0.1:%d: %.*s", QV_TEXT(level), port, QV_TEXT(text)));
     }
 
     // To a client that StepUntil steps.
@@ -879,18 +912,13 @@ TEST_P(RtspClientScript, ASessionThatOverrunsTheProcesssBudgetLosesItsOwnFramesA
 TEST_P(RtspClientScript, SaysOnceThatTheSenderStartedAgainAndKeepsItsTimesGoingOn)
 {
     StartPlaying();
-    std::string bytes;
-    for (const auto& [payload, timestamp, number, ssrc] : std::vector<std::tuple<const char*, uint32_t, uint16_t, uint32_t>>{
-             {"a", 9000, 1, 1}, {"b", 12'600, 2, 1}, {"c", 0x7000'0000, 900, 2}, {"d", 0x7000'0000 + 3600, 901, 2}})
-        bytes += Framed(Rtp(payload, timestamp, true, number, ssrc));
-    camera->SendText(bytes);
-    ASSERT_TRUE(StepUntil([&] { return frames.size() == 4; })) << log.Text();
+    ASSERT_TRUE(
+        SendPictures({{"a", 9000, 1, 1}, {"b", 12'600, 2, 1}, {"c", 0x7000'0000, 900, 2}, {"d", 0x7000'0000 + 3600, 901, 2}}))
+        << log.Text();
     EXPECT_THAT(frames, ElementsAre("a", "b", "c", "d"));
-    EXPECT_THAT(times, ElementsAre(RtpTicksToTime(9000, 90'000), RtpTicksToTime(12'600, 90'000), RtpTicksToTime(16'200, 90'000),
-                                   RtpTicksToTime(19'800, 90'000)));
-    EXPECT_EQ(log.Count(Format("rtsp (warning) - rtsp://127.0.0.1:%d: the rtp sender of its video track started again, as ssrc "
-                               "00000002; its times go on from its last frame",
-                               port)),
+    EXPECT_EQ(times, PictureTimes({9000, 12'600, 16'200, 19'800}));
+    EXPECT_EQ(CountSaid("warning", "the rtp sender of its video track started again, as ssrc 00000002; its times go on from its "
+                                   "last frame"),
               1u)
         << log.Text();
     EXPECT_EQ(log.Count("rtsp (warning)"), 1u) << log.Text();
@@ -901,18 +929,12 @@ TEST_P(RtspClientScript, SaysOnceThatTheSenderStartedAgainAndKeepsItsTimesGoingO
 TEST_P(RtspClientScript, SaysOnceThatTheSenderTookAnotherSsrcAndMovesNothing)
 {
     StartPlaying();
-    std::string bytes;
-    for (const auto& [payload, timestamp, number, ssrc] : std::vector<std::tuple<const char*, uint32_t, uint16_t, uint32_t>>{
-             {"a", 9000, 1, 1}, {"b", 12'600, 2, 1}, {"c", 23'400, 3, 2}, {"d", 27'000, 4, 2}, {"e", 30'600, 5, 3}})
-        bytes += Framed(Rtp(payload, timestamp, true, number, ssrc));
-    camera->SendText(bytes);
-    ASSERT_TRUE(StepUntil([&] { return frames.size() == 5; })) << log.Text();
+    ASSERT_TRUE(
+        SendPictures({{"a", 9000, 1, 1}, {"b", 12'600, 2, 1}, {"c", 23'400, 3, 2}, {"d", 27'000, 4, 2}, {"e", 30'600, 5, 3}}))
+        << log.Text();
     EXPECT_THAT(frames, ElementsAre("a", "b", "c", "d", "e"));
-    EXPECT_THAT(times, ElementsAre(RtpTicksToTime(9000, 90'000), RtpTicksToTime(12'600, 90'000), RtpTicksToTime(23'400, 90'000),
-                                   RtpTicksToTime(27'000, 90'000), RtpTicksToTime(30'600, 90'000)));
-    EXPECT_EQ(log.Count(Format("rtsp (info) - rtsp://127.0.0.1:%d: the rtp sender of its video track goes on as ssrc 00000002, "
-                               "its numbers and times running on",
-                               port)),
+    EXPECT_EQ(times, PictureTimes({9000, 12'600, 23'400, 27'000, 30'600}));
+    EXPECT_EQ(CountSaid("info", "the rtp sender of its video track goes on as ssrc 00000002, its numbers and times running on"),
               1u)
         << log.Text();
     EXPECT_EQ(log.Count("ssrc"), 1u) << log.Text();
@@ -943,9 +965,7 @@ TEST_P(RtspClientScript, SaysTheSoundThatItLeavesOutWhole)
     send(320, 'y');
     send(480, 'c');
     EXPECT_EQ(given, "abc");
-    EXPECT_EQ(log.Count(Format("rtsp (info) - rtsp://127.0.0.1:%d", port) +
-                        ": 2 blocks of sound (40 ms) lay whole over the sound given already, and were left out"),
-              1u)
+    EXPECT_EQ(CountSaid("info", "2 blocks of sound (40 ms) lay whole over the sound given already, and were left out"), 1u)
         << log.Text();
 }
 
