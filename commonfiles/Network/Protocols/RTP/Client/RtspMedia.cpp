@@ -262,6 +262,7 @@ RtspMedia::Progress RtspMedia::Exchange(uint32_t nowMs)
 {
     if (m_talkBackQueued.load(std::memory_order_relaxed))
         SendTalkBack();
+    m_waiting.GiveWay();
     // The frames that wait for their places are no backlog: what comes meanwhile may place them better.
     if (m_video.receiver.GetFrameCount() >= kVideoBacklog && !IsOpening())
     {

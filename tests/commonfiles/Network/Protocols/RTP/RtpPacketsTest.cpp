@@ -11,10 +11,12 @@
 #include "System/Text/Text.h"
 #include "support/LogCapture.h"
 
+#include <barrier>
 #include <map>
 #include <random>
 #include <ranges>
 #include <regex>
+#include <thread>
 #include <tuple>
 
 using testing::HasSubstr;
@@ -1493,6 +1495,65 @@ TEST(RtpReceiver, HoldsWhatItsSessionsBoundInBytesAllows)
             EXPECT_TRUE(log.Contains(Format("rtp data lost: %zu frames in a row", lost))) << log.Text();
         }
     }
+}
+
+// Sessions on threads of their own that all get a backlog at once share the process's budget: while they fill it, the sum stays
+// within twice the budget; once each has stepped, within the budget; and each keeps what its share holds, its newest pictures,
+// saying once what it lost.
+TEST(RtpWaitBudget, HoldsTheBacklogsOfSessionsOnTheirOwnThreadsWithinItTogether)
+{
+    constexpr size_t kSessions = 8;
+    constexpr uint32_t kPictures = 200;
+    constexpr size_t kPictureRoom = 3 + 1000 + RtpWaitBound::kSlotBytes; // the start code, the unit, the slot
+    constexpr size_t kSharePictures = 40;
+    RtpWaitBudget budget(kSessions * kSharePictures * kPictureRoom);
+    const test::LogCapture log(LogLevel::Warning);
+    std::vector<CQVRTPPacket> packets;
+    for (uint32_t picture = 0; picture < kPictures; ++picture)
+    {
+        packets.push_back(Packet(3600 * (picture + 1),
+                                 "41" + HexEncode(AsBytes(Format("%04u", picture))) + std::string(2 * (1000 - 5), '0'), true));
+        packets.back().sequenceNumber = static_cast<uint16_t>(picture);
+    }
+    std::atomic<size_t> most{0};
+    std::barrier together(kSessions);
+    std::vector<Texts> kept(kSessions);
+    {
+        std::vector<std::jthread> sessions;
+        for (size_t session = 0; session < kSessions; ++session)
+            sessions.emplace_back([&, session] {
+                RtpWaitBound bound(size_t{1} << 30, budget);
+                RtpReceiver pictures(4096, &bound);
+                auto decoder = std::make_unique<CQVRTPDecoderH264>();
+                decoder->Init(0, 1, "", "");
+                pictures.Start(std::move(decoder), 90'000);
+                together.arrive_and_wait(); // every session has joined
+                for (const CQVRTPPacket& packet : packets)
+                {
+                    pictures.Push(packet);
+                    for (size_t now = budget.GetBytes(), seen = most; now > seen && !most.compare_exchange_weak(seen, now);)
+                    {
+                    }
+                }
+                pictures.Stop();
+                together.arrive_and_wait();
+                bound.GiveWay();
+                together.arrive_and_wait();
+                EXPECT_LE(budget.GetBytes(), budget.GetMaxBytes());
+                together.arrive_and_wait();
+                CQVBuffer frame;
+                for (uint64_t time = 0; pictures.GetFrame(frame, time);)
+                    kept[session].emplace_back(frame.GetText().substr(4, 4));
+            });
+    }
+    EXPECT_LE(most, 2 * budget.GetMaxBytes());
+    EXPECT_EQ(budget.GetBytes(), 0u);
+    for (const Texts& each : kept)
+    {
+        ASSERT_GE(each.size(), kSharePictures - 1);
+        EXPECT_EQ(each.back(), Format("%04u", kPictures - 1));
+    }
+    EXPECT_EQ(log.Count("to stay within the memory that the server gives to waiting frames"), kSessions) << log.Text();
 }
 
 // Frames leave in the order in which they came while the owner takes some now and then, so that the circle of slots wraps and
