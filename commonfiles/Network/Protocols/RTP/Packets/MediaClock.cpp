@@ -1175,6 +1175,7 @@ void MediaClock::KeepCourse(TTrack& to, const TTrack& from)
     to.courseSince = from.courseSince;
     to.spread = from.spread;
     to.spreadSince = from.spreadSince;
+    to.lastSpread = from.lastSpread;
     to.reanchors = from.reanchors;
     to.placedRate = from.placedRate;
 }
@@ -1384,6 +1385,10 @@ int64_t MediaClock::Spread(TTrack& track, int64_t start, std::optional<int64_t> 
     // The spread is of the instants that the frames end at, so that a long block of sound takes up as much of it as the pictures
     // of its end.
     const int64_t at = start + within;
+    // What the spread gives back from the frame placed last to this one, at the instant of its course, brings this one as much
+    // closer to that frame than its spacing (Hold).
+    const int64_t lastSpread = std::exchange(track.lastSpread, 0);
+    track.spreadTaken = 0;
     if (!track.lastPlaced || !course)
     {
         track.spread = 0;
@@ -1400,6 +1405,7 @@ int64_t MediaClock::Spread(TTrack& track, int64_t start, std::optional<int64_t> 
         return start;
     }
     const int64_t off = *course - start;
+    track.spreadTaken = std::max<int64_t>(0, lastSpread - LeftOfSpread(track.spread, at + off - track.spreadSince));
     // A lag that is held or cut takes what was being spread with it; the move of a re-anchoring is no lag. What is left of the
     // spread is of the time that passed on the course, which the move does not shorten or lengthen.
     const int64_t most = track.reanchors ? kReanchorMost : kSpreadMost;
@@ -1411,6 +1417,7 @@ int64_t MediaClock::Spread(TTrack& track, int64_t start, std::optional<int64_t> 
     }
     const int64_t spread = LeftOfSpread(track.spread, at - track.spreadSince);
     track.reanchors &= spread != 0;
+    track.lastSpread = spread;
     return start + spread;
 }
 
@@ -1420,7 +1427,9 @@ int64_t MediaClock::Spread(TTrack& track, int64_t start, std::optional<int64_t> 
 // as they moved back, so that they keep their spacing and no time goes back, and that is said once. The sound, held with them,
 // keeps its place by the pictures, and leaves a pause as long as the hold where it meets it, as a camera's sound that pauses
 // does; nothing of it is given twice. The hold is taken back by the slew, at kHoldSlewPpm, and while it lasts it takes up
-// whatever else moves pictures back, as the new anchor's first seconds do.
+// whatever else moves pictures back, as the new anchor's first seconds do. What the track's spread gave back since its last
+// frame brings this one as much closer to it than its spacing, and is no move back: it neither begins a hold nor adds to one,
+// so that a move onto another anchor while a re-anchoring is being spread is spread on, and no hold takes a spread over.
 int64_t MediaClock::Hold(TTrack& track, Basis basis, int64_t start, int64_t spacing, bool cuttable)
 {
     const bool moved = std::exchange(track.placedBy, basis) != basis;
@@ -1440,10 +1449,11 @@ int64_t MediaClock::Hold(TTrack& track, Basis basis, int64_t start, int64_t spac
         return hold;
     }
     // Within a hold the slew of the anchor and that of the hold each move a frame by a little of its spacing.
-    const int64_t noise = kHoldNoise + std::abs(spacing) * (kMaxSlewPpm + kHoldSlewPpm) / static_cast<int64_t>(kMillion);
+    const int64_t noise =
+        kHoldNoise + std::abs(spacing) * (kMaxSlewPpm + kHoldSlewPpm) / static_cast<int64_t>(kMillion) + track.spreadTaken;
     if ((!moved && hold == 0) || back + spacing <= noise)
         return hold;
-    m_hold = *track.lastPlaced + spacing - start;
+    m_hold = *track.lastPlaced + spacing - start - track.spreadTaken;
     m_holdSince = start;
     // Less than a millisecond is within what the least delays move by anyway.
     if (moved && m_hold >= kMillisecond && !std::exchange(m_saidHold, true))

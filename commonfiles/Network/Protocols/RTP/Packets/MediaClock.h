@@ -62,7 +62,8 @@
 // (PlaceBlock), said once. Pictures that move back, as pictures sent late do onto the reports, hold every track as much later,
 // said once, so that no time goes back and the pictures keep their spacing; the sound, held with them, stays in step and pauses
 // once for as long as the hold. The hold is taken back as the slew follows the server's clock, by kMaxSlewPpm of the time that
-// passes.
+// passes. What the spread of a track's course gives back (below) brings each frame a little closer to the one before than its
+// spacing: that is no move back, and is never held, across a move onto another anchor too; only what lies beyond it holds.
 //
 // A session's first frames wait for their places until kOpening has passed since the first of them came: the least-delayed
 // frame of that window, and not the first that came, then places them all, so that a first frame that the network or a busy
@@ -360,6 +361,8 @@ private:
         int64_t courseSince = 0;                 // the time of its first frame after a pause, from which it keeps a course
         int64_t spread = 0;                      // how far off its anchor its course lay at spreadSince, taken up from there
         int64_t spreadSince = 0;                 // in the time of its anchor
+        int64_t lastSpread = 0;                  // of the spread, where it placed the frame placed last
+        int64_t spreadTaken = 0;                 // what the spread gave back from that frame to the one placed after it
         bool reanchors = false;                  // its line moved onto a rate found: the move is spread, up to 250 ms
         double placedRate = 0;                   // ticks a second of the line that placed its last frame
         double observedRate = 0;                 // the same, of the shared anchor's basis, when it observed its last frame

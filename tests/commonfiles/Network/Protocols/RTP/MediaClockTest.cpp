@@ -360,8 +360,8 @@ int64_t BusyBurst(int64_t sent, int64_t held, int64_t phase)
 }
 
 // Every second from the first frame, the sound within 20 ms of its pictures; from the first second on, every picture within a
-// millisecond of its spacing as it was taken; the sound never pausing nor lying over itself.
-void ExpectInStepAndEvenFromTheFirstFrame(const Pattern& pattern, const Played& played)
+// millisecond of its spacing as it was taken (or `even`); the sound never pausing nor lying over itself.
+void ExpectInStepAndEvenFromTheFirstFrame(const Pattern& pattern, const Played& played, int64_t even = kMs)
 {
     for (int64_t from = 0; from < pattern.length; from += kSecond)
     {
@@ -373,7 +373,7 @@ void ExpectInStepAndEvenFromTheFirstFrame(const Pattern& pattern, const Played& 
             break;
         }
     }
-    EXPECT_LE(played.unspaced, kMs) << played.unspaced << " units";
+    EXPECT_LE(played.unspaced, even) << played.unspaced << " units";
     EXPECT_TRUE(played.pauses.empty()) << played.pauses.size() << " pauses, the first at " << played.pauses.begin()->first / kMs
                                        << " ms, of " << played.pauses.begin()->second << " units";
     EXPECT_LE(OverlapFrom(played, 0), kOverlapNoise) << OverlapFrom(played, 0) << " units";
@@ -904,6 +904,37 @@ TEST(MediaClock, KeepsTheSoundByPicturesWhoseClockItsFirstSecondsFindAfterTheFir
             }
 }
 
+// The same sender, whose first reports come once the pictures' first seconds have found their clock's rate: that rate makes the
+// origins false, and the pictures move off them onto their own anchor and then onto the reports while the move of their
+// re-anchoring is still being spread. Each spread frame comes a little closer to the one before than its spacing, and that is
+// no move back: nothing is held nor said but the rate, once, whatever the phase of the bursts, the pictures keep their spacing
+// and the sound stays within 20 ms of them from the first frame.
+TEST(MediaClock, SpreadsWhatMovesPicturesWhoseRateIsFoundBeforeTheFirstReports)
+{
+    for (const int64_t firstReport : {2 * kSecond, 2750 * kMs, 3 * kSecond})
+        for (int64_t phase = 0; phase < 200 * kMs; phase += 40 * kMs)
+        {
+            const Pattern pattern{.name = "pictures stamped 0.5 % fast, bursts of 200 ms at a phase of " +
+                                          std::to_string(phase / kMs) + " ms, true origins, true reports from " +
+                                          std::to_string(firstReport / kMs) + " ms",
+                                  .length = 40 * kSecond,
+                                  .delay = [phase](Track, int64_t sent) { return Burst(sent, phase); },
+                                  .reports = true,
+                                  .origins = Origins::True,
+                                  .videoSpeed = 1.005,
+                                  .reportsHeld = true,
+                                  .firstReport = firstReport,
+                                  .picturesAtServerRate = true};
+            SCOPED_TRACE(pattern.name);
+            const test::LogCapture log(LogLevel::Info);
+            const Played played = Play(pattern);
+            ExpectInStepAndEvenFromTheFirstFrame(pattern, played);
+            EXPECT_EQ(log.Count("are held"), 0u) << log.Text();
+            EXPECT_EQ(log.Count("video track at 90450 Hz"), 1u) << log.Text();
+            EXPECT_EQ(log.Count("rtsp (warning)"), 1u) << log.Text();
+        }
+}
+
 // A step of a camera's clock, back or ahead, on every track or on one, is no step of time: each track goes on at its spacing from
 // its last frame, so that no picture is stacked on another nor any sound left out or laid over, and the tracks stay in step and
 // at their delay. The reports that come with the stepped clock agree with it, so the step is said once, as a step, with its
@@ -1359,7 +1390,11 @@ TEST(MediaClock, TakesNoRateFromAQueueThatDrainsInTheFirstSeconds)
                         SCOPED_TRACE(pattern.name);
                         const test::LogCapture log(LogLevel::Info);
                         const Played played = Play(pattern);
-                        ExpectInStepAndEvenFromTheFirstFrame(pattern, played);
+                        // Where the sound's clock is the one off, the queue's fall may give its rate to the pictures first,
+                        // which then move by it as well, 0.5 % of their spacing, on top of what a spread moves them by, until
+                        // the run's windows give it back.
+                        const bool soundsRate = clock.audio != 1 && clock.video == 1 && clock.camera == 1;
+                        ExpectInStepAndEvenFromTheFirstFrame(pattern, played, kMs + (soundsRate ? kVideoPeriod / 200 : 0));
                         EXPECT_EQ(log.Count("jump"), 0u) << log.Text();
                         EXPECT_EQ(log.Count("stepped"), 0u) << log.Text();
                         // A rate beyond the slew is said once, of the clock that runs at it, and nothing else is.
