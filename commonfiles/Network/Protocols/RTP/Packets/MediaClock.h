@@ -349,6 +349,12 @@ private:
         double reportedRate = 0;             // ticks a second, as the reports have it
         double originRate = 0;               // the same, from the origins to its first report, until they measure it
         int64_t correction = 0;              // the jumps of its reports, taken up
+        // A report that left the line of the ones before by more than a jump, and by no more than a change of the clock's rate
+        // makes over the time since the last: taken up as a jump, until the next report tells which it was; `offBy`: by how much.
+        std::optional<TReport> offReport;
+        int64_t offBy = 0;
+        // The rate that its reports gave over the last stretch that was long enough to say it.
+        double ratedHz = 0;
         std::optional<int64_t> lastPlaced;
         std::optional<int64_t> lastPlacedMedia;  // of the frame placed last
         uint32_t lastPlacedTimestamp = 0;        // the same, its RTP time
@@ -367,6 +373,7 @@ private:
         std::optional<int64_t> blockEndMedia;    // of the last block of sound given: the media time of the end of its samples
         int64_t lastLength = 0;                  // of the frame placed last, on the server's clock
         bool saidRate = false;                   // by its reports or by its arrivals
+        double saidOwnHz = 0;                    // the rate that its arrivals said last
         std::optional<uint32_t> origin;          // its RTP time at the instant of the others' origins
         std::optional<int64_t> originMedia;      // that instant in its media time, once a frame came
         std::optional<int64_t> leastOriginDelay; // of its frames, against the origins
@@ -410,6 +417,8 @@ private:
     int64_t ReportWallTime(uint64_t ntpTime) const;
     std::optional<int64_t> JumpOf(const TTrack& clock, uint64_t ntpTime, uint32_t rtpTimestamp) const;
     void TakeReport(TTrack& clock, uint64_t ntpTime, uint32_t rtpTimestamp);
+    // True where the report shows that its clock's rate changed.
+    bool TakeJump(TTrack& clock, std::optional<int64_t> error, int64_t wallTime, uint32_t rtpTimestamp);
     void StandOnOrigins();
     void FollowEntry();
     void FollowStep(TTrack& clock, int64_t mediaTime, uint32_t rtpTimestamp, int64_t arrival);
@@ -455,6 +464,8 @@ private:
     static void SentBy(TTrack& track, int64_t media, int64_t latest);
     bool CloseWindow(TAnchor& anchor, TTrack& track, bool own); // true when a new run begins
     static TLine FitLine(std::vector<TPoint>::const_iterator begin, std::vector<TPoint>::const_iterator end);
+    // True where the run's windows show that the clock's rate changed: those before the change are left.
+    static bool KeepSinceRateChange(std::vector<TPoint>& points);
     // The line of the least-delayed windows under bursts, once the points show it; `slack`: how far above it a window may lie.
     static std::optional<TLine> LowerLine(const std::vector<TPoint>& points, int64_t slack, bool& fits);
     void NewRun(TAnchor& anchor, int64_t media, int64_t arrival) const;
