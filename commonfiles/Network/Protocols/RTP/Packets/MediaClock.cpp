@@ -446,9 +446,20 @@ bool MediaClock::TakeJump(TTrack& clock, std::optional<int64_t> error, int64_t w
         return false;
     }
     const int64_t since = clock.report ? std::abs(wallTime - clock.correction - clock.report->wallTime) : 0;
-    if (!off && clock.report && clock.reportedRate > 0 &&
-        static_cast<double>(std::abs(*error)) <=
-            static_cast<double>(kReportTolerance) + kMaxEarlyDrift * static_cast<double>(since))
+    const bool rateLike = !off && clock.report && clock.reportedRate > 0 &&
+                          static_cast<double>(std::abs(*error)) <=
+                              static_cast<double>(kReportTolerance) + kMaxEarlyDrift * static_cast<double>(since);
+    // The last report left the line the same way, by less than a jump (TakeReportedRate).
+    if (rateLike && clock.stretchOff != 0 && (*error > 0) == (clock.stretchOff > 0))
+    {
+        clock.stretchStart = clock.report;
+        clock.stretchReports = 1;
+        clock.stretchOff = 0;
+        clock.settle = 0;
+        return true;
+    }
+    clock.stretchOff = 0;
+    if (rateLike)
     {
         clock.offReport = TReport{.wallTime = wallTime - clock.correction, .rtpTimestamp = rtpTimestamp};
         clock.offBy = *error;
@@ -532,14 +543,20 @@ double MediaClock::RateBetween(const TReport& from, const TReport& to)
 // clocks and the slew allow: a sender's first report may pair them some milliseconds off, as one that has just started does, and
 // a report off the line of those before it begins the stretch again from the one before it, so that no single report's error is
 // taken for a rate, nor said. Until then the track keeps the rate that it had.
+// Two reports in a row that leave the line the same way, the second the line that the first began, are of a clock whose rate
+// changed before the first: the two give it at once, and the next ones make it exact.
 void MediaClock::TakeReportedRate(TTrack& clock, const TReport& report)
 {
+    bool again = false;
     if (clock.stretchStart && clock.report && clock.report->wallTime - clock.stretchStart->wallTime >= kReportRateSpan)
     {
         const int64_t since = report.wallTime - clock.report->wallTime;
         const auto ticks = static_cast<double>(static_cast<int32_t>(report.rtpTimestamp - clock.report->rtpTimestamp));
         const int64_t off = since - std::llround(ticks * kSecond / RateBetween(*clock.stretchStart, *clock.report));
-        if (std::abs(off) > kReportNoise + std::abs(since) * kMaxSlewPpm / static_cast<int64_t>(kMillion))
+        const bool leaves = std::abs(off) > kReportNoise + std::abs(since) * kMaxSlewPpm / static_cast<int64_t>(kMillion);
+        again = leaves && clock.stretchOff != 0 && (off > 0) == (clock.stretchOff > 0);
+        clock.stretchOff = leaves && !again ? off : 0;
+        if (leaves)
         {
             clock.stretchStart = clock.report;
             clock.stretchReports = 1;
@@ -552,6 +569,8 @@ void MediaClock::TakeReportedRate(TTrack& clock, const TReport& report)
     }
     ++clock.stretchReports;
     const int64_t stretch = report.wallTime - clock.stretchStart->wallTime;
+    if (again)
+        clock.reportedRate = RateBetween(*clock.stretchStart, report);
     if (clock.stretchReports < 3 || stretch < kReportRateSpan)
         return;
     clock.reportedRate = RateBetween(*clock.stretchStart, report);

@@ -6,7 +6,11 @@
 // anchor says moves the anchor to it (its arrival less the media time since the run began). After that the anchor follows the
 // smallest delay of the last seconds, by at most kMaxSlewPpm of the media time, in either direction. A clock that runs at
 // another rate than it says by more than that slew can follow is said once and starts a new run; the rate that was found is kept,
-// and the first seconds of no later run take another. What both tracks' frames fall by alike in those first seconds, as a queue
+// and the first seconds of no later run take another. A clock that changes its rate within a run, as a crystal that warms up or a
+// clock that NTP steers does, leaves the line of the run's windows: the windows since the change lie on a line of their own, and
+// once they span some seconds that is the rate taken (KeepSinceRateChange), the track re-anchored where they put it, and each
+// change beyond the slew said, as the first rate is.
+// What both tracks' frames fall by alike in those first seconds, as a queue
 // that a busy server drains makes them, is no rate of either clock: only what a track falls by beyond the other's, and where
 // the tracks fell together, the run's windows find which clock it was and take its rate where the track stands. A clock that
 // steps, ahead or back, by more than a quarter of a second, as a frame shows it that comes that much before its anchor allows (or
@@ -34,7 +38,10 @@
 // one frame spacing of its own. A track's reports that jump, or that put its clock at another rate than its SDP, are said once; a
 // jump is taken up, so that the track's times keep their course. Their rate is taken from three reports on one line, never from
 // a single report that a sender paired off, and a report that moves the track's times by less than a jump moves them by the
-// slew. With origins, the pictures' first report dates their instant on the source's wall clock, so that the sound's first
+// slew. A report off the line by more than a jump, but by no more than a rate can make, waits for the next (TakeJump): one that
+// goes on from it shows a jump, said then; one that leaves the line again the same way shows a clock whose rate changed, and the
+// two give its new rate at once, which re-anchors the track and is said, as the first one is.
+// With origins, the pictures' first report dates their instant on the source's wall clock, so that the sound's first
 // report gives its true rate against them at once, before its reports span enough to measure it; but not through a link that
 // holds what it is sent and lets it through at once, as bunches of frames that come together over more media time than a busy
 // server gathers show: such a sender's first reports may pair its clocks some 20 ms off, which over those seconds is a rate a
@@ -355,6 +362,8 @@ private:
         int64_t offBy = 0;
         // The rate that its reports gave over the last stretch that was long enough to say it.
         double ratedHz = 0;
+        // How far the last report lay off the line of the stretch before it, where it began a stretch again for that.
+        int64_t stretchOff = 0;
         std::optional<int64_t> lastPlaced;
         std::optional<int64_t> lastPlacedMedia;  // of the frame placed last
         uint32_t lastPlacedTimestamp = 0;        // the same, its RTP time
