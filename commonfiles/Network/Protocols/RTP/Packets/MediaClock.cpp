@@ -1772,16 +1772,19 @@ bool MediaClock::CloseWindow(TAnchor& anchor, TTrack& track, bool own)
     // the line of before by what the new rate lacked: the track is re-anchored once more, and the move spread (Spread).
     if (anchor.ratio != 1 && span >= kRateSpan && worst <= static_cast<double>(kDelayNoise))
     {
-        // Windows that lie higher by a step, and not by a slope, are a change of the network's path, which the slew follows.
-        changed &= std::abs(line.slope) * kMillion > kMaxSlewPpm;
-        if (changed && !track.saidRate)
+        // Windows that lie higher by a step, and not by a slope, are a change of the network's path, which the slew follows; a
+        // slope beyond the slew is a rate that changed, whether the windows of before were left for it or had been already (a
+        // rate that blended both, which is not said).
+        const bool reanchors =
+            (changed || std::exchange(anchor.leftLine, false)) && std::abs(line.slope) * kMillion > kMaxSlewPpm;
+        if (changed && reanchors && !track.saidRate)
             SayRate(anchor, track, own); // the rate that it ran at until then
         const int64_t at = points.back().media;
         const auto fitted = static_cast<int64_t>(static_cast<double>(line.origin.delay) + line.intercept +
                                                  line.slope * static_cast<double>(at - line.origin.media));
         const int64_t least = anchor.base;
         Rebase(anchor, at, anchor.ratio + line.slope);
-        if (changed)
+        if (reanchors)
             anchor.base += std::clamp(fitted - least, -kReanchorMost, kReanchorMost);
         // A rate taken up early may turn out to be within the slew after all, which is no other rate.
         if (span >= kRateSaidSpan)
@@ -1813,6 +1816,7 @@ bool MediaClock::CloseWindow(TAnchor& anchor, TTrack& track, bool own)
     if (std::abs(step) <= kJumpLimit)
     {
         points.erase(points.begin(), points.end() - 1);
+        anchor.leftLine = own;
         return false;
     }
     SayJump(track, step);
@@ -2080,6 +2084,7 @@ void MediaClock::BeginAt(TAnchor& anchor, int64_t media, int64_t arrival)
     anchor.earlySide = 0;
     anchor.earlyRateTaken = false;
     anchor.earlyShared = false;
+    anchor.leftLine = false;
 }
 
 void MediaClock::NewRun(TAnchor& anchor, int64_t media, int64_t arrival) const
@@ -2107,6 +2112,7 @@ void MediaClock::NewRun(TAnchor& anchor, int64_t media, int64_t arrival) const
     anchor.earlySide = 0;
     anchor.earlyRateTaken = false;
     anchor.earlyShared = false;
+    anchor.leftLine = false;
     anchor.orderWindow = anchor.orderEarlier = {.delay = kNoDelay};
 }
 

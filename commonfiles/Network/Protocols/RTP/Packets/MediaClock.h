@@ -258,6 +258,9 @@ private:
         // it fell by beyond that, and either track's clock may be the one that runs at another rate; the run's windows tell.
         bool earlyShared = false;
         bool rateMeasured = false; // by the windows of a run, over kRateSpan at least
+        // Its windows left the line of those before by a small step, and the measure began again from there: a line at another
+        // rate that they find next is of a clock that changed its rate there (CloseWindow).
+        bool leftLine = false;
         // The least delays that the order of one connection gives, against the other tracks' anchors, over the window of
         // arrivals that is open and the one before: a delay of kNoDelay is none.
         TPoint orderWindow{.delay = kNoDelay};
