@@ -413,8 +413,9 @@ void MediaClock::TakeReport(TTrack& clock, uint64_t ntpTime, uint32_t rtpTimesta
 // one, as a crystal that warms up or a clock that NTP steers does, where it lies no further off than a clock's rate makes over
 // the time between them. It is taken up as a jump, and the next report tells: one that goes on from it at the rate in use shows
 // that the reports jumped there, which is said then; one that leaves the line again the same way shows a new rate, and the
-// reports are taken as they are from the first of the two on, which begin the line of that rate (true: the rate changed); one
-// that lies back on the line of before shows a single report that its sender paired off, which is left.
+// reports are taken as they are from the first of the two on, which begin the line of that rate; one that lies back on the line
+// of before shows a single report that its sender paired off, which is left. A jump that follows a report that left the line the
+// same way by less than a jump (TakeReportedRate) shows a new rate as well. True where the rate changed.
 bool MediaClock::TakeJump(TTrack& clock, std::optional<int64_t> error, int64_t wallTime, uint32_t rtpTimestamp)
 {
     const auto sayJump = [&](int64_t by) {
