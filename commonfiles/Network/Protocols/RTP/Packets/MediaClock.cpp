@@ -387,20 +387,13 @@ void MediaClock::TakeReport(TTrack& clock, uint64_t ntpTime, uint32_t rtpTimesta
     const bool entering = !IsInStep() && !m_originsFalse &&
                           std::ranges::all_of(m_tracks, [](const TTrack& track) { return track.IsThere() && track.origin; });
     m_enteredBy.reset();
-    if (const std::optional<int64_t> error = JumpOf(clock, ntpTime, rtpTimestamp))
-    {
-        if (!std::exchange(m_saidReportJump, true))
-            QV_WARNING(kRtspLog,
-                       "%s: the sender reports of its %s track jump by %+lld ms against its rtp clock; its times keep their "
-                       "course",
-                       m_source.c_str(), clock.name, ToMilliseconds(*error));
-        clock.correction += *error;
-        clock.stretchStart.reset();
-        clock.settle = 0;
-    }
+    const bool changed = TakeJump(clock, JumpOf(clock, ntpTime, rtpTimestamp), wallTime, rtpTimestamp);
     const TReport report{.wallTime = wallTime - clock.correction, .rtpTimestamp = rtpTimestamp};
     const double rate = clock.RateInUse(); // by which it was expected
     TakeReportedRate(clock, report);
+    // The two reports since the change lie on the clock's new line, which the next ones make exact.
+    if (changed)
+        clock.reportedRate = RateBetween(*clock.stretchStart, report);
     // A report that moves the track's times by less than a jump moves them by the slew, from where they stood; a rate that is
     // found anew is followed at once, as the sound of a clock that runs fast must be to stay in step.
     clock.settle = expected ? *expected - report.wallTime : 0;
@@ -414,6 +407,72 @@ void MediaClock::TakeReport(TTrack& clock, uint64_t ntpTime, uint32_t rtpTimesta
     }
     RateByOrigins();
     FollowEntry();
+}
+
+// A report that leaves the line of its track's reports by more than a jump may be of a clock whose rate changed since the last
+// one, as a crystal that warms up or a clock that NTP steers does, where it lies no further off than a clock's rate makes over
+// the time between them. It is taken up as a jump, and the next report tells: one that goes on from it at the rate in use shows
+// that the reports jumped there, which is said then; one that leaves the line again the same way shows a new rate, and the
+// reports are taken as they are from the first of the two on, which begin the line of that rate; one that lies back on the line
+// of before shows a single report that its sender paired off, which is left. A jump that follows a report that left the line the
+// same way by less than a jump (TakeReportedRate) shows a new rate as well. True where the rate changed.
+bool MediaClock::TakeJump(TTrack& clock, std::optional<int64_t> error, int64_t wallTime, uint32_t rtpTimestamp)
+{
+    const auto sayJump = [&](int64_t by) {
+        if (!std::exchange(m_saidReportJump, true))
+            QV_WARNING(kRtspLog,
+                       "%s: the sender reports of its %s track jump by %+lld ms against its rtp clock; its times keep their "
+                       "course",
+                       m_source.c_str(), clock.name, ToMilliseconds(by));
+    };
+    const std::optional<TReport> off = std::exchange(clock.offReport, std::nullopt);
+    if (!error)
+    {
+        if (off)
+            sayJump(clock.offBy);
+        return false;
+    }
+    if (off && (*error > 0) == (clock.offBy > 0))
+    {
+        clock.correction -= clock.offBy;
+        clock.report = off;
+        clock.stretchStart = off;
+        clock.stretchReports = 1;
+        clock.settle = 0;
+        return true;
+    }
+    if (off && std::abs(*error + clock.offBy) <= kReportTolerance)
+    {
+        clock.correction -= clock.offBy;
+        return false;
+    }
+    const int64_t since = clock.report ? std::abs(wallTime - clock.correction - clock.report->wallTime) : 0;
+    const bool rateLike = !off && clock.report && clock.reportedRate > 0 &&
+                          static_cast<double>(std::abs(*error)) <=
+                              static_cast<double>(kReportTolerance) + kMaxEarlyDrift * static_cast<double>(since);
+    // The last report left the line the same way, by less than a jump (TakeReportedRate).
+    if (rateLike && clock.stretchOff != 0 && (*error > 0) == (clock.stretchOff > 0))
+    {
+        clock.stretchStart = clock.report;
+        clock.stretchReports = 1;
+        clock.stretchOff = 0;
+        clock.settle = 0;
+        return true;
+    }
+    clock.stretchOff = 0;
+    if (rateLike)
+    {
+        clock.offReport = TReport{.wallTime = wallTime - clock.correction, .rtpTimestamp = rtpTimestamp};
+        clock.offBy = *error;
+    }
+    else
+    {
+        sayJump(*error);
+    }
+    clock.correction += *error;
+    clock.stretchStart.reset();
+    clock.settle = 0;
+    return false;
 }
 
 // The origins put the tracks against each other exactly, where a sender whose link holds what it sends may pair the clocks of its
@@ -485,14 +544,20 @@ double MediaClock::RateBetween(const TReport& from, const TReport& to)
 // clocks and the slew allow: a sender's first report may pair them some milliseconds off, as one that has just started does, and
 // a report off the line of those before it begins the stretch again from the one before it, so that no single report's error is
 // taken for a rate, nor said. Until then the track keeps the rate that it had.
+// Two reports in a row that leave the line the same way, the second the line that the first began, are of a clock whose rate
+// changed before the first: the two give it at once, and the next ones make it exact.
 void MediaClock::TakeReportedRate(TTrack& clock, const TReport& report)
 {
+    bool again = false;
     if (clock.stretchStart && clock.report && clock.report->wallTime - clock.stretchStart->wallTime >= kReportRateSpan)
     {
         const int64_t since = report.wallTime - clock.report->wallTime;
         const auto ticks = static_cast<double>(static_cast<int32_t>(report.rtpTimestamp - clock.report->rtpTimestamp));
         const int64_t off = since - std::llround(ticks * kSecond / RateBetween(*clock.stretchStart, *clock.report));
-        if (std::abs(off) > kReportNoise + std::abs(since) * kMaxSlewPpm / static_cast<int64_t>(kMillion))
+        const bool leaves = std::abs(off) > kReportNoise + std::abs(since) * kMaxSlewPpm / static_cast<int64_t>(kMillion);
+        again = leaves && clock.stretchOff != 0 && (off > 0) == (clock.stretchOff > 0);
+        clock.stretchOff = leaves && !again ? off : 0;
+        if (leaves)
         {
             clock.stretchStart = clock.report;
             clock.stretchReports = 1;
@@ -505,12 +570,23 @@ void MediaClock::TakeReportedRate(TTrack& clock, const TReport& report)
     }
     ++clock.stretchReports;
     const int64_t stretch = report.wallTime - clock.stretchStart->wallTime;
+    if (again)
+        clock.reportedRate = RateBetween(*clock.stretchStart, report);
     if (clock.stretchReports < 3 || stretch < kReportRateSpan)
         return;
     clock.reportedRate = RateBetween(*clock.stretchStart, report);
-    if (stretch >= kReportRateSaid && IsOffRate(clock.reportedRate / clock.clockRate) && !std::exchange(clock.saidRate, true))
+    if (stretch < kReportRateSaid)
+        return;
+    // A rate that changes beyond the slew, once a stretch long enough for its figure shows it, is said as the first one is.
+    if (IsOffRate(clock.reportedRate / clock.clockRate) && !std::exchange(clock.saidRate, true))
         QV_WARNING(kRtspLog, "%s: the sender reports put the clock of its %s track at %.0f Hz, not at the %d Hz of its sdp",
                    m_source.c_str(), clock.name, clock.reportedRate, clock.clockRate);
+    else if (clock.ratedHz > 0 && IsOffRate(clock.reportedRate / clock.ratedHz))
+        QV_WARNING(kRtspLog,
+                   "%s: the sender reports now put the clock of its %s track at %.0f Hz, not at the %.0f Hz that they gave "
+                   "before",
+                   m_source.c_str(), clock.name, clock.reportedRate, clock.ratedHz);
+    clock.ratedHz = clock.reportedRate;
 }
 
 // The origins name one instant of every track, and the pictures' first report dates it on the source's wall clock, at the rate
@@ -725,6 +801,7 @@ void MediaClock::Observe(Track track, int64_t mediaTime, uint32_t rtpTimestamp, 
         clock.report.reset();
         clock.stretchStart.reset();
         clock.reportedRate = 0;
+        clock.offReport.reset();
         break;
     case Judgement::Drains:
     case Judgement::Across: Drain(clock, arrival); break;
@@ -796,6 +873,7 @@ void MediaClock::Observe(Track track, int64_t mediaTime, uint32_t rtpTimestamp, 
         // The track's own clock has stepped since its last report, and its anchor has said so.
         clock.report.reset();
         clock.stretchStart.reset();
+        clock.offReport.reset();
         clock.originRate = 0;
         m_originsFalse |= basis == Basis::Origins;
     }
@@ -1630,6 +1708,9 @@ bool MediaClock::CloseWindow(TAnchor& anchor, TTrack& track, bool own)
     // Windows above the line of those before them are a congestion of the network or a stall of the server until they have
     // lasted kLateWindows: they are left out once the delays come back to the line. Delays that stay higher are a step back of
     // the clock beyond kJumpLimit, and a change of the network's path below it, which the measure starts again from.
+    // Windows that stay above the line, or below it, by a slope beyond the slew are of a clock whose rate changed
+    // (KeepSinceRateChange); under bursts the line of their teeth follows it (LowerLine).
+    bool changed = false;
     const auto before = points.end() - 1 - static_cast<std::ptrdiff_t>(anchor.lateWindows);
     if (before - points.begin() >= 3 && (before - 1)->media - points.front().media >= kRateSpan / 2)
     {
@@ -1644,11 +1725,13 @@ bool MediaClock::CloseWindow(TAnchor& anchor, TTrack& track, bool own)
             SayJump(track, -late);
             return true;
         }
+        changed = own && late > 2 * kDelayNoise;
         points.erase(late > 2 * kDelayNoise ? points.begin() : before,
                      points.end() - (late > 2 * kDelayNoise ? kLateWindows : 1));
         anchor.lateWindows = 0;
     }
 
+    changed = own && !bunched && (KeepSinceRateChange(points) || changed);
     const int64_t span = points.back().media - points.front().media;
     if (points.size() < 3 || span < kRateSpan)
         return false;
@@ -1690,7 +1773,7 @@ bool MediaClock::CloseWindow(TAnchor& anchor, TTrack& track, bool own)
             Rebase(anchor, at, anchor.ratio + lower->slope);
             anchor.base += std::clamp(fitted - least, -kBurstMove, kBurstMove);
             anchor.rateMeasured = true;
-            if (span >= kRateSaidSpan && IsOffRate(anchor.ratio))
+            if (span >= kRateSaidSpan)
                 SayRate(anchor, track, own);
             return false;
         }
@@ -1700,12 +1783,26 @@ bool MediaClock::CloseWindow(TAnchor& anchor, TTrack& track, bool own)
     }
 
     // A rate that was found from a few seconds is made exact as the run goes on, over all its windows, and said once they span
-    // enough for its figure.
+    // enough for its figure. One that changed is taken where the windows since the change put the clock, which has drifted from
+    // the line of before by what the new rate lacked: the track is re-anchored once more, and the move spread (Spread).
     if (anchor.ratio != 1 && span >= kRateSpan && worst <= static_cast<double>(kDelayNoise))
     {
-        Rebase(anchor, points.back().media, anchor.ratio + line.slope);
+        // Windows that lie higher by a step, and not by a slope, are a change of the network's path, which the slew follows; a
+        // slope beyond the slew is a rate that changed, whether the windows of before were left for it or had been already (a
+        // rate that blended both, which is not said).
+        const bool reanchors =
+            (changed || std::exchange(anchor.leftLine, false)) && std::abs(line.slope) * kMillion > kMaxSlewPpm;
+        if (changed && reanchors && !track.saidRate)
+            SayRate(anchor, track, own); // the rate that it ran at until then
+        const int64_t at = points.back().media;
+        const auto fitted = static_cast<int64_t>(static_cast<double>(line.origin.delay) + line.intercept +
+                                                 line.slope * static_cast<double>(at - line.origin.media));
+        const int64_t least = anchor.base;
+        Rebase(anchor, at, anchor.ratio + line.slope);
+        if (reanchors)
+            anchor.base += std::clamp(fitted - least, -kReanchorMost, kReanchorMost);
         // A rate taken up early may turn out to be within the slew after all, which is no other rate.
-        if (span >= kRateSaidSpan && IsOffRate(anchor.ratio))
+        if (span >= kRateSaidSpan)
             SayRate(anchor, track, own);
         return false;
     }
@@ -1734,10 +1831,40 @@ bool MediaClock::CloseWindow(TAnchor& anchor, TTrack& track, bool own)
     if (std::abs(step) <= kJumpLimit)
     {
         points.erase(points.begin(), points.end() - 1);
+        anchor.leftLine = own;
         return false;
     }
     SayJump(track, step);
     return true;
+}
+
+// A clock that changes its rate within a run, as a crystal that warms up or a clock that NTP steers does, leaves the line of the
+// run's windows before the change: the windows since then lie on a line of their own, the clock's rate now, and those before it
+// lie off that line by more than the noise. The measure goes on from the windows since the change, so that the rate found is the
+// new one and not a blend of both.
+bool MediaClock::KeepSinceRateChange(std::vector<TPoint>& points)
+{
+    const auto onLine = [](std::vector<TPoint>::const_iterator begin, std::vector<TPoint>::const_iterator end, const TLine& line,
+                           double noise) {
+        return std::all_of(begin, end, [&](const TPoint& point) { return std::abs(line.OffBy(point)) <= noise; });
+    };
+    constexpr size_t kLeast = 4; // windows of a line
+    if (points.size() < kLeast + 2 ||
+        onLine(points.begin(), points.end(), FitLine(points.begin(), points.end()), static_cast<double>(kDelayNoise)))
+        return false;
+    for (auto from = points.begin() + 2; points.end() - from >= static_cast<std::ptrdiff_t>(kLeast); ++from)
+    {
+        if (points.back().media - from->media < kRateSpan)
+            return false;
+        const TLine line = FitLine(from, points.end());
+        if (!onLine(from, points.end(), line, static_cast<double>(kDelayNoise)))
+            continue;
+        if (onLine(points.begin(), from, line, static_cast<double>(2 * kDelayNoise)))
+            return false;
+        points.erase(points.begin(), from);
+        return true;
+    }
+    return false;
 }
 
 // The line of the short windows of a run's first seconds: of them all, or where a queue that drained in those seconds left its
@@ -1972,6 +2099,7 @@ void MediaClock::BeginAt(TAnchor& anchor, int64_t media, int64_t arrival)
     anchor.earlySide = 0;
     anchor.earlyRateTaken = false;
     anchor.earlyShared = false;
+    anchor.leftLine = false;
 }
 
 void MediaClock::NewRun(TAnchor& anchor, int64_t media, int64_t arrival) const
@@ -1999,19 +2127,39 @@ void MediaClock::NewRun(TAnchor& anchor, int64_t media, int64_t arrival) const
     anchor.earlySide = 0;
     anchor.earlyRateTaken = false;
     anchor.earlyShared = false;
+    anchor.leftLine = false;
     anchor.orderWindow = anchor.orderEarlier = {.delay = kNoDelay};
 }
 
 // While the tracks are in step, the reports tell of a track's rate; its own anchor then only follows it.
+// A rate within the slew is none: it is not said, and a rate that changes beyond the slew from the one said is said again.
 void MediaClock::SayRate(const TAnchor& anchor, TTrack& track, bool own)
 {
-    if ((own && IsInStep()) || std::exchange(own ? track.saidRate : m_saidSharedRate, true))
+    if (own && IsInStep())
+        return;
+    const double hz = track.clockRate / anchor.ratio;
+    if (own && track.saidRate)
+    {
+        if (track.saidOwnHz > 0 && IsOffRate(hz / track.saidOwnHz))
+        {
+            QV_WARNING(kRtspLog,
+                       "%s: the clock of its %s track now runs at %.0f Hz against the server's, not at the %.0f Hz found "
+                       "before; its times follow the server's clock",
+                       m_source.c_str(), track.name, hz, track.saidOwnHz);
+            track.saidOwnHz = hz;
+        }
+        return;
+    }
+    if (!IsOffRate(anchor.ratio) || std::exchange(own ? track.saidRate : m_saidSharedRate, true))
         return;
     if (own)
+    {
         QV_WARNING(kRtspLog,
                    "%s: the clock of its %s track runs at %.0f Hz against the server's, not at the %d Hz of its sdp; its times "
                    "follow the server's clock",
-                   m_source.c_str(), track.name, track.clockRate / anchor.ratio, track.clockRate);
+                   m_source.c_str(), track.name, hz, track.clockRate);
+        track.saidOwnHz = hz;
+    }
     else
         QV_WARNING(kRtspLog,
                    "%s: the clock of its sender reports runs %+.0f ppm from the server's; its times follow the server's clock",

@@ -6,7 +6,11 @@
 // anchor says moves the anchor to it (its arrival less the media time since the run began). After that the anchor follows the
 // smallest delay of the last seconds, by at most kMaxSlewPpm of the media time, in either direction. A clock that runs at
 // another rate than it says by more than that slew can follow is said once and starts a new run; the rate that was found is kept,
-// and the first seconds of no later run take another. What both tracks' frames fall by alike in those first seconds, as a queue
+// and the first seconds of no later run take another. A clock that changes its rate within a run, as a crystal that warms up or a
+// clock that NTP steers does, leaves the line of the run's windows: the windows since the change lie on a line of their own, and
+// once they span some seconds that is the rate taken (KeepSinceRateChange), the track re-anchored where they put it, and each
+// change beyond the slew said, as the first rate is.
+// What both tracks' frames fall by alike in those first seconds, as a queue
 // that a busy server drains makes them, is no rate of either clock: only what a track falls by beyond the other's, and where
 // the tracks fell together, the run's windows find which clock it was and take its rate where the track stands. A clock that
 // steps, ahead or back, by more than a quarter of a second, as a frame shows it that comes that much before its anchor allows (or
@@ -34,7 +38,10 @@
 // one frame spacing of its own. A track's reports that jump, or that put its clock at another rate than its SDP, are said once; a
 // jump is taken up, so that the track's times keep their course. Their rate is taken from three reports on one line, never from
 // a single report that a sender paired off, and a report that moves the track's times by less than a jump moves them by the
-// slew. With origins, the pictures' first report dates their instant on the source's wall clock, so that the sound's first
+// slew. A report off the line by more than a jump, but by no more than a rate can make, waits for the next (TakeJump): one that
+// goes on from it shows a jump, said then; one that leaves the line again the same way shows a clock whose rate changed, and the
+// two give its new rate at once, which re-anchors the track and is said, as the first one is.
+// With origins, the pictures' first report dates their instant on the source's wall clock, so that the sound's first
 // report gives its true rate against them at once, before its reports span enough to measure it; but not through a link that
 // holds what it is sent and lets it through at once, as bunches of frames that come together over more media time than a busy
 // server gathers show: such a sender's first reports may pair its clocks some 20 ms off, which over those seconds is a rate a
@@ -252,6 +259,9 @@ private:
         // it fell by beyond that, and either track's clock may be the one that runs at another rate; the run's windows tell.
         bool earlyShared = false;
         bool rateMeasured = false; // by the windows of a run, over kRateSpan at least
+        // Its windows left the line of those before by a small step, and the measure began again from there: a line at another
+        // rate that they find next is of a clock that changed its rate there (CloseWindow).
+        bool leftLine = false;
         // The least delays that the order of one connection gives, against the other tracks' anchors, over the window of
         // arrivals that is open and the one before: a delay of kNoDelay is none.
         TPoint orderWindow{.delay = kNoDelay};
@@ -350,6 +360,14 @@ private:
         double reportedRate = 0;             // ticks a second, as the reports have it
         double originRate = 0;               // the same, from the origins to its first report, until they measure it
         int64_t correction = 0;              // the jumps of its reports, taken up
+        // A report that left the line of the ones before by more than a jump, and by no more than a change of the clock's rate
+        // makes over the time since the last: taken up as a jump, until the next report tells which it was; `offBy`: by how much.
+        std::optional<TReport> offReport;
+        int64_t offBy = 0;
+        // The rate that its reports gave over the last stretch that was long enough to say it.
+        double ratedHz = 0;
+        // How far the last report lay off the line of the stretch before it, where it began a stretch again for that.
+        int64_t stretchOff = 0;
         std::optional<int64_t> lastPlaced;
         std::optional<int64_t> lastPlacedMedia;  // of the frame placed last
         uint32_t lastPlacedTimestamp = 0;        // the same, its RTP time
@@ -370,6 +388,7 @@ private:
         std::optional<int64_t> blockEndMedia;    // of the last block of sound given: the media time of the end of its samples
         int64_t lastLength = 0;                  // of the frame placed last, on the server's clock
         bool saidRate = false;                   // by its reports or by its arrivals
+        double saidOwnHz = 0;                    // the rate that its arrivals said last
         std::optional<uint32_t> origin;          // its RTP time at the instant of the others' origins
         std::optional<int64_t> originMedia;      // that instant in its media time, once a frame came
         std::optional<int64_t> leastOriginDelay; // of its frames, against the origins
@@ -413,6 +432,8 @@ private:
     int64_t ReportWallTime(uint64_t ntpTime) const;
     std::optional<int64_t> JumpOf(const TTrack& clock, uint64_t ntpTime, uint32_t rtpTimestamp) const;
     void TakeReport(TTrack& clock, uint64_t ntpTime, uint32_t rtpTimestamp);
+    // True where the report shows that its clock's rate changed.
+    bool TakeJump(TTrack& clock, std::optional<int64_t> error, int64_t wallTime, uint32_t rtpTimestamp);
     void StandOnOrigins();
     void FollowEntry();
     void FollowStep(TTrack& clock, int64_t mediaTime, uint32_t rtpTimestamp, int64_t arrival);
@@ -458,6 +479,8 @@ private:
     static void SentBy(TTrack& track, int64_t media, int64_t latest);
     bool CloseWindow(TAnchor& anchor, TTrack& track, bool own); // true when a new run begins
     static TLine FitLine(std::vector<TPoint>::const_iterator begin, std::vector<TPoint>::const_iterator end);
+    // True where the run's windows show that the clock's rate changed: those before the change are left.
+    static bool KeepSinceRateChange(std::vector<TPoint>& points);
     // The line of the least-delayed windows under bursts, once the points show it; `slack`: how far above it a window may lie.
     static std::optional<TLine> LowerLine(const std::vector<TPoint>& points, int64_t slack, bool& fits);
     void NewRun(TAnchor& anchor, int64_t media, int64_t arrival) const;

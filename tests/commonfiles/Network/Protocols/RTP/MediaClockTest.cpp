@@ -46,6 +46,7 @@ struct Frame
     int64_t taken; // on the true clock
     uint32_t timestamp;
     int64_t arrival;
+    int64_t lasts = 0; // of a block of sound, on the true clock
 };
 
 enum class Origins
@@ -93,6 +94,11 @@ struct Pattern
     // The pictures are sent at the spacing of the server's clock and only their RTP times run at videoSpeed, as a sender's that
     // stamps them by a clock of its own.
     bool picturesAtServerRate = false;
+    // From then on the pictures' clock runs at videoSpeedFrom and the sound's at audioSpeedFrom, as a crystal that warms up, or a
+    // clock that NTP steers, changes its rate in the middle of a run.
+    int64_t speedsFrom = -1;
+    double videoSpeedFrom = 1;
+    double audioSpeedFrom = 1;
 };
 
 uint32_t Ticks(double time, int rate)
@@ -106,16 +112,42 @@ uint64_t NtpTime(int64_t time)
     return ((uint64_t{3'976'000'000} + seconds) << 32) + (static_cast<uint64_t>(time % kSecond) << 32) / kSecond;
 }
 
-uint32_t TimestampOf(const Pattern& pattern, Track track, int64_t taken)
+double SpeedOf(const Pattern& pattern, Track track, bool from)
+{
+    if (from)
+        return track == Track::Video ? pattern.videoSpeedFrom : pattern.audioSpeedFrom;
+    return track == Track::Video ? pattern.videoSpeed : pattern.audioSpeed;
+}
+
+// What the track's clock has counted at the true instant `taken`, in its own time.
+double Counted(const Pattern& pattern, Track track, int64_t taken)
 {
     const double own = static_cast<double>(taken) * pattern.cameraSpeed;
+    if (pattern.speedsFrom < 0 || taken < pattern.speedsFrom)
+        return own * SpeedOf(pattern, track, false);
+    const double from = static_cast<double>(pattern.speedsFrom) * pattern.cameraSpeed;
+    return from * SpeedOf(pattern, track, false) + (own - from) * SpeedOf(pattern, track, true);
+}
+
+// The true instant at which the track's clock has counted `count`.
+int64_t TakenAt(const Pattern& pattern, Track track, double count)
+{
+    const double from = static_cast<double>(pattern.speedsFrom) * pattern.cameraSpeed * SpeedOf(pattern, track, false);
+    if (pattern.speedsFrom < 0 || count < from)
+        return std::llround(count / SpeedOf(pattern, track, false) / pattern.cameraSpeed);
+    return pattern.speedsFrom + std::llround((count - from) / SpeedOf(pattern, track, true) / pattern.cameraSpeed);
+}
+
+uint32_t TimestampOf(const Pattern& pattern, Track track, int64_t taken)
+{
+    const double own = Counted(pattern, track, taken);
     const bool jumps =
         pattern.timestampJumpAt >= 0 && taken >= pattern.timestampJumpAt && pattern.jumpTrack.value_or(track) == track;
     const int64_t jump = jumps ? pattern.timestampJump : 0;
     if (track == Track::Video)
-        return pattern.videoStart + Ticks(own * pattern.videoSpeed + static_cast<double>(jump), kVideoRate);
+        return pattern.videoStart + Ticks(own + static_cast<double>(jump), kVideoRate);
     const int64_t gain = taken / (60 * kSecond) * pattern.audioGainPerMinute;
-    return 777u + Ticks(own * pattern.audioSpeed + static_cast<double>(jump + gain), kAudioRate);
+    return 777u + Ticks(own + static_cast<double>(jump + gain), kAudioRate);
 }
 
 struct Played
@@ -156,16 +188,25 @@ Played Play(const Pattern& pattern)
     const int64_t audioPeriod = std::llround(static_cast<double>(kBlock) / pattern.audioSpeed / pattern.cameraSpeed);
     const double videoPeriod = static_cast<double>(kSecond) / pattern.fps /
                                (pattern.picturesAtServerRate ? 1 : pattern.videoSpeed) / pattern.cameraSpeed;
-    for (int64_t index = 0, taken = 0; taken < pattern.length; taken = std::llround(static_cast<double>(++index) * videoPeriod))
+    const bool changes = pattern.speedsFrom >= 0;
+    const auto videoTaken = [&](int64_t index) {
+        return changes ? TakenAt(pattern, Track::Video, static_cast<double>(index * kSecond / pattern.fps))
+                       : std::llround(static_cast<double>(index) * videoPeriod);
+    };
+    const auto audioTaken = [&](int64_t index) {
+        return changes ? TakenAt(pattern, Track::Audio, static_cast<double>(index * kBlock)) : index * audioPeriod;
+    };
+    for (int64_t index = 0, taken = 0; taken < pattern.length; taken = videoTaken(++index))
         if (pattern.sends(Track::Video, taken))
             frames.push_back(
                 {Track::Video, taken, TimestampOf(pattern, Track::Video, taken),
                  kArrivalStart + taken + pattern.videoLag + kBaseDelay + pattern.delay(Track::Video, taken + pattern.videoLag)});
-    for (int64_t taken = 0; taken < pattern.length; taken += audioPeriod)
+    for (int64_t index = 0, taken = 0; taken < pattern.length; taken = audioTaken(++index))
         if (pattern.sends(Track::Audio, taken))
             frames.push_back(
                 {Track::Audio, taken, TimestampOf(pattern, Track::Audio, taken),
-                 kArrivalStart + taken + pattern.audioLag + kBaseDelay + pattern.delay(Track::Audio, taken + pattern.audioLag)});
+                 kArrivalStart + taken + pattern.audioLag + kBaseDelay + pattern.delay(Track::Audio, taken + pattern.audioLag),
+                 audioTaken(index + 1) - taken});
     // One connection keeps the order in which they were sent.
     if (pattern.byArrival)
     {
@@ -279,7 +320,7 @@ Played Play(const Pattern& pattern)
             }
             else
             {
-                played.audio[frame.taken] = placed - kArrivalStart - frame.taken - audioPeriod;
+                played.audio[frame.taken] = placed - kArrivalStart - frame.taken - frame.lasts;
             }
         }
     }
@@ -3035,4 +3076,116 @@ TEST(MediaClock, KeepsItsPlaceWhereATrackChangesBasis)
                         << "the " << name << " move by " << move.by << " units from " << move.at / kMs << " ms";
                 }
             }
+}
+
+// A camera clock that changes its rate in the middle of a run, as a crystal that warms up or a clock that NTP steers does: the
+// pictures' or the sound's, from its SDP's rate to 0.5 % or 0.2 % fast, from 0.5 % fast back to it, or from 0.3 % fast to 0.3 %
+// slow, at 20 s or at 40 s. Whatever gives the tracks' instants (true reports, through a link that lets each packet through or
+// one that holds what it is sent and lets it through at once; RTP-Info; nothing), the new rate is followed: the track is
+// re-anchored once more and the move spread, so that the sound comes back in step with its pictures and stays there, the
+// pictures keep their spacing, and the sound neither pauses nor lies over itself. Until the new rate is found the track drifts by
+// what it lacks: the reports find it by their second after the change, its own windows by some of theirs. Each rate beyond the
+// slew is said once, the reports' first one and each change as they measure it; nothing else is said, no jump and no step.
+TEST(MediaClock, FollowsAClockThatChangesItsRateMidRun)
+{
+    struct Change
+    {
+        const char* name;
+        double before;
+        double after;
+    };
+    struct Basis
+    {
+        const char* name;
+        bool reports;
+        Origins origins;
+        bool bursts;
+        int64_t followed; // after the change, when the sound is back in step for good
+    };
+    const std::vector<Change> changes{{"from its rate to 0.5 % fast", 1, 1.005},
+                                      {"from 0.5 % fast to its rate", 1.005, 1},
+                                      {"from its rate to 0.2 % fast", 1, 1.002},
+                                      {"from 0.3 % fast to 0.3 % slow", 1.003, 0.997}};
+    // The arrivals' windows of a clock whose rate they found in its first seconds may find a change of it within the slew's
+    // reach only, which takes its drift back over a minute or so.
+    const std::vector<Basis> bases{{"true reports, jitter of up to 60 ms", true, Origins::None, false, 20 * kSecond},
+                                   {"true reports, bursts of 200 ms", true, Origins::None, true, 20 * kSecond},
+                                   {"true origins, jitter of up to 60 ms", false, Origins::True, false, 90 * kSecond},
+                                   {"nothing to go by, jitter of up to 60 ms", false, Origins::None, false, 90 * kSecond}};
+    // Until the rate is found, what it lacks over some seconds; and once the first reports have come, in step.
+    constexpr int64_t kUnfoundSpan = 15 * kSecond;
+    constexpr int64_t kFirstReports = 3 * kSecond;
+    for (const Track track : {Track::Video, Track::Audio})
+        for (const Change& change : changes)
+            for (const int64_t at : {20 * kSecond, 40 * kSecond})
+                for (const Basis& basis : bases)
+                {
+                    const bool video = track == Track::Video;
+                    const Pattern pattern{.name = std::string(video ? "a picture" : "a sound") + " clock " + change.name +
+                                                  " at " + std::to_string(at / kSecond) + " s, " + basis.name,
+                                          .length = 180 * kSecond,
+                                          .delay = basis.bursts ? std::function([](Track, int64_t sent) { return Burst(sent); })
+                                                                : std::function(DrawnJitter),
+                                          .audioSpeed = video ? 1 : change.before,
+                                          .reports = basis.reports,
+                                          .origins = basis.origins,
+                                          .videoSpeed = video ? change.before : 1,
+                                          .reportsHeld = basis.bursts,
+                                          .speedsFrom = at,
+                                          .videoSpeedFrom = video ? change.after : 1,
+                                          .audioSpeedFrom = video ? 1 : change.after};
+                    SCOPED_TRACE(pattern.name);
+                    const test::LogCapture log(LogLevel::Warning);
+                    const Played played = Play(pattern);
+
+                    const auto lacks = [&](double speed) {
+                        return static_cast<int64_t>(std::abs(speed - 1) * static_cast<double>(kUnfoundSpan));
+                    };
+                    for (int64_t from = basis.reports ? kFirstReports : 0; from < pattern.length; from += kSecond)
+                    {
+                        const std::optional<int64_t> offset = OffsetAt(played, from);
+                        ASSERT_TRUE(offset) << from / kSecond << " s";
+                        const bool drifts = from >= at && from < at + basis.followed;
+                        // A clock that runs off from the first second is found within that second on its reports, and
+                        // within some seconds on its arrivals.
+                        const int64_t bound = kInStep + (drifts      ? lacks(change.after / change.before)
+                                                         : from < at ? lacks(change.before)
+                                                                     : 0);
+                        if (std::abs(*offset) > bound)
+                        {
+                            ADD_FAILURE() << "the sound " << *offset / kMs << " ms off its pictures at " << from / kSecond
+                                          << " s";
+                            break;
+                        }
+                    }
+                    EXPECT_LE(played.unspaced, 2 * kMs) << played.unspaced << " units";
+                    // A re-anchoring that a clock turning slow spreads moves each block of sound on by a little more than a
+                    // millisecond, which its user lengthens it by.
+                    const auto pause = std::ranges::max_element(played.pauses, {}, [](const auto& each) { return each.second; });
+                    EXPECT_TRUE(pause == played.pauses.end() || pause->second <= 2 * kMs)
+                        << "a pause of " << pause->second << " units at " << pause->first / kMs << " ms";
+                    EXPECT_LE(OverlapFrom(played, 0), kOverlapNoise) << OverlapFrom(played, 0) << " units";
+
+                    // The first rate beyond the slew, and each change beyond it; on the arrivals alone a rate that lasted less
+                    // than the span that its figure needs may go unsaid.
+                    const std::string name = video ? "video" : "audio";
+                    const size_t first = log.Count(basis.reports ? "the sender reports put the clock of its " + name
+                                                                 : "the clock of its " + name + " track runs at");
+                    const size_t changed = log.Count(basis.reports ? "the sender reports now put the clock of its " + name
+                                                                   : "the clock of its " + name + " track now runs at");
+                    const bool offBefore = std::abs(change.before - 1) * 1e6 > MediaClock::kMaxSlewPpm;
+                    const bool offAfter = std::abs(change.after - 1) * 1e6 > MediaClock::kMaxSlewPpm;
+                    EXPECT_EQ(log.Count("rtsp (warning)"), first + changed) << log.Text();
+                    EXPECT_LE(first, 1u) << log.Text();
+                    if (basis.reports)
+                    {
+                        EXPECT_EQ(first, offBefore || offAfter ? 1u : 0u) << log.Text();
+                        EXPECT_EQ(changed, offBefore ? 1u : 0u) << log.Text();
+                    }
+                    else
+                    {
+                        EXPECT_LE(changed, offBefore ? 1u : 0u) << log.Text();
+                        EXPECT_GE(first + changed, offAfter ? 1u : 0u) << log.Text();
+                    }
+                }
 }
