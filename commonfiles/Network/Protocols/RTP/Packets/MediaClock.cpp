@@ -612,7 +612,7 @@ void MediaClock::FollowDrift(TTrack& track, int64_t media, int64_t arrival)
                                                      static_cast<double>(instant - from.media) /
                                                      static_cast<double>(to.media - from.media);
     };
-    if (drift.hull.size() < 3 || drift.hull.front().media >= drift.since + quarter)
+    if (drift.hull.size() < 2 || drift.hull.front().media >= drift.since + quarter)
         return;
     drift.fitted = true;
     drift.slope = (at(media - quarter) - at(drift.since + quarter)) / static_cast<double>(media - drift.since - 2 * quarter);
