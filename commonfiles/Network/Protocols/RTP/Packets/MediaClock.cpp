@@ -400,10 +400,16 @@ void MediaClock::TakeReport(TTrack& clock, uint64_t ntpTime, uint32_t rtpTimesta
     }
     const TReport report{.wallTime = wallTime - clock.correction, .rtpTimestamp = rtpTimestamp};
     const double rate = clock.RateInUse(); // by which it was expected
+    const bool lined = OnReportLine(clock);
     TakeReportedRate(clock, report);
     // A report that moves the track's times by less than a jump moves them by the slew, from where they stood; a rate that is
-    // found anew is followed at once, as the sound of a clock that runs fast must be to stay in step.
+    // found anew is followed at once, as the sound of a clock that runs fast must be to stay in step. Where no origins put the
+    // tracks against each other, only the reports do: the first report of three on one line places the track on that line, and
+    // what reports off it moved is not kept (the move is spread, Spread), so that a first report that paired the clocks off
+    // leaves the tracks apart only until the reports after it show it.
     clock.settle = expected ? *expected - report.wallTime : 0;
+    if (!clock.origin && !lined && OnReportLine(clock, report))
+        clock.settle = 0;
     clock.settleSince = report.wallTime;
     clock.settleRate = rate;
     clock.report = report;
@@ -473,6 +479,14 @@ void MediaClock::FollowEntry()
         return;
     clock.settle -= Scale(m_entry->otherReported, ratio) - Scale(m_entry->otherReported, m_entry->otherRatio);
     m_entry->otherRatio = ratio;
+}
+
+bool MediaClock::OnReportLine(const TTrack& clock, std::optional<TReport> last)
+{
+    if (!last)
+        last = clock.report;
+    return last && clock.stretchStart && clock.stretchReports >= 3 &&
+           last->wallTime - clock.stretchStart->wallTime >= kReportRateSpan;
 }
 
 double MediaClock::RateBetween(const TReport& from, const TReport& to)

@@ -435,6 +435,8 @@ private:
     static double LineRate(const TTrack& track, Basis basis);
     bool DisprovesOrigins();
     static double RateBetween(const TReport& from, const TReport& to);
+    // Whether the track's reports up to `last` (its last one by default) lie three on one line, which gives their rate.
+    static bool OnReportLine(const TTrack& clock, std::optional<TReport> last = std::nullopt);
     void TakeReportedRate(TTrack& clock, const TReport& report);
     void RateByOrigins();
     static void NoteBunch(TTrack& clock, int64_t media, int64_t arrival);
