@@ -626,6 +626,7 @@ void MediaClock::FollowDrift(TTrack& track, int64_t media, int64_t arrival)
                                                      static_cast<double>(instant - from.media) /
                                                      static_cast<double>(to.media - from.media);
     };
+    // Delays that all lie on one line, as arrivals with no jitter give them, leave only its two ends in the hull.
     if (drift.hull.size() < 2 || drift.hull.front().media >= drift.since + quarter)
         return;
     drift.fitted = true;
