@@ -542,7 +542,13 @@ def in_step(offsets):
     return bool(offsets) and max(map(abs, offsets)) <= 0.020
 
 
+class SaidLater(str):
+    """A warning that is said once, or not yet within the test: a rate that only the arrivals show is said once they have
+    measured it over a minute and a half, and the sound is in step by it well before."""
+
+
 RATE_SAID = r"the sender reports put the clock of its audio track at 8040 Hz, not at the 8000 Hz of its sdp"
+ARRIVAL_RATE_SAID = SaidLater(r"the clock of its audio track runs at 80[34]\d Hz against the server")
 SLOW_RATE_SAID = r"the sender reports put the clock of its audio track at 7960 Hz, not at the 8000 Hz of its sdp"
 PICTURES_RATE_SAID = r"the sender reports put the clock of its video track at {} Hz, not at the 90000 Hz of its sdp"
 JUMP_SAID = r"the sender reports of its (?:video|audio) track jump by \+(?:29[89]\d|30[01]\d) ms against its rtp clock"
@@ -588,7 +594,9 @@ LATE_SOUND_PLAYERS = dict.fromkeys(("rtspsrc over tcp", "rtspsrc over udp"),
 # back 1 s in one of its pauses of 2 s, where only its arrival against the pictures' shows the step, which is said once too; an
 # RTP sender that starts again 20 s on, every track with a new SSRC and a new origin of its RTP times, packets and reports alike,
 # its numbers running on and the pictures changing between two packets of one picture, whose rest keeps its time, which is said
-# once and moves nothing, so that a re-stream session open across it goes on; no sender reports at all;
+# once and moves nothing, so that a re-stream session open across it goes on; no sender reports at all, with a sound clock
+# that runs 0.5 % fast too, whose rate its arrivals find (and say, once they have measured it over a minute and a half); no
+# RTP-Info, with the packets at once or in bursts of 200 ms, so that only the sender reports put the tracks against each other;
 # and bursts from a camera that gives neither RTP-Info nor sender reports, where each track has only its own anchor, bounded by
 # the order of the packets on the one connection. Otherwise the camera gives its tracks' RTP times at one instant in its answer to
 # PLAY, so they share one anchor from their first frames, before its first sender
@@ -636,6 +644,9 @@ LATE_SOUND_PLAYERS = dict.fromkeys(("rtspsrc over tcp", "rtspsrc over udp"),
                  SOUND_STEP_BACK_IN_PAUSE_SAID, id="sound's times that jump back in its pause"),
     pytest.param(["--restart-rtp"], RESTART_SAID, id="rtp sender that restarts"),
     pytest.param(["--no-reports"], None, id="no reports"),
+    pytest.param(["--audio-clock-ppm", "5000", "--no-reports"], ARRIVAL_RATE_SAID, id="fast clock, no reports"),
+    pytest.param(["--no-rtp-info"], None, id="no rtp-info"),
+    pytest.param(["--burst-ms", "200", "--no-rtp-info"], None, id="bursts, no rtp-info"),
     pytest.param(["--burst-ms", "200", "--no-reports", "--no-rtp-info"], None, id="bursts, nothing to go by"),
 ])
 def test_the_sound_keeps_its_place_by_its_pictures_whatever_moves_its_arrival(server, cameras, tmp_path, camera_options, said):
@@ -758,7 +769,7 @@ def test_the_sound_keeps_its_place_by_its_pictures_whatever_moves_its_arrival(se
     log = server.log()
     warnings = server.warnings("rtsp", log)
     if said:
-        assert len(re.findall(said, log)) == 1, warnings
+        assert len(re.findall(said, log)) in ((0, 1) if isinstance(said, SaidLater) else (1,)), warnings
     # Pictures that the first reports move back hold every track, said once; whether they move depends on whether they came
     # before those reports.
     held = re.findall(HELD_SAID, log)

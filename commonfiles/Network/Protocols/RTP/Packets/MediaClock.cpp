@@ -390,13 +390,19 @@ void MediaClock::TakeReport(TTrack& clock, uint64_t ntpTime, uint32_t rtpTimesta
     const bool changed = TakeJump(clock, JumpOf(clock, ntpTime, rtpTimestamp), wallTime, rtpTimestamp);
     const TReport report{.wallTime = wallTime - clock.correction, .rtpTimestamp = rtpTimestamp};
     const double rate = clock.RateInUse(); // by which it was expected
+    const bool lined = OnReportLine(clock);
     TakeReportedRate(clock, report);
     // The two reports since the change lie on the clock's new line, which the next ones make exact.
     if (changed)
         clock.reportedRate = RateBetween(*clock.stretchStart, report);
     // A report that moves the track's times by less than a jump moves them by the slew, from where they stood; a rate that is
-    // found anew is followed at once, as the sound of a clock that runs fast must be to stay in step.
+    // found anew is followed at once, as the sound of a clock that runs fast must be to stay in step. Where no origins put the
+    // tracks against each other, only the reports do: the first report of three on one line places the track on that line, and
+    // what reports off it moved is not kept (the move is spread, Spread), so that a first report that paired the clocks off
+    // leaves the tracks apart only until the reports after it show it.
     clock.settle = expected ? *expected - report.wallTime : 0;
+    if (!clock.origin && !lined && OnReportLine(clock, report))
+        clock.settle = 0;
     clock.settleSince = report.wallTime;
     clock.settleRate = rate;
     clock.report = report;
@@ -532,6 +538,14 @@ void MediaClock::FollowEntry()
         return;
     clock.settle -= Scale(m_entry->otherReported, ratio) - Scale(m_entry->otherReported, m_entry->otherRatio);
     m_entry->otherRatio = ratio;
+}
+
+bool MediaClock::OnReportLine(const TTrack& clock, std::optional<TReport> last)
+{
+    if (!last)
+        last = clock.report;
+    return last && clock.stretchStart && clock.stretchReports >= 3 &&
+           last->wallTime - clock.stretchStart->wallTime >= kReportRateSpan;
 }
 
 double MediaClock::RateBetween(const TReport& from, const TReport& to)
@@ -688,7 +702,8 @@ void MediaClock::FollowDrift(TTrack& track, int64_t media, int64_t arrival)
                                                      static_cast<double>(instant - from.media) /
                                                      static_cast<double>(to.media - from.media);
     };
-    if (drift.hull.size() < 3 || drift.hull.front().media >= drift.since + quarter)
+    // Delays that all lie on one line, as arrivals with no jitter give them, leave only its two ends in the hull.
+    if (drift.hull.size() < 2 || drift.hull.front().media >= drift.since + quarter)
         return;
     drift.fitted = true;
     drift.slope = (at(media - quarter) - at(drift.since + quarter)) / static_cast<double>(media - drift.since - 2 * quarter);

@@ -50,12 +50,15 @@
 // the slew, so that no single report moves the tracks apart. The origins carry the other track to its report at the rate then
 // known of its clock: one that is found at another rate later, as a picture clock 0.5 % fast by its first seconds, puts it
 // elsewhere by what that rate lacked over that span, and the entering track stands where they now put it (FollowEntry).
+// Where no origins put the tracks against each other, the first report of three on one line places its track on that line, and
+// what the reports before it moved is not kept: a first report that paired the clocks off keeps the tracks apart only until the
+// reports after it show it.
 //
 // On the origins, a track whose clock runs within the slew of its SDP rate would drift from the other track without end, since
 // the shared anchor follows what the tracks share and the windows of its own anchor see less than their noise: the line under
 // its delays against its origin, over its whole run but the first seconds, gives its rate within a few ppm, and once the tracks'
 // lines move them apart by more than their noise, each track is carried at its own line's rate from its origin on. Nothing says
-// a rate within the slew.
+// a rate within the slew. Delays that all lie on one line, as arrivals with no jitter at all give them, are that line.
 //
 // A link that holds what it is sent for some seconds and lets it through at once is no pause of a track: only a gap in its media
 // time, or arrivals that stop for longer than a burst lasts, start the measure of its rate again.
@@ -459,6 +462,8 @@ private:
     static double LineRate(const TTrack& track, Basis basis);
     bool DisprovesOrigins();
     static double RateBetween(const TReport& from, const TReport& to);
+    // Whether the track's reports up to `last` (its last one by default) lie three on one line, which gives their rate.
+    static bool OnReportLine(const TTrack& clock, std::optional<TReport> last = std::nullopt);
     void TakeReportedRate(TTrack& clock, const TReport& report);
     void RateByOrigins();
     static void NoteBunch(TTrack& clock, int64_t media, int64_t arrival);
