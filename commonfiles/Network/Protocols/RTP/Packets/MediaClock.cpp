@@ -392,7 +392,7 @@ void MediaClock::TakeReport(TTrack& clock, uint64_t ntpTime, uint32_t rtpTimesta
     m_enteredBy.reset();
     const bool ofStepByArrival = stepped && std::exchange(clock.stepByArrival, false);
     const std::optional<int64_t> error = JumpOf(clock, ntpTime, rtpTimestamp);
-    const bool measuresStep = ofStepByArrival && (!error || std::abs(*error) <= kJumpLimit);
+    const bool measuresStep = ofStepByArrival && clock.report && (!error || std::abs(*error) <= kJumpLimit);
     if (error && !measuresStep)
     {
         if (!std::exchange(m_saidReportJump, true))
@@ -832,8 +832,8 @@ void MediaClock::FollowStep(TTrack& clock, int64_t mediaTime, uint32_t rtpTimest
         return;
     // After a pause, the frame is taken to have come as little delayed as the track's frames come, and the least delayed of the
     // next kOpening, which wait for their places, corrects that (SettleStep).
-    const int64_t advance = paused ? std::llround(static_cast<double>(arrival - anchor.Line(anchor.lastMedia)) / anchor.ratio)
-                                   : clock.regularSpacing;
+    const int64_t advance =
+        paused ? std::llround(static_cast<double>(arrival - anchor.Line(anchor.lastMedia)) / anchor.ratio) : clock.regularSpacing;
     const int64_t advanceTicks = paused ? advance * clock.clockRate / kSecond : clock.regularTicks;
     const int64_t step = media - anchor.lastMedia - advance;
     const int64_t stepTicks = static_cast<int32_t>(rtpTimestamp + clock.shift.ticks - clock.lastTimestamp) - advanceTicks;

@@ -384,10 +384,6 @@ private:
         TShift shift;                            // of the frames and reports that it observes
         std::optional<TShift> shiftBeforeStep;   // the same before its last step, of the reports that come late from then
         int64_t steppedAt = 0;                   // the media time of that step's first frame, moved by the step
-        // The arrival of the first frame after a step in a pause of the track, whose size its arrivals gave: the frames of the
-        // next kOpening take it from the least delayed of them, and its first report of the stepped clock from the report.
-        std::optional<int64_t> stepArrival;
-        bool stepByArrival = false;
         std::optional<TLateness> otherLateness;  // of the other track, as it stood when this one observed its last frame
         TShift placing;                          // of the frames that it places
         std::vector<TStep> steps;                // the oldest first
@@ -400,6 +396,10 @@ private:
         std::optional<TOpeningFrame> openingLeast; // the least delayed of those before them
         // A report that waits for its next frame.
         std::optional<TWaitingReport> waitingReport;
+        // The arrival of the first frame after a step in a pause of the track, whose size its arrivals gave: the frames of the
+        // next kOpening take it from the least delayed of them, and its first report of the stepped clock from the report.
+        std::optional<int64_t> stepArrival;
+        bool stepByArrival = false;
         int64_t bunchFrom = 0; // the media time of the first of the frames that came together with its last one
         bool held = false;     // its frames came through a link that holds what it is sent and lets it through at once
     };

@@ -1118,14 +1118,14 @@ TEST(MediaClock, KeepsEveryPauseOfASoundWhoseClockSteppedInOne)
             }
 }
 
-// A sound that comes a second in every 3, whose clock steps at the end of one of its pauses, where only its arrival shows the step:
-// the least delayed of its first frames after the step places it, not the first, which may have come late, and its next true
-// report places it where the reports say, which is no jump of the reports. Against a camera that did not step, nothing moves by
-// more than the least delay of those first frames leaves.
+// A sound that comes a second in every 3, whose clock steps at the end of one of its pauses, where only its arrival shows the
+// step: the least delayed of its first frames after the step places it, not the first, which may have come late, and its next
+// true report places it where the reports say, which is no jump of the reports. Against a camera that did not step, nothing moves
+// by more than the least delay of those first frames leaves.
 TEST(MediaClock, TakesAStepInAPauseFromItsLeastDelayedFrameAndItsNextReport)
 {
     constexpr int64_t kLength = 60 * kSecond;
-    constexpr int64_t kStepAt = 21 * kSecond; // the end of a pause
+    constexpr int64_t kStepAt = 21 * kSecond;   // the end of a pause
     constexpr int64_t kReported = 27 * kSecond; // the sound's first report after it, at 26.5 s, waits for its next frame
     constexpr int64_t kOnReports = 2 * kMs;
     for (const bool late : {false, true})
@@ -1166,9 +1166,8 @@ TEST(MediaClock, TakesAStepInAPauseFromItsLeastDelayedFrameAndItsNextReport)
                     const std::optional<int64_t> unstepped = OffsetAt(steady, from);
                     ASSERT_TRUE(offset && unstepped) << from / kSecond << " s";
                     const int64_t bound = reports && from >= kReported ? kOnReports : kInStep;
-                    EXPECT_LE(std::abs(*offset - *unstepped), bound)
-                        << "at " << from / kSecond << " s: " << *offset / kMs << " ms, " << *unstepped / kMs
-                        << " ms without the step";
+                    EXPECT_LE(std::abs(*offset - *unstepped), bound) << "at " << from / kSecond << " s: " << *offset / kMs
+                                                                     << " ms, " << *unstepped / kMs << " ms without the step";
                     EXPECT_LE(std::abs(*offset), kInStep) << "at " << from / kSecond << " s: " << *offset / kMs << " ms";
                 }
                 EXPECT_EQ(log.Count(step < 0 ? "stepped back by " : "stepped ahead by "), 1u) << log.Text();
