@@ -327,7 +327,7 @@ void MediaClock::AddReport(Track track, uint64_t ntpTime, uint32_t rtpTimestamp)
         return;
     }
     clock.waitingReport.reset();
-    TakeReport(clock, ntpTime, followed);
+    TakeReport(clock, ntpTime, followed, true);
 }
 
 int64_t MediaClock::AwayFromLastFrame(const TTrack& clock, uint32_t rtpTimestamp)
@@ -375,8 +375,11 @@ std::optional<int64_t> MediaClock::JumpOf(const TTrack& clock, uint64_t ntpTime,
     return std::nullopt;
 }
 
-// The NTP times are counted from the session's first, so that they may wrap, as they do in 2036.
-void MediaClock::TakeReport(TTrack& clock, uint64_t ntpTime, uint32_t rtpTimestamp)
+// The NTP times are counted from the session's first, so that they may wrap, as they do in 2036. The first report of a clock
+// that stepped in a pause of its track, whose size its arrivals gave, gives the step's size exactly: what it moves the track's
+// times by, within what an arrival can be off, is what the arrivals were off, and no jump of the reports. The track goes to where
+// the report puts it, spread over its next frames as a re-anchoring is.
+void MediaClock::TakeReport(TTrack& clock, uint64_t ntpTime, uint32_t rtpTimestamp, bool stepped)
 {
     if (IsAhead(clock, rtpTimestamp))
         return;
@@ -387,7 +390,10 @@ void MediaClock::TakeReport(TTrack& clock, uint64_t ntpTime, uint32_t rtpTimesta
     const bool entering = !IsInStep() && !m_originsFalse &&
                           std::ranges::all_of(m_tracks, [](const TTrack& track) { return track.IsThere() && track.origin; });
     m_enteredBy.reset();
-    const bool changed = TakeJump(clock, JumpOf(clock, ntpTime, rtpTimestamp), wallTime, rtpTimestamp);
+    const bool ofStepByArrival = stepped && std::exchange(clock.stepByArrival, false);
+    const std::optional<int64_t> error = JumpOf(clock, ntpTime, rtpTimestamp);
+    const bool measuresStep = ofStepByArrival && clock.report && (!error || std::abs(*error) <= kJumpLimit);
+    const bool changed = !measuresStep && TakeJump(clock, error, wallTime, rtpTimestamp);
     const TReport report{.wallTime = wallTime - clock.correction, .rtpTimestamp = rtpTimestamp};
     const double rate = clock.RateInUse(); // by which it was expected
     const bool lined = OnReportLine(clock);
@@ -400,12 +406,13 @@ void MediaClock::TakeReport(TTrack& clock, uint64_t ntpTime, uint32_t rtpTimesta
     // tracks against each other, only the reports do: the first report of three on one line places the track on that line, and
     // what reports off it moved is not kept (the move is spread, Spread), so that a first report that paired the clocks off
     // leaves the tracks apart only until the reports after it show it.
-    clock.settle = expected ? *expected - report.wallTime : 0;
+    clock.settle = expected && !measuresStep ? *expected - report.wallTime : 0;
     if (!clock.origin && !lined && OnReportLine(clock, report))
         clock.settle = 0;
     clock.settleSince = report.wallTime;
     clock.settleRate = rate;
     clock.report = report;
+    clock.reanchors |= measuresStep;
     if (entering && IsInStep())
     {
         m_enteredBy = &clock == &Get(Track::Video) ? Track::Video : Track::Audio;
@@ -771,9 +778,11 @@ void MediaClock::Observe(Track track, int64_t mediaTime, uint32_t rtpTimestamp, 
     mediaTime += clock.shift.media;
     rtpTimestamp += clock.shift.ticks;
     if (const std::optional<TWaitingReport> waiting = std::exchange(clock.waitingReport, std::nullopt))
-        TakeReport(clock, waiting->ntpTime,
-                   OfClockBeforeStep(clock, waiting->ntpTime, waiting->rtpTimestamp)
-                       .value_or(waiting->rtpTimestamp + clock.shift.ticks));
+    {
+        const std::optional<uint32_t> before = OfClockBeforeStep(clock, waiting->ntpTime, waiting->rtpTimestamp);
+        TakeReport(clock, waiting->ntpTime, before.value_or(waiting->rtpTimestamp + clock.shift.ticks), !before);
+    }
+    SettleStep(clock, mediaTime, rtpTimestamp, arrival);
     clock.gap = clock.own.set ? mediaTime - clock.own.lastMedia : 0;
     if (clock.own.set && mediaTime > clock.own.lastMedia)
     {
@@ -914,7 +923,10 @@ void MediaClock::FollowStep(TTrack& clock, int64_t mediaTime, uint32_t rtpTimest
     const bool paused = since > Scale(clock.regularSpacing, anchor.ratio) + kJumpLimit;
     if (!back && !ShowsStep(clock, media, arrival))
         return;
-    const int64_t advance = paused ? std::llround(static_cast<double>(since) / anchor.ratio) : clock.regularSpacing;
+    // After a pause, the frame is taken to have come as little delayed as the track's frames come, and the least delayed of the
+    // next kOpening, which wait for their places, corrects that (SettleStep).
+    const int64_t advance =
+        paused ? std::llround(static_cast<double>(arrival - anchor.Line(anchor.lastMedia)) / anchor.ratio) : clock.regularSpacing;
     const int64_t advanceTicks = paused ? advance * clock.clockRate / kSecond : clock.regularTicks;
     const int64_t step = media - anchor.lastMedia - advance;
     const int64_t stepTicks = static_cast<int32_t>(rtpTimestamp + clock.shift.ticks - clock.lastTimestamp) - advanceTicks;
@@ -924,7 +936,13 @@ void MediaClock::FollowStep(TTrack& clock, int64_t mediaTime, uint32_t rtpTimest
     // Its arrival after a pause gives the step's size within its jitter, which its reports then move by the slew: that is no rate
     // of its clock, which the reports measure again from the step on.
     if (paused)
+    {
         clock.stretchStart.reset();
+        clock.stepArrival = arrival;
+        clock.stepByArrival = true;
+        if (!m_opened)
+            m_firstArrival = arrival;
+    }
     clock.shift.media -= step;
     clock.shift.ticks -= static_cast<uint32_t>(stepTicks);
     clock.steps.push_back({.before = before, .back = back, .shift = clock.shift});
@@ -934,6 +952,64 @@ void MediaClock::FollowStep(TTrack& clock, int64_t mediaTime, uint32_t rtpTimest
         QV_WARNING(kRtspLog,
                    "%s: the clock of its %s track stepped %s by %lld ms; its frames go on at their spacing from the last one",
                    m_source.c_str(), clock.name, said < 0 ? "back" : "ahead", std::abs(ToMilliseconds(said)));
+}
+
+// The first frame after a step in a pause of the track gave the step's size as though it came as little delayed as the track's
+// frames come: a frame of the next kOpening that comes less delayed shows that the first came late, and the step is taken from
+// it, as a run's start is taken from its least-delayed frame. The frames observed since the step move with it; they have waited
+// for their places (FollowStep), so that none is placed by the first frame's arrival.
+void MediaClock::SettleStep(TTrack& clock, int64_t& media, uint32_t& rtpTimestamp, int64_t arrival)
+{
+    if (!clock.stepArrival)
+        return;
+    if (arrival - *clock.stepArrival >= kOpening)
+    {
+        clock.stepArrival.reset();
+        return;
+    }
+    TAnchor& anchor = clock.own;
+    const int64_t early = std::min(anchor.base - anchor.DelayOf(media, arrival), kJumpLimit);
+    const int64_t ticks = std::llround(static_cast<double>(early) / anchor.ratio * clock.clockRate / kSecond);
+    if (ticks <= 0)
+        return;
+    const int64_t back = ticks * kSecond / clock.clockRate;
+    const TShift was = clock.shift;
+    const auto isWas = [&was](const TShift& shift) { return shift.media == was.media && shift.ticks == was.ticks; };
+    clock.shift.media -= back;
+    clock.shift.ticks -= static_cast<uint32_t>(ticks);
+    for (TStep& step : clock.steps)
+        if (isWas(step.shift))
+            step.shift = clock.shift;
+    if (isWas(clock.placing))
+        clock.placing = clock.shift;
+    const int64_t from = clock.steppedAt;
+    const int64_t later = Scale(back, anchor.ratio);
+    const auto move = [from, back, later](TPoint& point) {
+        if (point.media >= from)
+        {
+            point.media -= back;
+            point.delay += later;
+        }
+    };
+    if (anchor.lastMedia >= from)
+    {
+        anchor.lastMedia -= back;
+        anchor.lastDelay += later;
+        clock.lastTimestamp -= static_cast<uint32_t>(ticks);
+    }
+    for (TPoint* point : {&anchor.window, &anchor.windowFirst, &anchor.earlyWindow, &anchor.orderWindow, &anchor.orderEarlier})
+        move(*point);
+    for (std::vector<TPoint>* points : {&anchor.points, &anchor.early})
+        std::ranges::for_each(*points, move);
+    for (int64_t* time : {&anchor.windowMediaEnd, &anchor.slewedTo})
+        if (*time >= from)
+            *time -= back;
+    for (TSent& sent : clock.sent)
+        if (sent.media >= from)
+            sent.media -= back;
+    clock.steppedAt -= back;
+    media -= back;
+    rtpTimestamp -= static_cast<uint32_t>(ticks);
 }
 
 // Beyond a step back that lies before the track's last frame: a frame that comes earlier than its settled anchor allows, or

@@ -16,9 +16,13 @@
 // steps, ahead or back, by more than a quarter of a second, as a frame shows it that comes that much before its anchor allows (or
 // that much earlier at once than the last one came, as in a run's first seconds), whose RTP time lies that much before the last
 // one's, or whose RTP time after a pause of its track leaves what its arrival and the other track's say by as much, is no step of
-// time: that frame follows the last one by the track's spacing (or, after a pause of the track, by the time that passed since the
-// last one came), and the track's later frames and reports are moved by the step, so that its anchors, origin and reports go on
-// as before, nothing is stacked and nothing left out; it is said once. The frames observed before the step keep the clock of
+// time: that frame follows the last one by the track's spacing (or, after a pause of the track, lies where its arrival puts it as
+// though it came as little delayed as the track's frames come, and the least delayed of the frames of the next kOpening, which
+// wait for their places, then places them, as a run's start is placed: SettleStep), and the track's later frames and reports are
+// moved by the step, so that its anchors, origin and reports go on as before, nothing is stacked and nothing left out; it is said
+// once. The track's first report of the stepped clock after such a pause gives the step's size exactly: what it moves the track's
+// times by, up to a quarter of a second, is what the arrivals were off, no jump of the reports, and the track goes where the
+// report puts it, spread as a re-anchoring is. The frames observed before the step keep the clock of
 // before it when they are placed after it, and so does a report of that clock that comes after the step. Smaller steps, a
 // congested network and a stall of the server are followed by the slew, or left out; delays that stay a quarter of a second
 // higher over some windows are a step back too, and start a new run. A pause in a track moves nothing: the track takes up its
@@ -384,7 +388,7 @@ private:
         int64_t spreadSince = 0;                 // in the time of its anchor
         int64_t lastSpread = 0;                  // of the spread, where it placed the frame placed last
         int64_t spreadTaken = 0;                 // what the spread gave back from that frame to the one placed after it
-        bool reanchors = false;                  // its line moved onto a rate found: the move is spread, up to 250 ms
+        bool reanchors = false;                  // its line moved onto a rate found or a step's reported size: spread, to 250 ms
         double placedRate = 0;                   // ticks a second of the line that placed its last frame
         double observedRate = 0;                 // the same, of the shared anchor's basis, when it observed its last frame
         int64_t blocksGiven = 0;                 // of sound
@@ -417,6 +421,10 @@ private:
         std::optional<TOpeningFrame> openingLeast; // the least delayed of those before them
         // A report that waits for its next frame.
         std::optional<TWaitingReport> waitingReport;
+        // The arrival of the first frame after a step in a pause of the track, whose size its arrivals gave: the frames of the
+        // next kOpening take it from the least delayed of them, and its first report of the stepped clock from the report.
+        std::optional<int64_t> stepArrival;
+        bool stepByArrival = false;
         int64_t bunchFrom = 0; // the media time of the first of the frames that came together with its last one
         bool held = false;     // its frames came through a link that holds what it is sent and lets it through at once
     };
@@ -434,7 +442,8 @@ private:
     std::optional<uint32_t> OfClockBeforeStep(const TTrack& clock, uint64_t ntpTime, uint32_t rtpTimestamp) const;
     int64_t ReportWallTime(uint64_t ntpTime) const;
     std::optional<int64_t> JumpOf(const TTrack& clock, uint64_t ntpTime, uint32_t rtpTimestamp) const;
-    void TakeReport(TTrack& clock, uint64_t ntpTime, uint32_t rtpTimestamp);
+    // `stepped`: the report is of the track's clock as it runs now, after its last step if any.
+    void TakeReport(TTrack& clock, uint64_t ntpTime, uint32_t rtpTimestamp, bool stepped = false);
     // True where the report shows that its clock's rate changed.
     bool TakeJump(TTrack& clock, std::optional<int64_t> error, int64_t wallTime, uint32_t rtpTimestamp);
     void StandOnOrigins();
@@ -442,6 +451,7 @@ private:
     void FollowStep(TTrack& clock, int64_t mediaTime, uint32_t rtpTimestamp, int64_t arrival);
     void WatchOpening(TTrack& track, int64_t media, int64_t arrival);
     bool ShowsStep(const TTrack& clock, int64_t media, int64_t arrival) const;
+    void SettleStep(TTrack& clock, int64_t& media, uint32_t& rtpTimestamp, int64_t arrival);
     std::optional<int64_t> NetworkMoved(const TTrack& clock, int64_t arrival) const;
     static std::optional<TLateness> LatenessOf(const TTrack& track);
     static TShift PlacingShift(TTrack& clock, int64_t mediaTime, int64_t duration);

@@ -1109,7 +1109,9 @@ TEST(MediaClock, FollowsAStepInAPauseOfItsTrackOrInItsFirstSeconds)
         EXPECT_EQ(played.audio.size(),
                   static_cast<size_t>((pattern.length - (row.pausing == Track::Audio ? paused : 0)) / kBlock));
         EXPECT_GE(played.closest, kVideoPeriod - kMs) << played.closest << " units";
-        EXPECT_LE(played.widest, kVideoPeriod + kMs + (row.pausing == Track::Video ? paused : 0)) << played.widest << " units";
+        // Pictures that paused and stepped come back where the least delayed of their first frames puts them: within its jitter.
+        EXPECT_LE(played.widest, kVideoPeriod + kMs + (row.pausing == Track::Video ? paused + kInStep : 0))
+            << played.widest << " units";
         // The sound pauses where it paused, and nowhere else.
         EXPECT_LE(played.pauses.size(), row.pausing == Track::Audio ? 1u : 0u)
             << played.pauses.size() << " pauses, the first at " << played.pauses.begin()->first / kMs << " ms";
@@ -1186,6 +1188,64 @@ TEST(MediaClock, KeepsEveryPauseOfASoundWhoseClockSteppedInOne)
                 }
                 EXPECT_EQ(log.Count("stepped back by "), 1u) << log.Text();
             }
+}
+
+// A sound that comes a second in every 3, whose clock steps at the end of one of its pauses, where only its arrival shows the
+// step: the least delayed of its first frames after the step places it, not the first, which may have come late, and its next
+// true report places it where the reports say, which is no jump of the reports. Against a camera that did not step, nothing moves
+// by more than the least delay of those first frames leaves.
+TEST(MediaClock, TakesAStepInAPauseFromItsLeastDelayedFrameAndItsNextReport)
+{
+    constexpr int64_t kLength = 60 * kSecond;
+    constexpr int64_t kStepAt = 21 * kSecond;   // the end of a pause
+    constexpr int64_t kReported = 27 * kSecond; // the sound's first report after it, at 26.5 s, waits for its next frame
+    constexpr int64_t kOnReports = 2 * kMs;
+    for (const bool late : {false, true})
+        for (const bool reports : {false, true})
+        {
+            // The first packet after the pause 100 ms late, and what came behind it on the connection with it.
+            const auto delay = [late](Track track, int64_t taken) {
+                return Jitter(taken) + (late && track == Track::Audio && taken == kStepAt ? 100 * kMs : 0);
+            };
+            const auto play = [&](int64_t step) {
+                return Play({.name = "",
+                             .length = kLength,
+                             .delay = delay,
+                             .reports = reports,
+                             .timestampJumpAt = step != 0 ? kStepAt : -1,
+                             .timestampJump = step,
+                             .jumpTrack = Track::Audio,
+                             .sends = SoundEvery3});
+            };
+            const Played steady = play(0);
+            for (const int64_t step : {-kSecond, kSecond, -10 * kSecond, 3 * kSecond})
+            {
+                const std::string name = "a step of " + std::to_string(step / kMs) + " ms" +
+                                         (late ? ", its first packet 100 ms late" : "") +
+                                         (reports ? ", true reports" : ", no reports");
+                SCOPED_TRACE(name);
+                const test::LogCapture log(LogLevel::Info);
+                const Played played = play(step);
+                EXPECT_EQ(played.pauses.size(), static_cast<size_t>(kLength / (3 * kSecond) - 1));
+                for (const auto& [taken, pause] : played.pauses)
+                    EXPECT_NEAR(static_cast<double>(pause), static_cast<double>(2 * kSecond), static_cast<double>(kInStep))
+                        << "the pause before " << taken / kMs << " ms";
+                EXPECT_LE(LeftOut(played), 0) << LeftOut(played) / kMs << " ms";
+                EXPECT_LE(OverlapFrom(played, 0), kOverlapNoise) << OverlapFrom(played, 0) << " units";
+                for (int64_t from = kStepAt; from < kLength; from += 3 * kSecond)
+                {
+                    const std::optional<int64_t> offset = OffsetAt(played, from);
+                    const std::optional<int64_t> unstepped = OffsetAt(steady, from);
+                    ASSERT_TRUE(offset && unstepped) << from / kSecond << " s";
+                    const int64_t bound = reports && from >= kReported ? kOnReports : kInStep;
+                    EXPECT_LE(std::abs(*offset - *unstepped), bound) << "at " << from / kSecond << " s: " << *offset / kMs
+                                                                     << " ms, " << *unstepped / kMs << " ms without the step";
+                    EXPECT_LE(std::abs(*offset), kInStep) << "at " << from / kSecond << " s: " << *offset / kMs << " ms";
+                }
+                EXPECT_EQ(log.Count(step < 0 ? "stepped back by " : "stepped ahead by "), 1u) << log.Text();
+                EXPECT_EQ(log.Count("rtsp ("), 1u) << log.Text();
+            }
+        }
 }
 
 // Over UDP the sender reports go their own way: one that the camera sent just before its clock stepped may come after the
