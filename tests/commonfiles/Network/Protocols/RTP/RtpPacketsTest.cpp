@@ -1013,6 +1013,7 @@ TEST(RtpReceiver, TellsAStreamThatOnlyTookAnotherSsrcFromASenderThatStartedAgain
         size_t restarts = 0;
         size_t renames = 0;
         std::vector<size_t> lost = {}; // pictures that are not handed over
+        bool overtakes = false;        // the session says that its packets may overtake each other, as over UDP
     } cases[]{
         {"numbers and times run on, between two pictures", 14, {2, {}, {}}, false, 0, 1},
         {"numbers and times run on, within a picture", 13, {2, {}, {}}, false, 0, 1},
@@ -1033,6 +1034,14 @@ TEST(RtpReceiver, TellsAStreamThatOnlyTookAnotherSsrcFromASenderThatStartedAgain
          true,
          1,
          0},
+        {"a true restart, the old source's last packet after the new one's first, on a link that overtakes",
+         14,
+         {2, 40'000, 0x8000'0000},
+         true,
+         1,
+         0,
+         {},
+         true},
     };
     for (const auto& test : cases)
     {
@@ -1066,6 +1075,8 @@ TEST(RtpReceiver, TellsAStreamThatOnlyTookAnotherSsrcFromASenderThatStartedAgain
         auto decoder = std::make_unique<CQVRTPDecoderH264>();
         decoder->Init(0, 1, "", "");
         receiver.Start(std::move(decoder), 90'000);
+        if (test.overtakes)
+            receiver.ExpectOvertaking();
         for (const TPacket& each : sent)
             receiver.Push(each.packet, each.arrival);
         receiver.Stop();
@@ -1892,6 +1903,12 @@ TEST(RtpReorder, WaitsAsLongAsTheLinkOvertakes)
         {"overtaking by up to 100 ms, the first named", {.jitter = 100 * kMs, .named = 0}, 60, 100 * kMs},
         {"overtaking by up to 100 ms, one before the first named", {.jitter = 100 * kMs, .named = -1}, 60, 100 * kMs},
         {"a source that starts again while its packets overtake", {.jitter = 100 * kMs, .restartAt = 3000}, 60, 100 * kMs, 100},
+        // The new source waits for the last packets of the old one that its first overtook, as long as a missing one is waited
+        // for: half as long again as the link overtakes.
+        {"a source that starts again while its packets overtake, on a link that may overtake",
+         {.jitter = 100 * kMs, .restartAt = 3000, .overtakes = true},
+         60,
+         150 * kMs + kNextArrival},
         {"a source that takes another ssrc, numbering on, while its packets overtake",
          {.jitter = 100 * kMs, .renameAt = 3000},
          60,
