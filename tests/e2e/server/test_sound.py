@@ -796,9 +796,10 @@ def udp_camera(server, cameras, tmp_path, *camera_options):
     ([], False),
     (["--udp-collision-at", "3"], True),
     (["--jitter-ms", "100"], False),
+    (["--jitter-ms", "100", "--no-rtp-info"], False),
     (["--udp-ssrc-every", "2", "--jitter-ms", "50"], True),
 ], ids=["its own ssrc", "an ssrc collision", "packets that overtake by up to 100 ms",
-        "ssrc changes that run on, packets that overtake"])
+        "packets that overtake by up to 100 ms, without rtp-info", "ssrc changes that run on, packets that overtake"])
 def test_a_camera_whose_tracks_come_over_udp_keeps_its_source_and_its_sound_in_step(server, cameras, tmp_path, extra, renamed):
     """The server's receiver reports go out under an SSRC of its own: a camera that met its own SSRC there would take it for a
     collision (RFC 3550 8.2) and change it. A camera that does meet it, in another's report, changes its SSRC with its numbers
