@@ -818,7 +818,8 @@ def test_a_camera_whose_tracks_come_over_udp_keeps_its_source_and_its_sound_in_s
     warnings = server.warnings("rtsp")
     unsaid = re.sub(RESTART_SAID, "", "\n".join(warnings)) if said == "restarted" else "\n".join(warnings)
     assert not re.search("started again|jump|frame lost", unsaid), warnings
-    assert "bad input" not in server.log(), re.findall(r"stream [^<]*bad input[^<]*", server.log())
+    bad = re.findall(r"stream [^<]*bad input[^<]*", server.log())  # found, not compared: a diff of the whole log takes minutes
+    assert not bad, bad
     # Said once a session: the device opens a session of its main stream and one of its stills.
     for kind, pattern in (("renamed", r"the rtp sender of its (?:video|audio) track goes on as ssrc [0-9A-F]{8}"),
                           ("restarted", RESTART_SAID)):

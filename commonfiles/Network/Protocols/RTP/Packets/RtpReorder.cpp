@@ -74,6 +74,7 @@ bool RtpReorder::Admit(const CQVRTPPacket& packet, std::optional<int64_t> arriva
     {
         THeld& pending = m_pending.emplace_back();
         Hold(pending, packet, when, carries);
+        m_restartDue |= m_pending.size() >= static_cast<size_t>(kMaxAhead); // as many as a gap may hold
         return false;
     }
     const bool ofCount = packet.ssrc == m_source || IsLeftByRename(packet, when) || RunsCountOn(packet, ahead, when, carries);
