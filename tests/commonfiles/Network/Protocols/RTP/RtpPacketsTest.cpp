@@ -2029,6 +2029,34 @@ TEST(RtpReceiver, FirstPacketsWaitForThoseThatTheyOvertook)
         EXPECT_EQ(HexEncode(frame), "00010203");
         EXPECT_EQ(last.arrival, 10 * kMs);
     }
+
+    // The owner reads its tick once a step, before the packets that the step reads: a tick from before the first packet came
+    // has waited for nothing yet, and ends no wait.
+    platform::TestClock clock(platform::TestClock::Mode::Frozen);
+    RtpReceiver receiver(16);
+    receiver.Start(std::make_unique<CQVRTPDecoderMPEG4>(), 90'000);
+    receiver.ExpectOvertaking();
+    const uint32_t stepTick = platform::Tick32();
+    clock.Advance(std::chrono::milliseconds(1));
+    CQVRTPPacket packet;
+    for (const auto& [number, timestamp, hex, marker, arrival] :
+         std::vector<std::tuple<uint16_t, uint32_t, const char*, bool, int64_t>>{
+             {101, 3600, "02 03", true, 10 * kMs},
+             {100, 3600, "00 01", false, 40 * kMs},
+             {102, 7200, "04 05", true, 10 * kMs + RtpReorder::kFirstWait}})
+    {
+        packet.sequenceNumber = number;
+        packet.timestamp = timestamp;
+        packet.marker = marker;
+        packet.payload = FromHex(hex);
+        receiver.Push(packet, arrival);
+        receiver.FlushIfSilent(stepTick);
+    }
+    ASSERT_EQ(receiver.GetFrameCount(), 2u);
+    CQVBuffer frame;
+    uint64_t time = 0;
+    ASSERT_TRUE(receiver.GetFrame(frame, time));
+    EXPECT_EQ(HexEncode(frame), "00010203");
 }
 
 // Whatever the wait, held packets never take more than their bound: the missing one is given up for once they hold it.
