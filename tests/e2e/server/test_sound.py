@@ -803,18 +803,23 @@ def udp_camera(server, cameras, tmp_path, *camera_options):
             onvif.kill()
 
 
-@pytest.mark.parametrize("extra, renamed", [
-    ([], False),
-    (["--udp-collision-at", "3"], True),
-    (["--jitter-ms", "100"], False),
-    (["--udp-ssrc-every", "2", "--jitter-ms", "50"], True),
+@pytest.mark.parametrize("extra, said", [
+    ([], None),
+    (["--udp-collision-at", "3"], "renamed"),
+    (["--jitter-ms", "100"], None),
+    (["--jitter-ms", "100", "--no-rtp-info"], None),
+    (["--udp-ssrc-every", "2", "--jitter-ms", "50"], "renamed"),
+    (["--udp-restart-at", "4", "--jitter-ms", "50"], "restarted"),
 ], ids=["its own ssrc", "an ssrc collision", "packets that overtake by up to 100 ms",
-        "ssrc changes that run on, packets that overtake"])
-def test_a_camera_whose_tracks_come_over_udp_keeps_its_source_and_its_sound_in_step(server, cameras, tmp_path, extra, renamed):
+        "packets that overtake by up to 100 ms, without rtp-info", "ssrc changes that run on, packets that overtake",
+        "a sender that restarts, packets that overtake"])
+def test_a_camera_whose_tracks_come_over_udp_keeps_its_source_and_its_sound_in_step(server, cameras, tmp_path, extra, said):
     """The server's receiver reports go out under an SSRC of its own: a camera that met its own SSRC there would take it for a
     collision (RFC 3550 8.2) and change it. A camera that does meet it, in another's report, changes its SSRC with its numbers
     and RTP times running on: the same stream, which moves nothing and is said once, as no restart. Packets that overtake each
-    other on the way are put back in their order, those of an SSRC left that the new one's first overtook too: every picture and every block of sound is stored, in step, and nothing is said."""
+    other on the way are put back in their order, those of an SSRC left that the new one's first overtook too, whether the new
+    one runs on or is a sender that restarted with new numbers and RTP times (which is said once): every picture and every block
+    of sound is stored, in step, and nothing else is said."""
     with udp_camera(server, cameras, tmp_path, *extra) as folder:
         # The camera changes its SSRC about 2 s after the first report that it takes for a collision.
         beeps, flashes = wait_until(lambda: len((each := stored_beeps_and_flashes(server, folder))[0]) >= 12 and each,
@@ -822,11 +827,15 @@ def test_a_camera_whose_tracks_come_over_udp_keeps_its_source_and_its_sound_in_s
     offsets = beep_offsets(beeps[1:], flashes)
     assert in_step(offsets), (offsets, server.warnings("rtsp"))
     warnings = server.warnings("rtsp")
-    assert not [line for line in warnings if "started again" in line or "jump" in line or "frame lost" in line], warnings
-    assert "bad input" not in server.log(), re.findall(r"stream [^<]*bad input[^<]*", server.log())
+    unsaid = re.sub(RESTART_SAID, "", "\n".join(warnings)) if said == "restarted" else "\n".join(warnings)
+    assert not re.search("started again|jump|frame lost", unsaid), warnings
+    bad = re.findall(r"stream [^<]*bad input[^<]*", server.log())  # found, not compared: a diff of the whole log takes minutes
+    assert not bad, bad
     # Said once a session: the device opens a session of its main stream and one of its stills.
-    said = re.findall(r"the rtp sender of its (?:video|audio) track goes on as ssrc [0-9A-F]{8}", server.log())
-    assert (1 <= len(said) <= 2 if renamed else not said), said
+    for kind, pattern in (("renamed", r"the rtp sender of its (?:video|audio) track goes on as ssrc [0-9A-F]{8}"),
+                          ("restarted", RESTART_SAID)):
+        found = re.findall(pattern, server.log())
+        assert (1 <= len(found) <= 2 if said == kind else not found), found
     # No picture missing (the camera sends 25 a second) nor stamped near the one before, no block of sound missing (the camera
     # sends all along), from the first of each up to the last beep's second.
     until = beeps[-1] * 1e7

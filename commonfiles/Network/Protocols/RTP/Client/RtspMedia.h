@@ -102,10 +102,17 @@ private:
     struct Route
     {
         bool Takes(const CQVRTPPacket& packet, Origin packetOrigin) const;
+        // Over UDP, a datagram that lands on the track's port from another sender than the camera's, as one that a stream of
+        // an earlier session still sends to the port that this one took again.
+        bool IsForeign(const CQVRTPPacket& packet, Origin sender, int64_t arrival, int64_t playingSince);
 
         uint8_t payloadType = rtp_payload::kNone;
         Origin origin = {};
         std::optional<uint32_t> ssrc; // of the packets that it took
+        // The sender that the reply to SETUP named: its port and its SSRC, and when a packet came from that port last.
+        Origin serverPort = {};
+        std::optional<uint32_t> namedSsrc;
+        std::optional<int64_t> fromServerPortAt;
         RtpReceiver receiver;
         const char* name = "";
         ClockFeed feed;
@@ -166,7 +173,9 @@ private:
     bool m_saidEmpty = false;
     bool m_saidRestart = false;
     bool m_saidRename = false;
-    std::string m_source; // the session's URL, for the log
+    bool m_saidForeignSender = false;
+    int64_t m_playingSince = 0; // the arrival when the tracks were set up
+    std::string m_source;       // the session's URL, for the log
     MediaClock m_clock;
     int m_audioClockRate = 0;
     int m_audioBitsPerTick = 0; // of every channel

@@ -151,16 +151,17 @@ void RtpReceiver::FlushIfSilent(uint32_t nowMs)
 }
 
 // The first packets wait for those that they overtook until later ones show that the wait is over; a sender that pauses just
-// after them lets them go by the tick.
+// after them lets them go by the tick. The owner reads its tick once a step, before the packets that the step reads, so a
+// tick from before the opening began has waited for nothing yet.
 void RtpReceiver::EndOpening(uint32_t nowMs)
 {
-    constexpr uint32_t kFirstWaitMs = RtpReorder::kFirstWait / 10'000;
+    constexpr int32_t kFirstWaitMs = RtpReorder::kFirstWait / 10'000;
     if (!m_decoder || !m_openedMs || !m_reorder.IsOpening())
         return;
-    if (const uint32_t waited = nowMs - *m_openedMs; waited < kFirstWaitMs)
+    if (const int32_t waited = std::max(static_cast<int32_t>(nowMs - *m_openedMs), 0); waited < kFirstWaitMs)
     {
         if (CQVThread* thread = CQVThread::Current())
-            thread->WakeWithinClock(kFirstWaitMs - waited);
+            thread->WakeWithinClock(static_cast<uint32_t>(kFirstWaitMs - waited));
         return;
     }
     m_reorder.EndOpening();

@@ -19,9 +19,10 @@
 // the new one begins keeps its own source's place. Where the new source's numbers run on from the old one's and the old one's
 // last packet left a picture open, the new source's first packet is the rest of that picture and takes its time. A packet of
 // the old source that the new one's first overtook, as over UDP, takes its place where the new source numbers on, since the
-// reordering keeps one count across such a change; after a new count it is late and dropped (RtpReorder), and shows that the
-// old source went on until its RTP time: the new source's later packets are put on from there, as though it had come in its
-// place.
+// reordering keeps one count across such a change; after a new count it takes its place too where the packets may overtake,
+// since the new count waits for it as for a missing packet (RtpReorder). One that comes later still is late and dropped, and
+// shows that the old source went on until its RTP time: the new source's later packets are put on from there, as though it had
+// come in its place.
 //
 // Another SSRC whose numbers and RTP times both run on from the old one's is the same stream under a new name, as from a sender
 // that resolved an SSRC collision (RFC 3550 8.2): nothing moves, and it is counted apart from the restarts.

@@ -1015,6 +1015,7 @@ TEST(RtpReceiver, TellsAStreamThatOnlyTookAnotherSsrcFromASenderThatStartedAgain
         size_t restarts = 0;
         size_t renames = 0;
         std::vector<size_t> lost = {}; // pictures that are not handed over
+        bool overtakes = false;        // the session says that its packets may overtake each other, as over UDP
     } cases[]{
         {"numbers and times run on, between two pictures", 14, {2, {}, {}}, false, 0, 1},
         {"numbers and times run on, within a picture", 13, {2, {}, {}}, false, 0, 1},
@@ -1035,6 +1036,14 @@ TEST(RtpReceiver, TellsAStreamThatOnlyTookAnotherSsrcFromASenderThatStartedAgain
          true,
          1,
          0},
+        {"a true restart, the old source's last packet after the new one's first, on a link that overtakes",
+         14,
+         {2, 40'000, 0x8000'0000},
+         true,
+         1,
+         0,
+         {},
+         true},
     };
     for (const auto& test : cases)
     {
@@ -1068,6 +1077,8 @@ TEST(RtpReceiver, TellsAStreamThatOnlyTookAnotherSsrcFromASenderThatStartedAgain
         auto decoder = std::make_unique<CQVRTPDecoderH264>();
         decoder->Init(0, 1, "", "");
         receiver.Start(std::move(decoder), 90'000);
+        if (test.overtakes)
+            receiver.ExpectOvertaking();
         for (const TPacket& each : sent)
             receiver.Push(each.packet, each.arrival);
         receiver.Stop();
@@ -1953,6 +1964,12 @@ TEST(RtpReorder, WaitsAsLongAsTheLinkOvertakes)
         {"overtaking by up to 100 ms, the first named", {.jitter = 100 * kMs, .named = 0}, 60, 100 * kMs},
         {"overtaking by up to 100 ms, one before the first named", {.jitter = 100 * kMs, .named = -1}, 60, 100 * kMs},
         {"a source that starts again while its packets overtake", {.jitter = 100 * kMs, .restartAt = 3000}, 60, 100 * kMs, 100},
+        // The new source waits for the last packets of the old one that its first overtook, as long as a missing one is waited
+        // for: half as long again as the link overtakes.
+        {"a source that starts again while its packets overtake, on a link that may overtake",
+         {.jitter = 100 * kMs, .restartAt = 3000, .overtakes = true},
+         60,
+         150 * kMs + kNextArrival},
         {"a source that takes another ssrc, numbering on, while its packets overtake",
          {.jitter = 100 * kMs, .renameAt = 3000},
          60,
@@ -2073,6 +2090,34 @@ TEST(RtpReceiver, FirstPacketsWaitForThoseThatTheyOvertook)
         EXPECT_EQ(HexEncode(frame), "00010203");
         EXPECT_EQ(last.arrival, 10 * kMs);
     }
+
+    // The owner reads its tick once a step, before the packets that the step reads: a tick from before the first packet came
+    // has waited for nothing yet, and ends no wait.
+    platform::TestClock clock(platform::TestClock::Mode::Frozen);
+    RtpReceiver receiver(16);
+    receiver.Start(std::make_unique<CQVRTPDecoderMPEG4>(), 90'000);
+    receiver.ExpectOvertaking();
+    const uint32_t stepTick = platform::Tick32();
+    clock.Advance(std::chrono::milliseconds(1));
+    CQVRTPPacket packet;
+    for (const auto& [number, timestamp, hex, marker, arrival] :
+         std::vector<std::tuple<uint16_t, uint32_t, const char*, bool, int64_t>>{
+             {101, 3600, "02 03", true, 10 * kMs},
+             {100, 3600, "00 01", false, 40 * kMs},
+             {102, 7200, "04 05", true, 10 * kMs + RtpReorder::kFirstWait}})
+    {
+        packet.sequenceNumber = number;
+        packet.timestamp = timestamp;
+        packet.marker = marker;
+        packet.payload = FromHex(hex);
+        receiver.Push(packet, arrival);
+        receiver.FlushIfSilent(stepTick);
+    }
+    ASSERT_EQ(receiver.GetFrameCount(), 2u);
+    CQVBuffer frame;
+    uint64_t time = 0;
+    ASSERT_TRUE(receiver.GetFrame(frame, time));
+    EXPECT_EQ(HexEncode(frame), "00010203");
 }
 
 // Whatever the wait, held packets never take more than their bound: the missing one is given up for once they hold it.

@@ -600,6 +600,40 @@ TEST_P(RtspClientScript, AnswersSenderReportsOverUdp)
     EXPECT_THAT(frames, ElementsAre("frame"));
 }
 
+// A port that a session takes may still get the datagrams of a stream that an earlier session left running: over UDP only the
+// sender that the reply to SETUP named is the track's, by its port, or, through an address translator, by its SSRC. The other
+// stream's packets are dropped and said once, and are taken for no restart of the camera's sender.
+TEST_P(RtspClientScript, TakesOverUdpOnlyThePacketsOfTheSenderThatTheCameraNamed)
+{
+    client.SetTransport(RtspTransport::Udp);
+    Describe();
+    CQVSocketUDP camera, stray, translated;
+    const uint16_t cameraPort = test::FreePort(2);
+    ASSERT_TRUE(camera.Create(CQVSocketUDP::Mode::Unicast, cameraPort));
+    ASSERT_TRUE(stray.Create(CQVSocketUDP::Mode::Unicast, test::FreePort()));
+    ASSERT_TRUE(translated.Create(CQVSocketUDP::Mode::Unicast, test::FreePort()));
+    const std::string setup = Answer(
+        kOk + "Session: 1\r\n" +
+        Format("Transport: RTP/AVP;unicast;client_port=1-2;server_port=%d-%d;ssrc=0000000A\r\n\r\n", cameraPort, cameraPort + 1));
+    const uint16_t rtpPort = ParseUInt16(ValueAfter(setup, "client_port="));
+    Play();
+    const auto send = [&](CQVSocketUDP& from, const char* payload, uint16_t number, uint32_t ssrc) {
+        from.SendTo(AsBytes(Rtp(payload, 3600u * number, true, number, ssrc)), rtpPort, "127.0.0.1");
+    };
+    send(stray, "x", 500, 0xB); // come before the camera's first
+    send(stray, "y", 501, 0xB);
+    send(camera, "a", 1, 0xA);
+    send(stray, "z", 502, 0xB);
+    send(camera, "b", 2, 0xA);
+    send(translated, "c", 3, 0xA);
+    send(camera, "d", 4, 0xA);
+    ASSERT_TRUE(StepUntil([&] { return frames.size() == 4; })) << log.Text();
+    EXPECT_THAT(frames, ElementsAre("a", "b", "c", "d"));
+    EXPECT_EQ(log.Count("rtp packets of ssrc 0000000B from port"), 1u) << log.Text();
+    EXPECT_FALSE(log.Contains("started again")) << log.Text();
+    EXPECT_FALSE(log.Contains("rtp frame lost")) << log.Text();
+}
+
 // A network may hand a packet over after the one that follows it: the frames still come in the order that the camera sent them,
 // over UDP as over the session's connection, and nothing is said lost.
 TEST_P(RtspClientScript, PutsPacketsThatCameLateBackInOrder)
