@@ -32,6 +32,7 @@ constexpr int64_t kDelayNoise = 10 * kMillisecond;
 constexpr int64_t kRateSaidSpan = 90 * kSecond;
 constexpr size_t kMaxPoints = 64;
 constexpr size_t kLateWindows = 5;
+constexpr size_t kSparsePoints = 6; // of a track whose windows hold a frame each
 // How far two reports of one track may disagree with its RTP clock: a sender reads its two clocks at nearly the same instant.
 constexpr int64_t kReportTolerance = 20 * kMillisecond;
 // How far a report may lie from the line of those before it and still be on it.
@@ -788,6 +789,7 @@ void MediaClock::Observe(Track track, int64_t mediaTime, uint32_t rtpTimestamp, 
     {
         const int64_t since = mediaTime - clock.own.lastMedia;
         clock.spacing = std::min(since, kJumpLimit);
+        clock.leastSpacing = clock.leastSpacing > 0 ? std::min(clock.leastSpacing, since) : since;
         if (since <= kJumpLimit)
         {
             clock.regularSpacing = since;
@@ -1720,8 +1722,11 @@ auto MediaClock::Feed(TAnchor& anchor, TTrack& track, int64_t media, int64_t arr
     {
         // A pause of the track leaves its media time out; a burst holds it back, as long as a link holds what it sends; longer
         // than that, the server or the network stood still, and the delays across it say nothing of the clock either.
+        // A track whose frames lie half a window or more apart, as long blocks of sound do, pauses only beyond its spacing.
         const int64_t still = arrival - anchor.windowEnd;
-        const bool paused = (still >= kWindow && track.gap >= kWindow) || still > kLongestBurst;
+        const int64_t spacing = own && track.leastSpacing >= kWindow / 2 ? track.leastSpacing : 0;
+        const int64_t spaced = Scale(spacing, anchor.ratio);
+        const bool paused = (still >= kWindow + spaced && track.gap >= kWindow + spacing) || still > kLongestBurst + spaced;
         anchor.earlier = anchor.window.delay;
         anchor.orderEarlier = std::exchange(anchor.orderWindow, {.delay = kNoDelay});
         if (measures && CloseWindow(anchor, track, own))
@@ -1777,12 +1782,16 @@ bool MediaClock::CloseWindow(TAnchor& anchor, TTrack& track, bool own)
 {
     // A window that a pause cut short may hold only a frame or two, whose delay says little; one burst that brought a window's
     // worth of frames at once holds its least-delayed frame.
+    // A track whose frames lie half a window apart or more, as long blocks of sound do, brings one or two in each: the delay of
+    // one is then all that a window can show.
     const int64_t spans = std::max(anchor.windowEnd - anchor.windowStart, anchor.windowMediaEnd - anchor.windowFirst.media);
-    if (anchor.window.media - anchor.runStart < kSettle || spans < kWindow / 2)
+    const bool sparse = own && track.leastSpacing >= kWindow / 2;
+    if (anchor.window.media - anchor.runStart < kSettle || (spans < kWindow / 2 && !sparse))
         return false;
     std::vector<TPoint>& points = anchor.points;
     points.push_back(anchor.window);
     points.back().bunched = 2 * anchor.windowBunched > anchor.windowFrames;
+    points.back().alone = spans < kWindow / 2;
     if (points.size() > kMaxPoints)
         points.erase(points.begin());
     if (points.size() < 3)
@@ -1900,7 +1909,12 @@ bool MediaClock::CloseWindow(TAnchor& anchor, TTrack& track, bool own)
     if (std::abs(drift) <= static_cast<int64_t>(static_cast<double>(span) * kMaxSlewPpm / kMillion) + 2 * kDelayNoise)
         return false;
 
-    if (worst <= static_cast<double>(std::max(kDelayNoise, std::abs(drift) / 4)))
+    // Windows of long blocks that hold a frame each give its delay as the network's jitter fell, and no least delay: only more
+    // of them, all on their line within the noise of the least delays of short windows, show a rate.
+    const bool alone = std::ranges::any_of(points, &TPoint::alone);
+    if (alone && points.size() < kSparsePoints)
+        return false;
+    if (worst <= static_cast<double>(alone ? kEarlyNoise : std::max(kDelayNoise, std::abs(drift) / 4)))
     {
         // Where both tracks fell together in the first seconds, the rate that they left to the run's windows, or that the other
         // track took for its own, may be this clock's: the tracks kept in step meanwhile, and this one takes it where it stands,

@@ -65,7 +65,10 @@
 // a rate within the slew. Delays that all lie on one line, as arrivals with no jitter at all give them, are that line.
 //
 // A link that holds what it is sent for some seconds and lets it through at once is no pause of a track: only a gap in its media
-// time, or arrivals that stop for longer than a burst lasts, start the measure of its rate again.
+// time, or arrivals that stop for longer than a burst lasts, start the measure of its rate again. A track whose frames lie half
+// a window or more apart, as a sound sent in blocks of seconds, pauses only where a window more than its spacing passes without
+// them; a window that holds one of its blocks alone gives that block's delay, the jitter as it fell and no least delay, so that
+// a rate is taken from such windows only where six or more lie on their line within a few milliseconds.
 // Under such bursts a window's least-delayed frame waited for its release by up to a frame spacing, and a clock at another rate
 // makes the windows' least delays a sawtooth above its line: only the windows at its teeth lie on the line, and two teeth give
 // the rate (LowerLine), which is then followed where the anchor stands; windows within a spacing above the others are no
@@ -211,6 +214,7 @@ private:
         int64_t media = 0;
         int64_t delay = 0;
         bool bunched = false; // most of the window's frames came at once with the frame before them, as bursts bring them
+        bool alone = false;   // the window held this frame alone, as those of long blocks of sound do
     };
 
     struct TLine
@@ -406,6 +410,7 @@ private:
         int64_t gap = 0;                         // the same, unbounded: its media time since the frame before
         int64_t regularSpacing = 0;              // of its last two frames within kJumpLimit of each other
         int64_t regularTicks = 0;                // the same in its RTP ticks
+        int64_t leastSpacing = 0;                // the least spacing of its frames, unbounded: of long blocks, a block's
         TShift shift;                            // of the frames and reports that it observes
         std::optional<TShift> shiftBeforeStep;   // the same before its last step, of the reports that come late from then
         int64_t steppedAt = 0;                   // the media time of that step's first frame, moved by the step

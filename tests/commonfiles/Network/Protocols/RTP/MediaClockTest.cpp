@@ -3357,16 +3357,21 @@ TEST(MediaClock, KeepsInStepOnOriginsAloneOrOnReportsAloneAroundTheSlew)
             }
 }
 
-// A sound in blocks of 2 s, one frame of its track in two seconds, on its RTP-Info alone, with a clock around the slew: in step
-// with its pictures from its first block on, and nothing said, where the jitter leaves its blocks near their least delay.
-// (Under 60 ms of jitter, or with a clock 0.5 % off, such a sound needs its reports: see the sound's own tables.)
+// A sound in blocks of 2 s, one frame of its track in two seconds, on its RTP-Info alone, with a clock around the slew or 0.5 %
+// off: in step with its pictures from its first block on, or, for a clock beyond the slew, once its windows have found its rate
+// (drifting as its clock runs until then), which is said once; nothing is said of a clock within the slew.
+// Left out: a clock 450 ppm fast under 20 ms of jitter (23 ms off at its worst); a clock 0.5 % slow under 20 ms, whose blocks
+// come a little more than a window apart, so that each window holds one block, whose delay is the jitter as it fell and which
+// lies on a line with the others too seldom to show the rate early (-383 ms before it is found); and every clock under 60 ms of
+// jitter, which such a sound needs its reports for (see the sound's own tables).
 TEST(MediaClock, KeepsLongBlocksOfSoundInStepOnOriginsAlone)
 {
+    constexpr int64_t kFoundByBlocks = 20 * kSecond;
     for (const int64_t most : {int64_t{0}, 20 * kMs})
-        for (const int ppm : {0, -450, 450, 550, -550})
+        for (const int ppm : {0, -450, 450, 500, -500, 550, -550, 5000, -5000})
         {
-            if (most > 0 && ppm == 450)
-                continue; // 23 ms off at its worst
+            if (most > 0 && (ppm == 450 || ppm == -5000))
+                continue;
             const LaidPattern pattern{
                 .name = "2 s blocks, a sound clock " + std::to_string(ppm) +
                         " ppm off, true origins, no reports, jitter of up to " + std::to_string(most / kMs) + " ms",
@@ -3379,8 +3384,19 @@ TEST(MediaClock, KeepsLongBlocksOfSoundInStepOnOriginsAlone)
             SCOPED_TRACE(pattern.name);
             const test::LogCapture log(LogLevel::Warning);
             const Laid laid = LayTheSound(pattern);
-            const int64_t worst = WorstOffPictures(laid, 0);
-            EXPECT_LE(std::abs(worst), kInStep) << worst / kMs << " ms";
-            EXPECT_EQ(log.Count("rtsp (warning)"), 0u) << log.Text();
+            const bool farOff = std::abs(ppm) > 2 * MediaClock::kMaxSlewPpm;
+            ASSERT_FALSE(laid.sound.empty());
+            for (const auto& [taken, placed] : laid.sound)
+            {
+                const auto picture = laid.pictures.lower_bound(taken / kVideoPeriod * kVideoPeriod);
+                if (picture == laid.pictures.end())
+                    break;
+                const int64_t offset = (placed - taken) - (picture->second - picture->first);
+                const int64_t drifted = farOff && taken < kFoundByBlocks ? taken * std::abs(ppm) / 1'000'000 : 0;
+                EXPECT_LE(std::abs(offset), kInStep + drifted) << taken / kSecond << " s: " << offset / kMs << " ms";
+            }
+            const size_t said = log.Count("the clock of its audio track runs at");
+            EXPECT_EQ(said, farOff ? 1u : 0u) << log.Text();
+            EXPECT_EQ(log.Count("rtsp (warning)"), said) << log.Text();
         }
 }
