@@ -10,9 +10,9 @@ With --burst-ms, --sound-late-ms, --pictures-late-ms, --reports-jump-ms, --times
 --no-rtp-info, --jitter-ms or --session-seconds the camera's connections pass a relay (Relay): one that holds what the camera sends
 and lets it through at once every so often, as a Wi-Fi link does, that sends the sound or the pictures late or each packet a little
 late, that moves the sender reports or the RTP times, that leaves RTP-Info out of its answers, or that ends its connections; media
-over UDP does not pass it, unless --udp-loss, --udp-reorder, --udp-ssrc-every or --udp-collision-at sends each track over UDP
-through a relay of its own (Datagrams) that loses or reorders its RTP packets, changes their SSRC, or makes the camera meet its own
-SSRC.
+over UDP does not pass it, unless --udp-loss, --udp-reorder, --udp-ssrc-every, --udp-collision-at or --udp-restart-at sends each
+track over UDP through a relay of its own (Datagrams) that loses or reorders its RTP packets, changes their SSRC, makes the camera
+meet its own SSRC, or restarts its sender.
 """
 
 import argparse
@@ -130,6 +130,9 @@ def parse_options():
     add("--udp-collision-at", type=float, metavar="SECONDS",
         help="over UDP, that long after a track's first RTP packet, send the camera a receiver report under the track's own SSRC,"
              " which it takes for a collision (RFC 3550 8.2): it changes the track's SSRC, its numbers and RTP times running on")
+    add("--udp-restart-at", type=float, metavar="SECONDS",
+        help="over UDP, that long after a track's relay opened, its RTP packets and sender reports take a new SSRC and their"
+             " sequence numbers and RTP times a new origin, as a sender that restarts within the session")
     add("--jitter-ms", type=int, metavar="MS",
         help="send each RTP packet between 0 and that many ms after it was taken, drawn anew for each: over TCP in their order, over"
              " UDP (through a relay of its own, as --udp-loss) overtaking each other; the sender reports go at once")
@@ -464,9 +467,9 @@ class Relay:
         self.pictures_type = pictures_payload_type(options)
         self.no_rtp_info = options.no_rtp_info
         self.lossy = ((options.udp_loss / 100, options.udp_reorder / 100, (options.jitter_ms or 0) / 1000, options.udp_ssrc_every,
-                       options.udp_collision_at)
+                       options.udp_collision_at, options.udp_restart_at)
                       if options.udp_loss or options.udp_reorder or options.jitter_ms or options.udp_ssrc_every
-                      or options.udp_collision_at is not None else None)
+                      or options.udp_collision_at is not None or options.udp_restart_at else None)
         self.chance = random.Random(options.port or 85)
         self.jitter = (options.jitter_ms or 0) / 1000
         self.session_seconds = options.session_seconds
@@ -664,13 +667,14 @@ class Datagrams:
     ways. With `jitter`, each RTP packet leaves between 0 and that many seconds late, drawn anew for each, so that later ones
     may overtake it. With `ssrc_every`, the camera's SSRC in its packets and reports changes every that many seconds. With
     `collide_at`, that many seconds after the camera's first RTP packet, the camera gets a receiver report and a description
-    under its own SSRC from the relay's RTCP port, as from a client that drew the same SSRC."""
+    under its own SSRC from the relay's RTCP port, as from a client that drew the same SSRC. With `restart_at`, that many seconds
+    after the relay opened, the camera's packets and reports take a new SSRC, and their numbers and RTP times a new origin."""
 
-    def __init__(self, client_rtp, client_rtcp, loss, reorder, jitter, ssrc_every, collide_at, chance):
+    def __init__(self, client_rtp, client_rtcp, loss, reorder, jitter, ssrc_every, collide_at, restart_at, chance):
         self.client = (client_rtp, client_rtcp)
         self.loss, self.reorder, self.jitter, self.chance = loss, reorder, jitter, chance
         self.ssrc_every, self.opened = ssrc_every, time.monotonic()
-        self.collide_at = collide_at
+        self.collide_at, self.restart_at = collide_at, restart_at
         while True:
             rtp = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
             rtp.bind(("127.0.0.1", 0))
@@ -712,6 +716,8 @@ class Datagrams:
                 self.collide_at = None
             if self.ssrc_every:
                 data = self.with_ssrc_of_now(data, index)
+            if self.restart_at and time.monotonic() - self.opened >= self.restart_at:
+                data = self.restarted(data, index)
             if index == 1:
                 own.sendto(data, target)
                 continue
@@ -733,6 +739,19 @@ class Datagrams:
         if index == 1:
             return rewrite_reports(data, lambda _ssrc: 0, lambda _ssrc, rtp_time: rtp_time, moved)
         return data[:8] + moved(int.from_bytes(data[8:12], "big")).to_bytes(4, "big") + data[12:] if len(data) >= 12 else data
+
+    @staticmethod
+    def restarted(data, index):
+        new_ssrc = lambda ssrc: (ssrc ^ 0x5EED5EED) or 1  # noqa: E731
+        origin = lambda ssrc: (ssrc * 2654435761 + 0x40000000) % 2**32  # noqa: E731
+        if index == 1:
+            return rewrite_reports(data, lambda _ssrc: 0, lambda ssrc, rtp_time: (rtp_time + origin(ssrc)) % 2**32, new_ssrc)
+        if len(data) < 12:
+            return data
+        ssrc = int.from_bytes(data[8:12], "big")
+        number = (int.from_bytes(data[2:4], "big") + 20000) % 2**16
+        rtp_time = (int.from_bytes(data[4:8], "big") + origin(ssrc)) % 2**32
+        return data[:2] + number.to_bytes(2, "big") + rtp_time.to_bytes(4, "big") + new_ssrc(ssrc).to_bytes(4, "big") + data[12:]
 
     def collide(self, ssrc):
         """A receiver report with no block and a description of one chunk, both under the camera's own SSRC."""
@@ -859,7 +878,7 @@ def main():
     if (options.burst_ms or options.sound_late_ms or options.pictures_late_ms or options.reports_jump_ms or options.timestamps_jump_ms
             or options.no_rtp_info or options.restart_rtp or options.pictures_clock_ppm or options.udp_loss or options.udp_reorder
             or options.backlog or options.jitter_ms or options.session_seconds or options.udp_ssrc_every
-            or options.udp_collision_at is not None):
+            or options.udp_collision_at is not None or options.udp_restart_at):
         relay = socket.create_server(("127.0.0.1", options.port), backlog=1024)
         server.set_service("0")
     else:

@@ -542,7 +542,13 @@ def in_step(offsets):
     return bool(offsets) and max(map(abs, offsets)) <= 0.020
 
 
+class SaidLater(str):
+    """A warning that is said once, or not yet within the test: a rate that only the arrivals show is said once they have
+    measured it over a minute and a half, and the sound is in step by it well before."""
+
+
 RATE_SAID = r"the sender reports put the clock of its audio track at 8040 Hz, not at the 8000 Hz of its sdp"
+ARRIVAL_RATE_SAID = SaidLater(r"the clock of its audio track runs at 80[34]\d Hz against the server")
 SLOW_RATE_SAID = r"the sender reports put the clock of its audio track at 7960 Hz, not at the 8000 Hz of its sdp"
 PICTURES_RATE_SAID = r"the sender reports put the clock of its video track at {} Hz, not at the 90000 Hz of its sdp"
 JUMP_SAID = r"the sender reports of its (?:video|audio) track jump by \+(?:29[89]\d|30[01]\d) ms against its rtp clock"
@@ -588,7 +594,9 @@ LATE_SOUND_PLAYERS = dict.fromkeys(("rtspsrc over tcp", "rtspsrc over udp"),
 # back 1 s in one of its pauses of 2 s, where only its arrival against the pictures' shows the step, which is said once too; an
 # RTP sender that starts again 20 s on, every track with a new SSRC and a new origin of its RTP times, packets and reports alike,
 # its numbers running on and the pictures changing between two packets of one picture, whose rest keeps its time, which is said
-# once and moves nothing, so that a re-stream session open across it goes on; no sender reports at all;
+# once and moves nothing, so that a re-stream session open across it goes on; no sender reports at all, with a sound clock
+# that runs 0.5 % fast too, whose rate its arrivals find (and say, once they have measured it over a minute and a half); no
+# RTP-Info, with the packets at once or in bursts of 200 ms, so that only the sender reports put the tracks against each other;
 # and bursts from a camera that gives neither RTP-Info nor sender reports, where each track has only its own anchor, bounded by
 # the order of the packets on the one connection. Otherwise the camera gives its tracks' RTP times at one instant in its answer to
 # PLAY, so they share one anchor from their first frames, before its first sender
@@ -636,6 +644,9 @@ LATE_SOUND_PLAYERS = dict.fromkeys(("rtspsrc over tcp", "rtspsrc over udp"),
                  SOUND_STEP_BACK_IN_PAUSE_SAID, id="sound's times that jump back in its pause"),
     pytest.param(["--restart-rtp"], RESTART_SAID, id="rtp sender that restarts"),
     pytest.param(["--no-reports"], None, id="no reports"),
+    pytest.param(["--audio-clock-ppm", "5000", "--no-reports"], ARRIVAL_RATE_SAID, id="fast clock, no reports"),
+    pytest.param(["--no-rtp-info"], None, id="no rtp-info"),
+    pytest.param(["--burst-ms", "200", "--no-rtp-info"], None, id="bursts, no rtp-info"),
     pytest.param(["--burst-ms", "200", "--no-reports", "--no-rtp-info"], None, id="bursts, nothing to go by"),
 ])
 def test_the_sound_keeps_its_place_by_its_pictures_whatever_moves_its_arrival(server, cameras, tmp_path, camera_options, said):
@@ -758,7 +769,7 @@ def test_the_sound_keeps_its_place_by_its_pictures_whatever_moves_its_arrival(se
     log = server.log()
     warnings = server.warnings("rtsp", log)
     if said:
-        assert len(re.findall(said, log)) == 1, warnings
+        assert len(re.findall(said, log)) in ((0, 1) if isinstance(said, SaidLater) else (1,)), warnings
     # Pictures that the first reports move back hold every track, said once; whether they move depends on whether they came
     # before those reports.
     held = re.findall(HELD_SAID, log)
@@ -792,18 +803,23 @@ def udp_camera(server, cameras, tmp_path, *camera_options):
             onvif.kill()
 
 
-@pytest.mark.parametrize("extra, renamed", [
-    ([], False),
-    (["--udp-collision-at", "3"], True),
-    (["--jitter-ms", "100"], False),
-    (["--udp-ssrc-every", "2", "--jitter-ms", "50"], True),
+@pytest.mark.parametrize("extra, said", [
+    ([], None),
+    (["--udp-collision-at", "3"], "renamed"),
+    (["--jitter-ms", "100"], None),
+    (["--jitter-ms", "100", "--no-rtp-info"], None),
+    (["--udp-ssrc-every", "2", "--jitter-ms", "50"], "renamed"),
+    (["--udp-restart-at", "4", "--jitter-ms", "50"], "restarted"),
 ], ids=["its own ssrc", "an ssrc collision", "packets that overtake by up to 100 ms",
-        "ssrc changes that run on, packets that overtake"])
-def test_a_camera_whose_tracks_come_over_udp_keeps_its_source_and_its_sound_in_step(server, cameras, tmp_path, extra, renamed):
+        "packets that overtake by up to 100 ms, without rtp-info", "ssrc changes that run on, packets that overtake",
+        "a sender that restarts, packets that overtake"])
+def test_a_camera_whose_tracks_come_over_udp_keeps_its_source_and_its_sound_in_step(server, cameras, tmp_path, extra, said):
     """The server's receiver reports go out under an SSRC of its own: a camera that met its own SSRC there would take it for a
     collision (RFC 3550 8.2) and change it. A camera that does meet it, in another's report, changes its SSRC with its numbers
     and RTP times running on: the same stream, which moves nothing and is said once, as no restart. Packets that overtake each
-    other on the way are put back in their order, those of an SSRC left that the new one's first overtook too: every picture and every block of sound is stored, in step, and nothing is said."""
+    other on the way are put back in their order, those of an SSRC left that the new one's first overtook too, whether the new
+    one runs on or is a sender that restarted with new numbers and RTP times (which is said once): every picture and every block
+    of sound is stored, in step, and nothing else is said."""
     with udp_camera(server, cameras, tmp_path, *extra) as folder:
         # The camera changes its SSRC about 2 s after the first report that it takes for a collision.
         beeps, flashes = wait_until(lambda: len((each := stored_beeps_and_flashes(server, folder))[0]) >= 12 and each,
@@ -811,11 +827,15 @@ def test_a_camera_whose_tracks_come_over_udp_keeps_its_source_and_its_sound_in_s
     offsets = beep_offsets(beeps[1:], flashes)
     assert in_step(offsets), (offsets, server.warnings("rtsp"))
     warnings = server.warnings("rtsp")
-    assert not [line for line in warnings if "started again" in line or "jump" in line or "frame lost" in line], warnings
-    assert "bad input" not in server.log(), re.findall(r"stream [^<]*bad input[^<]*", server.log())
+    unsaid = re.sub(RESTART_SAID, "", "\n".join(warnings)) if said == "restarted" else "\n".join(warnings)
+    assert not re.search("started again|jump|frame lost", unsaid), warnings
+    bad = re.findall(r"stream [^<]*bad input[^<]*", server.log())  # found, not compared: a diff of the whole log takes minutes
+    assert not bad, bad
     # Said once a session: the device opens a session of its main stream and one of its stills.
-    said = re.findall(r"the rtp sender of its (?:video|audio) track goes on as ssrc [0-9A-F]{8}", server.log())
-    assert (1 <= len(said) <= 2 if renamed else not said), said
+    for kind, pattern in (("renamed", r"the rtp sender of its (?:video|audio) track goes on as ssrc [0-9A-F]{8}"),
+                          ("restarted", RESTART_SAID)):
+        found = re.findall(pattern, server.log())
+        assert (1 <= len(found) <= 2 if said == kind else not found), found
     # No picture missing (the camera sends 25 a second) nor stamped near the one before, no block of sound missing (the camera
     # sends all along), from the first of each up to the last beep's second.
     until = beeps[-1] * 1e7

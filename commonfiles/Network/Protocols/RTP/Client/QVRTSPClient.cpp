@@ -142,6 +142,11 @@ void CQVRTSPClient::SetVideoBadInput(CQVBadInput* badInput)
     m_media->SetVideoBadInput(badInput);
 }
 
+void CQVRTSPClient::SetWaitBudget(RtpWaitBudget& budget)
+{
+    m_media->SetWaitBudget(budget);
+}
+
 void CQVRTSPClient::SendAudio(ByteSpan frame, uint64_t time)
 {
     m_media->QueueTalkBack(frame, time);

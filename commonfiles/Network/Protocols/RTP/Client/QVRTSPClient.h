@@ -22,6 +22,7 @@
 class CQVBadInput;
 class CQVFlowStat;
 class CQVThread;
+class RtpWaitBudget;
 class RtspLink;
 class RtspMedia;
 
@@ -102,6 +103,9 @@ public:
     void SetVideoConfigLeads(bool leads);
     // Where the video depacketiser says what it drops. Set before Connect; kept from one session to the next.
     void SetVideoBadInput(CQVBadInput* badInput);
+    // What the frames of every session that shares it may hold while they wait, together (RtpWaitBudget): the process's own
+    // unless set. Set before Connect; the budget outlives the client.
+    void SetWaitBudget(RtpWaitBudget& budget);
     // How many bytes of configuration begin each video frame that can be taken: 0 unless they are so led.
     size_t GetVideoConfigLead() const;
 

@@ -42,6 +42,25 @@ bool RtspMedia::Route::Takes(const CQVRTPPacket& packet, Origin packetOrigin) co
     return packet.payloadType == payloadType && (!origin || origin == packetOrigin);
 }
 
+// The camera sends from the port that it named, or, through an address translator, from another one for all its packets; a
+// stream that an earlier session left running comes from a port of its own, under an SSRC of its own. So a packet from another
+// port than the one named is the camera's where it bears the SSRC named, or where nothing came from that port for some seconds,
+// as through a translator: until then it is foreign. A sender that starts again from the same port is still taken as itself.
+bool RtspMedia::Route::IsForeign(const CQVRTPPacket& packet, Origin sender, int64_t arrival, int64_t playingSince)
+{
+    constexpr int64_t kTranslatedAfter = 2 * kTimeUnitsPerSecond;
+    if (!serverPort || !sender)
+        return false;
+    if (*sender == *serverPort)
+    {
+        fromServerPortAt = arrival;
+        return false;
+    }
+    if (namedSsrc && packet.ssrc == *namedSsrc)
+        return false;
+    return arrival - fromServerPortAt.value_or(playingSince) < kTranslatedAfter;
+}
+
 RtspMedia::Progress RtspMedia::ReceiveReplies()
 {
     return Receive(false);
@@ -94,7 +113,7 @@ void RtspMedia::Start(RtspTransport transport, const RtspTracks& tracks, std::st
 {
     EndLeftOut(); // of the session before
     m_source = source;
-    m_saidForeignType = m_saidForeignOrigin = m_saidEmpty = m_saidRestart = m_saidRename = false;
+    m_saidForeignType = m_saidForeignOrigin = m_saidEmpty = m_saidRestart = m_saidRename = m_saidForeignSender = false;
     m_leftOut = {};
     const bool interleaved = transport == RtspTransport::Interleaved || transport == RtspTransport::HttpTunnel;
 
@@ -113,6 +132,9 @@ void RtspMedia::Start(RtspTransport transport, const RtspTracks& tracks, std::st
         route.payloadType = track.setUp ? track.payloadType : rtp_payload::kNone;
         route.origin = interleaved ? Origin(track.channel) : portDecides ? track.serverPort : std::nullopt;
         route.ssrc = track.ssrc;
+        route.serverPort = transport == RtspTransport::Udp && track.setUp ? track.serverPort : std::nullopt;
+        route.namedSsrc = track.ssrc;
+        route.fromServerPortAt.reset();
     };
     std::unique_ptr<CQVRTPDecoder> video = tracks.video.MakeVideoDecoder();
     if (video)
@@ -145,7 +167,7 @@ void RtspMedia::Start(RtspTransport transport, const RtspTracks& tracks, std::st
     m_rtcp.SetSSRC(own);
     if (tracks.backChannel.setUp && transport != RtspTransport::Udp)
         StartTalkBack(tracks.backChannel);
-    m_arrival = GetArrival();
+    m_arrival = m_playingSince = GetArrival();
     HandleEarlyFrames();
 }
 
@@ -262,6 +284,7 @@ RtspMedia::Progress RtspMedia::Exchange(uint32_t nowMs)
 {
     if (m_talkBackQueued.load(std::memory_order_relaxed))
         SendTalkBack();
+    m_waiting.GiveWay();
     // The frames that wait for their places are no backlog: what comes meanwhile may place them better.
     if (m_video.receiver.GetFrameCount() >= kVideoBacklog && !IsOpening())
     {
@@ -483,6 +506,17 @@ bool RtspMedia::HandleRtp(ByteSpan packet, Origin origin)
         return true;
 
     const bool empty = m_packet.GetPayload().empty();
+    for (Route* route : {&m_video, &m_audio})
+        if (route->Takes(m_packet, origin) && route->IsForeign(m_packet, origin, m_arrival, m_playingSince))
+        {
+            if (!std::exchange(m_saidForeignSender, true))
+                QV_WARNING(kRtspLog,
+                           "%s: rtp packets of ssrc %08X from port %u, not the %u that the camera named for its %s track, are "
+                           "dropped",
+                           m_source.c_str(), m_packet.ssrc, origin.value_or(0), route->serverPort.value_or(0), route->name);
+            m_packet.borrowed = {};
+            return true;
+        }
     // One TCP connection carries every track in the order in which the camera sent them; UDP keeps no order between them.
     const uint64_t position = m_transport == RtspTransport::Udp ? 0 : ++m_position;
     if (m_video.Takes(m_packet, origin) && !empty)

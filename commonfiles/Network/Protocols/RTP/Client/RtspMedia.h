@@ -43,6 +43,8 @@ public:
     void Start(RtspTransport transport, const RtspTracks& tracks, std::string_view source = {});
     void SetVideoConfigLeads(bool leads) { m_videoConfigLeads = leads; }         // for the depacketisers that Start makes
     void SetVideoBadInput(CQVBadInput* badInput) { m_videoBadInput = badInput; } // the same
+    // What every session that shares it may hold waiting, together: the process's unless set (RtpWaitBudget).
+    void SetWaitBudget(RtpWaitBudget& budget) { m_waiting.ShareWith(budget); }
     // `nowMs`: the platform's 32-bit tick, read once for the whole step.
     Progress Exchange(uint32_t nowMs);
     // After an exchange that left nothing in the sockets' reach, in the inputs or in the frame queues: the thread may sleep until
@@ -77,7 +79,8 @@ private:
     // while the server was stopped, waits whole until its last frame has come, which is what places it (MediaClock), so the
     // bounds are those of memory: twenty minutes of pictures at up to 100 a second, of blocks of sound of 20 ms, and, in bytes,
     // twenty minutes of a camera that sends 3.5 Mbit/s, beside its sound. A queue that held more than its usual few frames
-    // gives its room back once it has drained (RtpReceiver).
+    // gives its room back once it has drained (RtpReceiver). Every session holds its frames within the process's budget too,
+    // a quarter of the machine's memory, which a session that holds more than its share gives way to (RtpWaitBudget).
     static constexpr size_t kMaxVideoFrames = 20 * 60 * 100;
     static constexpr size_t kMaxAudioFrames = 65'536;
     static constexpr size_t kMaxWaitingBytes = size_t{512} * 1024 * 1024;
@@ -99,10 +102,17 @@ private:
     struct Route
     {
         bool Takes(const CQVRTPPacket& packet, Origin packetOrigin) const;
+        // Over UDP, a datagram that lands on the track's port from another sender than the camera's, as one that a stream of
+        // an earlier session still sends to the port that this one took again.
+        bool IsForeign(const CQVRTPPacket& packet, Origin sender, int64_t arrival, int64_t playingSince);
 
         uint8_t payloadType = rtp_payload::kNone;
         Origin origin = {};
         std::optional<uint32_t> ssrc; // of the packets that it took
+        // The sender that the reply to SETUP named: its port and its SSRC, and when a packet came from that port last.
+        Origin serverPort = {};
+        std::optional<uint32_t> namedSsrc;
+        std::optional<int64_t> fromServerPortAt;
         RtpReceiver receiver;
         const char* name = "";
         ClockFeed feed;
@@ -163,7 +173,9 @@ private:
     bool m_saidEmpty = false;
     bool m_saidRestart = false;
     bool m_saidRename = false;
-    std::string m_source; // the session's URL, for the log
+    bool m_saidForeignSender = false;
+    int64_t m_playingSince = 0; // the arrival when the tracks were set up
+    std::string m_source;       // the session's URL, for the log
     MediaClock m_clock;
     int m_audioClockRate = 0;
     int m_audioBitsPerTick = 0; // of every channel

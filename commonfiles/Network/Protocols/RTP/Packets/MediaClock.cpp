@@ -32,6 +32,7 @@ constexpr int64_t kDelayNoise = 10 * kMillisecond;
 constexpr int64_t kRateSaidSpan = 90 * kSecond;
 constexpr size_t kMaxPoints = 64;
 constexpr size_t kLateWindows = 5;
+constexpr size_t kSparsePoints = 6; // of a track whose windows hold a frame each
 // How far two reports of one track may disagree with its RTP clock: a sender reads its two clocks at nearly the same instant.
 constexpr int64_t kReportTolerance = 20 * kMillisecond;
 // How far a report may lie from the line of those before it and still be on it.
@@ -327,7 +328,7 @@ void MediaClock::AddReport(Track track, uint64_t ntpTime, uint32_t rtpTimestamp)
         return;
     }
     clock.waitingReport.reset();
-    TakeReport(clock, ntpTime, followed);
+    TakeReport(clock, ntpTime, followed, true);
 }
 
 int64_t MediaClock::AwayFromLastFrame(const TTrack& clock, uint32_t rtpTimestamp)
@@ -375,8 +376,11 @@ std::optional<int64_t> MediaClock::JumpOf(const TTrack& clock, uint64_t ntpTime,
     return std::nullopt;
 }
 
-// The NTP times are counted from the session's first, so that they may wrap, as they do in 2036.
-void MediaClock::TakeReport(TTrack& clock, uint64_t ntpTime, uint32_t rtpTimestamp)
+// The NTP times are counted from the session's first, so that they may wrap, as they do in 2036. The first report of a clock
+// that stepped in a pause of its track, whose size its arrivals gave, gives the step's size exactly: what it moves the track's
+// times by, within what an arrival can be off, is what the arrivals were off, and no jump of the reports. The track goes to where
+// the report puts it, spread over its next frames as a re-anchoring is.
+void MediaClock::TakeReport(TTrack& clock, uint64_t ntpTime, uint32_t rtpTimestamp, bool stepped)
 {
     if (IsAhead(clock, rtpTimestamp))
         return;
@@ -387,26 +391,29 @@ void MediaClock::TakeReport(TTrack& clock, uint64_t ntpTime, uint32_t rtpTimesta
     const bool entering = !IsInStep() && !m_originsFalse &&
                           std::ranges::all_of(m_tracks, [](const TTrack& track) { return track.IsThere() && track.origin; });
     m_enteredBy.reset();
-    if (const std::optional<int64_t> error = JumpOf(clock, ntpTime, rtpTimestamp))
-    {
-        if (!std::exchange(m_saidReportJump, true))
-            QV_WARNING(kRtspLog,
-                       "%s: the sender reports of its %s track jump by %+lld ms against its rtp clock; its times keep their "
-                       "course",
-                       m_source.c_str(), clock.name, ToMilliseconds(*error));
-        clock.correction += *error;
-        clock.stretchStart.reset();
-        clock.settle = 0;
-    }
+    const bool ofStepByArrival = stepped && std::exchange(clock.stepByArrival, false);
+    const std::optional<int64_t> error = JumpOf(clock, ntpTime, rtpTimestamp);
+    const bool measuresStep = ofStepByArrival && clock.report && (!error || std::abs(*error) <= kJumpLimit);
+    const bool changed = !measuresStep && TakeJump(clock, error, wallTime, rtpTimestamp);
     const TReport report{.wallTime = wallTime - clock.correction, .rtpTimestamp = rtpTimestamp};
     const double rate = clock.RateInUse(); // by which it was expected
+    const bool lined = OnReportLine(clock);
     TakeReportedRate(clock, report);
+    // The two reports since the change lie on the clock's new line, which the next ones make exact.
+    if (changed)
+        clock.reportedRate = RateBetween(*clock.stretchStart, report);
     // A report that moves the track's times by less than a jump moves them by the slew, from where they stood; a rate that is
-    // found anew is followed at once, as the sound of a clock that runs fast must be to stay in step.
-    clock.settle = expected ? *expected - report.wallTime : 0;
+    // found anew is followed at once, as the sound of a clock that runs fast must be to stay in step. Where no origins put the
+    // tracks against each other, only the reports do: the first report of three on one line places the track on that line, and
+    // what reports off it moved is not kept (the move is spread, Spread), so that a first report that paired the clocks off
+    // leaves the tracks apart only until the reports after it show it.
+    clock.settle = expected && !measuresStep ? *expected - report.wallTime : 0;
+    if (!clock.origin && !lined && OnReportLine(clock, report))
+        clock.settle = 0;
     clock.settleSince = report.wallTime;
     clock.settleRate = rate;
     clock.report = report;
+    clock.reanchors |= measuresStep;
     if (entering && IsInStep())
     {
         m_enteredBy = &clock == &Get(Track::Video) ? Track::Video : Track::Audio;
@@ -414,6 +421,72 @@ void MediaClock::TakeReport(TTrack& clock, uint64_t ntpTime, uint32_t rtpTimesta
     }
     RateByOrigins();
     FollowEntry();
+}
+
+// A report that leaves the line of its track's reports by more than a jump may be of a clock whose rate changed since the last
+// one, as a crystal that warms up or a clock that NTP steers does, where it lies no further off than a clock's rate makes over
+// the time between them. It is taken up as a jump, and the next report tells: one that goes on from it at the rate in use shows
+// that the reports jumped there, which is said then; one that leaves the line again the same way shows a new rate, and the
+// reports are taken as they are from the first of the two on, which begin the line of that rate; one that lies back on the line
+// of before shows a single report that its sender paired off, which is left. A jump that follows a report that left the line the
+// same way by less than a jump (TakeReportedRate) shows a new rate as well. True where the rate changed.
+bool MediaClock::TakeJump(TTrack& clock, std::optional<int64_t> error, int64_t wallTime, uint32_t rtpTimestamp)
+{
+    const auto sayJump = [&](int64_t by) {
+        if (!std::exchange(m_saidReportJump, true))
+            QV_WARNING(kRtspLog,
+                       "%s: the sender reports of its %s track jump by %+lld ms against its rtp clock; its times keep their "
+                       "course",
+                       m_source.c_str(), clock.name, ToMilliseconds(by));
+    };
+    const std::optional<TReport> off = std::exchange(clock.offReport, std::nullopt);
+    if (!error)
+    {
+        if (off)
+            sayJump(clock.offBy);
+        return false;
+    }
+    if (off && (*error > 0) == (clock.offBy > 0))
+    {
+        clock.correction -= clock.offBy;
+        clock.report = off;
+        clock.stretchStart = off;
+        clock.stretchReports = 1;
+        clock.settle = 0;
+        return true;
+    }
+    if (off && std::abs(*error + clock.offBy) <= kReportTolerance)
+    {
+        clock.correction -= clock.offBy;
+        return false;
+    }
+    const int64_t since = clock.report ? std::abs(wallTime - clock.correction - clock.report->wallTime) : 0;
+    const bool rateLike = !off && clock.report && clock.reportedRate > 0 &&
+                          static_cast<double>(std::abs(*error)) <=
+                              static_cast<double>(kReportTolerance) + kMaxEarlyDrift * static_cast<double>(since);
+    // The last report left the line the same way, by less than a jump (TakeReportedRate).
+    if (rateLike && clock.stretchOff != 0 && (*error > 0) == (clock.stretchOff > 0))
+    {
+        clock.stretchStart = clock.report;
+        clock.stretchReports = 1;
+        clock.stretchOff = 0;
+        clock.settle = 0;
+        return true;
+    }
+    clock.stretchOff = 0;
+    if (rateLike)
+    {
+        clock.offReport = TReport{.wallTime = wallTime - clock.correction, .rtpTimestamp = rtpTimestamp};
+        clock.offBy = *error;
+    }
+    else
+    {
+        sayJump(*error);
+    }
+    clock.correction += *error;
+    clock.stretchStart.reset();
+    clock.settle = 0;
+    return false;
 }
 
 // The origins put the tracks against each other exactly, where a sender whose link holds what it sends may pair the clocks of its
@@ -475,6 +548,14 @@ void MediaClock::FollowEntry()
     m_entry->otherRatio = ratio;
 }
 
+bool MediaClock::OnReportLine(const TTrack& clock, std::optional<TReport> last)
+{
+    if (!last)
+        last = clock.report;
+    return last && clock.stretchStart && clock.stretchReports >= 3 &&
+           last->wallTime - clock.stretchStart->wallTime >= kReportRateSpan;
+}
+
 double MediaClock::RateBetween(const TReport& from, const TReport& to)
 {
     const auto ticks = static_cast<double>(static_cast<uint32_t>(to.rtpTimestamp - from.rtpTimestamp));
@@ -485,14 +566,20 @@ double MediaClock::RateBetween(const TReport& from, const TReport& to)
 // clocks and the slew allow: a sender's first report may pair them some milliseconds off, as one that has just started does, and
 // a report off the line of those before it begins the stretch again from the one before it, so that no single report's error is
 // taken for a rate, nor said. Until then the track keeps the rate that it had.
+// Two reports in a row that leave the line the same way, the second the line that the first began, are of a clock whose rate
+// changed before the first: the two give it at once, and the next ones make it exact.
 void MediaClock::TakeReportedRate(TTrack& clock, const TReport& report)
 {
+    bool again = false;
     if (clock.stretchStart && clock.report && clock.report->wallTime - clock.stretchStart->wallTime >= kReportRateSpan)
     {
         const int64_t since = report.wallTime - clock.report->wallTime;
         const auto ticks = static_cast<double>(static_cast<int32_t>(report.rtpTimestamp - clock.report->rtpTimestamp));
         const int64_t off = since - std::llround(ticks * kSecond / RateBetween(*clock.stretchStart, *clock.report));
-        if (std::abs(off) > kReportNoise + std::abs(since) * kMaxSlewPpm / static_cast<int64_t>(kMillion))
+        const bool leaves = std::abs(off) > kReportNoise + std::abs(since) * kMaxSlewPpm / static_cast<int64_t>(kMillion);
+        again = leaves && clock.stretchOff != 0 && (off > 0) == (clock.stretchOff > 0);
+        clock.stretchOff = leaves && !again ? off : 0;
+        if (leaves)
         {
             clock.stretchStart = clock.report;
             clock.stretchReports = 1;
@@ -505,12 +592,23 @@ void MediaClock::TakeReportedRate(TTrack& clock, const TReport& report)
     }
     ++clock.stretchReports;
     const int64_t stretch = report.wallTime - clock.stretchStart->wallTime;
+    if (again)
+        clock.reportedRate = RateBetween(*clock.stretchStart, report);
     if (clock.stretchReports < 3 || stretch < kReportRateSpan)
         return;
     clock.reportedRate = RateBetween(*clock.stretchStart, report);
-    if (stretch >= kReportRateSaid && IsOffRate(clock.reportedRate / clock.clockRate) && !std::exchange(clock.saidRate, true))
+    if (stretch < kReportRateSaid)
+        return;
+    // A rate that changes beyond the slew, once a stretch long enough for its figure shows it, is said as the first one is.
+    if (IsOffRate(clock.reportedRate / clock.clockRate) && !std::exchange(clock.saidRate, true))
         QV_WARNING(kRtspLog, "%s: the sender reports put the clock of its %s track at %.0f Hz, not at the %d Hz of its sdp",
                    m_source.c_str(), clock.name, clock.reportedRate, clock.clockRate);
+    else if (clock.ratedHz > 0 && IsOffRate(clock.reportedRate / clock.ratedHz))
+        QV_WARNING(kRtspLog,
+                   "%s: the sender reports now put the clock of its %s track at %.0f Hz, not at the %.0f Hz that they gave "
+                   "before",
+                   m_source.c_str(), clock.name, clock.reportedRate, clock.ratedHz);
+    clock.ratedHz = clock.reportedRate;
 }
 
 // The origins name one instant of every track, and the pictures' first report dates it on the source's wall clock, at the rate
@@ -612,7 +710,8 @@ void MediaClock::FollowDrift(TTrack& track, int64_t media, int64_t arrival)
                                                      static_cast<double>(instant - from.media) /
                                                      static_cast<double>(to.media - from.media);
     };
-    if (drift.hull.size() < 3 || drift.hull.front().media >= drift.since + quarter)
+    // Delays that all lie on one line, as arrivals with no jitter give them, leave only its two ends in the hull.
+    if (drift.hull.size() < 2 || drift.hull.front().media >= drift.since + quarter)
         return;
     drift.fitted = true;
     drift.slope = (at(media - quarter) - at(drift.since + quarter)) / static_cast<double>(media - drift.since - 2 * quarter);
@@ -680,14 +779,17 @@ void MediaClock::Observe(Track track, int64_t mediaTime, uint32_t rtpTimestamp, 
     mediaTime += clock.shift.media;
     rtpTimestamp += clock.shift.ticks;
     if (const std::optional<TWaitingReport> waiting = std::exchange(clock.waitingReport, std::nullopt))
-        TakeReport(clock, waiting->ntpTime,
-                   OfClockBeforeStep(clock, waiting->ntpTime, waiting->rtpTimestamp)
-                       .value_or(waiting->rtpTimestamp + clock.shift.ticks));
+    {
+        const std::optional<uint32_t> before = OfClockBeforeStep(clock, waiting->ntpTime, waiting->rtpTimestamp);
+        TakeReport(clock, waiting->ntpTime, before.value_or(waiting->rtpTimestamp + clock.shift.ticks), !before);
+    }
+    SettleStep(clock, mediaTime, rtpTimestamp, arrival);
     clock.gap = clock.own.set ? mediaTime - clock.own.lastMedia : 0;
     if (clock.own.set && mediaTime > clock.own.lastMedia)
     {
         const int64_t since = mediaTime - clock.own.lastMedia;
         clock.spacing = std::min(since, kJumpLimit);
+        clock.leastSpacing = clock.leastSpacing > 0 ? std::min(clock.leastSpacing, since) : since;
         if (since <= kJumpLimit)
         {
             clock.regularSpacing = since;
@@ -725,6 +827,7 @@ void MediaClock::Observe(Track track, int64_t mediaTime, uint32_t rtpTimestamp, 
         clock.report.reset();
         clock.stretchStart.reset();
         clock.reportedRate = 0;
+        clock.offReport.reset();
         break;
     case Judgement::Drains:
     case Judgement::Across: Drain(clock, arrival); break;
@@ -796,6 +899,7 @@ void MediaClock::Observe(Track track, int64_t mediaTime, uint32_t rtpTimestamp, 
         // The track's own clock has stepped since its last report, and its anchor has said so.
         clock.report.reset();
         clock.stretchStart.reset();
+        clock.offReport.reset();
         clock.originRate = 0;
         m_originsFalse |= basis == Basis::Origins;
     }
@@ -821,7 +925,10 @@ void MediaClock::FollowStep(TTrack& clock, int64_t mediaTime, uint32_t rtpTimest
     const bool paused = since > Scale(clock.regularSpacing, anchor.ratio) + kJumpLimit;
     if (!back && !ShowsStep(clock, media, arrival))
         return;
-    const int64_t advance = paused ? std::llround(static_cast<double>(since) / anchor.ratio) : clock.regularSpacing;
+    // After a pause, the frame is taken to have come as little delayed as the track's frames come, and the least delayed of the
+    // next kOpening, which wait for their places, corrects that (SettleStep).
+    const int64_t advance =
+        paused ? std::llround(static_cast<double>(arrival - anchor.Line(anchor.lastMedia)) / anchor.ratio) : clock.regularSpacing;
     const int64_t advanceTicks = paused ? advance * clock.clockRate / kSecond : clock.regularTicks;
     const int64_t step = media - anchor.lastMedia - advance;
     const int64_t stepTicks = static_cast<int32_t>(rtpTimestamp + clock.shift.ticks - clock.lastTimestamp) - advanceTicks;
@@ -831,7 +938,13 @@ void MediaClock::FollowStep(TTrack& clock, int64_t mediaTime, uint32_t rtpTimest
     // Its arrival after a pause gives the step's size within its jitter, which its reports then move by the slew: that is no rate
     // of its clock, which the reports measure again from the step on.
     if (paused)
+    {
         clock.stretchStart.reset();
+        clock.stepArrival = arrival;
+        clock.stepByArrival = true;
+        if (!m_opened)
+            m_firstArrival = arrival;
+    }
     clock.shift.media -= step;
     clock.shift.ticks -= static_cast<uint32_t>(stepTicks);
     clock.steps.push_back({.before = before, .back = back, .shift = clock.shift});
@@ -841,6 +954,64 @@ void MediaClock::FollowStep(TTrack& clock, int64_t mediaTime, uint32_t rtpTimest
         QV_WARNING(kRtspLog,
                    "%s: the clock of its %s track stepped %s by %lld ms; its frames go on at their spacing from the last one",
                    m_source.c_str(), clock.name, said < 0 ? "back" : "ahead", std::abs(ToMilliseconds(said)));
+}
+
+// The first frame after a step in a pause of the track gave the step's size as though it came as little delayed as the track's
+// frames come: a frame of the next kOpening that comes less delayed shows that the first came late, and the step is taken from
+// it, as a run's start is taken from its least-delayed frame. The frames observed since the step move with it; they have waited
+// for their places (FollowStep), so that none is placed by the first frame's arrival.
+void MediaClock::SettleStep(TTrack& clock, int64_t& media, uint32_t& rtpTimestamp, int64_t arrival)
+{
+    if (!clock.stepArrival)
+        return;
+    if (arrival - *clock.stepArrival >= kOpening)
+    {
+        clock.stepArrival.reset();
+        return;
+    }
+    TAnchor& anchor = clock.own;
+    const int64_t early = std::min(anchor.base - anchor.DelayOf(media, arrival), kJumpLimit);
+    const int64_t ticks = std::llround(static_cast<double>(early) / anchor.ratio * clock.clockRate / kSecond);
+    if (ticks <= 0)
+        return;
+    const int64_t back = ticks * kSecond / clock.clockRate;
+    const TShift was = clock.shift;
+    const auto isWas = [&was](const TShift& shift) { return shift.media == was.media && shift.ticks == was.ticks; };
+    clock.shift.media -= back;
+    clock.shift.ticks -= static_cast<uint32_t>(ticks);
+    for (TStep& step : clock.steps)
+        if (isWas(step.shift))
+            step.shift = clock.shift;
+    if (isWas(clock.placing))
+        clock.placing = clock.shift;
+    const int64_t from = clock.steppedAt;
+    const int64_t later = Scale(back, anchor.ratio);
+    const auto move = [from, back, later](TPoint& point) {
+        if (point.media >= from)
+        {
+            point.media -= back;
+            point.delay += later;
+        }
+    };
+    if (anchor.lastMedia >= from)
+    {
+        anchor.lastMedia -= back;
+        anchor.lastDelay += later;
+        clock.lastTimestamp -= static_cast<uint32_t>(ticks);
+    }
+    for (TPoint* point : {&anchor.window, &anchor.windowFirst, &anchor.earlyWindow, &anchor.orderWindow, &anchor.orderEarlier})
+        move(*point);
+    for (std::vector<TPoint>* points : {&anchor.points, &anchor.early})
+        std::ranges::for_each(*points, move);
+    for (int64_t* time : {&anchor.windowMediaEnd, &anchor.slewedTo})
+        if (*time >= from)
+            *time -= back;
+    for (TSent& sent : clock.sent)
+        if (sent.media >= from)
+            sent.media -= back;
+    clock.steppedAt -= back;
+    media -= back;
+    rtpTimestamp -= static_cast<uint32_t>(ticks);
 }
 
 // Beyond a step back that lies before the track's last frame: a frame that comes earlier than its settled anchor allows, or
@@ -1175,6 +1346,7 @@ void MediaClock::KeepCourse(TTrack& to, const TTrack& from)
     to.courseSince = from.courseSince;
     to.spread = from.spread;
     to.spreadSince = from.spreadSince;
+    to.lastSpread = from.lastSpread;
     to.reanchors = from.reanchors;
     to.placedRate = from.placedRate;
 }
@@ -1384,6 +1556,10 @@ int64_t MediaClock::Spread(TTrack& track, int64_t start, std::optional<int64_t> 
     // The spread is of the instants that the frames end at, so that a long block of sound takes up as much of it as the pictures
     // of its end.
     const int64_t at = start + within;
+    // What the spread gives back from the frame placed last to this one, at the instant of its course, brings this one as much
+    // closer to that frame than its spacing (Hold).
+    const int64_t lastSpread = std::exchange(track.lastSpread, 0);
+    track.spreadTaken = 0;
     if (!track.lastPlaced || !course)
     {
         track.spread = 0;
@@ -1400,6 +1576,7 @@ int64_t MediaClock::Spread(TTrack& track, int64_t start, std::optional<int64_t> 
         return start;
     }
     const int64_t off = *course - start;
+    track.spreadTaken = std::max<int64_t>(0, lastSpread - LeftOfSpread(track.spread, at + off - track.spreadSince));
     // A lag that is held or cut takes what was being spread with it; the move of a re-anchoring is no lag. What is left of the
     // spread is of the time that passed on the course, which the move does not shorten or lengthen.
     const int64_t most = track.reanchors ? kReanchorMost : kSpreadMost;
@@ -1411,6 +1588,7 @@ int64_t MediaClock::Spread(TTrack& track, int64_t start, std::optional<int64_t> 
     }
     const int64_t spread = LeftOfSpread(track.spread, at - track.spreadSince);
     track.reanchors &= spread != 0;
+    track.lastSpread = spread;
     return start + spread;
 }
 
@@ -1420,7 +1598,9 @@ int64_t MediaClock::Spread(TTrack& track, int64_t start, std::optional<int64_t> 
 // as they moved back, so that they keep their spacing and no time goes back, and that is said once. The sound, held with them,
 // keeps its place by the pictures, and leaves a pause as long as the hold where it meets it, as a camera's sound that pauses
 // does; nothing of it is given twice. The hold is taken back by the slew, at kHoldSlewPpm, and while it lasts it takes up
-// whatever else moves pictures back, as the new anchor's first seconds do.
+// whatever else moves pictures back, as the new anchor's first seconds do. What the track's spread gave back since its last
+// frame brings this one as much closer to it than its spacing, and is no move back: it neither begins a hold nor adds to one,
+// so that a move onto another anchor while a re-anchoring is being spread is spread on, and no hold takes a spread over.
 int64_t MediaClock::Hold(TTrack& track, Basis basis, int64_t start, int64_t spacing, bool cuttable)
 {
     const bool moved = std::exchange(track.placedBy, basis) != basis;
@@ -1440,10 +1620,11 @@ int64_t MediaClock::Hold(TTrack& track, Basis basis, int64_t start, int64_t spac
         return hold;
     }
     // Within a hold the slew of the anchor and that of the hold each move a frame by a little of its spacing.
-    const int64_t noise = kHoldNoise + std::abs(spacing) * (kMaxSlewPpm + kHoldSlewPpm) / static_cast<int64_t>(kMillion);
+    const int64_t noise =
+        kHoldNoise + std::abs(spacing) * (kMaxSlewPpm + kHoldSlewPpm) / static_cast<int64_t>(kMillion) + track.spreadTaken;
     if ((!moved && hold == 0) || back + spacing <= noise)
         return hold;
-    m_hold = *track.lastPlaced + spacing - start;
+    m_hold = *track.lastPlaced + spacing - start - track.spreadTaken;
     m_holdSince = start;
     // Less than a millisecond is within what the least delays move by anyway.
     if (moved && m_hold >= kMillisecond && !std::exchange(m_saidHold, true))
@@ -1541,8 +1722,11 @@ auto MediaClock::Feed(TAnchor& anchor, TTrack& track, int64_t media, int64_t arr
     {
         // A pause of the track leaves its media time out; a burst holds it back, as long as a link holds what it sends; longer
         // than that, the server or the network stood still, and the delays across it say nothing of the clock either.
+        // A track whose frames lie half a window or more apart, as long blocks of sound do, pauses only beyond its spacing.
         const int64_t still = arrival - anchor.windowEnd;
-        const bool paused = (still >= kWindow && track.gap >= kWindow) || still > kLongestBurst;
+        const int64_t spacing = own && track.leastSpacing >= kWindow / 2 ? track.leastSpacing : 0;
+        const int64_t spaced = Scale(spacing, anchor.ratio);
+        const bool paused = (still >= kWindow + spaced && track.gap >= kWindow + spacing) || still > kLongestBurst + spaced;
         anchor.earlier = anchor.window.delay;
         anchor.orderEarlier = std::exchange(anchor.orderWindow, {.delay = kNoDelay});
         if (measures && CloseWindow(anchor, track, own))
@@ -1598,12 +1782,16 @@ bool MediaClock::CloseWindow(TAnchor& anchor, TTrack& track, bool own)
 {
     // A window that a pause cut short may hold only a frame or two, whose delay says little; one burst that brought a window's
     // worth of frames at once holds its least-delayed frame.
+    // A track whose frames lie half a window apart or more, as long blocks of sound do, brings one or two in each: the delay of
+    // one is then all that a window can show.
     const int64_t spans = std::max(anchor.windowEnd - anchor.windowStart, anchor.windowMediaEnd - anchor.windowFirst.media);
-    if (anchor.window.media - anchor.runStart < kSettle || spans < kWindow / 2)
+    const bool sparse = own && track.leastSpacing >= kWindow / 2;
+    if (anchor.window.media - anchor.runStart < kSettle || (spans < kWindow / 2 && !sparse))
         return false;
     std::vector<TPoint>& points = anchor.points;
     points.push_back(anchor.window);
     points.back().bunched = 2 * anchor.windowBunched > anchor.windowFrames;
+    points.back().alone = spans < kWindow / 2;
     if (points.size() > kMaxPoints)
         points.erase(points.begin());
     if (points.size() < 3)
@@ -1620,6 +1808,9 @@ bool MediaClock::CloseWindow(TAnchor& anchor, TTrack& track, bool own)
     // Windows above the line of those before them are a congestion of the network or a stall of the server until they have
     // lasted kLateWindows: they are left out once the delays come back to the line. Delays that stay higher are a step back of
     // the clock beyond kJumpLimit, and a change of the network's path below it, which the measure starts again from.
+    // Windows that stay above the line, or below it, by a slope beyond the slew are of a clock whose rate changed
+    // (KeepSinceRateChange); under bursts the line of their teeth follows it (LowerLine).
+    bool changed = false;
     const auto before = points.end() - 1 - static_cast<std::ptrdiff_t>(anchor.lateWindows);
     if (before - points.begin() >= 3 && (before - 1)->media - points.front().media >= kRateSpan / 2)
     {
@@ -1634,11 +1825,13 @@ bool MediaClock::CloseWindow(TAnchor& anchor, TTrack& track, bool own)
             SayJump(track, -late);
             return true;
         }
+        changed = own && late > 2 * kDelayNoise;
         points.erase(late > 2 * kDelayNoise ? points.begin() : before,
                      points.end() - (late > 2 * kDelayNoise ? kLateWindows : 1));
         anchor.lateWindows = 0;
     }
 
+    changed = own && !bunched && (KeepSinceRateChange(points) || changed);
     const int64_t span = points.back().media - points.front().media;
     if (points.size() < 3 || span < kRateSpan)
         return false;
@@ -1680,7 +1873,7 @@ bool MediaClock::CloseWindow(TAnchor& anchor, TTrack& track, bool own)
             Rebase(anchor, at, anchor.ratio + lower->slope);
             anchor.base += std::clamp(fitted - least, -kBurstMove, kBurstMove);
             anchor.rateMeasured = true;
-            if (span >= kRateSaidSpan && IsOffRate(anchor.ratio))
+            if (span >= kRateSaidSpan)
                 SayRate(anchor, track, own);
             return false;
         }
@@ -1690,19 +1883,38 @@ bool MediaClock::CloseWindow(TAnchor& anchor, TTrack& track, bool own)
     }
 
     // A rate that was found from a few seconds is made exact as the run goes on, over all its windows, and said once they span
-    // enough for its figure.
+    // enough for its figure. One that changed is taken where the windows since the change put the clock, which has drifted from
+    // the line of before by what the new rate lacked: the track is re-anchored once more, and the move spread (Spread).
     if (anchor.ratio != 1 && span >= kRateSpan && worst <= static_cast<double>(kDelayNoise))
     {
-        Rebase(anchor, points.back().media, anchor.ratio + line.slope);
+        // Windows that lie higher by a step, and not by a slope, are a change of the network's path, which the slew follows; a
+        // slope beyond the slew is a rate that changed, whether the windows of before were left for it or had been already (a
+        // rate that blended both, which is not said).
+        const bool reanchors =
+            (changed || std::exchange(anchor.leftLine, false)) && std::abs(line.slope) * kMillion > kMaxSlewPpm;
+        if (changed && reanchors && !track.saidRate)
+            SayRate(anchor, track, own); // the rate that it ran at until then
+        const int64_t at = points.back().media;
+        const auto fitted = static_cast<int64_t>(static_cast<double>(line.origin.delay) + line.intercept +
+                                                 line.slope * static_cast<double>(at - line.origin.media));
+        const int64_t least = anchor.base;
+        Rebase(anchor, at, anchor.ratio + line.slope);
+        if (reanchors)
+            anchor.base += std::clamp(fitted - least, -kReanchorMost, kReanchorMost);
         // A rate taken up early may turn out to be within the slew after all, which is no other rate.
-        if (span >= kRateSaidSpan && IsOffRate(anchor.ratio))
+        if (span >= kRateSaidSpan)
             SayRate(anchor, track, own);
         return false;
     }
     if (std::abs(drift) <= static_cast<int64_t>(static_cast<double>(span) * kMaxSlewPpm / kMillion) + 2 * kDelayNoise)
         return false;
 
-    if (worst <= static_cast<double>(std::max(kDelayNoise, std::abs(drift) / 4)))
+    // Windows of long blocks that hold a frame each give its delay as the network's jitter fell, and no least delay: only more
+    // of them, all on their line within the noise of the least delays of short windows, show a rate.
+    const bool alone = std::ranges::any_of(points, &TPoint::alone);
+    if (alone && points.size() < kSparsePoints)
+        return false;
+    if (worst <= static_cast<double>(alone ? kEarlyNoise : std::max(kDelayNoise, std::abs(drift) / 4)))
     {
         // Where both tracks fell together in the first seconds, the rate that they left to the run's windows, or that the other
         // track took for its own, may be this clock's: the tracks kept in step meanwhile, and this one takes it where it stands,
@@ -1724,10 +1936,40 @@ bool MediaClock::CloseWindow(TAnchor& anchor, TTrack& track, bool own)
     if (std::abs(step) <= kJumpLimit)
     {
         points.erase(points.begin(), points.end() - 1);
+        anchor.leftLine = own;
         return false;
     }
     SayJump(track, step);
     return true;
+}
+
+// A clock that changes its rate within a run, as a crystal that warms up or a clock that NTP steers does, leaves the line of the
+// run's windows before the change: the windows since then lie on a line of their own, the clock's rate now, and those before it
+// lie off that line by more than the noise. The measure goes on from the windows since the change, so that the rate found is the
+// new one and not a blend of both.
+bool MediaClock::KeepSinceRateChange(std::vector<TPoint>& points)
+{
+    const auto onLine = [](std::vector<TPoint>::const_iterator begin, std::vector<TPoint>::const_iterator end, const TLine& line,
+                           double noise) {
+        return std::all_of(begin, end, [&](const TPoint& point) { return std::abs(line.OffBy(point)) <= noise; });
+    };
+    constexpr size_t kLeast = 4; // windows of a line
+    if (points.size() < kLeast + 2 ||
+        onLine(points.begin(), points.end(), FitLine(points.begin(), points.end()), static_cast<double>(kDelayNoise)))
+        return false;
+    for (auto from = points.begin() + 2; points.end() - from >= static_cast<std::ptrdiff_t>(kLeast); ++from)
+    {
+        if (points.back().media - from->media < kRateSpan)
+            return false;
+        const TLine line = FitLine(from, points.end());
+        if (!onLine(from, points.end(), line, static_cast<double>(kDelayNoise)))
+            continue;
+        if (onLine(points.begin(), from, line, static_cast<double>(2 * kDelayNoise)))
+            return false;
+        points.erase(points.begin(), from);
+        return true;
+    }
+    return false;
 }
 
 // The line of the short windows of a run's first seconds: of them all, or where a queue that drained in those seconds left its
@@ -1962,6 +2204,7 @@ void MediaClock::BeginAt(TAnchor& anchor, int64_t media, int64_t arrival)
     anchor.earlySide = 0;
     anchor.earlyRateTaken = false;
     anchor.earlyShared = false;
+    anchor.leftLine = false;
 }
 
 void MediaClock::NewRun(TAnchor& anchor, int64_t media, int64_t arrival) const
@@ -1989,19 +2232,39 @@ void MediaClock::NewRun(TAnchor& anchor, int64_t media, int64_t arrival) const
     anchor.earlySide = 0;
     anchor.earlyRateTaken = false;
     anchor.earlyShared = false;
+    anchor.leftLine = false;
     anchor.orderWindow = anchor.orderEarlier = {.delay = kNoDelay};
 }
 
 // While the tracks are in step, the reports tell of a track's rate; its own anchor then only follows it.
+// A rate within the slew is none: it is not said, and a rate that changes beyond the slew from the one said is said again.
 void MediaClock::SayRate(const TAnchor& anchor, TTrack& track, bool own)
 {
-    if ((own && IsInStep()) || std::exchange(own ? track.saidRate : m_saidSharedRate, true))
+    if (own && IsInStep())
+        return;
+    const double hz = track.clockRate / anchor.ratio;
+    if (own && track.saidRate)
+    {
+        if (track.saidOwnHz > 0 && IsOffRate(hz / track.saidOwnHz))
+        {
+            QV_WARNING(kRtspLog,
+                       "%s: the clock of its %s track now runs at %.0f Hz against the server's, not at the %.0f Hz found "
+                       "before; its times follow the server's clock",
+                       m_source.c_str(), track.name, hz, track.saidOwnHz);
+            track.saidOwnHz = hz;
+        }
+        return;
+    }
+    if (!IsOffRate(anchor.ratio) || std::exchange(own ? track.saidRate : m_saidSharedRate, true))
         return;
     if (own)
+    {
         QV_WARNING(kRtspLog,
                    "%s: the clock of its %s track runs at %.0f Hz against the server's, not at the %d Hz of its sdp; its times "
                    "follow the server's clock",
-                   m_source.c_str(), track.name, track.clockRate / anchor.ratio, track.clockRate);
+                   m_source.c_str(), track.name, hz, track.clockRate);
+        track.saidOwnHz = hz;
+    }
     else
         QV_WARNING(kRtspLog,
                    "%s: the clock of its sender reports runs %+.0f ppm from the server's; its times follow the server's clock",

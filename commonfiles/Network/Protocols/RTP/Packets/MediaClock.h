@@ -6,15 +6,23 @@
 // anchor says moves the anchor to it (its arrival less the media time since the run began). After that the anchor follows the
 // smallest delay of the last seconds, by at most kMaxSlewPpm of the media time, in either direction. A clock that runs at
 // another rate than it says by more than that slew can follow is said once and starts a new run; the rate that was found is kept,
-// and the first seconds of no later run take another. What both tracks' frames fall by alike in those first seconds, as a queue
+// and the first seconds of no later run take another. A clock that changes its rate within a run, as a crystal that warms up or a
+// clock that NTP steers does, leaves the line of the run's windows: the windows since the change lie on a line of their own, and
+// once they span some seconds that is the rate taken (KeepSinceRateChange), the track re-anchored where they put it, and each
+// change beyond the slew said, as the first rate is.
+// What both tracks' frames fall by alike in those first seconds, as a queue
 // that a busy server drains makes them, is no rate of either clock: only what a track falls by beyond the other's, and where
 // the tracks fell together, the run's windows find which clock it was and take its rate where the track stands. A clock that
 // steps, ahead or back, by more than a quarter of a second, as a frame shows it that comes that much before its anchor allows (or
 // that much earlier at once than the last one came, as in a run's first seconds), whose RTP time lies that much before the last
 // one's, or whose RTP time after a pause of its track leaves what its arrival and the other track's say by as much, is no step of
-// time: that frame follows the last one by the track's spacing (or, after a pause of the track, by the time that passed since the
-// last one came), and the track's later frames and reports are moved by the step, so that its anchors, origin and reports go on
-// as before, nothing is stacked and nothing left out; it is said once. The frames observed before the step keep the clock of
+// time: that frame follows the last one by the track's spacing (or, after a pause of the track, lies where its arrival puts it as
+// though it came as little delayed as the track's frames come, and the least delayed of the frames of the next kOpening, which
+// wait for their places, then places them, as a run's start is placed: SettleStep), and the track's later frames and reports are
+// moved by the step, so that its anchors, origin and reports go on as before, nothing is stacked and nothing left out; it is said
+// once. The track's first report of the stepped clock after such a pause gives the step's size exactly: what it moves the track's
+// times by, up to a quarter of a second, is what the arrivals were off, no jump of the reports, and the track goes where the
+// report puts it, spread as a re-anchoring is. The frames observed before the step keep the clock of
 // before it when they are placed after it, and so does a report of that clock that comes after the step. Smaller steps, a
 // congested network and a stall of the server are followed by the slew, or left out; delays that stay a quarter of a second
 // higher over some windows are a step back too, and start a new run. A pause in a track moves nothing: the track takes up its
@@ -34,7 +42,10 @@
 // one frame spacing of its own. A track's reports that jump, or that put its clock at another rate than its SDP, are said once; a
 // jump is taken up, so that the track's times keep their course. Their rate is taken from three reports on one line, never from
 // a single report that a sender paired off, and a report that moves the track's times by less than a jump moves them by the
-// slew. With origins, the pictures' first report dates their instant on the source's wall clock, so that the sound's first
+// slew. A report off the line by more than a jump, but by no more than a rate can make, waits for the next (TakeJump): one that
+// goes on from it shows a jump, said then; one that leaves the line again the same way shows a clock whose rate changed, and the
+// two give its new rate at once, which re-anchors the track and is said, as the first one is.
+// With origins, the pictures' first report dates their instant on the source's wall clock, so that the sound's first
 // report gives its true rate against them at once, before its reports span enough to measure it; but not through a link that
 // holds what it is sent and lets it through at once, as bunches of frames that come together over more media time than a busy
 // server gathers show: such a sender's first reports may pair its clocks some 20 ms off, which over those seconds is a rate a
@@ -43,15 +54,21 @@
 // the slew, so that no single report moves the tracks apart. The origins carry the other track to its report at the rate then
 // known of its clock: one that is found at another rate later, as a picture clock 0.5 % fast by its first seconds, puts it
 // elsewhere by what that rate lacked over that span, and the entering track stands where they now put it (FollowEntry).
+// Where no origins put the tracks against each other, the first report of three on one line places its track on that line, and
+// what the reports before it moved is not kept: a first report that paired the clocks off keeps the tracks apart only until the
+// reports after it show it.
 //
 // On the origins, a track whose clock runs within the slew of its SDP rate would drift from the other track without end, since
 // the shared anchor follows what the tracks share and the windows of its own anchor see less than their noise: the line under
 // its delays against its origin, over its whole run but the first seconds, gives its rate within a few ppm, and once the tracks'
 // lines move them apart by more than their noise, each track is carried at its own line's rate from its origin on. Nothing says
-// a rate within the slew.
+// a rate within the slew. Delays that all lie on one line, as arrivals with no jitter at all give them, are that line.
 //
 // A link that holds what it is sent for some seconds and lets it through at once is no pause of a track: only a gap in its media
-// time, or arrivals that stop for longer than a burst lasts, start the measure of its rate again.
+// time, or arrivals that stop for longer than a burst lasts, start the measure of its rate again. A track whose frames lie half
+// a window or more apart, as a sound sent in blocks of seconds, pauses only where a window more than its spacing passes without
+// them; a window that holds one of its blocks alone gives that block's delay, the jitter as it fell and no least delay, so that
+// a rate is taken from such windows only where six or more lie on their line within a few milliseconds.
 // Under such bursts a window's least-delayed frame waited for its release by up to a frame spacing, and a clock at another rate
 // makes the windows' least delays a sawtooth above its line: only the windows at its teeth lie on the line, and two teeth give
 // the rate (LowerLine), which is then followed where the anchor stands; windows within a spacing above the others are no
@@ -62,7 +79,8 @@
 // (PlaceBlock), said once. Pictures that move back, as pictures sent late do onto the reports, hold every track as much later,
 // said once, so that no time goes back and the pictures keep their spacing; the sound, held with them, stays in step and pauses
 // once for as long as the hold. The hold is taken back as the slew follows the server's clock, by kMaxSlewPpm of the time that
-// passes.
+// passes. What the spread of a track's course gives back (below) brings each frame a little closer to the one before than its
+// spacing: that is no move back, and is never held, across a move onto another anchor too; only what lies beyond it holds.
 //
 // A session's first frames wait for their places until kOpening has passed since the first of them came: the least-delayed
 // frame of that window, and not the first that came, then places them all, so that a first frame that the network or a busy
@@ -196,6 +214,7 @@ private:
         int64_t media = 0;
         int64_t delay = 0;
         bool bunched = false; // most of the window's frames came at once with the frame before them, as bursts bring them
+        bool alone = false;   // the window held this frame alone, as those of long blocks of sound do
     };
 
     struct TLine
@@ -251,6 +270,9 @@ private:
         // it fell by beyond that, and either track's clock may be the one that runs at another rate; the run's windows tell.
         bool earlyShared = false;
         bool rateMeasured = false; // by the windows of a run, over kRateSpan at least
+        // Its windows left the line of those before by a small step, and the measure began again from there: a line at another
+        // rate that they find next is of a clock that changed its rate there (CloseWindow).
+        bool leftLine = false;
         // The least delays that the order of one connection gives, against the other tracks' anchors, over the window of
         // arrivals that is open and the one before: a delay of kNoDelay is none.
         TPoint orderWindow{.delay = kNoDelay};
@@ -349,6 +371,14 @@ private:
         double reportedRate = 0;             // ticks a second, as the reports have it
         double originRate = 0;               // the same, from the origins to its first report, until they measure it
         int64_t correction = 0;              // the jumps of its reports, taken up
+        // A report that left the line of the ones before by more than a jump, and by no more than a change of the clock's rate
+        // makes over the time since the last: taken up as a jump, until the next report tells which it was; `offBy`: by how much.
+        std::optional<TReport> offReport;
+        int64_t offBy = 0;
+        // The rate that its reports gave over the last stretch that was long enough to say it.
+        double ratedHz = 0;
+        // How far the last report lay off the line of the stretch before it, where it began a stretch again for that.
+        int64_t stretchOff = 0;
         std::optional<int64_t> lastPlaced;
         std::optional<int64_t> lastPlacedMedia;  // of the frame placed last
         uint32_t lastPlacedTimestamp = 0;        // the same, its RTP time
@@ -360,13 +390,16 @@ private:
         int64_t courseSince = 0;                 // the time of its first frame after a pause, from which it keeps a course
         int64_t spread = 0;                      // how far off its anchor its course lay at spreadSince, taken up from there
         int64_t spreadSince = 0;                 // in the time of its anchor
-        bool reanchors = false;                  // its line moved onto a rate found: the move is spread, up to 250 ms
+        int64_t lastSpread = 0;                  // of the spread, where it placed the frame placed last
+        int64_t spreadTaken = 0;                 // what the spread gave back from that frame to the one placed after it
+        bool reanchors = false;                  // its line moved onto a rate found or a step's reported size: spread, to 250 ms
         double placedRate = 0;                   // ticks a second of the line that placed its last frame
         double observedRate = 0;                 // the same, of the shared anchor's basis, when it observed its last frame
         int64_t blocksGiven = 0;                 // of sound
         std::optional<int64_t> blockEndMedia;    // of the last block of sound given: the media time of the end of its samples
         int64_t lastLength = 0;                  // of the frame placed last, on the server's clock
         bool saidRate = false;                   // by its reports or by its arrivals
+        double saidOwnHz = 0;                    // the rate that its arrivals said last
         std::optional<uint32_t> origin;          // its RTP time at the instant of the others' origins
         std::optional<int64_t> originMedia;      // that instant in its media time, once a frame came
         std::optional<int64_t> leastOriginDelay; // of its frames, against the origins
@@ -377,6 +410,7 @@ private:
         int64_t gap = 0;                         // the same, unbounded: its media time since the frame before
         int64_t regularSpacing = 0;              // of its last two frames within kJumpLimit of each other
         int64_t regularTicks = 0;                // the same in its RTP ticks
+        int64_t leastSpacing = 0;                // the least spacing of its frames, unbounded: of long blocks, a block's
         TShift shift;                            // of the frames and reports that it observes
         std::optional<TShift> shiftBeforeStep;   // the same before its last step, of the reports that come late from then
         int64_t steppedAt = 0;                   // the media time of that step's first frame, moved by the step
@@ -392,6 +426,10 @@ private:
         std::optional<TOpeningFrame> openingLeast; // the least delayed of those before them
         // A report that waits for its next frame.
         std::optional<TWaitingReport> waitingReport;
+        // The arrival of the first frame after a step in a pause of the track, whose size its arrivals gave: the frames of the
+        // next kOpening take it from the least delayed of them, and its first report of the stepped clock from the report.
+        std::optional<int64_t> stepArrival;
+        bool stepByArrival = false;
         int64_t bunchFrom = 0; // the media time of the first of the frames that came together with its last one
         bool held = false;     // its frames came through a link that holds what it is sent and lets it through at once
     };
@@ -409,12 +447,16 @@ private:
     std::optional<uint32_t> OfClockBeforeStep(const TTrack& clock, uint64_t ntpTime, uint32_t rtpTimestamp) const;
     int64_t ReportWallTime(uint64_t ntpTime) const;
     std::optional<int64_t> JumpOf(const TTrack& clock, uint64_t ntpTime, uint32_t rtpTimestamp) const;
-    void TakeReport(TTrack& clock, uint64_t ntpTime, uint32_t rtpTimestamp);
+    // `stepped`: the report is of the track's clock as it runs now, after its last step if any.
+    void TakeReport(TTrack& clock, uint64_t ntpTime, uint32_t rtpTimestamp, bool stepped = false);
+    // True where the report shows that its clock's rate changed.
+    bool TakeJump(TTrack& clock, std::optional<int64_t> error, int64_t wallTime, uint32_t rtpTimestamp);
     void StandOnOrigins();
     void FollowEntry();
     void FollowStep(TTrack& clock, int64_t mediaTime, uint32_t rtpTimestamp, int64_t arrival);
     void WatchOpening(TTrack& track, int64_t media, int64_t arrival);
     bool ShowsStep(const TTrack& clock, int64_t media, int64_t arrival) const;
+    void SettleStep(TTrack& clock, int64_t& media, uint32_t& rtpTimestamp, int64_t arrival);
     std::optional<int64_t> NetworkMoved(const TTrack& clock, int64_t arrival) const;
     static std::optional<TLateness> LatenessOf(const TTrack& track);
     static TShift PlacingShift(TTrack& clock, int64_t mediaTime, int64_t duration);
@@ -435,6 +477,8 @@ private:
     static double LineRate(const TTrack& track, Basis basis);
     bool DisprovesOrigins();
     static double RateBetween(const TReport& from, const TReport& to);
+    // Whether the track's reports up to `last` (its last one by default) lie three on one line, which gives their rate.
+    static bool OnReportLine(const TTrack& clock, std::optional<TReport> last = std::nullopt);
     void TakeReportedRate(TTrack& clock, const TReport& report);
     void RateByOrigins();
     static void NoteBunch(TTrack& clock, int64_t media, int64_t arrival);
@@ -455,6 +499,8 @@ private:
     static void SentBy(TTrack& track, int64_t media, int64_t latest);
     bool CloseWindow(TAnchor& anchor, TTrack& track, bool own); // true when a new run begins
     static TLine FitLine(std::vector<TPoint>::const_iterator begin, std::vector<TPoint>::const_iterator end);
+    // True where the run's windows show that the clock's rate changed: those before the change are left.
+    static bool KeepSinceRateChange(std::vector<TPoint>& points);
     // The line of the least-delayed windows under bursts, once the points show it; `slack`: how far above it a window may lie.
     static std::optional<TLine> LowerLine(const std::vector<TPoint>& points, int64_t slack, bool& fits);
     void NewRun(TAnchor& anchor, int64_t media, int64_t arrival) const;

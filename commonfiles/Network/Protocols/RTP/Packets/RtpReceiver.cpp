@@ -3,6 +3,7 @@
 #include "System/Log.h"
 #include "System/Thread/QVThread.h"
 #include "platform/Clock.h"
+#include "platform/SystemLoad.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -22,6 +23,48 @@ constexpr int64_t kTimesRunOn = 2 * kTimeUnitsPerSecond;
 
 } // namespace
 
+RtpWaitBudget& RtpWaitBudget::ForProcess()
+{
+    static RtpWaitBudget budget([] {
+        const std::optional<platform::MachineMemory> memory = platform::ReadMachineMemory();
+        const uint64_t total = memory && memory->totalBytes > 0 ? memory->totalBytes : kAssumedMemoryBytes;
+        return static_cast<size_t>(total / kShareOfMemory);
+    }());
+    return budget;
+}
+
+RtpWaitBound::RtpWaitBound(size_t maxBytes, RtpWaitBudget& budget) : m_maxBytes(maxBytes), m_budget(&budget)
+{
+    JoinBudget();
+}
+
+RtpWaitBound::~RtpWaitBound()
+{
+    LeaveBudget();
+}
+
+void RtpWaitBound::ShareWith(RtpWaitBudget& budget)
+{
+    if (&budget == m_budget)
+        return;
+    LeaveBudget();
+    m_budget = &budget;
+    JoinBudget();
+    Trim();
+}
+
+void RtpWaitBound::JoinBudget()
+{
+    m_budget->m_sessions.fetch_add(1, std::memory_order_relaxed);
+    m_budget->m_bytes.fetch_add(m_bytes, std::memory_order_relaxed);
+}
+
+void RtpWaitBound::LeaveBudget()
+{
+    m_budget->m_bytes.fetch_sub(m_bytes, std::memory_order_relaxed);
+    m_budget->m_sessions.fetch_sub(1, std::memory_order_relaxed);
+}
+
 void RtpWaitBound::Join(RtpReceiver& receiver)
 {
     m_receivers.push_back(&receiver);
@@ -32,13 +75,29 @@ void RtpWaitBound::Leave(RtpReceiver& receiver)
     std::erase(m_receivers, &receiver);
 }
 
+void RtpWaitBound::Count(size_t bytes)
+{
+    m_bytes += bytes;
+    m_budget->m_bytes.fetch_add(bytes, std::memory_order_relaxed);
+}
+
+void RtpWaitBound::Uncount(size_t bytes)
+{
+    m_bytes -= bytes;
+    m_budget->m_bytes.fetch_sub(bytes, std::memory_order_relaxed);
+}
+
 void RtpWaitBound::Trim()
 {
-    while (m_bytes > m_maxBytes)
+    for (;;)
     {
+        const bool own = m_bytes > m_maxBytes;
+        if (!own && !m_budget->AsksRoomOf(m_bytes))
+            return;
         const auto fullest = std::ranges::max_element(m_receivers, {}, &RtpReceiver::m_bytes);
         if (fullest == m_receivers.end() || (*fullest)->m_count == 0)
             return;
+        (*fullest)->m_lost.forBudget |= !own;
         (*fullest)->LoseOldest();
     }
 }
@@ -47,7 +106,7 @@ RtpReceiver::~RtpReceiver()
 {
     if (m_bound)
     {
-        m_bound->m_bytes -= m_bytes;
+        m_bound->Uncount(m_bytes);
         m_bound->Leave(*this);
     }
 }
@@ -92,16 +151,17 @@ void RtpReceiver::FlushIfSilent(uint32_t nowMs)
 }
 
 // The first packets wait for those that they overtook until later ones show that the wait is over; a sender that pauses just
-// after them lets them go by the tick.
+// after them lets them go by the tick. The owner reads its tick once a step, before the packets that the step reads, so a
+// tick from before the opening began has waited for nothing yet.
 void RtpReceiver::EndOpening(uint32_t nowMs)
 {
-    constexpr uint32_t kFirstWaitMs = RtpReorder::kFirstWait / 10'000;
+    constexpr int32_t kFirstWaitMs = RtpReorder::kFirstWait / 10'000;
     if (!m_decoder || !m_openedMs || !m_reorder.IsOpening())
         return;
-    if (const uint32_t waited = nowMs - *m_openedMs; waited < kFirstWaitMs)
+    if (const int32_t waited = std::max(static_cast<int32_t>(nowMs - *m_openedMs), 0); waited < kFirstWaitMs)
     {
         if (CQVThread* thread = CQVThread::Current())
-            thread->WakeWithinClock(kFirstWaitMs - waited);
+            thread->WakeWithinClock(static_cast<uint32_t>(kFirstWaitMs - waited));
         return;
     }
     m_reorder.EndOpening();
@@ -130,7 +190,7 @@ void RtpReceiver::Reset()
     m_reorder.Reset();
     m_decoder.reset();
     if (m_bound)
-        m_bound->m_bytes -= m_bytes;
+        m_bound->Uncount(m_bytes);
     m_bytes = 0;
     m_slots.clear();
     m_first = m_count = 0;
@@ -162,8 +222,9 @@ void RtpReceiver::SayLost(std::optional<uint64_t> next)
     if (run.frames == 0)
         return;
     const int64_t span = std::max<int64_t>(static_cast<int64_t>(next.value_or(run.last) - run.first), 0);
-    QV_WARNING(kRtspLog, "rtp data lost: %zu frames in a row, %.1f s by their rtp times, the oldest of those that waited",
-               run.frames, static_cast<double>(span) / kTimeUnitsPerSecond);
+    QV_WARNING(kRtspLog, "rtp data lost: %zu frames in a row, %.1f s by their rtp times, the oldest of those that waited%s",
+               run.frames, static_cast<double>(span) / kTimeUnitsPerSecond,
+               run.forBudget ? ", to stay within the memory that the server gives to waiting frames" : "");
 }
 
 void RtpReceiver::ReleaseHeld()
@@ -209,7 +270,7 @@ void RtpReceiver::CollectFrame(const TLastPacket& last)
     {
         frame.counted = frame.bytes.GetSize() + RtpWaitBound::kSlotBytes;
         m_bytes += frame.counted;
-        m_bound->m_bytes += frame.counted;
+        m_bound->Count(frame.counted);
         m_bound->Trim();
     }
 }
@@ -345,7 +406,7 @@ void RtpReceiver::DropOldest()
 void RtpReceiver::Uncount(Frame& frame)
 {
     if (m_bound)
-        m_bound->m_bytes -= frame.counted;
+        m_bound->Uncount(frame.counted);
     m_bytes -= frame.counted;
     frame.counted = 0;
 }

@@ -19,20 +19,21 @@
 // the new one begins keeps its own source's place. Where the new source's numbers run on from the old one's and the old one's
 // last packet left a picture open, the new source's first packet is the rest of that picture and takes its time. A packet of
 // the old source that the new one's first overtook, as over UDP, takes its place where the new source numbers on, since the
-// reordering keeps one count across such a change; after a new count it is late and dropped (RtpReorder), and shows that the
-// old source went on until its RTP time: the new source's later packets are put on from there, as though it had come in its
-// place.
+// reordering keeps one count across such a change; after a new count it takes its place too where the packets may overtake,
+// since the new count waits for it as for a missing packet (RtpReorder). One that comes later still is late and dropped, and
+// shows that the old source went on until its RTP time: the new source's later packets are put on from there, as though it had
+// come in its place.
 //
 // Another SSRC whose numbers and RTP times both run on from the old one's is the same stream under a new name, as from a sender
 // that resolved an SSRC collision (RFC 3550 8.2): nothing moves, and it is counted apart from the restarts.
 //
 // The frames that wait for the owner are bounded by their count, and, where a bound is shared by the receivers of one session,
-// by the bytes that all of them hold together (RtpWaitBound): a backlog that drains after a long stop brings minutes of sound in
-// a moment, with its pictures, and what the session keeps of it is a matter of memory, not of how small its frames are. A bound
-// that is reached loses the oldest frames, and of a track whose key frames are known, whole pictures up to the next key
-// frame, so that what is given after the gap can be decoded. Each run of frames lost so is said once, when the owner takes
-// frames again, with its count and the span of its RTP times. A queue that a backlog grew gives its memory back once it has
-// drained.
+// by the bytes that all of them hold together (RtpWaitBound), within what every session of the process holds (RtpWaitBudget): a
+// backlog that drains after a long stop brings minutes of sound in a moment, with its pictures, and what the session keeps of it
+// is a matter of memory, not of how small its frames are. A bound that is reached loses the oldest frames, and of a track whose
+// key frames are known, whole pictures up to the next key frame, so that what is given after the gap can be decoded. Each run of
+// frames lost so is said once, when the owner takes frames again, with its count and the span of its RTP times. A queue that a
+// backlog grew gives its memory back once it has drained.
 //
 // A session that ends hands over the frame that it was still building (Stop), which the owner may take. Frames forgotten with
 // the session (Reset) that had come whole are a loss and are said; the frame that only the end handed over is not: its last
@@ -46,24 +47,78 @@
 #include "Network/Protocols/RTP/Packets/RtpTime.h"
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <vector>
 
 class RtpReceiver;
 
-// The bytes that the receivers of one session may hold waiting for their owner, together. Beyond it, the receiver that holds the
-// most loses its oldest frame: a track never loses a frame to one that holds more, so that the sound of a backlog, which takes a
-// small share of its pictures' room, is kept whole while the pictures give way. Each frame counts its bytes and the room of its
-// slot. Owned by the owner of the receivers, on their thread, and outlives them.
+// The bytes that the frames of every session of the process may hold while they wait for their owners, together, so that
+// backlogs that come at once to hundreds of sessions (a server that was suspended, each of whose cameras kept what it took)
+// cannot take more memory than the machine has. The process's own budget (ForProcess) is a quarter of the machine's physical
+// memory.
+//
+// The sessions add what they hold to one atomic sum and never wait for each other. While the sum lies beyond the budget, a
+// session that holds more than its share (the budget over the number of sessions that share it, playing or not) gives way: each
+// time that it adds a frame, and at each of its steps, it loses its own oldest frames, as from its own full bound, until the sum
+// is within the budget again or the session within its share. A session within its share loses nothing, whatever the others
+// hold. So a backlog that overruns the budget costs the sessions that hold most of it alone. The sum is back within the budget
+// once those sessions have stepped, and meanwhile, while no session joins, within twice the budget: the sessions within their
+// share hold the budget at most, and each of the others left the sum within the budget when it last added a frame.
+//
+// Any thread may use it; each session's bound joins it and leaves it on its own thread. It outlives the bounds that share it.
+class RtpWaitBudget
+{
+public:
+    static constexpr size_t kShareOfMemory = 4;
+    // What a machine that does not say how much memory it has is taken to have.
+    static constexpr size_t kAssumedMemoryBytes = size_t{4} * 1024 * 1024 * 1024;
+
+    explicit RtpWaitBudget(size_t maxBytes) : m_maxBytes(maxBytes) {}
+    RtpWaitBudget(const RtpWaitBudget&) = delete;
+    RtpWaitBudget& operator=(const RtpWaitBudget&) = delete;
+
+    static RtpWaitBudget& ForProcess();
+
+    size_t GetBytes() const { return m_bytes.load(std::memory_order_relaxed); }
+    size_t GetMaxBytes() const { return m_maxBytes; }
+    size_t GetSessionCount() const { return m_sessions.load(std::memory_order_relaxed); }
+
+private:
+    friend class RtpWaitBound;
+
+    // Of a session that holds `bytes`.
+    bool AsksRoomOf(size_t bytes) const
+    {
+        return GetBytes() > m_maxBytes && bytes > m_maxBytes / std::max<size_t>(GetSessionCount(), 1);
+    }
+
+    const size_t m_maxBytes;
+    std::atomic<size_t> m_bytes{0};
+    std::atomic<size_t> m_sessions{0};
+};
+
+// The bytes that the receivers of one session may hold waiting for their owner, together. Beyond it, or where the process's
+// budget asks the session for room (RtpWaitBudget), the receiver that holds the most loses its oldest frame: a track never loses
+// a frame to one that holds more, so that the sound of a backlog, which takes a small share of its pictures' room, is kept whole
+// while the pictures give way. Each frame counts its bytes and the room of its slot. Owned by the owner of the receivers, on
+// their thread, and outlives them.
 class RtpWaitBound
 {
 public:
     static constexpr size_t kSlotBytes = 64; // what a waiting frame costs beyond its bytes
 
-    explicit RtpWaitBound(size_t maxBytes) : m_maxBytes(maxBytes) {}
+    explicit RtpWaitBound(size_t maxBytes, RtpWaitBudget& budget = RtpWaitBudget::ForProcess());
     RtpWaitBound(const RtpWaitBound&) = delete;
     RtpWaitBound& operator=(const RtpWaitBound&) = delete;
+    ~RtpWaitBound();
+
+    // Takes what the session holds to another budget, which outlives the bound.
+    void ShareWith(RtpWaitBudget& budget);
+    // To be called at every step of the session, so that a session over its share gives way while the budget is overrun, also
+    // when nothing more comes to it.
+    void GiveWay() { Trim(); }
 
     size_t GetBytes() const { return m_bytes; }
     size_t GetMaxBytes() const { return m_maxBytes; }
@@ -73,9 +128,14 @@ private:
 
     void Join(RtpReceiver& receiver);
     void Leave(RtpReceiver& receiver);
-    void Trim(); // to the bound, oldest frames of the fullest receiver first
+    void JoinBudget(); // with what the session holds
+    void LeaveBudget();
+    void Count(size_t bytes);
+    void Uncount(size_t bytes);
+    void Trim(); // to the bound and the budget's share, oldest frames of the fullest receiver first
 
     const size_t m_maxBytes;
+    RtpWaitBudget* m_budget;
     size_t m_bytes = 0;
     std::vector<RtpReceiver*> m_receivers;
 };
@@ -248,6 +308,7 @@ private:
         size_t frames = 0;
         uint64_t first = 0;
         uint64_t last = 0;
+        bool forBudget = false; // some of them went to make room within the process's budget
     } m_lost;
     bool m_keyFrames = false; // the depacketiser has marked a key frame since Start
     size_t m_cutByEnd = 0;    // the newest frames that waited, which only Stop handed over

@@ -36,6 +36,8 @@ void RtpReorder::Reset()
     m_releaseAll = false;
     m_restart.reset();
     m_restartIsNewSource = false;
+    m_restartDue = false;
+    m_pending.clear();
     m_left.reset();
     m_stray.reset();
     m_released = {};
@@ -68,6 +70,13 @@ bool RtpReorder::Admit(const CQVRTPPacket& packet, std::optional<int64_t> arriva
         return Read(packet);
     }
     const int ahead = Distance(*m_expected, number);
+    if (IsOfRestart(packet, ahead))
+    {
+        THeld& pending = m_pending.emplace_back();
+        Hold(pending, packet, when, carries);
+        m_restartDue |= m_pending.size() >= static_cast<size_t>(kMaxAhead); // as many as a gap may hold
+        return false;
+    }
     const bool ofCount = packet.ssrc == m_source || IsLeftByRename(packet, when) || RunsCountOn(packet, ahead, when, carries);
     if (m_opening && ofCount && (ahead >= 0 || OpensEarlier(number, ahead)) && ahead < kMaxAhead)
     {
@@ -231,7 +240,7 @@ std::optional<int64_t> RtpReorder::OldestHeldArrival()
 std::optional<int64_t> RtpReorder::GetHeldSince() const
 {
     if (m_held == 0)
-        return std::nullopt;
+        return m_restart ? std::optional(m_restart->arrival) : std::nullopt;
     for (const uint16_t number : m_heldInArrival)
         if (IsHeld(number))
             return m_slots[number & (m_slots.size() - 1)].arrival;
@@ -286,11 +295,62 @@ bool RtpReorder::Read(const CQVRTPPacket& packet)
 // Too far from the count, or from another source, to wait for what lies between: the held ones go first, then this one.
 void RtpReorder::RestartWith(const CQVRTPPacket& packet, int64_t arrival, bool carries, bool newSource)
 {
-    if (!m_restart)
-        m_restart.emplace();
+    if (m_restart) // a third count while one waits: the one that waits begins now, and this one is lost
+    {
+        m_restartDue = true;
+        ++m_loss.late;
+        return;
+    }
+    m_restart.emplace();
     Hold(*m_restart, packet, arrival, carries);
     m_restartIsNewSource = newSource;
-    m_releaseAll = true;
+    m_restartDue = !RestartWaits();
+    m_releaseAll = m_restartDue;
+}
+
+// Of the count that waits to begin: its source, numbered near its first, and not within the reach of the count that goes on.
+bool RtpReorder::IsOfRestart(const CQVRTPPacket& packet, int ahead) const
+{
+    if (!m_restart || packet.ssrc != m_restart->packet.ssrc)
+        return false;
+    if (packet.ssrc == m_source && ahead >= -kMaxMisorder && ahead < kMaxAhead)
+        return false;
+    const int fromFirst = Distance(m_restart->packet.sequenceNumber, packet.sequenceNumber);
+    return fromFirst >= -kMaxMisorder && fromFirst < kMaxAhead;
+}
+
+bool RtpReorder::RestartWaits() const
+{
+    return m_overtakes && m_restart && m_lastArrival - m_restart->arrival < GetWait();
+}
+
+// The count begins at the earliest of its packets that came, which the others then follow.
+void RtpReorder::TakeEarliestPending()
+{
+    const auto earliest = std::ranges::min_element(m_pending, {}, [this](const THeld& pending) {
+        return pending.packet.ssrc == m_restart->packet.ssrc
+                   ? Distance(m_restart->packet.sequenceNumber, pending.packet.sequenceNumber)
+                   : 0;
+    });
+    if (earliest == m_pending.end() || Distance(m_restart->packet.sequenceNumber, earliest->packet.sequenceNumber) >= 0)
+        return;
+    // The first that came keeps its place at the front of those held, as the one that has waited longest.
+    std::swap(*earliest, *m_restart);
+    std::rotate(m_pending.begin(), earliest, std::next(earliest));
+}
+
+// Held in the new count as they came; one that it cannot hold, as a repeat of its first, is late.
+void RtpReorder::HoldPending()
+{
+    for (THeld& pending : m_pending)
+    {
+        const int ahead = Distance(*m_expected, pending.packet.sequenceNumber);
+        if (pending.packet.ssrc == m_source && ahead >= 0 && ahead < kMaxAhead)
+            HoldAhead(pending.packet, pending.arrival, pending.carries, ahead);
+        else if (pending.carries)
+            ++m_loss.late;
+    }
+    m_pending.clear();
 }
 
 bool RtpReorder::IsStray(const CQVRTPPacket& packet, int64_t arrival) const
@@ -336,9 +396,11 @@ void RtpReorder::Hold(THeld& slot, const CQVRTPPacket& packet, int64_t arrival, 
 
 const RtpReorder::THeld* RtpReorder::Release()
 {
-    if (m_opening && !m_releaseAll && m_lastArrival < m_opening->until)
+    if (m_opening && !m_releaseAll && !m_restartDue && m_lastArrival < m_opening->until)
         return nullptr;
     m_opening.reset();
+    if (m_restart && !m_restartDue && !RestartWaits())
+        m_restartDue = true;
     while (m_expected)
     {
         if (m_held > 0)
@@ -350,7 +412,7 @@ const RtpReorder::THeld* RtpReorder::Release()
                 m_lastRead = TPrint::Of(next.packet);
                 return &next;
             }
-            if (m_releaseAll || MustGiveUp())
+            if (m_releaseAll || m_restartDue || MustGiveUp())
             {
                 SkipToFirstHeld();
                 continue;
@@ -358,8 +420,9 @@ const RtpReorder::THeld* RtpReorder::Release()
             return nullptr;
         }
         m_releaseAll = false;
-        if (!m_restart)
+        if (!m_restart || !m_restartDue)
             return nullptr;
+        TakeEarliestPending();
         const int ahead = Distance(*m_expected, m_restart->packet.sequenceNumber);
         if (!m_restartIsNewSource && ahead > 0 && ahead <= kMaxDropout)
             m_loss.lost += static_cast<size_t>(ahead);
@@ -372,8 +435,10 @@ const RtpReorder::THeld* RtpReorder::Release()
         m_renamed.reset();
         std::swap(m_released, *m_restart);
         m_restart.reset();
+        m_restartDue = false;
         m_released.held = false;
         m_released.startsCount = true;
+        HoldPending();
         return &m_released;
     }
     return nullptr;

@@ -8,10 +8,13 @@
 // source that started again, starts the count anew, and so does a packet of another source (SSRC), a camera or phone that started
 // again or was switched, whose numbers have nothing to do with those before; what the source that ended still had held goes
 // first, and no loss is counted between them. A packet that only takes its place (`carries` false) and comes from another source
-// is not of this sequence, and is dropped unsaid. A packet of the source or count that was left, numbered about where it ended
-// and come within kStrayWait of the change, was sent before the change and overtaken by the new source's first packets, as over
-// UDP: it is late, and dropped as such, so that it starts no count again; one that comes later, or further on in its numbers, is
-// that source back.
+// is not of this sequence, and is dropped unsaid. Where the packets may overtake each other (ExpectOvertaking), the new count
+// waits from its first packet's arrival as long as a missing packet is waited for (GetWait), its packets held in their order:
+// the last packets of the count that it ends, which its first ones overtook on the way, come meanwhile and take their places
+// before it, as they would have on a connection that keeps the order, and the new count begins at its earliest packet that came.
+// A packet of the source or count that was left that comes after that, numbered about where it ended and within kStrayWait of
+// the change, was sent before the change and overtaken by more than the wait: it is late, and dropped as such, so that it starts
+// no count again; one that comes later, or further on in its numbers, is that source back.
 //
 // Another SSRC whose numbers run on from the count's, as from a sender that changed its SSRC after a collision (RFC 3550 8.2), or
 // one that started again and numbers on, runs the count on: its packets and those that the source before it sent last take
@@ -98,7 +101,11 @@ public:
     // The next packet due, in order, or null; it stays valid until the next Admit. Call it until null after every Admit.
     const THeld* Release();
     // Gives up the gaps that are open: Release then gives every packet held. For a source that stalls or ends.
-    void ReleaseAll() { m_releaseAll = m_held > 0; }
+    void ReleaseAll()
+    {
+        m_releaseAll = m_held > 0;
+        m_restartDue = m_restart.has_value();
+    }
     // The first packets wait for those sent before them (ExpectOvertaking), until one comes kFirstWait after the first, or until
     // EndOpening, for a sender that pauses just after its first packets.
     bool IsOpening() const { return m_opening.has_value(); }
@@ -110,7 +117,7 @@ public:
     std::optional<uint32_t> TakeStray() { return std::exchange(m_stray, std::nullopt); }
     // Nothing held, to release or to report: the common case, that costs the owner no call.
     bool IsIdle() const { return m_held == 0 && !m_restart && m_loss.lost == 0 && m_loss.late == 0; }
-    size_t GetHeldCount() const { return m_held; }
+    size_t GetHeldCount() const { return m_held + (m_restart ? 1 + m_pending.size() : 0); }
     // The arrival of the packet that has waited longest, if any waits.
     std::optional<int64_t> GetHeldSince() const;
     // How long the oldest packet held waits for a missing one, as the arrivals up to `now` have shown the link.
@@ -184,6 +191,10 @@ private:
     [[nodiscard]] bool Open(const CQVRTPPacket& packet, int64_t arrival, bool carries);
     bool OpensEarlier(uint16_t sequenceNumber, int ahead);
     void RestartWith(const CQVRTPPacket& packet, int64_t arrival, bool carries, bool newSource);
+    bool IsOfRestart(const CQVRTPPacket& packet, int ahead) const;
+    bool RestartWaits() const;
+    void TakeEarliestPending();
+    void HoldPending();
     bool IsStray(const CQVRTPPacket& packet, int64_t arrival) const;
 
     std::optional<uint16_t> m_expected; // the number that is to come next; none before the first packet
@@ -219,6 +230,8 @@ private:
     bool m_releaseAll = false;
     std::optional<THeld> m_restart; // a packet that starts the count anew, once the held ones have gone
     bool m_restartIsNewSource = false;
+    bool m_restartDue = false;    // its wait for the count that it ends is over
+    std::vector<THeld> m_pending; // the packets of its count that came after it, in the order they came
     // The count that the last restart left: its source, the number that it was to send next, and when it was left.
     struct TLeft
     {

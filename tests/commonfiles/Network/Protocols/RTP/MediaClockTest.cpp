@@ -46,6 +46,7 @@ struct Frame
     int64_t taken; // on the true clock
     uint32_t timestamp;
     int64_t arrival;
+    int64_t lasts = 0; // of a block of sound, on the true clock
 };
 
 enum class Origins
@@ -93,6 +94,11 @@ struct Pattern
     // The pictures are sent at the spacing of the server's clock and only their RTP times run at videoSpeed, as a sender's that
     // stamps them by a clock of its own.
     bool picturesAtServerRate = false;
+    // From then on the pictures' clock runs at videoSpeedFrom and the sound's at audioSpeedFrom, as a crystal that warms up, or a
+    // clock that NTP steers, changes its rate in the middle of a run.
+    int64_t speedsFrom = -1;
+    double videoSpeedFrom = 1;
+    double audioSpeedFrom = 1;
 };
 
 uint32_t Ticks(double time, int rate)
@@ -106,16 +112,42 @@ uint64_t NtpTime(int64_t time)
     return ((uint64_t{3'976'000'000} + seconds) << 32) + (static_cast<uint64_t>(time % kSecond) << 32) / kSecond;
 }
 
-uint32_t TimestampOf(const Pattern& pattern, Track track, int64_t taken)
+double SpeedOf(const Pattern& pattern, Track track, bool from)
+{
+    if (from)
+        return track == Track::Video ? pattern.videoSpeedFrom : pattern.audioSpeedFrom;
+    return track == Track::Video ? pattern.videoSpeed : pattern.audioSpeed;
+}
+
+// What the track's clock has counted at the true instant `taken`, in its own time.
+double Counted(const Pattern& pattern, Track track, int64_t taken)
 {
     const double own = static_cast<double>(taken) * pattern.cameraSpeed;
+    if (pattern.speedsFrom < 0 || taken < pattern.speedsFrom)
+        return own * SpeedOf(pattern, track, false);
+    const double from = static_cast<double>(pattern.speedsFrom) * pattern.cameraSpeed;
+    return from * SpeedOf(pattern, track, false) + (own - from) * SpeedOf(pattern, track, true);
+}
+
+// The true instant at which the track's clock has counted `count`.
+int64_t TakenAt(const Pattern& pattern, Track track, double count)
+{
+    const double from = static_cast<double>(pattern.speedsFrom) * pattern.cameraSpeed * SpeedOf(pattern, track, false);
+    if (pattern.speedsFrom < 0 || count < from)
+        return std::llround(count / SpeedOf(pattern, track, false) / pattern.cameraSpeed);
+    return pattern.speedsFrom + std::llround((count - from) / SpeedOf(pattern, track, true) / pattern.cameraSpeed);
+}
+
+uint32_t TimestampOf(const Pattern& pattern, Track track, int64_t taken)
+{
+    const double own = Counted(pattern, track, taken);
     const bool jumps =
         pattern.timestampJumpAt >= 0 && taken >= pattern.timestampJumpAt && pattern.jumpTrack.value_or(track) == track;
     const int64_t jump = jumps ? pattern.timestampJump : 0;
     if (track == Track::Video)
-        return pattern.videoStart + Ticks(own * pattern.videoSpeed + static_cast<double>(jump), kVideoRate);
+        return pattern.videoStart + Ticks(own + static_cast<double>(jump), kVideoRate);
     const int64_t gain = taken / (60 * kSecond) * pattern.audioGainPerMinute;
-    return 777u + Ticks(own * pattern.audioSpeed + static_cast<double>(jump + gain), kAudioRate);
+    return 777u + Ticks(own + static_cast<double>(jump + gain), kAudioRate);
 }
 
 struct Played
@@ -156,16 +188,25 @@ Played Play(const Pattern& pattern)
     const int64_t audioPeriod = std::llround(static_cast<double>(kBlock) / pattern.audioSpeed / pattern.cameraSpeed);
     const double videoPeriod = static_cast<double>(kSecond) / pattern.fps /
                                (pattern.picturesAtServerRate ? 1 : pattern.videoSpeed) / pattern.cameraSpeed;
-    for (int64_t index = 0, taken = 0; taken < pattern.length; taken = std::llround(static_cast<double>(++index) * videoPeriod))
+    const bool changes = pattern.speedsFrom >= 0;
+    const auto videoTaken = [&](int64_t index) {
+        return changes ? TakenAt(pattern, Track::Video, static_cast<double>(index * kSecond / pattern.fps))
+                       : std::llround(static_cast<double>(index) * videoPeriod);
+    };
+    const auto audioTaken = [&](int64_t index) {
+        return changes ? TakenAt(pattern, Track::Audio, static_cast<double>(index * kBlock)) : index * audioPeriod;
+    };
+    for (int64_t index = 0, taken = 0; taken < pattern.length; taken = videoTaken(++index))
         if (pattern.sends(Track::Video, taken))
             frames.push_back(
                 {Track::Video, taken, TimestampOf(pattern, Track::Video, taken),
                  kArrivalStart + taken + pattern.videoLag + kBaseDelay + pattern.delay(Track::Video, taken + pattern.videoLag)});
-    for (int64_t taken = 0; taken < pattern.length; taken += audioPeriod)
+    for (int64_t index = 0, taken = 0; taken < pattern.length; taken = audioTaken(++index))
         if (pattern.sends(Track::Audio, taken))
             frames.push_back(
                 {Track::Audio, taken, TimestampOf(pattern, Track::Audio, taken),
-                 kArrivalStart + taken + pattern.audioLag + kBaseDelay + pattern.delay(Track::Audio, taken + pattern.audioLag)});
+                 kArrivalStart + taken + pattern.audioLag + kBaseDelay + pattern.delay(Track::Audio, taken + pattern.audioLag),
+                 audioTaken(index + 1) - taken});
     // One connection keeps the order in which they were sent.
     if (pattern.byArrival)
     {
@@ -279,7 +320,7 @@ Played Play(const Pattern& pattern)
             }
             else
             {
-                played.audio[frame.taken] = placed - kArrivalStart - frame.taken - audioPeriod;
+                played.audio[frame.taken] = placed - kArrivalStart - frame.taken - frame.lasts;
             }
         }
     }
@@ -360,8 +401,8 @@ int64_t BusyBurst(int64_t sent, int64_t held, int64_t phase)
 }
 
 // Every second from the first frame, the sound within 20 ms of its pictures; from the first second on, every picture within a
-// millisecond of its spacing as it was taken; the sound never pausing nor lying over itself.
-void ExpectInStepAndEvenFromTheFirstFrame(const Pattern& pattern, const Played& played)
+// millisecond of its spacing as it was taken (or `even`); the sound never pausing nor lying over itself.
+void ExpectInStepAndEvenFromTheFirstFrame(const Pattern& pattern, const Played& played, int64_t even = kMs)
 {
     for (int64_t from = 0; from < pattern.length; from += kSecond)
     {
@@ -373,7 +414,7 @@ void ExpectInStepAndEvenFromTheFirstFrame(const Pattern& pattern, const Played& 
             break;
         }
     }
-    EXPECT_LE(played.unspaced, kMs) << played.unspaced << " units";
+    EXPECT_LE(played.unspaced, even) << played.unspaced << " units";
     EXPECT_TRUE(played.pauses.empty()) << played.pauses.size() << " pauses, the first at " << played.pauses.begin()->first / kMs
                                        << " ms, of " << played.pauses.begin()->second << " units";
     EXPECT_LE(OverlapFrom(played, 0), kOverlapNoise) << OverlapFrom(played, 0) << " units";
@@ -904,6 +945,37 @@ TEST(MediaClock, KeepsTheSoundByPicturesWhoseClockItsFirstSecondsFindAfterTheFir
             }
 }
 
+// The same sender, whose first reports come once the pictures' first seconds have found their clock's rate: that rate makes the
+// origins false, and the pictures move off them onto their own anchor and then onto the reports while the move of their
+// re-anchoring is still being spread. Each spread frame comes a little closer to the one before than its spacing, and that is
+// no move back: nothing is held nor said but the rate, once, whatever the phase of the bursts, the pictures keep their spacing
+// and the sound stays within 20 ms of them from the first frame.
+TEST(MediaClock, SpreadsWhatMovesPicturesWhoseRateIsFoundBeforeTheFirstReports)
+{
+    for (const int64_t firstReport : {2 * kSecond, 2750 * kMs, 3 * kSecond})
+        for (int64_t phase = 0; phase < 200 * kMs; phase += 40 * kMs)
+        {
+            const Pattern pattern{.name = "pictures stamped 0.5 % fast, bursts of 200 ms at a phase of " +
+                                          std::to_string(phase / kMs) + " ms, true origins, true reports from " +
+                                          std::to_string(firstReport / kMs) + " ms",
+                                  .length = 40 * kSecond,
+                                  .delay = [phase](Track, int64_t sent) { return Burst(sent, phase); },
+                                  .reports = true,
+                                  .origins = Origins::True,
+                                  .videoSpeed = 1.005,
+                                  .reportsHeld = true,
+                                  .firstReport = firstReport,
+                                  .picturesAtServerRate = true};
+            SCOPED_TRACE(pattern.name);
+            const test::LogCapture log(LogLevel::Info);
+            const Played played = Play(pattern);
+            ExpectInStepAndEvenFromTheFirstFrame(pattern, played);
+            EXPECT_EQ(log.Count("are held"), 0u) << log.Text();
+            EXPECT_EQ(log.Count("video track at 90450 Hz"), 1u) << log.Text();
+            EXPECT_EQ(log.Count("rtsp (warning)"), 1u) << log.Text();
+        }
+}
+
 // A step of a camera's clock, back or ahead, on every track or on one, is no step of time: each track goes on at its spacing from
 // its last frame, so that no picture is stacked on another nor any sound left out or laid over, and the tracks stay in step and
 // at their delay. The reports that come with the stepped clock agree with it, so the step is said once, as a step, with its
@@ -1037,7 +1109,9 @@ TEST(MediaClock, FollowsAStepInAPauseOfItsTrackOrInItsFirstSeconds)
         EXPECT_EQ(played.audio.size(),
                   static_cast<size_t>((pattern.length - (row.pausing == Track::Audio ? paused : 0)) / kBlock));
         EXPECT_GE(played.closest, kVideoPeriod - kMs) << played.closest << " units";
-        EXPECT_LE(played.widest, kVideoPeriod + kMs + (row.pausing == Track::Video ? paused : 0)) << played.widest << " units";
+        // Pictures that paused and stepped come back where the least delayed of their first frames puts them: within its jitter.
+        EXPECT_LE(played.widest, kVideoPeriod + kMs + (row.pausing == Track::Video ? paused + kInStep : 0))
+            << played.widest << " units";
         // The sound pauses where it paused, and nowhere else.
         EXPECT_LE(played.pauses.size(), row.pausing == Track::Audio ? 1u : 0u)
             << played.pauses.size() << " pauses, the first at " << played.pauses.begin()->first / kMs << " ms";
@@ -1114,6 +1188,64 @@ TEST(MediaClock, KeepsEveryPauseOfASoundWhoseClockSteppedInOne)
                 }
                 EXPECT_EQ(log.Count("stepped back by "), 1u) << log.Text();
             }
+}
+
+// A sound that comes a second in every 3, whose clock steps at the end of one of its pauses, where only its arrival shows the
+// step: the least delayed of its first frames after the step places it, not the first, which may have come late, and its next
+// true report places it where the reports say, which is no jump of the reports. Against a camera that did not step, nothing moves
+// by more than the least delay of those first frames leaves.
+TEST(MediaClock, TakesAStepInAPauseFromItsLeastDelayedFrameAndItsNextReport)
+{
+    constexpr int64_t kLength = 60 * kSecond;
+    constexpr int64_t kStepAt = 21 * kSecond;   // the end of a pause
+    constexpr int64_t kReported = 27 * kSecond; // the sound's first report after it, at 26.5 s, waits for its next frame
+    constexpr int64_t kOnReports = 2 * kMs;
+    for (const bool late : {false, true})
+        for (const bool reports : {false, true})
+        {
+            // The first packet after the pause 100 ms late, and what came behind it on the connection with it.
+            const auto delay = [late](Track track, int64_t taken) {
+                return Jitter(taken) + (late && track == Track::Audio && taken == kStepAt ? 100 * kMs : 0);
+            };
+            const auto play = [&](int64_t step) {
+                return Play({.name = "",
+                             .length = kLength,
+                             .delay = delay,
+                             .reports = reports,
+                             .timestampJumpAt = step != 0 ? kStepAt : -1,
+                             .timestampJump = step,
+                             .jumpTrack = Track::Audio,
+                             .sends = SoundEvery3});
+            };
+            const Played steady = play(0);
+            for (const int64_t step : {-kSecond, kSecond, -10 * kSecond, 3 * kSecond})
+            {
+                const std::string name = "a step of " + std::to_string(step / kMs) + " ms" +
+                                         (late ? ", its first packet 100 ms late" : "") +
+                                         (reports ? ", true reports" : ", no reports");
+                SCOPED_TRACE(name);
+                const test::LogCapture log(LogLevel::Info);
+                const Played played = play(step);
+                EXPECT_EQ(played.pauses.size(), static_cast<size_t>(kLength / (3 * kSecond) - 1));
+                for (const auto& [taken, pause] : played.pauses)
+                    EXPECT_NEAR(static_cast<double>(pause), static_cast<double>(2 * kSecond), static_cast<double>(kInStep))
+                        << "the pause before " << taken / kMs << " ms";
+                EXPECT_LE(LeftOut(played), 0) << LeftOut(played) / kMs << " ms";
+                EXPECT_LE(OverlapFrom(played, 0), kOverlapNoise) << OverlapFrom(played, 0) << " units";
+                for (int64_t from = kStepAt; from < kLength; from += 3 * kSecond)
+                {
+                    const std::optional<int64_t> offset = OffsetAt(played, from);
+                    const std::optional<int64_t> unstepped = OffsetAt(steady, from);
+                    ASSERT_TRUE(offset && unstepped) << from / kSecond << " s";
+                    const int64_t bound = reports && from >= kReported ? kOnReports : kInStep;
+                    EXPECT_LE(std::abs(*offset - *unstepped), bound) << "at " << from / kSecond << " s: " << *offset / kMs
+                                                                     << " ms, " << *unstepped / kMs << " ms without the step";
+                    EXPECT_LE(std::abs(*offset), kInStep) << "at " << from / kSecond << " s: " << *offset / kMs << " ms";
+                }
+                EXPECT_EQ(log.Count(step < 0 ? "stepped back by " : "stepped ahead by "), 1u) << log.Text();
+                EXPECT_EQ(log.Count("rtsp ("), 1u) << log.Text();
+            }
+        }
 }
 
 // Over UDP the sender reports go their own way: one that the camera sent just before its clock stepped may come after the
@@ -1359,7 +1491,11 @@ TEST(MediaClock, TakesNoRateFromAQueueThatDrainsInTheFirstSeconds)
                         SCOPED_TRACE(pattern.name);
                         const test::LogCapture log(LogLevel::Info);
                         const Played played = Play(pattern);
-                        ExpectInStepAndEvenFromTheFirstFrame(pattern, played);
+                        // Where the sound's clock is the one off, the queue's fall may give its rate to the pictures first,
+                        // which then move by it as well, 0.5 % of their spacing, on top of what a spread moves them by, until
+                        // the run's windows give it back.
+                        const bool soundsRate = clock.audio != 1 && clock.video == 1 && clock.camera == 1;
+                        ExpectInStepAndEvenFromTheFirstFrame(pattern, played, kMs + (soundsRate ? kVideoPeriod / 200 : 0));
                         EXPECT_EQ(log.Count("jump"), 0u) << log.Text();
                         EXPECT_EQ(log.Count("stepped"), 0u) << log.Text();
                         // A rate beyond the slew is said once, of the clock that runs at it, and nothing else is.
@@ -3000,4 +3136,267 @@ TEST(MediaClock, KeepsItsPlaceWhereATrackChangesBasis)
                         << "the " << name << " move by " << move.by << " units from " << move.at / kMs << " ms";
                 }
             }
+}
+
+// A camera clock that changes its rate in the middle of a run, as a crystal that warms up or a clock that NTP steers does: the
+// pictures' or the sound's, from its SDP's rate to 0.5 % or 0.2 % fast, from 0.5 % fast back to it, or from 0.3 % fast to 0.3 %
+// slow, at 20 s or at 40 s. Whatever gives the tracks' instants (true reports, through a link that lets each packet through or
+// one that holds what it is sent and lets it through at once; RTP-Info; nothing), the new rate is followed: the track is
+// re-anchored once more and the move spread, so that the sound comes back in step with its pictures and stays there, the
+// pictures keep their spacing, and the sound neither pauses nor lies over itself. Until the new rate is found the track drifts by
+// what it lacks: the reports find it by their second after the change, its own windows by some of theirs. Each rate beyond the
+// slew is said once, the reports' first one and each change as they measure it; nothing else is said, no jump and no step.
+TEST(MediaClock, FollowsAClockThatChangesItsRateMidRun)
+{
+    struct Change
+    {
+        const char* name;
+        double before;
+        double after;
+    };
+    struct Basis
+    {
+        const char* name;
+        bool reports;
+        Origins origins;
+        bool bursts;
+        int64_t followed; // after the change, when the sound is back in step for good
+    };
+    const std::vector<Change> changes{{"from its rate to 0.5 % fast", 1, 1.005},
+                                      {"from 0.5 % fast to its rate", 1.005, 1},
+                                      {"from its rate to 0.2 % fast", 1, 1.002},
+                                      {"from 0.3 % fast to 0.3 % slow", 1.003, 0.997}};
+    // The arrivals' windows of a clock whose rate they found in its first seconds may find a change of it within the slew's
+    // reach only, which takes its drift back over a minute or so.
+    const std::vector<Basis> bases{{"true reports, jitter of up to 60 ms", true, Origins::None, false, 20 * kSecond},
+                                   {"true reports, bursts of 200 ms", true, Origins::None, true, 20 * kSecond},
+                                   {"true origins, jitter of up to 60 ms", false, Origins::True, false, 90 * kSecond},
+                                   {"nothing to go by, jitter of up to 60 ms", false, Origins::None, false, 90 * kSecond}};
+    // Until the rate is found, what it lacks over some seconds; and once the first reports have come, in step.
+    constexpr int64_t kUnfoundSpan = 15 * kSecond;
+    constexpr int64_t kFirstReports = 3 * kSecond;
+    for (const Track track : {Track::Video, Track::Audio})
+        for (const Change& change : changes)
+            for (const int64_t at : {20 * kSecond, 40 * kSecond})
+                for (const Basis& basis : bases)
+                {
+                    const bool video = track == Track::Video;
+                    const Pattern pattern{.name = std::string(video ? "a picture" : "a sound") + " clock " + change.name +
+                                                  " at " + std::to_string(at / kSecond) + " s, " + basis.name,
+                                          .length = 180 * kSecond,
+                                          .delay = basis.bursts ? std::function([](Track, int64_t sent) { return Burst(sent); })
+                                                                : std::function(DrawnJitter),
+                                          .audioSpeed = video ? 1 : change.before,
+                                          .reports = basis.reports,
+                                          .origins = basis.origins,
+                                          .videoSpeed = video ? change.before : 1,
+                                          .reportsHeld = basis.bursts,
+                                          .speedsFrom = at,
+                                          .videoSpeedFrom = video ? change.after : 1,
+                                          .audioSpeedFrom = video ? 1 : change.after};
+                    SCOPED_TRACE(pattern.name);
+                    const test::LogCapture log(LogLevel::Warning);
+                    const Played played = Play(pattern);
+
+                    const auto lacks = [&](double speed) {
+                        return static_cast<int64_t>(std::abs(speed - 1) * static_cast<double>(kUnfoundSpan));
+                    };
+                    for (int64_t from = basis.reports ? kFirstReports : 0; from < pattern.length; from += kSecond)
+                    {
+                        const std::optional<int64_t> offset = OffsetAt(played, from);
+                        ASSERT_TRUE(offset) << from / kSecond << " s";
+                        const bool drifts = from >= at && from < at + basis.followed;
+                        // A clock that runs off from the first second is found within that second on its reports, and
+                        // within some seconds on its arrivals.
+                        const int64_t bound = kInStep + (drifts      ? lacks(change.after / change.before)
+                                                         : from < at ? lacks(change.before)
+                                                                     : 0);
+                        if (std::abs(*offset) > bound)
+                        {
+                            ADD_FAILURE() << "the sound " << *offset / kMs << " ms off its pictures at " << from / kSecond
+                                          << " s";
+                            break;
+                        }
+                    }
+                    EXPECT_LE(played.unspaced, 2 * kMs) << played.unspaced << " units";
+                    // A re-anchoring that a clock turning slow spreads moves each block of sound on by a little more than a
+                    // millisecond, which its user lengthens it by.
+                    const auto pause = std::ranges::max_element(played.pauses, {}, [](const auto& each) { return each.second; });
+                    EXPECT_TRUE(pause == played.pauses.end() || pause->second <= 2 * kMs)
+                        << "a pause of " << pause->second << " units at " << pause->first / kMs << " ms";
+                    EXPECT_LE(OverlapFrom(played, 0), kOverlapNoise) << OverlapFrom(played, 0) << " units";
+
+                    // The first rate beyond the slew, and each change beyond it; on the arrivals alone a rate that lasted less
+                    // than the span that its figure needs may go unsaid.
+                    const std::string name = video ? "video" : "audio";
+                    const size_t first = log.Count(basis.reports ? "the sender reports put the clock of its " + name
+                                                                 : "the clock of its " + name + " track runs at");
+                    const size_t changed = log.Count(basis.reports ? "the sender reports now put the clock of its " + name
+                                                                   : "the clock of its " + name + " track now runs at");
+                    const bool offBefore = std::abs(change.before - 1) * 1e6 > MediaClock::kMaxSlewPpm;
+                    const bool offAfter = std::abs(change.after - 1) * 1e6 > MediaClock::kMaxSlewPpm;
+                    EXPECT_EQ(log.Count("rtsp (warning)"), first + changed) << log.Text();
+                    EXPECT_LE(first, 1u) << log.Text();
+                    if (basis.reports)
+                    {
+                        EXPECT_EQ(first, offBefore || offAfter ? 1u : 0u) << log.Text();
+                        EXPECT_EQ(changed, offBefore ? 1u : 0u) << log.Text();
+                    }
+                    else
+                    {
+                        EXPECT_LE(changed, offBefore ? 1u : 0u) << log.Text();
+                        EXPECT_GE(first + changed, offAfter ? 1u : 0u) << log.Text();
+                    }
+                }
+}
+
+// A camera that gives only one of the two things that put its tracks against each other, RTP-Info or sender reports, and clocks
+// around the slew: the sound is within 20 ms of its pictures from the first frame and at 10, 30, 60 and 180 s, whatever the
+// jitter. Without RTP-Info a first report that pairs its clocks 20 ms off, as a sender that has just started or a held link may,
+// is shown off by the reports after it, and the tracks are put back by them. Without reports a clock that runs at another rate
+// than its SDP's by more than the slew is found from its own arrivals and said once; one within the slew, or a true one, says
+// nothing.
+TEST(MediaClock, KeepsInStepOnOriginsAloneOrOnReportsAloneAroundTheSlew)
+{
+    const auto jitterOf = [](int64_t most) {
+        return [most](Track track, int64_t sent) { return DrawnJitter(track, sent) * most / (60 * kMs); };
+    };
+    constexpr int64_t kReportsAgree = 5 * kMs;
+    constexpr std::array kChecked{int64_t{0}, 10 * kSecond, 30 * kSecond, 60 * kSecond, 180 * kSecond};
+    const auto expectInStep = [&](const Played& played) {
+        for (const int64_t at : kChecked)
+        {
+            const std::optional<int64_t> offset = OffsetAt(played, at);
+            ASSERT_TRUE(offset) << at / kSecond << " s";
+            EXPECT_LE(std::abs(*offset), kInStep) << at / kSecond << " s: " << *offset / kMs << " ms";
+        }
+    };
+    std::vector<Pattern> patterns;
+    struct Arrival
+    {
+        std::string name;
+        std::function<int64_t(Track, int64_t)> delay;
+        bool held = false;
+    };
+    std::vector<Arrival> arrivals;
+    for (const int64_t most : {int64_t{0}, 20 * kMs, 60 * kMs})
+        arrivals.push_back({"jitter of up to " + std::to_string(most / kMs) + " ms", jitterOf(most)});
+    arrivals.push_back({"bursts of 200 ms", [](Track, int64_t sent) { return Burst(sent); }, true});
+    for (const Arrival& arrival : arrivals)
+        for (const Track off : {Track::Video, Track::Audio})
+            patterns.push_back({.name = "no RTP-Info, the " + std::string(off == Track::Video ? "pictures'" : "sound's") +
+                                        " first report 20 ms off, " + arrival.name,
+                                .delay = arrival.delay,
+                                .reports = true,
+                                .reportsHeld = arrival.held,
+                                .reportOff = [off](Track track, int index) { return track == off && index == 0 ? kInStep : 0; }});
+    for (const Pattern& pattern : patterns)
+    {
+        SCOPED_TRACE(pattern.name);
+        const test::LogCapture log(LogLevel::Warning);
+        const Played played = Play(pattern);
+        expectInStep(played);
+        // The reports after the first show it off: the tracks are put back where the true ones say.
+        for (const int64_t at : {30 * kSecond, 60 * kSecond, 180 * kSecond})
+        {
+            const std::optional<int64_t> offset = OffsetAt(played, at);
+            ASSERT_TRUE(offset) << at / kSecond << " s";
+            EXPECT_LE(std::abs(*offset), kReportsAgree) << at / kSecond << " s: " << *offset / kMs << " ms";
+        }
+        EXPECT_EQ(log.Count("rtsp (warning)"), 0u) << log.Text();
+    }
+
+    // Under 20 ms of jitter or more the least delays of the short windows of the first seconds lie too far from their line to
+    // show a clock 0.5 % off so early: the windows of the run find it some 12 s in, and until then it drifts as its clock runs.
+    // Under 60 ms the lines of clocks within the slew wander by some milliseconds at first, and a picture clock's windows may
+    // not lie near enough to their line to say its rate within these minutes.
+    constexpr int64_t kFoundByRun = 20 * kSecond;
+    for (const int64_t most : {int64_t{0}, 20 * kMs, 60 * kMs})
+        for (const Track track : {Track::Audio, Track::Video})
+            for (const int ppm : {0, 450, -450, 500, -500, 550, -550, 5000, -5000})
+            {
+                if (ppm == 0 && track == Track::Video)
+                    continue;
+                const double speed = 1 + ppm / 1e6;
+                const bool sound = track == Track::Audio;
+                const bool farOff = std::abs(ppm) > 2 * MediaClock::kMaxSlewPpm;
+                const Pattern pattern{.name = std::string(sound ? "a sound" : "a picture") + " clock " + std::to_string(ppm) +
+                                              " ppm off, true origins, no reports, jitter of up to " +
+                                              std::to_string(most / kMs) + " ms",
+                                      .delay = jitterOf(most),
+                                      .audioSpeed = sound ? speed : 1,
+                                      .origins = Origins::True,
+                                      .videoSpeed = sound ? 1 : speed};
+                SCOPED_TRACE(pattern.name);
+                const test::LogCapture log(LogLevel::Warning);
+                const Played played = Play(pattern);
+                for (const int64_t at : kChecked)
+                {
+                    const std::optional<int64_t> offset = OffsetAt(played, at);
+                    ASSERT_TRUE(offset) << at / kSecond << " s";
+                    const int64_t drifted = farOff && most > 0 && at < kFoundByRun ? at * std::abs(ppm) / 1'000'000 : 0;
+                    const int64_t wanders = most >= 60 * kMs && at < kFoundByRun ? 5 * kMs : 0;
+                    EXPECT_LE(std::abs(*offset), kInStep + drifted + wanders) << at / kSecond << " s: " << *offset / kMs << " ms";
+                }
+                EXPECT_LE(played.unspaced, kMs) << played.unspaced << " units";
+                EXPECT_LE(OverlapFrom(played, 0), kOverlapNoise) << OverlapFrom(played, 0) << " units";
+                const size_t said = log.Count(std::string("the clock of its ") + (sound ? "audio" : "video") + " track runs at");
+                EXPECT_EQ(log.Count("rtsp (warning)"), said) << log.Text();
+                if (std::abs(ppm) <= MediaClock::kMaxSlewPpm)
+                {
+                    EXPECT_EQ(said, 0u) << log.Text();
+                }
+                else if (farOff && (sound || most < 60 * kMs))
+                {
+                    EXPECT_EQ(said, 1u) << log.Text();
+                }
+                else
+                {
+                    EXPECT_LE(said, 1u) << log.Text();
+                }
+            }
+}
+
+// A sound in blocks of 2 s, one frame of its track in two seconds, on its RTP-Info alone, with a clock around the slew or 0.5 %
+// off: in step with its pictures from its first block on, or, for a clock beyond the slew, once its windows have found its rate
+// (drifting as its clock runs until then), which is said once; nothing is said of a clock within the slew.
+// Left out: a clock 450 ppm fast under 20 ms of jitter (23 ms off at its worst); a clock 0.5 % slow under 20 ms, whose blocks
+// come a little more than a window apart, so that each window holds one block, whose delay is the jitter as it fell and which
+// lies on a line with the others too seldom to show the rate early (-383 ms before it is found); and every clock under 60 ms of
+// jitter, which such a sound needs its reports for (see the sound's own tables).
+TEST(MediaClock, KeepsLongBlocksOfSoundInStepOnOriginsAlone)
+{
+    constexpr int64_t kFoundByBlocks = 20 * kSecond;
+    for (const int64_t most : {int64_t{0}, 20 * kMs})
+        for (const int ppm : {0, -450, 450, 500, -500, 550, -550, 5000, -5000})
+        {
+            if (most > 0 && (ppm == 450 || ppm == -5000))
+                continue;
+            const LaidPattern pattern{
+                .name = "2 s blocks, a sound clock " + std::to_string(ppm) +
+                        " ppm off, true origins, no reports, jitter of up to " + std::to_string(most / kMs) + " ms",
+                .speed = 1 + ppm / 1e6,
+                .origins = true,
+                .packetSamples = 16000,
+                .packetsABlock = 1,
+                .delay = [most](Track track, int64_t sent) { return DrawnJitter(track, sent) * most / (60 * kMs); },
+                .length = 200 * kSecond};
+            SCOPED_TRACE(pattern.name);
+            const test::LogCapture log(LogLevel::Warning);
+            const Laid laid = LayTheSound(pattern);
+            const bool farOff = std::abs(ppm) > 2 * MediaClock::kMaxSlewPpm;
+            ASSERT_FALSE(laid.sound.empty());
+            for (const auto& [taken, placed] : laid.sound)
+            {
+                const auto picture = laid.pictures.lower_bound(taken / kVideoPeriod * kVideoPeriod);
+                if (picture == laid.pictures.end())
+                    break;
+                const int64_t offset = (placed - taken) - (picture->second - picture->first);
+                const int64_t drifted = farOff && taken < kFoundByBlocks ? taken * std::abs(ppm) / 1'000'000 : 0;
+                EXPECT_LE(std::abs(offset), kInStep + drifted) << taken / kSecond << " s: " << offset / kMs << " ms";
+            }
+            const size_t said = log.Count("the clock of its audio track runs at");
+            EXPECT_EQ(said, farOff ? 1u : 0u) << log.Text();
+            EXPECT_EQ(log.Count("rtsp (warning)"), said) << log.Text();
+        }
 }

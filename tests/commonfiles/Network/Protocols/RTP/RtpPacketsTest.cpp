@@ -11,10 +11,12 @@
 #include "System/Text/Text.h"
 #include "support/LogCapture.h"
 
+#include <barrier>
 #include <map>
 #include <random>
 #include <ranges>
 #include <regex>
+#include <thread>
 #include <tuple>
 
 using testing::HasSubstr;
@@ -1013,6 +1015,7 @@ TEST(RtpReceiver, TellsAStreamThatOnlyTookAnotherSsrcFromASenderThatStartedAgain
         size_t restarts = 0;
         size_t renames = 0;
         std::vector<size_t> lost = {}; // pictures that are not handed over
+        bool overtakes = false;        // the session says that its packets may overtake each other, as over UDP
     } cases[]{
         {"numbers and times run on, between two pictures", 14, {2, {}, {}}, false, 0, 1},
         {"numbers and times run on, within a picture", 13, {2, {}, {}}, false, 0, 1},
@@ -1033,6 +1036,14 @@ TEST(RtpReceiver, TellsAStreamThatOnlyTookAnotherSsrcFromASenderThatStartedAgain
          true,
          1,
          0},
+        {"a true restart, the old source's last packet after the new one's first, on a link that overtakes",
+         14,
+         {2, 40'000, 0x8000'0000},
+         true,
+         1,
+         0,
+         {},
+         true},
     };
     for (const auto& test : cases)
     {
@@ -1066,6 +1077,8 @@ TEST(RtpReceiver, TellsAStreamThatOnlyTookAnotherSsrcFromASenderThatStartedAgain
         auto decoder = std::make_unique<CQVRTPDecoderH264>();
         decoder->Init(0, 1, "", "");
         receiver.Start(std::move(decoder), 90'000);
+        if (test.overtakes)
+            receiver.ExpectOvertaking();
         for (const TPacket& each : sent)
             receiver.Push(each.packet, each.arrival);
         receiver.Stop();
@@ -1495,6 +1508,65 @@ TEST(RtpReceiver, HoldsWhatItsSessionsBoundInBytesAllows)
     }
 }
 
+// Sessions on threads of their own that all get a backlog at once share the process's budget: while they fill it, the sum stays
+// within twice the budget; once each has stepped, within the budget; and each keeps what its share holds, its newest pictures,
+// saying once what it lost.
+TEST(RtpWaitBudget, HoldsTheBacklogsOfSessionsOnTheirOwnThreadsWithinItTogether)
+{
+    constexpr size_t kSessions = 8;
+    constexpr uint32_t kPictures = 200;
+    constexpr size_t kPictureRoom = 3 + 1000 + RtpWaitBound::kSlotBytes; // the start code, the unit, the slot
+    constexpr size_t kSharePictures = 40;
+    RtpWaitBudget budget(kSessions * kSharePictures * kPictureRoom);
+    const test::LogCapture log(LogLevel::Warning);
+    std::vector<CQVRTPPacket> packets;
+    for (uint32_t picture = 0; picture < kPictures; ++picture)
+    {
+        packets.push_back(Packet(3600 * (picture + 1),
+                                 "41" + HexEncode(AsBytes(Format("%04u", picture))) + std::string(2 * (1000 - 5), '0'), true));
+        packets.back().sequenceNumber = static_cast<uint16_t>(picture);
+    }
+    std::atomic<size_t> most{0};
+    std::barrier together(kSessions);
+    std::vector<Texts> kept(kSessions);
+    {
+        std::vector<std::jthread> sessions;
+        for (size_t session = 0; session < kSessions; ++session)
+            sessions.emplace_back([&, session] {
+                RtpWaitBound bound(size_t{1} << 30, budget);
+                RtpReceiver pictures(4096, &bound);
+                auto decoder = std::make_unique<CQVRTPDecoderH264>();
+                decoder->Init(0, 1, "", "");
+                pictures.Start(std::move(decoder), 90'000);
+                together.arrive_and_wait(); // every session has joined
+                for (const CQVRTPPacket& packet : packets)
+                {
+                    pictures.Push(packet);
+                    for (size_t now = budget.GetBytes(), seen = most; now > seen && !most.compare_exchange_weak(seen, now);)
+                    {
+                    }
+                }
+                pictures.Stop();
+                together.arrive_and_wait();
+                bound.GiveWay();
+                together.arrive_and_wait();
+                EXPECT_LE(budget.GetBytes(), budget.GetMaxBytes());
+                together.arrive_and_wait();
+                CQVBuffer frame;
+                for (uint64_t time = 0; pictures.GetFrame(frame, time);)
+                    kept[session].emplace_back(frame.GetText().substr(4, 4));
+            });
+    }
+    EXPECT_LE(most, 2 * budget.GetMaxBytes());
+    EXPECT_EQ(budget.GetBytes(), 0u);
+    for (const Texts& each : kept)
+    {
+        ASSERT_GE(each.size(), kSharePictures - 1);
+        EXPECT_EQ(each.back(), Format("%04u", kPictures - 1));
+    }
+    EXPECT_EQ(log.Count("to stay within the memory that the server gives to waiting frames"), kSessions) << log.Text();
+}
+
 // Frames leave in the order in which they came while the owner takes some now and then, so that the circle of slots wraps and
 // grows meanwhile, and a full queue loses its oldest.
 TEST(RtpReceiver, KeepsItsFramesInOrderAsItsQueueWrapsAndGrows)
@@ -1892,6 +1964,12 @@ TEST(RtpReorder, WaitsAsLongAsTheLinkOvertakes)
         {"overtaking by up to 100 ms, the first named", {.jitter = 100 * kMs, .named = 0}, 60, 100 * kMs},
         {"overtaking by up to 100 ms, one before the first named", {.jitter = 100 * kMs, .named = -1}, 60, 100 * kMs},
         {"a source that starts again while its packets overtake", {.jitter = 100 * kMs, .restartAt = 3000}, 60, 100 * kMs, 100},
+        // The new source waits for the last packets of the old one that its first overtook, as long as a missing one is waited
+        // for: half as long again as the link overtakes.
+        {"a source that starts again while its packets overtake, on a link that may overtake",
+         {.jitter = 100 * kMs, .restartAt = 3000, .overtakes = true},
+         60,
+         150 * kMs + kNextArrival},
         {"a source that takes another ssrc, numbering on, while its packets overtake",
          {.jitter = 100 * kMs, .renameAt = 3000},
          60,
@@ -2012,6 +2090,34 @@ TEST(RtpReceiver, FirstPacketsWaitForThoseThatTheyOvertook)
         EXPECT_EQ(HexEncode(frame), "00010203");
         EXPECT_EQ(last.arrival, 10 * kMs);
     }
+
+    // The owner reads its tick once a step, before the packets that the step reads: a tick from before the first packet came
+    // has waited for nothing yet, and ends no wait.
+    platform::TestClock clock(platform::TestClock::Mode::Frozen);
+    RtpReceiver receiver(16);
+    receiver.Start(std::make_unique<CQVRTPDecoderMPEG4>(), 90'000);
+    receiver.ExpectOvertaking();
+    const uint32_t stepTick = platform::Tick32();
+    clock.Advance(std::chrono::milliseconds(1));
+    CQVRTPPacket packet;
+    for (const auto& [number, timestamp, hex, marker, arrival] :
+         std::vector<std::tuple<uint16_t, uint32_t, const char*, bool, int64_t>>{
+             {101, 3600, "02 03", true, 10 * kMs},
+             {100, 3600, "00 01", false, 40 * kMs},
+             {102, 7200, "04 05", true, 10 * kMs + RtpReorder::kFirstWait}})
+    {
+        packet.sequenceNumber = number;
+        packet.timestamp = timestamp;
+        packet.marker = marker;
+        packet.payload = FromHex(hex);
+        receiver.Push(packet, arrival);
+        receiver.FlushIfSilent(stepTick);
+    }
+    ASSERT_EQ(receiver.GetFrameCount(), 2u);
+    CQVBuffer frame;
+    uint64_t time = 0;
+    ASSERT_TRUE(receiver.GetFrame(frame, time));
+    EXPECT_EQ(HexEncode(frame), "00010203");
 }
 
 // Whatever the wait, held packets never take more than their bound: the missing one is given up for once they hold it.

@@ -2,6 +2,7 @@
 #include "Network/Protocols/HTTP/HTTPMessage.h"
 #include "Network/Protocols/RTP/Client/QVRTSPClient.h"
 #include "Network/Protocols/RTP/Packets/MediaClock.h"
+#include "Network/Protocols/RTP/Packets/RtpReceiver.h"
 #include "Network/Protocols/RTP/Packets/RtpTime.h"
 #include "Network/Protocols/RTP/RtspInput.h"
 #include "Network/Protocols/RTP/RtspText.h"
@@ -51,9 +52,39 @@ std::string Rtp(std::string_view payload, uint32_t timestamp = 1, bool marker = 
     return std::string(bytes.GetText());
 }
 
+// Of pictures on a 90 kHz clock.
+std::vector<uint64_t> PictureTimes(std::initializer_list<uint64_t> timestamps)
+{
+    std::vector<uint64_t> times;
+    for (const uint64_t timestamp : timestamps)
+        times.push_back(RtpTicksToTime(timestamp, 90'000));
+    return times;
+}
+
 std::string Framed(const std::string& packet, char channel = 0)
 {
     return std::string{'$', channel, char(packet.size() >> 8), char(packet.size())} + packet;
+}
+
+constexpr uint32_t kPacketSamples = 160; // of G.711, 20 ms
+
+// A packet of G.711 on the sound's channel.
+std::string SoundPacket(uint32_t number, uint32_t timestamp, char sample)
+{
+    CQVRTPPacket packet;
+    packet.payloadType = 0;
+    packet.sequenceNumber = static_cast<uint16_t>(number);
+    packet.timestamp = timestamp;
+    packet.payload.AppendString(std::string(kPacketSamples, sample));
+    CQVBuffer bytes;
+    packet.Write(bytes);
+    return Framed(std::string(bytes.GetText()), 2);
+}
+
+// Of a camera that keeps what it takes: each packet tells its place by its samples.
+std::string NumberedSoundPacket(uint32_t number)
+{
+    return SoundPacket(number, kPacketSamples * number, static_cast<char>('a' + number % 26));
 }
 
 // With the parameter the client's sockets are read as a stream's thread reads them, though the test steps the client itself;
@@ -61,6 +92,8 @@ std::string Framed(const std::string& packet, char channel = 0)
 class RtspClientScript : public testing::TestWithParam<bool>
 {
 protected:
+    static constexpr size_t kSocketPiece = 256 * 1024;
+
     RtspClientScript()
     {
         EXPECT_TRUE(listener.Create(port, CQVSocket::kNoDelay) && listener.Listen());
@@ -76,6 +109,8 @@ protected:
             for (bool active = true; active && !condition();)
             {
                 active = client.Step();
+                for (CQVRTSPClient* other : beside)
+                    active |= other->Step();
                 CQVBuffer frame;
                 if (uint64_t time = 0; client.GetVideoFrame(frame, time))
                 {
@@ -152,6 +187,62 @@ protected:
         Play();
     }
 
+    void StartPlayingWithSound()
+    {
+        Describe(kVideoSdp + "m=audio 0 RTP/AVP 0\r\na=control:track2\r\n");
+        Answer(kOk + "Session: 1\r\nTransport: RTP/AVP/TCP;interleaved=0-1\r\n\r\n");
+        Answer(kOk + "Session: 1\r\nTransport: RTP/AVP/TCP;interleaved=2-3\r\n\r\n");
+        Play();
+    }
+
+    // In pieces that the sockets hold, the client reading each before the next comes. It steps once more at the end, since a
+    // socket's own thread may have read the last piece before the client took it.
+    [[nodiscard]] bool SendInPieces(std::string_view bytes, size_t piece = kSocketPiece)
+    {
+        return SendInPieces(client, *camera, bytes, piece);
+    }
+
+    struct TPicture
+    {
+        const char* payload;
+        uint32_t timestamp;
+        uint16_t sequenceNumber;
+        uint32_t ssrc;
+    };
+
+    // Whole pictures at once, until the client has given them all.
+    [[nodiscard]] bool SendPictures(const std::vector<TPicture>& pictures)
+    {
+        std::string bytes;
+        for (const TPicture& picture : pictures)
+            bytes += Framed(Rtp(picture.payload, picture.timestamp, true, picture.sequenceNumber, picture.ssrc));
+        camera->SendText(bytes);
+        return StepUntil([&] { return frames.size() == pictures.size(); });
+    }
+
+    // How often the session's log said `text` at `level`.
+    size_t CountSaid(std::string_view level, std::string_view text) const
+    {
+        return log.Count(Format("rtsp (%.*s) - rtsp://127.0.0.1:%d: %.*s", QV_TEXT(level), port, QV_TEXT(text)));
+    }
+
+    // To a client that StepUntil steps.
+    [[nodiscard]] bool SendInPieces(CQVRTSPClient& to, CQVSocket& from, std::string_view bytes, size_t piece = kSocketPiece)
+    {
+        CQVFlowStat flow;
+        to.TransferFlowStat(flow);
+        flow.Reset();
+        for (size_t sent = 0; sent < bytes.size(); sent += piece)
+        {
+            from.SendText(bytes.substr(sent, piece));
+            const size_t due = std::min(sent + piece, bytes.size());
+            if (!StepUntil([&] { return to.TransferFlowStat(flow), flow.GetCounts().received == due; }))
+                return false;
+        }
+        to.Step();
+        return true;
+    }
+
     bool Ends()
     {
         return StepUntil([&] { return client.HasEnded(); });
@@ -162,8 +253,10 @@ protected:
     const std::string url = Format("rtsp://127.0.0.1:%d/live", port);
     CQVSocket listener;
     std::unique_ptr<CQVSocket> camera;
-    CQVThread reader{"reader"}; // never started: nothing else reads the sockets
+    CQVThread reader{"reader"};          // never started: nothing else reads the sockets
+    std::optional<RtpWaitBudget> budget; // that a test gives its sessions, which it outlives
     CQVRTSPClient client;
+    std::vector<CQVRTSPClient*> beside; // other sessions, which StepUntil steps too, and whose frames it leaves
     std::vector<std::string> frames;
     std::vector<uint64_t> times;
 };
@@ -293,14 +386,7 @@ TEST_P(RtspClientScript, FindsRepliesOnlyBetweenFramesHoweverTheBytesAreCut)
         Describe();
         Answer(kOk + "Session: 1\r\nTransport: RTP/AVP/TCP;interleaved=0-1\r\n\r\n");
         Play();
-        CQVFlowStat flow;
-        client.TransferFlowStat(flow);
-        flow.Reset();
-        for (size_t sent = 0; sent < stream.size(); sent += piece)
-        {
-            camera->SendText(stream.substr(sent, piece));
-            ASSERT_TRUE(StepUntil([&] { return client.TransferFlowStat(flow), flow.GetCounts().received == sent + piece; }));
-        }
+        ASSERT_TRUE(SendInPieces(stream, piece));
         ASSERT_TRUE(StepUntil([&] { return frames.size() == 2; }));
         EXPECT_THAT(frames, ElementsAre(lookAlike, "last"));
         EXPECT_EQ(times.back(), RtpTicksToTime(0x1'0000'0100, 90'000));
@@ -341,13 +427,7 @@ TEST_P(RtspClientScript, LosesNoFrameOfABurstThatEndsWithTheConnection)
 TEST_P(RtspClientScript, WaitsForTheRestOfAFrameWhoseFirstPartCameAlone)
 {
     StartPlaying();
-    CQVFlowStat flow;
-    client.TransferFlowStat(flow);
-    flow.Reset();
-    const std::string first = Framed(Rtp("first ", 7, false));
-    camera->SendText(first);
-    ASSERT_TRUE(StepUntil([&] { return client.TransferFlowStat(flow), flow.GetCounts().received == first.size(); }));
-    client.Step(); // a socket's own thread may have read the part before the client took it
+    ASSERT_TRUE(SendInPieces(Framed(Rtp("first ", 7, false))));
     EXPECT_TRUE(client.IsSettled());
     EXPECT_TRUE(frames.empty());
 
@@ -520,6 +600,40 @@ TEST_P(RtspClientScript, AnswersSenderReportsOverUdp)
     EXPECT_THAT(frames, ElementsAre("frame"));
 }
 
+// A port that a session takes may still get the datagrams of a stream that an earlier session left running: over UDP only the
+// sender that the reply to SETUP named is the track's, by its port, or, through an address translator, by its SSRC. The other
+// stream's packets are dropped and said once, and are taken for no restart of the camera's sender.
+TEST_P(RtspClientScript, TakesOverUdpOnlyThePacketsOfTheSenderThatTheCameraNamed)
+{
+    client.SetTransport(RtspTransport::Udp);
+    Describe();
+    CQVSocketUDP camera, stray, translated;
+    const uint16_t cameraPort = test::FreePort(2);
+    ASSERT_TRUE(camera.Create(CQVSocketUDP::Mode::Unicast, cameraPort));
+    ASSERT_TRUE(stray.Create(CQVSocketUDP::Mode::Unicast, test::FreePort()));
+    ASSERT_TRUE(translated.Create(CQVSocketUDP::Mode::Unicast, test::FreePort()));
+    const std::string setup = Answer(
+        kOk + "Session: 1\r\n" +
+        Format("Transport: RTP/AVP;unicast;client_port=1-2;server_port=%d-%d;ssrc=0000000A\r\n\r\n", cameraPort, cameraPort + 1));
+    const uint16_t rtpPort = ParseUInt16(ValueAfter(setup, "client_port="));
+    Play();
+    const auto send = [&](CQVSocketUDP& from, const char* payload, uint16_t number, uint32_t ssrc) {
+        from.SendTo(AsBytes(Rtp(payload, 3600u * number, true, number, ssrc)), rtpPort, "127.0.0.1");
+    };
+    send(stray, "x", 500, 0xB); // come before the camera's first
+    send(stray, "y", 501, 0xB);
+    send(camera, "a", 1, 0xA);
+    send(stray, "z", 502, 0xB);
+    send(camera, "b", 2, 0xA);
+    send(translated, "c", 3, 0xA);
+    send(camera, "d", 4, 0xA);
+    ASSERT_TRUE(StepUntil([&] { return frames.size() == 4; })) << log.Text();
+    EXPECT_THAT(frames, ElementsAre("a", "b", "c", "d"));
+    EXPECT_EQ(log.Count("rtp packets of ssrc 0000000B from port"), 1u) << log.Text();
+    EXPECT_FALSE(log.Contains("started again")) << log.Text();
+    EXPECT_FALSE(log.Contains("rtp frame lost")) << log.Text();
+}
+
 // A network may hand a packet over after the one that follows it: the frames still come in the order that the camera sent them,
 // over UDP as over the session's connection, and nothing is said lost.
 TEST_P(RtspClientScript, PutsPacketsThatCameLateBackInOrder)
@@ -644,28 +758,9 @@ TEST_P(RtspClientScript, PutsTheSoundOnThePicturesClockByTheSenderReports)
 TEST_P(RtspClientScript, HandsOverTheLastSoundBeforeAPauseOnTime)
 {
     platform::TestClock clock(platform::TestClock::Mode::Frozen);
-    Describe(kVideoSdp + "m=audio 0 RTP/AVP 0\r\na=control:track2\r\n");
-    Answer(kOk + "Session: 1\r\nTransport: RTP/AVP/TCP;interleaved=0-1\r\n\r\n");
-    Answer(kOk + "Session: 1\r\nTransport: RTP/AVP/TCP;interleaved=2-3\r\n\r\n");
-    Play();
-    const auto sound = [](uint16_t number, char sample) {
-        CQVRTPPacket packet;
-        packet.payloadType = 0;
-        packet.sequenceNumber = number;
-        packet.timestamp = 160u * number;
-        packet.payload.AppendString(std::string(160, sample));
-        CQVBuffer bytes;
-        packet.Write(bytes);
-        return Framed(std::string(bytes.GetText()), 2);
-    };
-    CQVFlowStat flow;
-    const auto send = [&](const std::string& bytes) {
-        client.TransferFlowStat(flow);
-        flow.Reset();
-        camera->SendText(bytes);
-        ASSERT_TRUE(StepUntil([&] { return client.TransferFlowStat(flow), flow.GetCounts().received == bytes.size(); }));
-        client.Step(); // a socket's own thread may have read them before the client took them
-    };
+    StartPlayingWithSound();
+    const auto sound = [](uint32_t number, char sample) { return SoundPacket(number, kPacketSamples * number, sample); };
+    const auto send = [&](const std::string& bytes) { ASSERT_TRUE(SendInPieces(bytes)); };
     CQVBuffer block;
     uint64_t time = 0;
     const auto taken = [&] {
@@ -701,37 +796,14 @@ TEST_P(RtspClientScript, HandsOverTheLastSoundBeforeAPauseOnTime)
 TEST_P(RtspClientScript, HoldsTwentyMinutesOfSoundThatComeAtOnce)
 {
     constexpr uint32_t kPackets = 20 * 60 * 50; // of 20 ms
-    constexpr size_t kSamples = 160;
     platform::TestClock clock(platform::TestClock::Mode::Frozen);
     clock.SetTickMs(60'000);
-    Describe(kVideoSdp + "m=audio 0 RTP/AVP 0\r\na=control:track2\r\n");
-    Answer(kOk + "Session: 1\r\nTransport: RTP/AVP/TCP;interleaved=0-1\r\n\r\n");
-    Answer(kOk + "Session: 1\r\nTransport: RTP/AVP/TCP;interleaved=2-3\r\n\r\n");
-    Play();
+    StartPlayingWithSound();
     std::string bytes;
     for (uint32_t index = 0; index < kPackets; ++index)
-    {
-        CQVRTPPacket packet;
-        packet.payloadType = 0;
-        packet.sequenceNumber = static_cast<uint16_t>(index);
-        packet.timestamp = static_cast<uint32_t>(kSamples * index);
-        packet.payload.AppendString(std::string(kSamples, static_cast<char>('a' + index % 26)));
-        CQVBuffer rtp;
-        packet.Write(rtp);
-        bytes += Framed(std::string(rtp.GetText()), 2);
-    }
-    // In pieces that the sockets hold, the client reading each before the next comes; the clock stands still meanwhile.
-    constexpr size_t kPiece = 256 * 1024;
-    CQVFlowStat flow;
-    client.TransferFlowStat(flow);
-    flow.Reset();
-    for (size_t sent = 0; sent < bytes.size(); sent += kPiece)
-    {
-        camera->SendText(std::string_view(bytes).substr(sent, kPiece));
-        const size_t due = std::min(sent + kPiece, bytes.size());
-        ASSERT_TRUE(StepUntil([&] { return client.TransferFlowStat(flow), flow.GetCounts().received == due; }));
-    }
-    client.Step();
+        bytes += NumberedSoundPacket(index);
+    // The clock stands still meanwhile.
+    ASSERT_TRUE(SendInPieces(bytes));
     clock.Advance(std::chrono::microseconds(2 * MediaClock::kOpening / 10));
     client.Step();
 
@@ -744,9 +816,9 @@ TEST_P(RtspClientScript, HoldsTwentyMinutesOfSoundThatComeAtOnce)
         given += block.GetText();
         ends.push_back(time);
     }
-    ASSERT_EQ(given.size(), size_t{kPackets} * kSamples) << log.Text();
+    ASSERT_EQ(given.size(), size_t{kPackets} * kPacketSamples) << log.Text();
     for (uint32_t index = 0; index < kPackets; index += 997)
-        ASSERT_EQ(given[size_t{index} * kSamples], 'a' + index % 26) << index;
+        ASSERT_EQ(given[size_t{index} * kPacketSamples], 'a' + index % 26) << index;
     EXPECT_TRUE(std::ranges::is_sorted(ends));
     EXPECT_EQ(std::ranges::adjacent_find(ends), ends.end());
     EXPECT_EQ(log.Count("rtp data lost"), 0u) << log.Text();
@@ -760,41 +832,17 @@ TEST_P(RtspClientScript, HoldsTwentyMinutesOfPicturesAndSoundThatComeAtOnce)
 {
     constexpr uint32_t kPictures = 20 * 60 * 25;
     constexpr uint32_t kSoundPackets = 2 * kPictures; // of 20 ms
-    constexpr size_t kSamples = 160;
     platform::TestClock clock(platform::TestClock::Mode::Frozen);
     clock.SetTickMs(10 * 3'600'000);
-    Describe(kVideoSdp + "m=audio 0 RTP/AVP 0\r\na=control:track2\r\n");
-    Answer(kOk + "Session: 1\r\nTransport: RTP/AVP/TCP;interleaved=0-1\r\n\r\n");
-    Answer(kOk + "Session: 1\r\nTransport: RTP/AVP/TCP;interleaved=2-3\r\n\r\n");
-    Play();
+    StartPlayingWithSound();
     std::string bytes;
     for (uint32_t picture = 0; picture < kPictures; ++picture)
     {
         bytes += Framed(Rtp(Format("%05u", picture), 3600 * picture, true, static_cast<uint16_t>(picture)));
-        for (const uint32_t index : {2 * picture, 2 * picture + 1})
-        {
-            CQVRTPPacket packet;
-            packet.payloadType = 0;
-            packet.sequenceNumber = static_cast<uint16_t>(index);
-            packet.timestamp = static_cast<uint32_t>(kSamples * index);
-            packet.payload.AppendString(std::string(kSamples, static_cast<char>('a' + index % 26)));
-            CQVBuffer rtp;
-            packet.Write(rtp);
-            bytes += Framed(std::string(rtp.GetText()), 2);
-        }
+        bytes += NumberedSoundPacket(2 * picture) + NumberedSoundPacket(2 * picture + 1);
     }
-    // In pieces that the sockets hold, the client reading each before the next comes; the clock stands still meanwhile.
-    constexpr size_t kPiece = 256 * 1024;
-    CQVFlowStat flow;
-    client.TransferFlowStat(flow);
-    flow.Reset();
-    for (size_t sent = 0; sent < bytes.size(); sent += kPiece)
-    {
-        camera->SendText(std::string_view(bytes).substr(sent, kPiece));
-        const size_t due = std::min(sent + kPiece, bytes.size());
-        ASSERT_TRUE(StepUntil([&] { return client.TransferFlowStat(flow), flow.GetCounts().received == due; }));
-    }
-    client.Step();
+    // The clock stands still meanwhile.
+    ASSERT_TRUE(SendInPieces(bytes));
     EXPECT_TRUE(frames.empty());
     clock.Advance(std::chrono::microseconds(2 * MediaClock::kOpening / 10));
     std::string given;
@@ -806,16 +854,94 @@ TEST_P(RtspClientScript, HoldsTwentyMinutesOfPicturesAndSoundThatComeAtOnce)
     };
     ASSERT_TRUE(StepUntil([&] { return takeSound() && frames.size() == kPictures; })) << frames.size() << log.Text();
     clock.Advance(1s); // the last block of sound leaves once nothing more comes
-    ASSERT_TRUE(StepUntil([&] { return takeSound() && given.size() == size_t{kSoundPackets} * kSamples; }))
+    ASSERT_TRUE(StepUntil([&] { return takeSound() && given.size() == size_t{kSoundPackets} * kPacketSamples; }))
         << given.size() << log.Text();
     for (uint32_t picture = 0; picture < kPictures; picture += 997)
         ASSERT_EQ(frames[picture], Format("%05u", picture)) << picture;
     for (uint32_t index = 0; index < kSoundPackets; index += 997)
-        ASSERT_EQ(given[size_t{index} * kSamples], 'a' + index % 26) << index;
+        ASSERT_EQ(given[size_t{index} * kPacketSamples], 'a' + index % 26) << index;
     EXPECT_TRUE(std::ranges::is_sorted(times));
     EXPECT_EQ(std::ranges::adjacent_find(times), times.end());
     EXPECT_FALSE(log.Contains("rtp data lost")) << log.Text();
     EXPECT_FALSE(log.Contains("rtp frame lost")) << log.Text();
+}
+
+// Sessions that hold backlogs share the process's budget for what waits. The one that overruns it while it holds more than its
+// share loses its own oldest pictures, in one run said once with its span, whether the other session's pictures came before its
+// backlog or after it; the other, within its share, keeps every picture.
+TEST_P(RtspClientScript, ASessionThatOverrunsTheProcesssBudgetLosesItsOwnFramesAlone)
+{
+    constexpr size_t kPictureBytes = 1000;
+    constexpr uint32_t kBudgetPictures = 100;
+    constexpr uint32_t kBacklog = 150;
+    constexpr uint32_t kBeside = 20;
+    constexpr uint32_t kKept = kBudgetPictures - kBeside;
+    const auto pictures = [](char session, uint32_t count) {
+        std::string bytes;
+        for (uint32_t picture = 0; picture < count; ++picture)
+            bytes += Framed(Rtp(Format("%c%04u", session, picture) + std::string(kPictureBytes - 5, '.'), 3600 * picture, true,
+                                static_cast<uint16_t>(picture)));
+        return bytes;
+    };
+    budget.emplace(kBudgetPictures * (kPictureBytes + RtpWaitBound::kSlotBytes));
+    client.SetWaitBudget(*budget);
+    for (const bool besideFirst : {true, false})
+    {
+        SCOPED_TRACE(besideFirst ? "the other session's pictures first" : "the backlog first");
+        const size_t saidBefore = log.Count("rtp data lost");
+        platform::TestClock clock(platform::TestClock::Mode::Frozen);
+        StartPlaying();
+        CQVRTSPClient other;
+        other.SetWaitBudget(*budget);
+        beside = {&other};
+        other.Connect("127.0.0.1", port);
+        std::unique_ptr<CQVSocket> otherCamera = Accept(listener);
+        std::swap(camera, otherCamera); // while the fixture answers the other session
+        Answer(kOk + "\r\n");
+        Answer(WithBody(kOk, kVideoSdp));
+        Answer(kOk + "Session: 2\r\n\r\n");
+        Answer(kOk + "\r\n");
+        ASSERT_TRUE(StepUntil([&] { return other.IsPlaying(); }));
+        std::swap(camera, otherCamera);
+
+        // The clock stands still, so that every picture waits through the sessions' opening.
+        if (besideFirst)
+        {
+            ASSERT_TRUE(SendInPieces(other, *otherCamera, pictures('b', kBeside)));
+        }
+        ASSERT_TRUE(SendInPieces(pictures('a', kBacklog)));
+        EXPECT_LE(budget->GetBytes(), budget->GetMaxBytes());
+        if (!besideFirst)
+        {
+            ASSERT_TRUE(SendInPieces(other, *otherCamera, pictures('b', kBeside)));
+        }
+        client.Step(); // a session over its share gives way at its next step, though nothing more comes
+        EXPECT_LE(budget->GetBytes(), budget->GetMaxBytes());
+        EXPECT_EQ(client.GetFramesWaiting(), kKept);
+        EXPECT_EQ(other.GetFramesWaiting(), kBeside);
+
+        clock.Advance(std::chrono::microseconds(2 * MediaClock::kOpening / 10));
+        std::vector<std::string> otherFrames;
+        const auto taken = [&] {
+            CQVBuffer frame;
+            for (uint64_t time = 0; other.GetVideoFrame(frame, time);)
+                otherFrames.emplace_back(frame.GetText().substr(0, 5));
+            return frames.size() == kKept && otherFrames.size() == kBeside;
+        };
+        ASSERT_TRUE(StepUntil(taken)) << frames.size() << " " << otherFrames.size() << log.Text();
+        EXPECT_EQ(frames.front().substr(0, 5), Format("a%04u", kBacklog - kKept));
+        EXPECT_EQ(frames.back().substr(0, 5), Format("a%04u", kBacklog - 1));
+        EXPECT_EQ(otherFrames.front(), "b0000");
+        EXPECT_EQ(otherFrames.back(), Format("b%04u", kBeside - 1));
+        EXPECT_EQ(log.Count("rtp data lost") - saidBefore, 1u) << log.Text();
+        EXPECT_EQ(log.Count(Format("rtp data lost: %u frames in a row, 2.8 s by their rtp times, the oldest of those that "
+                                   "waited, to stay within the memory that the server gives to waiting frames",
+                                   kBacklog - kKept)),
+                  besideFirst ? 1u : 2u)
+            << log.Text();
+        EXPECT_EQ(budget->GetBytes(), 0u);
+        beside.clear();
+    }
 }
 
 // A camera that starts its sender again, with another SSRC and a new origin of its RTP times, is said once; its frames go on
@@ -823,18 +949,13 @@ TEST_P(RtspClientScript, HoldsTwentyMinutesOfPicturesAndSoundThatComeAtOnce)
 TEST_P(RtspClientScript, SaysOnceThatTheSenderStartedAgainAndKeepsItsTimesGoingOn)
 {
     StartPlaying();
-    std::string bytes;
-    for (const auto& [payload, timestamp, number, ssrc] : std::vector<std::tuple<const char*, uint32_t, uint16_t, uint32_t>>{
-             {"a", 9000, 1, 1}, {"b", 12'600, 2, 1}, {"c", 0x7000'0000, 900, 2}, {"d", 0x7000'0000 + 3600, 901, 2}})
-        bytes += Framed(Rtp(payload, timestamp, true, number, ssrc));
-    camera->SendText(bytes);
-    ASSERT_TRUE(StepUntil([&] { return frames.size() == 4; })) << log.Text();
+    ASSERT_TRUE(
+        SendPictures({{"a", 9000, 1, 1}, {"b", 12'600, 2, 1}, {"c", 0x7000'0000, 900, 2}, {"d", 0x7000'0000 + 3600, 901, 2}}))
+        << log.Text();
     EXPECT_THAT(frames, ElementsAre("a", "b", "c", "d"));
-    EXPECT_THAT(times, ElementsAre(RtpTicksToTime(9000, 90'000), RtpTicksToTime(12'600, 90'000), RtpTicksToTime(16'200, 90'000),
-                                   RtpTicksToTime(19'800, 90'000)));
-    EXPECT_EQ(log.Count(Format("rtsp (warning) - rtsp://127.0.0.1:%d: the rtp sender of its video track started again, as ssrc "
-                               "00000002; its times go on from its last frame",
-                               port)),
+    EXPECT_EQ(times, PictureTimes({9000, 12'600, 16'200, 19'800}));
+    EXPECT_EQ(CountSaid("warning", "the rtp sender of its video track started again, as ssrc 00000002; its times go on from its "
+                                   "last frame"),
               1u)
         << log.Text();
     EXPECT_EQ(log.Count("rtsp (warning)"), 1u) << log.Text();
@@ -845,18 +966,12 @@ TEST_P(RtspClientScript, SaysOnceThatTheSenderStartedAgainAndKeepsItsTimesGoingO
 TEST_P(RtspClientScript, SaysOnceThatTheSenderTookAnotherSsrcAndMovesNothing)
 {
     StartPlaying();
-    std::string bytes;
-    for (const auto& [payload, timestamp, number, ssrc] : std::vector<std::tuple<const char*, uint32_t, uint16_t, uint32_t>>{
-             {"a", 9000, 1, 1}, {"b", 12'600, 2, 1}, {"c", 23'400, 3, 2}, {"d", 27'000, 4, 2}, {"e", 30'600, 5, 3}})
-        bytes += Framed(Rtp(payload, timestamp, true, number, ssrc));
-    camera->SendText(bytes);
-    ASSERT_TRUE(StepUntil([&] { return frames.size() == 5; })) << log.Text();
+    ASSERT_TRUE(
+        SendPictures({{"a", 9000, 1, 1}, {"b", 12'600, 2, 1}, {"c", 23'400, 3, 2}, {"d", 27'000, 4, 2}, {"e", 30'600, 5, 3}}))
+        << log.Text();
     EXPECT_THAT(frames, ElementsAre("a", "b", "c", "d", "e"));
-    EXPECT_THAT(times, ElementsAre(RtpTicksToTime(9000, 90'000), RtpTicksToTime(12'600, 90'000), RtpTicksToTime(23'400, 90'000),
-                                   RtpTicksToTime(27'000, 90'000), RtpTicksToTime(30'600, 90'000)));
-    EXPECT_EQ(log.Count(Format("rtsp (info) - rtsp://127.0.0.1:%d: the rtp sender of its video track goes on as ssrc 00000002, "
-                               "its numbers and times running on",
-                               port)),
+    EXPECT_EQ(times, PictureTimes({9000, 12'600, 23'400, 27'000, 30'600}));
+    EXPECT_EQ(CountSaid("info", "the rtp sender of its video track goes on as ssrc 00000002, its numbers and times running on"),
               1u)
         << log.Text();
     EXPECT_EQ(log.Count("ssrc"), 1u) << log.Text();
@@ -868,30 +983,14 @@ TEST_P(RtspClientScript, SaysOnceThatTheSenderTookAnotherSsrcAndMovesNothing)
 TEST_P(RtspClientScript, SaysTheSoundThatItLeavesOutWhole)
 {
     platform::TestClock clock(platform::TestClock::Mode::Frozen);
-    Describe(kVideoSdp + "m=audio 0 RTP/AVP 0\r\na=control:track2\r\n");
-    Answer(kOk + "Session: 1\r\nTransport: RTP/AVP/TCP;interleaved=0-1\r\n\r\n");
-    Answer(kOk + "Session: 1\r\nTransport: RTP/AVP/TCP;interleaved=2-3\r\n\r\n");
-    Play();
-    uint16_t number = 1;
-    CQVFlowStat flow;
+    StartPlayingWithSound();
+    uint32_t number = 1;
     CQVBuffer block;
     uint64_t time = 0;
     std::string given;
     // Each block alone, handed over once its packets stop for 200 ms.
     const auto send = [&](uint32_t timestamp, char sample) {
-        CQVRTPPacket packet;
-        packet.payloadType = 0;
-        packet.sequenceNumber = number++;
-        packet.timestamp = timestamp;
-        packet.payload.AppendString(std::string(160, sample));
-        CQVBuffer rtp;
-        packet.Write(rtp);
-        const std::string bytes = Framed(std::string(rtp.GetText()), 2);
-        client.TransferFlowStat(flow);
-        flow.Reset();
-        camera->SendText(bytes);
-        ASSERT_TRUE(StepUntil([&] { return client.TransferFlowStat(flow), flow.GetCounts().received == bytes.size(); }));
-        client.Step();
+        ASSERT_TRUE(SendInPieces(SoundPacket(number++, timestamp, sample)));
         clock.Advance(std::chrono::microseconds(MediaClock::kOpening / 10));
         client.Step();
         while (client.GetAudioFrame(block, time))
@@ -903,9 +1002,7 @@ TEST_P(RtspClientScript, SaysTheSoundThatItLeavesOutWhole)
     send(320, 'y');
     send(480, 'c');
     EXPECT_EQ(given, "abc");
-    EXPECT_EQ(log.Count(Format("rtsp (info) - rtsp://127.0.0.1:%d", port) +
-                        ": 2 blocks of sound (40 ms) lay whole over the sound given already, and were left out"),
-              1u)
+    EXPECT_EQ(CountSaid("info", "2 blocks of sound (40 ms) lay whole over the sound given already, and were left out"), 1u)
         << log.Text();
 }
 
