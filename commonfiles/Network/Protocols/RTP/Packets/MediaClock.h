@@ -277,6 +277,14 @@ private:
         // arrivals that is open and the one before: a delay of kNoDelay is none.
         TPoint orderWindow{.delay = kNoDelay};
         TPoint orderEarlier{.delay = kNoDelay};
+        // The least delays of the run's groups of frames, as they came against the rate of the sdp (arrival less media time),
+        // that bound its clock's rate under jitter (TakeFloorRate): the closed groups, the oldest first, and the open one.
+        std::vector<TPoint> floor;
+        TPoint floorGroup{.delay = kNoDelay};
+        int floorFrames = 0;
+        int64_t floorSince = 0;  // the media time of the open group's first frame
+        int64_t floorLength = 0; // of a group, in media time: groups are merged two by two as the run grows
+        bool floorRateTaken = false;
     };
 
     // A frame whose last packet came at `position` on the connection that orders the tracks.
@@ -492,6 +500,16 @@ private:
     void BoundByDrain(const TTrack& track);
     Judgement Feed(TAnchor& anchor, TTrack& track, int64_t media, int64_t arrival, bool own, bool measures = true);
     void TakeEarlyRate(TAnchor& anchor, const TAnchor& other, int64_t media, int64_t delay) const;
+    void TakeFloorRate(TAnchor& anchor, TTrack& track, int64_t media, int64_t arrival);
+    static void ForgetFloor(TAnchor& anchor);
+    // The slopes of the delays that the groups' least delays allow, if they agree: the least, the most, and the likeliest.
+    struct TSlopes
+    {
+        double least = 0;
+        double most = 0;
+        double likeliest = 0;
+    };
+    static std::optional<TSlopes> FloorSlopes(const std::vector<TPoint>& groups);
     static std::optional<TLine> EarlyLine(const TAnchor& anchor, size_t& from);
     static std::optional<double> EarlyDrift(const TAnchor& anchor);
     static double SharedFall(const TAnchor& one, const TAnchor& other);
