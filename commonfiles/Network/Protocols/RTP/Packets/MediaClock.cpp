@@ -56,6 +56,9 @@ constexpr double kMaxEarlyDrift = 0.02;
 // clock's rate once there are kFloorGroups of them; at most kMaxPoints groups are kept, merged two by two.
 constexpr int kFloorFrames = 3;
 constexpr size_t kFloorGroups = 6;
+// A rate is taken first from the groups of a run's first seconds only: later, a rate that changed within the run would lie on
+// them blended with the one of before, which the run's windows tell apart (KeepSinceRateChange).
+constexpr int64_t kFloorFirstSpan = 30 * kSecond;
 // A catch-up in the opening: frames that came this long after others, less delayed than they by more than the noise.
 constexpr int64_t kCatchUpSpan = 100 * kMillisecond;
 constexpr int64_t kCatchUpNoise = 20 * kMillisecond;
@@ -1937,8 +1940,7 @@ bool MediaClock::CloseWindow(TAnchor& anchor, TTrack& track, bool own)
             anchor.earlyRateTaken = true;
             return false;
         }
-        // A rate that the floor of the delays took is said by it, once it is exact.
-        if (anchor.ratio != 1 && !anchor.floorRateTaken)
+        if (anchor.ratio != 1)
             SayRate(anchor, track, own);
         anchor.ratio += line.slope;
         anchor.rateMeasured = true;
@@ -2087,10 +2089,10 @@ void MediaClock::TakeEarlyRate(TAnchor& anchor, const TAnchor& other, int64_t me
 // the same connection, which it cannot overtake, so that a few windows' least delays in a row may lie near a line of some other
 // slope. What the least delays of the run's groups of frames lie above the line under them all, at the worst, bounds how far
 // each of them lies above the clock's line: every line within that of them all is a rate that the clock may run at, and a rate
-// beyond the slew is taken only when none within it is, at the middle of those that remain. The bounds close in as the run
+// beyond the slew is taken only when none within it is, at the line of the groups' least delays. The bounds close in as the run
 // grows longer, and as its groups hold more frames that came near the line, so that a clock 0.5 % off is found within a few
 // seconds under some tens of milliseconds of jitter, and a true clock's groups never leave the slew out. The rate taken is made
-// exact as the bounds close in, and said once they span kRateSaidSpan.
+// exact where the bounds leave it out, and said once they span kRateSaidSpan.
 void MediaClock::TakeFloorRate(TAnchor& anchor, TTrack& track, int64_t media, int64_t arrival)
 {
     // The first seconds of a run settle, as a queue that drains; frames out of order, as B frames, lie on the line of the others.
@@ -2116,22 +2118,25 @@ void MediaClock::TakeFloorRate(TAnchor& anchor, TTrack& track, int64_t media, in
     std::vector<TPoint>& groups = anchor.floor;
     if (groups.size() > kMaxPoints)
     {
-        for (size_t at = 0; 2 * at + 1 < groups.size(); ++at)
-            groups[at] = {groups[2 * at].media, std::min(groups[2 * at].delay, groups[2 * at + 1].delay)};
-        groups.resize(groups.size() / 2);
+        for (size_t at = 0; 2 * at < groups.size(); ++at)
+        {
+            const TPoint& first = groups[2 * at];
+            groups[at] = 2 * at + 1 < groups.size() && groups[2 * at + 1].delay < first.delay ? groups[2 * at + 1] : first;
+        }
+        groups.resize((groups.size() + 1) / 2);
         anchor.floorLength = 2 * length;
     }
     // A link that holds what it is sent, and a track that has its reports, have rates of their own; where both tracks fell
     // together in the run's first seconds, the run's windows tell which clock runs off (CloseWindow).
-    if (track.held || track.report || anchor.earlyShared || Other(track).own.earlyShared || groups.size() < (sparse ? kSparsePoints : kFloorGroups) || (!anchor.floorRateTaken && anchor.ratio != 1))
+    if (track.held || track.report || anchor.earlyShared || Other(track).own.earlyShared ||
+        groups.size() < (sparse ? kSparsePoints : kFloorGroups) || (!anchor.floorRateTaken && anchor.ratio != 1))
         return;
     const std::optional<TSlopes> slopes = FloorSlopes(groups);
     // Groups that no line lies under within their noise are of a clock that changed its rate, or of a network that changed its
     // path: the newer half of them measure on.
     if (!slopes)
     {
-        if (anchor.floorRateTaken)
-            groups.erase(groups.begin(), groups.begin() + static_cast<std::ptrdiff_t>(groups.size() / 2));
+        groups.erase(groups.begin(), groups.begin() + static_cast<std::ptrdiff_t>(groups.size() / 2));
         return;
     }
     const double slope = slopes->likeliest;
@@ -2149,7 +2154,7 @@ void MediaClock::TakeFloorRate(TAnchor& anchor, TTrack& track, int64_t media, in
         // enough; a track whose frames come seldom takes it as soon as it is sure.
         const double slew = static_cast<double>(kMaxSlewPpm) / kMillion;
         if ((slopes->least <= slew && slopes->most >= -slew) || std::abs(slope) > kMaxEarlyDrift ||
-            (!sparse && slopes->most - slopes->least > std::abs(slope)))
+            (!sparse && slopes->most - slopes->least > std::abs(slope)) || media - anchor.runStart > kFloorFirstSpan)
             return;
         // The track is re-anchored where the lowest line at that rate under every group puts it.
         int64_t lowest = kNoDelay;
@@ -2157,10 +2162,15 @@ void MediaClock::TakeFloorRate(TAnchor& anchor, TTrack& track, int64_t media, in
             lowest = std::min(lowest, group.delay - static_cast<int64_t>(slope * static_cast<double>(group.media)));
         const int64_t fitted = lowest + static_cast<int64_t>(slope * static_cast<double>(media)) + media;
         // A new run at that rate, as a rate that the run's windows find begins one, which stands on the line from its start.
+        // Its groups go on measuring in it, since their delays are against the sdp's rate.
         const int64_t line = anchor.Line(media);
+        std::vector<TPoint> kept = std::move(groups);
+        const int64_t keptLength = anchor.floorLength;
         anchor.ratio = 1 + slope;
         NewRun(anchor, media, arrival);
         anchor.base = line + std::clamp(fitted - line, -kReanchorMost, kReanchorMost);
+        anchor.floor = std::move(kept);
+        anchor.floorLength = keptLength;
         anchor.rateMeasured = anchor.floorRateTaken = true;
         return;
     }
@@ -2208,7 +2218,8 @@ auto MediaClock::FloorSlopes(const std::vector<TPoint>& groups) -> std::optional
     for (const TPoint& group : groups)
         noise = std::max(noise, under.OffBy(group));
     // The worst of few groups may lie well below the worst that such a jitter gives: the fewer, the wider the noise is taken.
-    noise = noise * (1 + static_cast<double>(kFloorGroups) / static_cast<double>(groups.size())) + static_cast<double>(kEarlyNoise);
+    noise =
+        noise * (1 + static_cast<double>(kFloorGroups) / static_cast<double>(groups.size())) + static_cast<double>(kEarlyNoise);
     double least = -1, most = 1;
     for (auto from = groups.begin(); from != groups.end(); ++from)
         for (auto to = std::next(from); to != groups.end(); ++to)

@@ -73,6 +73,20 @@
 // makes the windows' least delays a sawtooth above its line: only the windows at its teeth lie on the line, and two teeth give
 // the rate (LowerLine), which is then followed where the anchor stands; windows within a spacing above the others are no
 // congestion.
+// Under jitter, and with no reports for the track, its own arrivals bound its clock's rate from under its delays (TakeFloorRate):
+// the least delay of each group of its frames since the run's first seconds (half a second of them, or a block of a sound sent
+// in long blocks) lies above the clock's line by no more than the worst that any of them lies above the line under them all,
+// taken wider while the groups are few; every two groups then bound the slope of the clock's line, and the bounds close in as
+// the run grows longer and its groups come nearer the line. A rate beyond the slew is taken once the bounds leave every rate
+// within it out (and, where the run's windows would find it soon enough, once they know it within half of itself), at the line
+// of the groups' least delays, as a rate that the windows find: a new run begins at it, standing on the line under the groups.
+// A clock 0.5 % off is so found within some seconds under 20 ms of jitter, a sound in blocks of 2 s within 20 s, and a true
+// clock never, however its delays lie for some seconds, since a frame cannot overtake those sent before it on one connection and
+// so may lie near a line of another slope for a while. The rate is made exact as the bounds leave it out, and said once the
+// groups span a minute and a half; the run's windows take it over where they lie on their line, unless the track's frames come
+// a window apart, and groups that no line lies under within their noise, of a clock that changed its rate, measure on from the
+// newer half. Where the tracks fell together in the first seconds, as a queue that drains makes them, the windows tell which
+// clock runs off, and a link that holds what it sends has rates of its own.
 //
 // A track that moves from one anchor to another may be placed back from where it was: as a sound sent late, that its own anchor
 // or its arrival put late, moves back onto the reports. The sound that lies over what was given already is then left out

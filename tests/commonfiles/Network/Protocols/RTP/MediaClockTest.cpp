@@ -3334,8 +3334,7 @@ TEST(MediaClock, KeepsInStepOnOriginsAloneOrOnReportsAloneAroundTheSlew)
                 {
                     const std::optional<int64_t> offset = OffsetAt(played, at);
                     ASSERT_TRUE(offset) << at / kSecond << " s";
-                    const int64_t drifted =
-                        farOff && most > 20 * kMs && at < kFoundByRun ? at * std::abs(ppm) / 1'000'000 : 0;
+                    const int64_t drifted = farOff && most > 20 * kMs && at < kFoundByRun ? at * std::abs(ppm) / 1'000'000 : 0;
                     const int64_t wanders = most >= 60 * kMs && at < kFoundByRun ? 5 * kMs : 0;
                     EXPECT_LE(std::abs(*offset), kInStep + drifted + wanders) << at / kSecond << " s: " << *offset / kMs << " ms";
                 }
