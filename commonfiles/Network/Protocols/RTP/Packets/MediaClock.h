@@ -79,10 +79,12 @@
 // taken wider while the groups are few; every two groups then bound the slope of the clock's line, and the bounds close in as
 // the run grows longer and its groups come nearer the line. A rate beyond the slew is taken once the bounds leave every rate
 // within it out (and, where the run's windows would find it soon enough, once they know it within half of itself), at the line
-// of the groups' least delays, as a rate that the windows find: a new run begins at it, standing on the line under the groups.
+// of the groups' least delays, as a rate that the windows find: a new run begins at it, standing on the line under the groups,
+// whose groups go on measuring. Only a run's first half minute gives a first rate so: later the groups would blend a rate that
+// changed within the run with the one before, which the windows tell apart.
 // A clock 0.5 % off is so found within some seconds under 20 ms of jitter, a sound in blocks of 2 s within 20 s, and a true
-// clock never, however its delays lie for some seconds, since a frame cannot overtake those sent before it on one connection and
-// so may lie near a line of another slope for a while. The rate is made exact as the bounds leave it out, and said once the
+// clock is given no rate, although its frames, which cannot overtake those sent before them on one connection, may lie near a
+// line of another slope for some seconds. The rate is made exact as the bounds leave it out, and said once the
 // groups span a minute and a half; the run's windows take it over where they lie on their line, unless the track's frames come
 // a window apart, and groups that no line lies under within their noise, of a clock that changed its rate, measure on from the
 // newer half. Where the tracks fell together in the first seconds, as a queue that drains makes them, the windows tell which
