@@ -52,6 +52,13 @@ constexpr int64_t kEarlyWindow = kSecond / 2;
 constexpr size_t kEarlyPoints = 5;
 constexpr int64_t kEarlyNoise = 4 * kMillisecond;
 constexpr double kMaxEarlyDrift = 0.02;
+// The frames of a run, in groups of at least kFloorFrames over kEarlyWindow of media time or more, whose least delays bound its
+// clock's rate once there are kFloorGroups of them; at most kMaxPoints groups are kept, merged two by two.
+constexpr int kFloorFrames = 3;
+constexpr size_t kFloorGroups = 6;
+// A rate is taken first from the groups of a run's first seconds only: later, a rate that changed within the run would lie on
+// them blended with the one of before, which the run's windows tell apart (KeepSinceRateChange).
+constexpr int64_t kFloorFirstSpan = 30 * kSecond;
 // A catch-up in the opening: frames that came this long after others, less delayed than they by more than the noise.
 constexpr int64_t kCatchUpSpan = 100 * kMillisecond;
 constexpr int64_t kCatchUpNoise = 20 * kMillisecond;
@@ -1739,6 +1746,7 @@ auto MediaClock::Feed(TAnchor& anchor, TTrack& track, int64_t media, int64_t arr
         {
             anchor.points.clear();
             anchor.lateWindows = 0;
+            ForgetFloor(anchor);
         }
         anchor.windowStart = arrival;
         anchor.window = {media, anchor.DelayOf(media, arrival)};
@@ -1773,6 +1781,8 @@ auto MediaClock::Feed(TAnchor& anchor, TTrack& track, int64_t media, int64_t arr
     anchor.lastMedia = media;
     anchor.lastDelay = anchor.DelayOf(media, arrival);
     anchor.lastArrival = arrival;
+    if (own && measures)
+        TakeFloorRate(anchor, track, media, arrival);
     return Judgement::Fits;
 }
 
@@ -1892,6 +1902,11 @@ bool MediaClock::CloseWindow(TAnchor& anchor, TTrack& track, bool own)
         // rate that blended both, which is not said).
         const bool reanchors =
             (changed || std::exchange(anchor.leftLine, false)) && std::abs(line.slope) * kMillion > kMaxSlewPpm;
+        // A rate that the floor of the delays took is made exact by it where the windows hold a block or two, as the jitter
+        // falls; else, once the windows lie on their line, by them from then on, as a rate that changed is.
+        if (anchor.floorRateTaken && sparse)
+            return false;
+        anchor.floorRateTaken = false;
         if (changed && reanchors && !track.saidRate)
             SayRate(anchor, track, own); // the rate that it ran at until then
         const int64_t at = points.back().media;
@@ -2069,6 +2084,158 @@ void MediaClock::TakeEarlyRate(TAnchor& anchor, const TAnchor& other, int64_t me
     anchor.earlyRateTaken = true;
 }
 
+// Under jitter the least delays of a run's frames lie above the line of its clock, and the frames that the network delayed least
+// lie on it, whatever the jitter of the others; a frame's delay is correlated with those of the frames sent just before it on
+// the same connection, which it cannot overtake, so that a few windows' least delays in a row may lie near a line of some other
+// slope. What the least delays of the run's groups of frames lie above the line under them all, at the worst, bounds how far
+// each of them lies above the clock's line: every line within that of them all is a rate that the clock may run at, and a rate
+// beyond the slew is taken only when none within it is, at the line of the groups' least delays. The bounds close in as the run
+// grows longer, and as its groups hold more frames that came near the line, so that a clock 0.5 % off is found within a few
+// seconds under some tens of milliseconds of jitter, and a true clock's groups never leave the slew out. The rate taken is made
+// exact where the bounds leave it out, and said once they span kRateSaidSpan.
+void MediaClock::TakeFloorRate(TAnchor& anchor, TTrack& track, int64_t media, int64_t arrival)
+{
+    // The first seconds of a run settle, as a queue that drains; frames out of order, as B frames, lie on the line of the others.
+    if (media - anchor.runStart < kSettle / 2 || (anchor.floorFrames > 0 && media < anchor.floorSince))
+        return;
+    const int64_t delay = arrival - media;
+    const int64_t length = std::max(anchor.floorLength, kEarlyWindow);
+    // A track whose frames lie a group's length apart, as long blocks of sound, has a frame in each.
+    const bool sparse = track.leastSpacing >= kEarlyWindow;
+    const bool closes = anchor.floorFrames >= (sparse ? 1 : kFloorFrames) && media - anchor.floorSince >= length;
+    if (anchor.floorFrames > 0 && !closes)
+    {
+        if (delay < anchor.floorGroup.delay)
+            anchor.floorGroup = {media, delay};
+        ++anchor.floorFrames;
+        return;
+    }
+    if (closes)
+        anchor.floor.push_back(anchor.floorGroup);
+    anchor.floorGroup = {media, delay};
+    anchor.floorSince = media;
+    anchor.floorFrames = 1;
+    std::vector<TPoint>& groups = anchor.floor;
+    if (groups.size() > kMaxPoints)
+    {
+        for (size_t at = 0; 2 * at < groups.size(); ++at)
+        {
+            const TPoint& first = groups[2 * at];
+            groups[at] = 2 * at + 1 < groups.size() && groups[2 * at + 1].delay < first.delay ? groups[2 * at + 1] : first;
+        }
+        groups.resize((groups.size() + 1) / 2);
+        anchor.floorLength = 2 * length;
+    }
+    // A link that holds what it is sent, and a track that has its reports, have rates of their own; where both tracks fell
+    // together in the run's first seconds, the run's windows tell which clock runs off (CloseWindow).
+    if (track.held || track.report || anchor.earlyShared || Other(track).own.earlyShared ||
+        groups.size() < (sparse ? kSparsePoints : kFloorGroups) || (!anchor.floorRateTaken && anchor.ratio != 1))
+        return;
+    const std::optional<TSlopes> slopes = FloorSlopes(groups);
+    // Groups that no line lies under within their noise are of a clock that changed its rate, or of a network that changed its
+    // path: the newer half of them measure on.
+    if (!slopes)
+    {
+        groups.erase(groups.begin(), groups.begin() + static_cast<std::ptrdiff_t>(groups.size() / 2));
+        return;
+    }
+    const double slope = slopes->likeliest;
+    const bool said = groups.back().media - groups.front().media >= kRateSaidSpan;
+    if (anchor.floorRateTaken)
+    {
+        // The rate taken is made exact where the track stands once the bounds leave it out, and before it is said.
+        const double taken = anchor.ratio - 1;
+        if (taken < slopes->least || taken > slopes->most || (said && !track.saidRate))
+            Rebase(anchor, media, 1 + slope);
+    }
+    else
+    {
+        // Taken once it is surely beyond the slew, and known within half of itself where the windows would find it soon
+        // enough; a track whose frames come seldom takes it as soon as it is sure.
+        const double slew = static_cast<double>(kMaxSlewPpm) / kMillion;
+        if ((slopes->least <= slew && slopes->most >= -slew) || std::abs(slope) > kMaxEarlyDrift ||
+            (!sparse && slopes->most - slopes->least > std::abs(slope)) || media - anchor.runStart > kFloorFirstSpan)
+            return;
+        // The track is re-anchored where the lowest line at that rate under every group puts it.
+        int64_t lowest = kNoDelay;
+        for (const TPoint& group : groups)
+            lowest = std::min(lowest, group.delay - static_cast<int64_t>(slope * static_cast<double>(group.media)));
+        const int64_t fitted = lowest + static_cast<int64_t>(slope * static_cast<double>(media)) + media;
+        // A new run at that rate, as a rate that the run's windows find begins one, which stands on the line from its start.
+        // Its groups go on measuring in it, since their delays are against the sdp's rate.
+        const int64_t line = anchor.Line(media);
+        std::vector<TPoint> kept = std::move(groups);
+        const int64_t keptLength = anchor.floorLength;
+        anchor.ratio = 1 + slope;
+        NewRun(anchor, media, arrival);
+        anchor.base = line + std::clamp(fitted - line, -kReanchorMost, kReanchorMost);
+        anchor.floor = std::move(kept);
+        anchor.floorLength = keptLength;
+        anchor.rateMeasured = anchor.floorRateTaken = true;
+        return;
+    }
+    if (said)
+        SayRate(anchor, track, true);
+}
+
+// What a clock did across a pause of its track is no rate: the groups begin again after it.
+void MediaClock::ForgetFloor(TAnchor& anchor)
+{
+    anchor.floor.clear();
+    anchor.floorGroup = {.delay = kNoDelay};
+    anchor.floorFrames = 0;
+    anchor.floorLength = 0;
+}
+
+// Each group's least delay lies above the clock's line by no more than the worst that any lies above the line under them all
+// (the edge of their lower hull over their middle), and a few milliseconds for the noise of that line: two groups then bound the
+// clock's slope by what lies between their delays, less or more than that, over the media time between them.
+auto MediaClock::FloorSlopes(const std::vector<TPoint>& groups) -> std::optional<TSlopes>
+{
+    std::vector<TPoint> hull;
+    const auto below = [](const TPoint& from, const TPoint& via, const TPoint& to) {
+        return static_cast<__int128>(via.media - from.media) * (to.delay - from.delay) -
+                   static_cast<__int128>(via.delay - from.delay) * (to.media - from.media) >
+               0;
+    };
+    for (const TPoint& group : groups)
+    {
+        while (hull.size() >= 2 && !below(hull[hull.size() - 2], hull.back(), group))
+            hull.pop_back();
+        hull.push_back(group);
+    }
+    const int64_t middle = (groups.front().media + groups.back().media) / 2;
+    size_t edge = 0;
+    while (edge + 2 < hull.size() && hull[edge + 1].media < middle)
+        ++edge;
+    if (hull.size() < 2 || hull[edge + 1].media <= hull[edge].media)
+        return std::nullopt;
+    const TLine under{hull[edge],
+                      static_cast<double>(hull[edge + 1].delay - hull[edge].delay) /
+                          static_cast<double>(hull[edge + 1].media - hull[edge].media),
+                      0};
+    double noise = 0;
+    for (const TPoint& group : groups)
+        noise = std::max(noise, under.OffBy(group));
+    // The worst of few groups may lie well below the worst that such a jitter gives: the fewer, the wider the noise is taken.
+    noise =
+        noise * (1 + static_cast<double>(kFloorGroups) / static_cast<double>(groups.size())) + static_cast<double>(kEarlyNoise);
+    double least = -1, most = 1;
+    for (auto from = groups.begin(); from != groups.end(); ++from)
+        for (auto to = std::next(from); to != groups.end(); ++to)
+        {
+            const auto apart = static_cast<double>(to->media - from->media);
+            const auto rise = static_cast<double>(to->delay - from->delay);
+            least = std::max(least, (rise - noise) / apart);
+            most = std::min(most, (rise + noise) / apart);
+        }
+    if (least > most)
+        return std::nullopt;
+    // The least delays of many groups lie above the line by what is much alike from group to group: their own line is nearer
+    // the clock's than any edge of their hull, which two of them make.
+    return TSlopes{least, most, std::clamp(FitLine(groups.begin(), groups.end()).slope, least, most)};
+}
+
 // The least delays of the windows of a clock at another rate than it says, under bursts, make a sawtooth above its line: each
 // release lets through a frame taken a little later (or earlier) after the last release than the one before, until a frame more
 // (or one less) fits between two releases and the delay drops (or rises) by a spacing. The frames at those teeth came just after
@@ -2205,6 +2372,8 @@ void MediaClock::BeginAt(TAnchor& anchor, int64_t media, int64_t arrival)
     anchor.earlyRateTaken = false;
     anchor.earlyShared = false;
     anchor.leftLine = false;
+    ForgetFloor(anchor);
+    anchor.floorRateTaken = false;
 }
 
 void MediaClock::NewRun(TAnchor& anchor, int64_t media, int64_t arrival) const
@@ -2233,6 +2402,7 @@ void MediaClock::NewRun(TAnchor& anchor, int64_t media, int64_t arrival) const
     anchor.earlyRateTaken = false;
     anchor.earlyShared = false;
     anchor.leftLine = false;
+    ForgetFloor(anchor);
     anchor.orderWindow = anchor.orderEarlier = {.delay = kNoDelay};
 }
 

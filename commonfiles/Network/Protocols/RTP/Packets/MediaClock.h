@@ -73,6 +73,22 @@
 // makes the windows' least delays a sawtooth above its line: only the windows at its teeth lie on the line, and two teeth give
 // the rate (LowerLine), which is then followed where the anchor stands; windows within a spacing above the others are no
 // congestion.
+// Under jitter, and with no reports for the track, its own arrivals bound its clock's rate from under its delays (TakeFloorRate):
+// the least delay of each group of its frames since the run's first seconds (half a second of them, or a block of a sound sent
+// in long blocks) lies above the clock's line by no more than the worst that any of them lies above the line under them all,
+// taken wider while the groups are few; every two groups then bound the slope of the clock's line, and the bounds close in as
+// the run grows longer and its groups come nearer the line. A rate beyond the slew is taken once the bounds leave every rate
+// within it out (and, where the run's windows would find it soon enough, once they know it within half of itself), at the line
+// of the groups' least delays, as a rate that the windows find: a new run begins at it, standing on the line under the groups,
+// whose groups go on measuring. Only a run's first half minute gives a first rate so: later the groups would blend a rate that
+// changed within the run with the one before, which the windows tell apart.
+// A clock 0.5 % off is so found within some seconds under 20 ms of jitter, a sound in blocks of 2 s within 20 s, and a true
+// clock is given no rate, although its frames, which cannot overtake those sent before them on one connection, may lie near a
+// line of another slope for some seconds. The rate is made exact as the bounds leave it out, and said once the
+// groups span a minute and a half; the run's windows take it over where they lie on their line, unless the track's frames come
+// a window apart, and groups that no line lies under within their noise, of a clock that changed its rate, measure on from the
+// newer half. Where the tracks fell together in the first seconds, as a queue that drains makes them, the windows tell which
+// clock runs off, and a link that holds what it sends has rates of its own.
 //
 // A track that moves from one anchor to another may be placed back from where it was: as a sound sent late, that its own anchor
 // or its arrival put late, moves back onto the reports. The sound that lies over what was given already is then left out
@@ -277,6 +293,14 @@ private:
         // arrivals that is open and the one before: a delay of kNoDelay is none.
         TPoint orderWindow{.delay = kNoDelay};
         TPoint orderEarlier{.delay = kNoDelay};
+        // The least delays of the run's groups of frames, as they came against the rate of the sdp (arrival less media time),
+        // that bound its clock's rate under jitter (TakeFloorRate): the closed groups, the oldest first, and the open one.
+        std::vector<TPoint> floor;
+        TPoint floorGroup{.delay = kNoDelay};
+        int floorFrames = 0;
+        int64_t floorSince = 0;  // the media time of the open group's first frame
+        int64_t floorLength = 0; // of a group, in media time: groups are merged two by two as the run grows
+        bool floorRateTaken = false;
     };
 
     // A frame whose last packet came at `position` on the connection that orders the tracks.
@@ -492,6 +516,16 @@ private:
     void BoundByDrain(const TTrack& track);
     Judgement Feed(TAnchor& anchor, TTrack& track, int64_t media, int64_t arrival, bool own, bool measures = true);
     void TakeEarlyRate(TAnchor& anchor, const TAnchor& other, int64_t media, int64_t delay) const;
+    void TakeFloorRate(TAnchor& anchor, TTrack& track, int64_t media, int64_t arrival);
+    static void ForgetFloor(TAnchor& anchor);
+    // The slopes of the delays that the groups' least delays allow, if they agree: the least, the most, and the likeliest.
+    struct TSlopes
+    {
+        double least = 0;
+        double most = 0;
+        double likeliest = 0;
+    };
+    static std::optional<TSlopes> FloorSlopes(const std::vector<TPoint>& groups);
     static std::optional<TLine> EarlyLine(const TAnchor& anchor, size_t& from);
     static std::optional<double> EarlyDrift(const TAnchor& anchor);
     static double SharedFall(const TAnchor& one, const TAnchor& other);

@@ -3334,7 +3334,7 @@ TEST(MediaClock, KeepsInStepOnOriginsAloneOrOnReportsAloneAroundTheSlew)
                 {
                     const std::optional<int64_t> offset = OffsetAt(played, at);
                     ASSERT_TRUE(offset) << at / kSecond << " s";
-                    const int64_t drifted = farOff && most > 0 && at < kFoundByRun ? at * std::abs(ppm) / 1'000'000 : 0;
+                    const int64_t drifted = farOff && most > 20 * kMs && at < kFoundByRun ? at * std::abs(ppm) / 1'000'000 : 0;
                     const int64_t wanders = most >= 60 * kMs && at < kFoundByRun ? 5 * kMs : 0;
                     EXPECT_LE(std::abs(*offset), kInStep + drifted + wanders) << at / kSecond << " s: " << *offset / kMs << " ms";
                 }
@@ -3346,7 +3346,7 @@ TEST(MediaClock, KeepsInStepOnOriginsAloneOrOnReportsAloneAroundTheSlew)
                 {
                     EXPECT_EQ(said, 0u) << log.Text();
                 }
-                else if (farOff && (sound || most < 60 * kMs))
+                else if (farOff)
                 {
                     EXPECT_EQ(said, 1u) << log.Text();
                 }
@@ -3358,20 +3358,17 @@ TEST(MediaClock, KeepsInStepOnOriginsAloneOrOnReportsAloneAroundTheSlew)
 }
 
 // A sound in blocks of 2 s, one frame of its track in two seconds, on its RTP-Info alone, with a clock around the slew or 0.5 %
-// off: in step with its pictures from its first block on, or, for a clock beyond the slew, once its windows have found its rate
-// (drifting as its clock runs until then), which is said once; nothing is said of a clock within the slew.
-// Left out: a clock 450 ppm fast under 20 ms of jitter (23 ms off at its worst); a clock 0.5 % slow under 20 ms, whose blocks
-// come a little more than a window apart, so that each window holds one block, whose delay is the jitter as it fell and which
-// lies on a line with the others too seldom to show the rate early (-383 ms before it is found); and every clock under 60 ms of
-// jitter, which such a sound needs its reports for (see the sound's own tables).
+// off, under no jitter or up to 20 or 60 ms of it: in step with its pictures from its first block on, or, for a clock 0.5 % off,
+// once the floor of its delays has found its rate (drifting as its clock runs until then), which is said once; nothing is said
+// of a clock within the slew, and a clock just beyond it may be said once its rate is sure. Under jitter a clock within the slew
+// is carried by the line under its delays against its origin, which one block in two seconds finds only within some
+// milliseconds: up to 23 ms off under 20 ms of jitter, and up to 45 ms under 60 ms.
 TEST(MediaClock, KeepsLongBlocksOfSoundInStepOnOriginsAlone)
 {
     constexpr int64_t kFoundByBlocks = 20 * kSecond;
-    for (const int64_t most : {int64_t{0}, 20 * kMs})
+    for (const int64_t most : {int64_t{0}, 20 * kMs, 60 * kMs})
         for (const int ppm : {0, -450, 450, 500, -500, 550, -550, 5000, -5000})
         {
-            if (most > 0 && (ppm == 450 || ppm == -5000))
-                continue;
             const LaidPattern pattern{
                 .name = "2 s blocks, a sound clock " + std::to_string(ppm) +
                         " ppm off, true origins, no reports, jitter of up to " + std::to_string(most / kMs) + " ms",
@@ -3393,10 +3390,18 @@ TEST(MediaClock, KeepsLongBlocksOfSoundInStepOnOriginsAlone)
                     break;
                 const int64_t offset = (placed - taken) - (picture->second - picture->first);
                 const int64_t drifted = farOff && taken < kFoundByBlocks ? taken * std::abs(ppm) / 1'000'000 : 0;
-                EXPECT_LE(std::abs(offset), kInStep + drifted) << taken / kSecond << " s: " << offset / kMs << " ms";
+                const int64_t wanders = farOff ? 0 : most >= 60 * kMs ? 30 * kMs : most > 0 ? 5 * kMs : 0;
+                EXPECT_LE(std::abs(offset), kInStep + drifted + wanders) << taken / kSecond << " s: " << offset / kMs << " ms";
             }
             const size_t said = log.Count("the clock of its audio track runs at");
-            EXPECT_EQ(said, farOff ? 1u : 0u) << log.Text();
+            if (std::abs(ppm) <= MediaClock::kMaxSlewPpm || farOff)
+            {
+                EXPECT_EQ(said, farOff ? 1u : 0u) << log.Text();
+            }
+            else
+            {
+                EXPECT_LE(said, 1u) << log.Text();
+            }
             EXPECT_EQ(log.Count("rtsp (warning)"), said) << log.Text();
         }
 }
