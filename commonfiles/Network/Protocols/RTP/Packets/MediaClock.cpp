@@ -1721,8 +1721,8 @@ auto MediaClock::Feed(TAnchor& anchor, TTrack& track, int64_t media, int64_t arr
     const bool settling = media - anchor.runStart < kSettle;
     if (delay < anchor.base && settling)
         anchor.base = delay;
-    if (own && settling && track.held && m_firstArrival)
-        NoteLateRead(anchor, media, delay, (arrival - *m_firstArrival) / kEarlyWindow);
+    if (own && settling && track.held && m_openedAt)
+        NoteLateRead(anchor, media, delay, (arrival - *m_openedAt) / kEarlyWindow);
     // A rate that the run's windows measured is surer than any that a few seconds can show.
     if (own && settling && !anchor.rateMeasured)
         TakeEarlyRate(anchor, Other(track).own, media, delay, track.held && &track == &Get(Track::Video));
