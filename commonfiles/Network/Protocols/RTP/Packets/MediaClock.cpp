@@ -236,6 +236,7 @@ MediaClock& MediaClock::operator=(const MediaClock& other)
     m_openedAt = other.m_openedAt;
     m_opened = other.m_opened;
     m_originsFalse = other.m_originsFalse;
+    m_originsLeftForRate = other.m_originsLeftForRate;
     m_firstNtpTime = other.m_firstNtpTime;
     m_source = other.m_source;
     m_saidJump = other.m_saidJump;
@@ -395,7 +396,7 @@ void MediaClock::TakeReport(TTrack& clock, uint64_t ntpTime, uint32_t rtpTimesta
         m_firstNtpTime = ntpTime;
     const int64_t wallTime = ReportWallTime(ntpTime);
     const std::optional<int64_t> expected = clock.GetWallTime(rtpTimestamp);
-    const bool entering = !IsInStep() && !m_originsFalse &&
+    const bool entering = !IsInStep() && (!m_originsFalse || m_originsLeftForRate) &&
                           std::ranges::all_of(m_tracks, [](const TTrack& track) { return track.IsThere() && track.origin; });
     m_enteredBy.reset();
     const bool ofStepByArrival = stepped && std::exchange(clock.stepByArrival, false);
@@ -509,7 +510,7 @@ void MediaClock::StandOnOrigins()
     const Track track = *m_enteredBy;
     TTrack& clock = Get(track);
     const TTrack& other = Get(track == Track::Video ? Track::Audio : Track::Video);
-    if (m_originsFalse || !clock.report || !other.report)
+    if ((m_originsFalse && !m_originsLeftForRate) || !clock.report || !other.report)
     {
         m_enteredBy.reset();
         return;
@@ -848,11 +849,13 @@ void MediaClock::Observe(Track track, int64_t mediaTime, uint32_t rtpTimestamp, 
     if (std::exchange(clock.stepped, false))
     {
         m_originsFalse = true;
+        m_originsLeftForRate = false;
         ForgetOrigins();
     }
     // One that runs at another rate than it says would drift from the origins by whatever that rate lacks: only its arrival
-    // keeps it in step then, or its reports, which the origins still date.
-    m_originsFalse |= clock.own.ratio != 1;
+    // keeps it in step then, or its reports, which the origins still date, carried at the rate found.
+    if (!m_originsFalse && clock.own.ratio != 1)
+        m_originsFalse = m_originsLeftForRate = true;
     if (clock.originMedia && !m_originsFalse)
         FollowDrift(clock, mediaTime, arrival);
     clock.lastTimestamp = rtpTimestamp;
@@ -909,6 +912,7 @@ void MediaClock::Observe(Track track, int64_t mediaTime, uint32_t rtpTimestamp, 
         clock.offReport.reset();
         clock.originRate = 0;
         m_originsFalse |= basis == Basis::Origins;
+        m_originsLeftForRate &= basis != Basis::Origins;
     }
     else if (judgement != Judgement::Fits && !m_opened)
     {
@@ -1010,6 +1014,8 @@ void MediaClock::SettleStep(TTrack& clock, int64_t& media, uint32_t& rtpTimestam
         move(*point);
     for (std::vector<TPoint>* points : {&anchor.points, &anchor.early})
         std::ranges::for_each(*points, move);
+    for (TLateRead& each : anchor.lateRead)
+        move(each.least);
     for (int64_t* time : {&anchor.windowMediaEnd, &anchor.slewedTo})
         if (*time >= from)
             *time -= back;
@@ -1249,6 +1255,7 @@ bool MediaClock::DisprovesOrigins()
     if (!least || *most - *least <= kOriginTolerance)
         return false;
     m_originsFalse = true;
+    m_originsLeftForRate = false;
     ForgetOrigins();
     QV_WARNING(kRtspLog,
                "%s: the rtp-info of its play answer puts its tracks %.1f s apart from their arrival; each track follows its own "
@@ -1721,9 +1728,11 @@ auto MediaClock::Feed(TAnchor& anchor, TTrack& track, int64_t media, int64_t arr
     const bool settling = media - anchor.runStart < kSettle;
     if (delay < anchor.base && settling)
         anchor.base = delay;
+    if (own && settling && track.held && m_openedAt)
+        NoteLateRead(anchor, media, delay, (arrival - *m_openedAt) / kEarlyWindow);
     // A rate that the run's windows measured is surer than any that a few seconds can show.
     if (own && settling && !anchor.rateMeasured)
-        TakeEarlyRate(anchor, Other(track).own, media, delay);
+        TakeEarlyRate(anchor, Other(track).own, media, delay, track.held && &track == &Get(Track::Video));
 
     if (arrival - anchor.windowStart >= kWindow || arrival < anchor.windowStart)
     {
@@ -2023,6 +2032,63 @@ std::optional<double> MediaClock::EarlyDrift(const TAnchor& anchor)
     return drift;
 }
 
+// The least delay of each window of arrivals, of a track whose frames come through a link that holds what it is sent.
+void MediaClock::NoteLateRead(TAnchor& anchor, int64_t media, int64_t delay, int64_t index)
+{
+    if (!anchor.lateRead.empty() && anchor.lateRead.back().index == index)
+    {
+        if (delay < anchor.lateRead.back().least.delay)
+            anchor.lateRead.back().least = {media, delay};
+        return;
+    }
+    anchor.lateRead.push_back({index, {media, delay}});
+}
+
+// The pictures' windows of arrivals against the sound's of the same windows, those that have closed: where the pictures' least
+// delays less the sound's lie on a line within the noise, its slope is the pictures' clock against the sound's, as long as the
+// pictures' least delays fall or rise by more than the sound's from the first half of the windows to the second, so that it is
+// the pictures' clock that runs at another rate. The line is given through the least-late of the pictures' windows along it.
+auto MediaClock::LateReadApart(const TAnchor& pictures, const TAnchor& sound) -> std::optional<TLine>
+{
+    std::vector<TPoint> apart;
+    std::vector<TPoint> own;
+    std::vector<TPoint> others;
+    for (const TLateRead& each : pictures.lateRead)
+    {
+        const auto with = std::ranges::find(sound.lateRead, each.index, &TLateRead::index);
+        if (each.index == pictures.lateRead.back().index || with == sound.lateRead.end() ||
+            with->index == sound.lateRead.back().index)
+            continue;
+        apart.push_back({each.least.media, each.least.delay - with->least.delay});
+        own.push_back(each.least);
+        others.push_back(with->least);
+    }
+    if (apart.size() < kEarlyPoints)
+        return std::nullopt;
+    const TLine line = FitLine(apart.begin(), apart.end());
+    double worst = 0;
+    for (const TPoint& point : apart)
+        worst = std::max(worst, std::abs(line.OffBy(point)));
+    const auto span = static_cast<double>(apart.back().media - apart.front().media);
+    const double noise = std::max(worst, static_cast<double>(kMillisecond));
+    if (worst > static_cast<double>(kEarlyNoise) || std::abs(line.slope) * span <= span * kMaxSlewPpm / kMillion + 2 * noise)
+        return std::nullopt;
+    const auto moves = [half = apart.size() / 2](const std::vector<TPoint>& points) {
+        const auto middle = points.begin() + static_cast<std::ptrdiff_t>(half);
+        return std::ranges::min(std::ranges::subrange(middle, points.end()), {}, &TPoint::delay).delay -
+               std::ranges::min(std::ranges::subrange(points.begin(), middle), {}, &TPoint::delay).delay;
+    };
+    if (std::abs(moves(own)) <= std::abs(moves(others)))
+        return std::nullopt;
+    const TPoint last = own.back();
+    TLine through{.origin = last, .slope = line.slope};
+    for (const TPoint& point : own)
+        through.origin.delay = std::min(
+            through.origin.delay,
+            point.delay + static_cast<int64_t>(std::llround(line.slope * static_cast<double>(last.media - point.media))));
+    return through;
+}
+
 // A queue that drains, as one that a busy server reads late at first and then catches up with, brings the frames of both tracks
 // earlier and earlier alike, while a clock of one track at another rate moves that track's alone: what both tracks' frames fall
 // by alike is no track's own rate. Which of the two falls by the queue alone, the first seconds cannot tell; the lesser fall is
@@ -2041,7 +2107,7 @@ double MediaClock::SharedFall(const TAnchor& one, const TAnchor& other)
 // that line puts the frames, so that the track does not drift away meanwhile; each later short window of those seconds makes it
 // more exact, and the run's windows make it exact and say it. What the other track's frames fall by as well is a queue that
 // drains, and no rate of this track's clock.
-void MediaClock::TakeEarlyRate(TAnchor& anchor, const TAnchor& other, int64_t media, int64_t delay) const
+void MediaClock::TakeEarlyRate(TAnchor& anchor, const TAnchor& other, int64_t media, int64_t delay, bool readLate) const
 {
     const int64_t index = (media - anchor.runStart) / kEarlyWindow;
     if (index == anchor.earlyIndex)
@@ -2058,12 +2124,27 @@ void MediaClock::TakeEarlyRate(TAnchor& anchor, const TAnchor& other, int64_t me
         return;
 
     size_t from = 0;
-    const std::optional<TLine> early = EarlyLine(anchor, from);
+    std::optional<TLine> early = EarlyLine(anchor, from);
+    // A busy server that reads a link's releases late leaves each window's least delay above its line by as much, and the sound
+    // that came in the same releases as much above its own: what the pictures' least delays lie above the sound's, window by
+    // window of arrivals, is the line of their clock against the sound's, and no lateness of the server's.
+    const bool apart = !early && readLate;
+    if (apart)
+    {
+        early = LateReadApart(anchor, other);
+        if (!early)
+        {
+            anchor.earlySide = 0;
+            return;
+        }
+        from = 0;
+    }
     const TLine line = early.value_or(FitLine(anchor.early.begin(), anchor.early.end()));
-    const double shared = SharedFall(anchor, other);
+    const double shared = apart ? 0 : SharedFall(anchor, other);
     const double slope = line.slope - shared;
     anchor.earlyShared |= shared != 0;
-    const auto span = static_cast<double>(anchor.early.back().media - anchor.early[from].media);
+    const auto span = apart ? static_cast<double>(anchor.lateRead.back().least.media - anchor.lateRead.front().least.media)
+                            : static_cast<double>(anchor.early.back().media - anchor.early[from].media);
     const double drift = std::abs(slope) * span;
     if (anchor.earlyRateTaken)
     {
@@ -2072,7 +2153,7 @@ void MediaClock::TakeEarlyRate(TAnchor& anchor, const TAnchor& other, int64_t me
     }
     // A line that two windows in a row find, the same way, is no chance of the delays.
     const bool beyond = early && std::abs(slope) <= kMaxEarlyDrift &&
-                        drift > span * kMaxSlewPpm / kMillion + 2 * static_cast<double>(kEarlyNoise);
+                        (apart || drift > span * kMaxSlewPpm / kMillion + 2 * static_cast<double>(kEarlyNoise));
     const int side = !beyond ? 0 : slope > 0 ? 1 : -1;
     if (std::exchange(anchor.earlySide, side) != side || side == 0)
         return;
@@ -2347,6 +2428,8 @@ void MediaClock::Rebase(TAnchor& anchor, int64_t media, double ratio) const
     for (std::vector<TPoint>* points : {&anchor.points, &anchor.early})
         for (TPoint& point : *points)
             point.delay = moved(point.delay, point.media);
+    for (TLateRead& each : anchor.lateRead)
+        each.least.delay = moved(each.least.delay, each.least.media);
 }
 
 // A run begun again at a frame of a queue that drains, the least delayed so far: the anchor keeps its line and what the order of
@@ -2368,6 +2451,7 @@ void MediaClock::BeginAt(TAnchor& anchor, int64_t media, int64_t arrival)
     anchor.lateWindows = 0;
     anchor.early.clear();
     anchor.earlyIndex = -1;
+    anchor.lateRead.clear();
     anchor.earlySide = 0;
     anchor.earlyRateTaken = false;
     anchor.earlyShared = false;
@@ -2398,6 +2482,7 @@ void MediaClock::NewRun(TAnchor& anchor, int64_t media, int64_t arrival) const
     anchor.lateWindows = 0;
     anchor.early.clear();
     anchor.earlyIndex = -1;
+    anchor.lateRead.clear();
     anchor.earlySide = 0;
     anchor.earlyRateTaken = false;
     anchor.earlyShared = false;

@@ -33,7 +33,9 @@
 // gave each track's RTP time at one instant (the PLAY answer's RTP-Info, RFC 2326 12.33), they share one anchor on those origins
 // from their first frames, and for good if no report comes; origins that put the tracks' arrivals further apart than a sender can
 // lag (some seconds: a camera may encode its sound in big blocks, or buffer it) are false, said once and left, as they are once a
-// track's clock steps or its own anchor finds it at another rate than it says (early, where that is surely beyond the slew).
+// track's clock steps. They are left too once a track's own anchor finds it at another rate than it says (early, where that is
+// surely beyond the slew), but not forgotten: carried at that rate, they still put the tracks against each other where the
+// first reports enter (StandOnOrigins), so that a first report that a held link paired off moves neither track.
 // Otherwise each track has an anchor of its own, and where one connection carries every track in the order in which they were
 // sent, that order bounds each anchor by the others': a frame that came before another track's frame was sent no later than it,
 // so its anchor places it no later. Bursts leave each track's least delay late by the part of its own frame spacing that fell
@@ -72,7 +74,11 @@
 // Under such bursts a window's least-delayed frame waited for its release by up to a frame spacing, and a clock at another rate
 // makes the windows' least delays a sawtooth above its line: only the windows at its teeth lie on the line, and two teeth give
 // the rate (LowerLine), which is then followed where the anchor stands; windows within a spacing above the others are no
-// congestion.
+// congestion. A busy server that reads each release late, by another share of a frame spacing each time, lifts every window of
+// a run's first seconds off its line by as much, and the sound that came in the same release by as much again: the pictures'
+// least delays less the sound's, over the same windows of arrivals, lie on the line of the pictures' clock against the sound's,
+// and where the pictures' own least delays move more than the sound's, that is the pictures' rate, taken as a rate found in
+// the first seconds is (LateReadApart). Where the sound's move as much, nothing tells which clock it is, and none is taken.
 // Under jitter, and with no reports for the track, its own arrivals bound its clock's rate from under its delays (TakeFloorRate):
 // the least delay of each group of its frames since the run's first seconds (half a second of them, or a block of a sound sent
 // in long blocks) lies above the clock's line by no more than the worst that any of them lies above the line under them all,
@@ -242,6 +248,12 @@ private:
         double intercept = 0;
     };
 
+    struct TLateRead
+    {
+        int64_t index = 0;
+        TPoint least;
+    };
+
     // Maps one clock's media times onto the ticks: base + (media - baseMedia) × ratio. The delays are arrivals less the same line
     // without its base, so that the base moves and they stay.
     struct TAnchor
@@ -280,6 +292,9 @@ private:
         std::vector<TPoint> early;
         TPoint earlyWindow;
         int64_t earlyIndex = -1;
+        // The least delays of the same windows, of arrivals since the session's first frame, where its frames come through a
+        // link that holds what it is sent: the tracks' windows of one index came in the same releases (LateReadApart).
+        std::vector<TLateRead> lateRead;
         int earlySide = 0; // of the last line beyond the slew: 1 slower, -1 faster, 0 none
         bool earlyRateTaken = false;
         // Its short windows fell with the other track's, as a queue that drains makes them: what it took for its rate is what
@@ -515,7 +530,10 @@ private:
     void Drain(TTrack& track, int64_t arrival);
     void BoundByDrain(const TTrack& track);
     Judgement Feed(TAnchor& anchor, TTrack& track, int64_t media, int64_t arrival, bool own, bool measures = true);
-    void TakeEarlyRate(TAnchor& anchor, const TAnchor& other, int64_t media, int64_t delay) const;
+    // `readLate`: of pictures that come through a link that holds what it is sent, whose releases a busy server may read late.
+    void TakeEarlyRate(TAnchor& anchor, const TAnchor& other, int64_t media, int64_t delay, bool readLate) const;
+    static void NoteLateRead(TAnchor& anchor, int64_t media, int64_t delay, int64_t index);
+    static std::optional<TLine> LateReadApart(const TAnchor& pictures, const TAnchor& sound);
     void TakeFloorRate(TAnchor& anchor, TTrack& track, int64_t media, int64_t arrival);
     static void ForgetFloor(TAnchor& anchor);
     // The slopes of the delays that the groups' least delays allow, if they agree: the least, the most, and the likeliest.
@@ -581,6 +599,7 @@ private:
     std::optional<int64_t> m_openedAt;     // of the session's first frame: the opening lasts kLongestOpening at most
     bool m_opened = false;                 // the session ended before its opening did
     bool m_originsFalse = false;           // or left, for a step or another rate of a track's clock
+    bool m_originsLeftForRate = false;     // left for a rate alone: they still date the first reports, carried at that rate
     std::optional<uint64_t> m_firstNtpTime;
     std::string m_source;
     bool m_saidJump = false;

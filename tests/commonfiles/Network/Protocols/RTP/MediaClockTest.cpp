@@ -976,6 +976,79 @@ TEST(MediaClock, SpreadsWhatMovesPicturesWhoseRateIsFoundBeforeTheFirstReports)
         }
 }
 
+// A camera whose picture clock runs off its sdp while its pictures leave on time, through a link that holds what it is sent for
+// 200 ms, read by a busy server that comes to each release up to 30 ms late: each window's least delay lies above the pictures'
+// line by the lateness of the release that brought it, and the sound of that release lies as much above its own. The pictures'
+// rate against the sound is found in the first seconds all the same, so that the sound stays within 20 ms of its pictures from
+// the first frame on, whether the first reports pair the clocks 20 ms off or not, and whether they come before the rate is
+// found or after it. The pictures keep their spacing, the rate is said once, and of true clocks nothing is said.
+TEST(MediaClock, FindsThePicturesRateUnderBurstsThatABusyServerReadsLate)
+{
+    constexpr int64_t kOff = 20 * kMs;
+    struct FirstReports
+    {
+        const char* name;
+        int64_t videoOff = 0;
+        int64_t audioOff = 0;
+    };
+    struct Camera
+    {
+        const char* name;
+        double speed = 1; // of the pictures' clock
+        int64_t held = 200 * kMs;
+        Origins origins = Origins::True;
+        int64_t firstReport = 2 * kSecond;
+    };
+    const std::vector<Camera> cameras{
+        {"a picture clock 0.5 % fast", 1.005},
+        {"a picture clock 0.5 % slow", 0.995},
+        {"a picture clock 0.3 % fast", 1.003},
+        {"a picture clock 0.3 % slow", 0.997},
+        {"a picture clock 0.5 % fast, reports from 6 s", 1.005, 200 * kMs, Origins::True, 6 * kSecond},
+        {"a picture clock 0.5 % slow, reports from 6 s", 0.995, 200 * kMs, Origins::True, 6 * kSecond},
+        {"true clocks"},
+        {"true clocks, bursts of 1 s", 1, kSecond},
+        {"true clocks, no origins", 1, 200 * kMs, Origins::None}};
+    for (const Camera& camera : cameras)
+        for (const FirstReports& first : {FirstReports{"true reports"}, FirstReports{"the pictures' first report off", kOff},
+                                          FirstReports{"the sound's first report off", 0, kOff},
+                                          FirstReports{"first reports off in opposite ways", kOff, -kOff}})
+        {
+            // Without origins only the reports put the tracks against each other, and a first report off keeps them apart until
+            // the reports after it show it.
+            if (camera.origins == Origins::None && (first.videoOff != 0 || first.audioOff != 0))
+                continue;
+            const int64_t held = camera.held;
+            const Pattern pattern{.name = std::string(camera.name) + ", read up to 30 ms late, " + first.name,
+                                  .length = 70 * kSecond,
+                                  .delay = [held](Track, int64_t sent) { return BusyBurst(sent, held, 0); },
+                                  .reports = true,
+                                  .origins = camera.origins,
+                                  .videoSpeed = camera.speed,
+                                  .reportsHeld = true,
+                                  .reportOff =
+                                      [first](Track track, int index) {
+                                          return index > 0 ? 0 : track == Track::Video ? first.videoOff : first.audioOff;
+                                      },
+                                  .firstReport = camera.firstReport,
+                                  .picturesAtServerRate = true};
+            SCOPED_TRACE(pattern.name);
+            const test::LogCapture log(LogLevel::Warning);
+            const Played played = Play(pattern);
+            ExpectInStepAndEvenFromTheFirstFrame(pattern, played);
+            for (const int64_t instant : {10 * kSecond, 30 * kSecond, 60 * kSecond})
+            {
+                const std::optional<int64_t> offset = OffsetAt(played, instant);
+                ASSERT_TRUE(offset) << instant / kSecond << " s";
+                EXPECT_LE(std::abs(*offset), kInStep) << instant / kSecond << " s: " << *offset / kMs << " ms";
+            }
+            const bool off = camera.speed != 1;
+            const std::string said = "video track at " + std::to_string(std::lround(kVideoRate * camera.speed)) + " Hz";
+            EXPECT_EQ(log.Count(said), off ? 1u : 0u) << log.Text();
+            EXPECT_EQ(log.Count("rtsp (warning)"), off ? 1u : 0u) << log.Text();
+        }
+}
+
 // A step of a camera's clock, back or ahead, on every track or on one, is no step of time: each track goes on at its spacing from
 // its last frame, so that no picture is stacked on another nor any sound left out or laid over, and the tracks stay in step and
 // at their delay. The reports that come with the stepped clock agree with it, so the step is said once, as a step, with its
