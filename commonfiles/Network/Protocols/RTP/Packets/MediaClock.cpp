@@ -113,6 +113,8 @@ static_assert(kBurstMove * kMillion / kSpreadPpm < kWindow);
 constexpr size_t kSentKept = 32;
 // The least media time that the order of both tracks' frames spans before the sound's rate against the pictures is taken from it.
 constexpr int64_t kOrderSpan = kSecond;
+// A sender's threads may hand its packets to the connection a few milliseconds out of the order of their instants.
+constexpr int64_t kOrderNoise = 5 * kMillisecond;
 
 long long ToMilliseconds(int64_t time)
 {
@@ -702,7 +704,7 @@ void MediaClock::AddToBand(int64_t picture, int64_t sound, bool soundBefore)
     TOrderBand& band = m_order;
     if (band.below.empty() && band.above.empty())
         band.from = picture;
-    const TPoint point{.media = picture, .delay = sound - picture};
+    const TPoint point{.media = picture, .delay = sound - picture + (soundBefore ? -kOrderNoise : kOrderNoise)};
     std::vector<TPoint>& own = soundBefore ? band.below : band.above;
     const std::vector<TPoint>& other = soundBefore ? band.above : band.below;
     for (const TPoint& corner : other)

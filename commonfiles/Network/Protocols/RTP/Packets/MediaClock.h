@@ -74,8 +74,9 @@
 // from where the origins put it against the pictures, and not from its own report, which may be off (TakeOrderRate). Pictures
 // whose clock runs off the same way keep the sound with them so, while the reports of one track only have measured its rate;
 // nothing is said for it, as the reports say each rate. Until the second stair the sound drifts by two blocks at most. A clock
-// within the slew, and a sound in blocks of a second or more, take nothing from the order; pairs that no line passes between (a
-// rate that changed, a lag of one track that changed) begin the measure again.
+// within the slew, and a sound in blocks of a second or more, take nothing from the order; pairs that no line passes between,
+// within the few milliseconds by which a sender's threads may hand its packets over out of order (a rate that changed, a lag of
+// one track that changed), begin the measure again.
 //
 // A link that holds what it is sent for some seconds and lets it through at once is no pause of a track: only a gap in its media
 // time, or arrivals that stop for longer than a burst lasts, start the measure of its rate again. A track whose frames lie half
