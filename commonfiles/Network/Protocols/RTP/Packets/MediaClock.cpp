@@ -118,6 +118,10 @@ static_assert(kBurstMove * kMillion / kSpreadPpm < kWindow);
 // The frames of each track that are kept for the order of their connection: a burst's, and those that a depacketiser hands over
 // a frame late.
 constexpr size_t kSentKept = 32;
+// The least media time that the order of both tracks' frames spans before the sound's rate against the pictures is taken from it.
+constexpr int64_t kOrderSpan = kSecond;
+// A sender's threads may hand its packets to the connection a few milliseconds out of the order of their instants.
+constexpr int64_t kOrderNoise = 5 * kMillisecond;
 
 long long ToMilliseconds(int64_t time)
 {
@@ -166,6 +170,11 @@ int64_t MediaClock::TAnchor::DelayOf(int64_t media, int64_t arrival) const
 // Until its reports measure it, the rate that the origins gave, or else that its arrivals showed, if any, is nearer than its
 // SDP's.
 double MediaClock::TTrack::RateInUse() const
+{
+    return orderRate > 0 ? orderRate : OwnRate();
+}
+
+double MediaClock::TTrack::OwnRate() const
 {
     return reportedRate > 0 ? reportedRate : originRate > 0 ? originRate : clockRate / own.ratio;
 }
@@ -249,6 +258,7 @@ MediaClock& MediaClock::operator=(const MediaClock& other)
     m_apartSince = other.m_apartSince;
     m_enteredBy = other.m_enteredBy;
     m_entry = other.m_entry;
+    m_order = other.m_order;
     return *this;
 }
 
@@ -429,6 +439,7 @@ void MediaClock::TakeReport(TTrack& clock, uint64_t ntpTime, uint32_t rtpTimesta
     }
     RateByOrigins();
     FollowEntry();
+    TakeOrderRate();
 }
 
 // A report that leaves the line of its track's reports by more than a jump may be of a clock whose rate changed since the last
@@ -658,6 +669,123 @@ void MediaClock::NoteBunch(TTrack& clock, int64_t media, int64_t arrival)
         clock.held = true;
 }
 
+// On one connection that carries both tracks in the order sent, each picture has the sound's last block before it and its first
+// block after it, from their origins: the sound's media time at the instant at which the picture was sent lies between the two.
+void MediaClock::FollowOrder(const TTrack& track, int64_t media, uint64_t position)
+{
+    const TTrack& pictures = Get(Track::Video);
+    const TTrack& sound = Get(Track::Audio);
+    if (position == 0 || m_originsFalse || !pictures.originMedia || !sound.originMedia)
+        return;
+    const auto keep = [](std::vector<TSent>& sent, TSent each) {
+        if (sent.size() == kSentKept)
+            sent.erase(sent.begin());
+        sent.push_back(each);
+    };
+    if (&track == &sound)
+    {
+        const int64_t at = media - *sound.originMedia;
+        std::erase_if(m_order.awaiting, [&](const TSent& picture) {
+            if (picture.position > position)
+                return false;
+            AddToBand(picture.media, at, false);
+            return true;
+        });
+        keep(m_order.sounds, {position, at});
+        return;
+    }
+    const int64_t at = media - *pictures.originMedia;
+    const auto [before, after] = Around(m_order.sounds, position);
+    if (before)
+        AddToBand(at, before->media, true);
+    if (after)
+        AddToBand(at, after->media, false);
+    else
+        keep(m_order.awaiting, {position, at});
+}
+
+// The bounds of the slopes of the lines that lie between the points close in with each point, by the hull of the other side:
+// the tightest bound that a point makes is with a corner of it. Points that leave no line between them (the sound's clock changed
+// its rate, or the sender's lag of one track behind the other changed) begin the band again from there.
+void MediaClock::AddToBand(int64_t picture, int64_t sound, bool soundBefore)
+{
+    TOrderBand& band = m_order;
+    if (band.below.empty() && band.above.empty())
+        band.from = picture;
+    const TPoint point{.media = picture, .delay = sound - picture + (soundBefore ? -kOrderNoise : kOrderNoise)};
+    std::vector<TPoint>& own = soundBefore ? band.below : band.above;
+    const std::vector<TPoint>& other = soundBefore ? band.above : band.below;
+    for (const TPoint& corner : other)
+    {
+        if (corner.media >= picture)
+            continue;
+        const double slope = static_cast<double>(point.delay - corner.delay) / static_cast<double>(point.media - corner.media);
+        if (soundBefore)
+            band.least = std::max(band.least, slope);
+        else
+            band.most = std::min(band.most, slope);
+    }
+    if (band.least > band.most)
+    {
+        band = TOrderBand{.sounds = std::move(band.sounds), .awaiting = std::move(band.awaiting)};
+        return;
+    }
+    if (!own.empty() && own.back().media >= picture)
+        return;
+    // The hull of the points that lines must pass above is their upper one, and of those that lines must pass below, the lower.
+    const auto inside = [soundBefore](const TPoint& a, const TPoint& b, const TPoint& c) {
+        const double cross = static_cast<double>(b.delay - a.delay) * static_cast<double>(c.media - a.media) -
+                             static_cast<double>(c.delay - a.delay) * static_cast<double>(b.media - a.media);
+        return soundBefore ? cross <= 0 : cross >= 0;
+    };
+    while (own.size() >= 2 && inside(own[own.size() - 2], own.back(), point))
+        own.pop_back();
+    if (own.size() == kMaxPoints)
+        own.erase(own.begin());
+    own.push_back(point);
+}
+
+// Through a link that holds what it is sent, the sound's rate is carried at what the order of both tracks' frames gives it
+// against the pictures, times the pictures' rate in use, once the bounds of the slopes lie within what a clock can run at and
+// leave the rates in use of both tracks beyond the slew: the middle slope. The sound then stands where the origins put it against
+// the pictures at those rates, and not on its own report, which such a link may have paired some 20 ms off. Once the rates in use
+// agree with the order again, as the sound's reports measure its rate, they carry it.
+void MediaClock::TakeOrderRate()
+{
+    TTrack& sound = Get(Track::Audio);
+    const TTrack& pictures = Get(Track::Video);
+    const TOrderBand& band = m_order;
+    const bool held = std::ranges::any_of(m_tracks, [](const TTrack& track) { return track.held; });
+    const bool narrow = band.least >= -kMaxEarlyDrift && band.most <= kMaxEarlyDrift && !band.above.empty() &&
+                        band.above.back().media - band.from >= kOrderSpan;
+    double rate = 0;
+    // A sound in long blocks leaves the pictures a block's room between two of them: it is placed by its windows.
+    const bool blocks = sound.leastSpacing >= kWindow / 2;
+    if (held && narrow && !blocks && !m_originsFalse && sound.IsThere() && pictures.IsThere())
+    {
+        const double picturesRate = pictures.RateInUse() / pictures.clockRate;
+        const double inUse = sound.OwnRate() / sound.clockRate / picturesRate - 1;
+        const double slew = static_cast<double>(kMaxSlewPpm) / kMillion;
+        if (inUse < band.least - slew || inUse > band.most + slew)
+            rate = sound.clockRate * (1 + (band.least + band.most) / 2) * picturesRate;
+    }
+    if (rate == sound.orderRate)
+        return;
+    sound.orderRate = rate;
+    if (rate == 0 || !IsInStep() || !sound.originMedia || !pictures.originMedia || !sound.own.set || !pictures.own.set)
+        return;
+    sound.settle = 0;
+    const int64_t soundWall = *sound.GetWallTime(sound.lastTimestamp);
+    const int64_t onReports = soundWall - *pictures.GetWallTime(pictures.lastTimestamp);
+    const int64_t onOrigins = Scale(sound.own.lastMedia - *sound.originMedia, sound.clockRate / rate) -
+                              Scale(pictures.own.lastMedia - *pictures.originMedia, pictures.clockRate / pictures.RateInUse());
+    sound.settle = onOrigins - onReports;
+    sound.settleRate = rate;
+    sound.settleSince = soundWall;
+    if (m_entry && m_entry->track == Track::Audio)
+        m_entry.reset();
+}
+
 // A track's delays against its origin lie above a line whose slope is what its clock runs at against the server's, beyond what
 // its SDP says: the line under them all that lies closest to them, an edge of their lower hull, finds it within a few ppm over
 // some tens of seconds, where the least delays of the short windows of its own anchor wander by more than it drifts (the sound's
@@ -823,6 +951,7 @@ void MediaClock::Observe(Track track, int64_t mediaTime, uint32_t rtpTimestamp, 
     }
     WatchOpening(clock, mediaTime, arrival);
     NoteBunch(clock, mediaTime, arrival);
+    FollowOrder(clock, mediaTime, position);
     StandOnOrigins();
     if (Judge(clock.own, clock, true, mediaTime, arrival) == Judgement::Early)
         KeepBeforeStep(track, mediaTime, arrival);
@@ -868,6 +997,8 @@ void MediaClock::Observe(Track track, int64_t mediaTime, uint32_t rtpTimestamp, 
         const int64_t delay = arrival - ToShared(clock, Basis::Origins, mediaTime, rtpTimestamp);
         clock.leastOriginDelay = std::min(clock.leastOriginDelay.value_or(delay), delay);
     }
+
+    TakeOrderRate();
 
     const Basis basis = GetBasis();
     if (basis == Basis::Own)
@@ -1163,6 +1294,21 @@ void MediaClock::BoundByDrain(const TTrack& track)
     }
 }
 
+// Of the frames that came on one connection, the last that came before `position` and the first that came after it.
+auto MediaClock::Around(const std::vector<TSent>& sent, uint64_t position) -> std::pair<const TSent*, const TSent*>
+{
+    const TSent* before = nullptr;
+    const TSent* after = nullptr;
+    for (const TSent& each : sent)
+    {
+        if (each.position < position && (!before || each.position > before->position))
+            before = &each;
+        if (each.position > position && (!after || each.position < after->position))
+            after = &each;
+    }
+    return {before, after};
+}
+
 // On one connection a packet that came after another was not sent before it. Of the other track, the frame that came just before
 // this one was sent no later, and the one that came just after (observed first, where a depacketiser hands over its frames one
 // late) no earlier: each bounds the anchor of the one that came first by where the other's anchor places the one that came next.
@@ -1184,15 +1330,7 @@ void MediaClock::KeepOrder(Track track, int64_t media, uint64_t position)
         other.nextOtherMedia = media;
     if (!other.IsThere() || !other.own.set)
         return;
-    const TSent* before = nullptr;
-    const TSent* after = nullptr;
-    for (const TSent& each : other.sent)
-    {
-        if (each.position < position && (!before || each.position > before->position))
-            before = &each;
-        if (each.position > position && (!after || each.position < after->position))
-            after = &each;
-    }
+    const auto [before, after] = Around(other.sent, position);
     if (before)
         SentBy(other, before->media, current.own.Line(media));
     if (after)

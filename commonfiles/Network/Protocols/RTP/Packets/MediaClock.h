@@ -51,20 +51,34 @@
 // report gives its true rate against them at once, before its reports span enough to measure it; but not through a link that
 // holds what it is sent and lets it through at once, as bunches of frames that come together over more media time than a busy
 // server gathers show: such a sender's first reports may pair its clocks some 20 ms off, which over those seconds is a rate a
-// percent off, and the sound keeps its own rate until its reports measure one. Through such a link the track whose first report
-// puts every track on the reports enters them where the origins put it against the other, and its reports move it from there by
-// the slew, so that no single report moves the tracks apart. The origins carry the other track to its report at the rate then
-// known of its clock: one that is found at another rate later, as a picture clock 0.5 % fast by its first seconds, puts it
-// elsewhere by what that rate lacked over that span, and the entering track stands where they now put it (FollowEntry).
-// Where no origins put the tracks against each other, the first report of three on one line places its track on that line, and
-// what the reports before it moved is not kept: a first report that paired the clocks off keeps the tracks apart only until the
-// reports after it show it.
+// percent off, and the sound keeps its own rate until its reports measure one, or the order of the tracks' frames gives it
+// (below). Through such a link the track whose first report puts every track on the reports enters them where the origins put it
+// against the other, and its reports move it from there by the slew, so that no single report moves the tracks apart. The origins
+// carry the other track to its report at the rate then known of its clock: one that is found at another rate later, as a picture
+// clock 0.5 % fast by its first seconds, puts it elsewhere by what that rate lacked over that span, and the entering track stands
+// where they now put it (FollowEntry). Where no origins put the tracks against each other, the first report of three on one line
+// places its track on that line, and what the reports before it moved is not kept: a first report that paired the clocks off
+// keeps the tracks apart only until the reports after it show it.
 //
 // On the origins, a track whose clock runs within the slew of its SDP rate would drift from the other track without end, since
 // the shared anchor follows what the tracks share and the windows of its own anchor see less than their noise: the line under
 // its delays against its origin, over its whole run but the first seconds, gives its rate within a few ppm, and once the tracks'
 // lines move them apart by more than their noise, each track is carried at its own line's rate from its origin on. Nothing says
 // a rate within the slew. Delays that all lie on one line, as arrivals with no jitter at all give them, are that line.
+//
+// Through such a link, where one connection carries both tracks in the order sent, each picture came between two blocks of the
+// sound, and so was sent between them: the lines that pass between all those pairs, the sound's media time against the
+// pictures', have the sound's rate against the pictures for their slope (TOrderBand), whatever the link held and whatever the
+// tracks' reports say. A sound clock 0.5 % off moves its 20 ms blocks past the pictures' instants by one every 4 s; where the
+// two clocks' instants begin together, as one camera's often do, the first such stair may be the tie of a true clock, and only
+// the second tells: once the slopes between the pairs all lie beyond the slew from the rates in use of both tracks (the sound's
+// own, by its reports, origins or arrivals), the sound is carried at the middle of those slopes times the pictures' rate in use,
+// from where the origins put it against the pictures, and not from its own report, which may be off (TakeOrderRate). Pictures
+// whose clock runs off the same way keep the sound with them so, while the reports of one track only have measured its rate;
+// nothing is said for it, as the reports say each rate. Until the second stair the sound drifts by two blocks at most. A clock
+// within the slew, and a sound in blocks of a second or more, take nothing from the order; pairs that no line passes between,
+// within the few milliseconds by which a sender's threads may hand its packets over out of order (a rate that changed, a lag of
+// one track that changed), begin the measure again.
 //
 // A link that holds what it is sent for some seconds and lets it through at once is no pause of a track: only a gap in its media
 // time, or arrivals that stop for longer than a burst lasts, start the measure of its rate again. A track whose frames lie half
@@ -142,6 +156,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 class MediaClock
@@ -386,6 +401,22 @@ private:
         int64_t owedSince = 0;
     };
 
+    // What the order of one connection that carries both tracks tells of the sound's clock against the pictures': a block of
+    // sound that came before a picture was sent no later than it, and the one that came next no earlier, so that the sound's
+    // media time at the instant at which each picture was sent lies between the two (FollowOrder). The lines that pass between
+    // them all have the sound's rate against the pictures for their slope, whatever the link held; the bounds of those slopes
+    // close in as the sound's blocks move past the pictures' instants.
+    struct TOrderBand
+    {
+        std::vector<TPoint> below; // the upper hull of (picture, the sound's last block before it), the oldest first
+        std::vector<TPoint> above; // the lower hull of (picture, the sound's first block after it)
+        double least = -1;         // of the slopes, less 1
+        double most = 1;
+        int64_t from = 0;            // the first picture's media time from its origin
+        std::vector<TSent> sounds;   // the last blocks of sound that came, their media time from their origin
+        std::vector<TSent> awaiting; // the last pictures that came, the same, until a block of sound comes after them
+    };
+
     struct TOpeningFrame
     {
         int64_t arrival = 0;
@@ -396,6 +427,7 @@ private:
     {
         bool IsThere() const { return clockRate > 0; }
         double RateInUse() const;
+        double OwnRate() const; // by its reports, its origins or its arrivals, as its own clock shows it
         std::optional<int64_t> GetWallTime(uint32_t rtpTimestamp) const;
 
         const char* name = "";
@@ -409,6 +441,7 @@ private:
         double settleRate = 0;               // the rate in use then
         double reportedRate = 0;             // ticks a second, as the reports have it
         double originRate = 0;               // the same, from the origins to its first report, until they measure it
+        double orderRate = 0;                // the same, of the sound against the pictures, by the order of their frames
         int64_t correction = 0;              // the jumps of its reports, taken up
         // A report that left the line of the ones before by more than a jump, and by no more than a change of the clock's rate
         // makes over the time since the last: taken up as a jump, until the next report tells which it was; `offBy`: by how much.
@@ -521,6 +554,9 @@ private:
     void TakeReportedRate(TTrack& clock, const TReport& report);
     void RateByOrigins();
     static void NoteBunch(TTrack& clock, int64_t media, int64_t arrival);
+    void FollowOrder(const TTrack& track, int64_t media, uint64_t position);
+    void AddToBand(int64_t picture, int64_t sound, bool soundBefore);
+    void TakeOrderRate();
     void FollowDrift(TTrack& track, int64_t media, int64_t arrival);
     void TakeDrift();
     void ForgetOrigins();
@@ -548,6 +584,7 @@ private:
     static std::optional<double> EarlyDrift(const TAnchor& anchor);
     static double SharedFall(const TAnchor& one, const TAnchor& other);
     void KeepOrder(Track track, int64_t media, uint64_t position);
+    static std::pair<const TSent*, const TSent*> Around(const std::vector<TSent>& sent, uint64_t position);
     static void SentBy(TTrack& track, int64_t media, int64_t latest);
     bool CloseWindow(TAnchor& anchor, TTrack& track, bool own); // true when a new run begins
     static TLine FitLine(std::vector<TPoint>::const_iterator begin, std::vector<TPoint>::const_iterator end);
@@ -620,6 +657,7 @@ private:
         double otherRatio = 1;
     };
     std::optional<TEntry> m_entry;
+    TOrderBand m_order;
 };
 
 // A stream's times, made to rise strictly: a time at or before the last becomes the next unit after it. A step back of more

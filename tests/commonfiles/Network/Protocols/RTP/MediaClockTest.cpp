@@ -400,15 +400,17 @@ int64_t BusyBurst(int64_t sent, int64_t held, int64_t phase)
     return held - 1 - at % held + (at / held * 7919) % 31 * kMs;
 }
 
-// Every second from the first frame, the sound within 20 ms of its pictures; from the first second on, every picture within a
-// millisecond of its spacing as it was taken (or `even`); the sound never pausing nor lying over itself.
-void ExpectInStepAndEvenFromTheFirstFrame(const Pattern& pattern, const Played& played, int64_t even = kMs)
+// Every second from the first frame, the sound within 20 ms of its pictures (within `before` until `found`); from the first
+// second on, every picture within a millisecond of its spacing as it was taken (or `even`); the sound never pausing nor lying
+// over itself.
+void ExpectInStepAndEvenFromTheFirstFrame(const Pattern& pattern, const Played& played, int64_t even = kMs, int64_t found = 0,
+                                          int64_t before = kInStep)
 {
     for (int64_t from = 0; from < pattern.length; from += kSecond)
     {
         const std::optional<int64_t> offset = OffsetAt(played, from);
         ASSERT_TRUE(offset) << from / kSecond << " s";
-        if (std::abs(*offset) > kInStep)
+        if (std::abs(*offset) > (from < found ? before : kInStep))
         {
             ADD_FAILURE() << "the sound " << *offset / kMs << " ms off its pictures at " << from / kSecond << " s";
             break;
@@ -943,6 +945,60 @@ TEST(MediaClock, KeepsTheSoundByPicturesWhoseClockItsFirstSecondsFindAfterTheFir
                 EXPECT_EQ(log.Count(speed > 1 ? "video track at 90450 Hz" : "video track at 89550 Hz"), 1u) << log.Text();
                 EXPECT_EQ(log.Count("rtsp (warning)"), 1u) << log.Text();
             }
+}
+
+// A sound clock 0.5 % off the rate of its description, through a link that holds what it is sent for 200 to 500 ms and lets it
+// through at once, reports and all, with pictures whose clock is true or runs off the same way, as where one crystal drives both:
+// the first report of either track may pair its clocks some 20 ms off, so that neither the reports nor the origins give the sound
+// its rate so soon. The order of both tracks' frames on their one connection does: each picture lies between two of the sound's
+// blocks, and the sound's 20 ms blocks move past the pictures' instants by one every 4 s. Where the clocks' instants begin
+// together, as these do, the first such stair may be the tie of a true clock, and the second gives the rate: until then the
+// sound drifts from its pictures by two blocks at most; from 10 s on it is within 20 ms, whatever the phase of the bursts and
+// whichever first report is off. Pictures that run off the same way keep the sound in step from the first frame, also once the
+// reports of one track have measured its rate and those of the other not yet. Each rate that is off is said once, by the
+// reports, and nothing else is said.
+TEST(MediaClock, KeepsASoundClockAtAnotherRateInStepWithItsPicturesUnderBurstsByTheOrderOfTheirFrames)
+{
+    constexpr int64_t kOff = 20 * kMs;
+    constexpr int64_t kTwoStairs = 45 * kMs;
+    constexpr int64_t kFound = 10 * kSecond;
+    struct Clock
+    {
+        double speed;
+        const char* soundHz;
+        const char* picturesHz;
+    };
+    for (const int64_t held : {200 * kMs, 300 * kMs, 500 * kMs})
+        for (const int64_t phase : {0 * kMs, 110 * kMs})
+            for (const Clock& clock : {Clock{1.005, "8040", "90450"}, Clock{0.995, "7960", "89550"}})
+                for (const bool oneCrystal : {false, true})
+                    for (const Track off : {Track::Audio, Track::Video})
+                    {
+                        // Where the pictures' first report is off, their own reports measure their rate 6 s after the sound's.
+                        if (oneCrystal && off == Track::Video)
+                            continue;
+                        const Pattern pattern{
+                            .name = "bursts of " + std::to_string(held / kMs) + " ms at a phase of " +
+                                    std::to_string(phase / kMs) + " ms, a sound clock at " + clock.soundHz + " Hz, pictures " +
+                                    (oneCrystal ? std::string("at ") + clock.picturesHz + " Hz" : std::string("true")) +
+                                    ", the " + (off == Track::Audio ? "sound's" : "pictures'") + " first report off",
+                            .length = 90 * kSecond,
+                            .delay = [held, phase](Track, int64_t sent) { return Burst(sent, phase, held); },
+                            .audioSpeed = clock.speed,
+                            .reports = true,
+                            .origins = Origins::True,
+                            .videoSpeed = oneCrystal ? clock.speed : 1,
+                            .reportsHeld = true,
+                            .reportOff = [off](Track track, int index) { return index == 0 && track == off ? kOff : 0; }};
+                        SCOPED_TRACE(pattern.name);
+                        const test::LogCapture log(LogLevel::Warning);
+                        const Played played = Play(pattern);
+                        ExpectInStepAndEvenFromTheFirstFrame(pattern, played, kMs, oneCrystal ? 0 : kFound, kTwoStairs);
+                        EXPECT_EQ(log.Count(std::string("audio track at ") + clock.soundHz + " Hz"), 1u) << log.Text();
+                        EXPECT_EQ(log.Count(std::string("video track at ") + clock.picturesHz + " Hz"), oneCrystal ? 1u : 0u)
+                            << log.Text();
+                        EXPECT_EQ(log.Count("rtsp (warning)"), oneCrystal ? 2u : 1u) << log.Text();
+                    }
 }
 
 // The same sender, whose first reports come once the pictures' first seconds have found their clock's rate: that rate makes the
