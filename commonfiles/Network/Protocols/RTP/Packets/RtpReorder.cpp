@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 
 namespace
 {
@@ -375,9 +376,15 @@ RtpReorder::TPrint RtpReorder::TPrint::Of(const CQVRTPPacket& packet)
 {
     const ByteSpan payload = packet.GetPayload();
     TPrint print{.timestamp = packet.timestamp, .marker = packet.marker, .size = payload.size()};
-    const size_t edge = std::min(payload.size(), kEdge);
-    std::ranges::copy(payload.first(edge), print.edges.begin());
-    std::ranges::copy(payload.last(edge), print.edges.begin() + kEdge);
+    // Every packet read is printed, and nearly all are longer than both edges: their copies then have a fixed length.
+    if (payload.size() >= kEdge)
+    {
+        std::memcpy(print.edges.data(), payload.data(), kEdge);
+        std::memcpy(print.edges.data() + kEdge, payload.data() + payload.size() - kEdge, kEdge);
+        return print;
+    }
+    std::ranges::copy(payload, print.edges.begin());
+    std::ranges::copy(payload, print.edges.begin() + kEdge);
     return print;
 }
 

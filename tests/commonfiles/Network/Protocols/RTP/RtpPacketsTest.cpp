@@ -1772,6 +1772,9 @@ TEST(RtpReorder, PutsLatePacketsBackAndGivesUpOnMissingOnes)
 // its number, after what the source before still had held.
 TEST(RtpReorder, KnowsARepeatByItsBytesAndFollowsASourceThatChanged)
 {
+    constexpr std::string_view kLong = "0123456789abcdefghijklmnopqrstuvwxyzABCD";
+    constexpr std::string_view kLongOtherEnd = "0123456789abcdefghijklmnopqrstuvwxyzABCE";
+    constexpr std::string_view kLongOtherStart = "1123456789abcdefghijklmnopqrstuvwxyzABCD";
     struct TSent
     {
         uint32_t ssrc;
@@ -1791,6 +1794,14 @@ TEST(RtpReorder, KnowsARepeatByItsBytesAndFollowsASourceThatChanged)
     } cases[]{
         {"a sender that does not count", {{1, 7, 0, "a"}, {1, 7, 0, "b"}, {1, 7, 0, "c"}}, "abc"},
         {"the same bytes at a later time", {{1, 7, 0, "a"}, {1, 7, 160, "a"}}, "aa"},
+        // A payload longer than both edges that it is known by.
+        {"a long repeat", {{1, 7, 0, kLong}, {1, 7, 0, kLong}}, std::string(kLong), 0, 1},
+        {"a long one that differs in its last byte",
+         {{1, 7, 0, kLong}, {1, 7, 0, kLongOtherEnd}},
+         std::string(kLong) + std::string(kLongOtherEnd)},
+        {"a long one that differs in its first byte",
+         {{1, 7, 0, kLong}, {1, 7, 0, kLongOtherStart}},
+         std::string(kLong) + std::string(kLongOtherStart)},
         {"a repeat of one that waited", {{1, 7, 0, "a"}, {1, 9, 0, "c"}, {1, 8, 0, "b"}, {1, 9, 0, "c"}}, "abc", 0, 1},
         {"a new source numbered a little behind",
          {{1, 100, 0, "a"}, {1, 101, 0, "b"}, {1, 103, 0, "d"}, {2, 90, 0, "x"}, {2, 91, 0, "y"}, {2, 92, 0, "z"}},
