@@ -1889,9 +1889,12 @@ bool MediaClock::CloseWindow(TAnchor& anchor, TTrack& track, bool own)
     {
         // Windows that lie higher by a step, and not by a slope, are a change of the network's path, which the slew follows; a
         // slope beyond the slew is a rate that changed, whether the windows of before were left for it or had been already (a
-        // rate that blended both, which is not said).
-        const bool reanchors =
-            (changed || std::exchange(anchor.leftLine, false)) && std::abs(line.slope) * kMillion > kMaxSlewPpm;
+        // rate that blended both, which is not said). So is one beyond the slew from a rate that a run's windows measured, even
+        // where the windows since the change are still too few to leave the line of those before it: the drift since the change
+        // is what the slew could not follow. A rate that only the first seconds showed may be made exact by more than that with
+        // no change of the clock, and keeps the track where it stands.
+        const bool reanchors = (changed || std::exchange(anchor.leftLine, false) || (own && anchor.rateMeasured)) &&
+                               std::abs(line.slope) * kMillion > kMaxSlewPpm;
         if (changed && reanchors && !track.saidRate)
             SayRate(anchor, track, own); // the rate that it ran at until then
         const int64_t at = points.back().media;

@@ -9,7 +9,11 @@
 // and the first seconds of no later run take another. A clock that changes its rate within a run, as a crystal that warms up or a
 // clock that NTP steers does, leaves the line of the run's windows: the windows since the change lie on a line of their own, and
 // once they span some seconds that is the rate taken (KeepSinceRateChange), the track re-anchored where they put it, and each
-// change beyond the slew said, as the first rate is.
+// change beyond the slew said, as the first rate is. A run that began at a rate that a run's windows measured, and whose windows
+// find a line beyond the slew from it, shows such a change too, before the windows since it are enough to leave that line: the
+// track is re-anchored where the new line puts it, whether the clock turned faster or slower, and the slew has nothing to give
+// back. A rate that only the first seconds showed may be made exact by more than the slew with no change of the clock, and keeps
+// the track where it stands.
 // What both tracks' frames fall by alike in those first seconds, as a queue
 // that a busy server drains makes them, is no rate of either clock: only what a track falls by beyond the other's, and where
 // the tracks fell together, the run's windows find which clock it was and take its rate where the track stands. A clock that

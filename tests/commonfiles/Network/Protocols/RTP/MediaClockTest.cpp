@@ -3166,12 +3166,13 @@ TEST(MediaClock, FollowsAClockThatChangesItsRateMidRun)
                                       {"from 0.5 % fast to its rate", 1.005, 1},
                                       {"from its rate to 0.2 % fast", 1, 1.002},
                                       {"from 0.3 % fast to 0.3 % slow", 1.003, 0.997}};
-    // The arrivals' windows of a clock whose rate they found in its first seconds may find a change of it within the slew's
-    // reach only, which takes its drift back over a minute or so.
+    // The arrivals' windows find a change within some windows of it, under 60 ms of jitter, and the track is re-anchored where
+    // they put it, whether the change turns its clock faster or slower, and whether its rate before was found by the first
+    // seconds or by the windows of a run.
     const std::vector<Basis> bases{{"true reports, jitter of up to 60 ms", true, Origins::None, false, 20 * kSecond},
                                    {"true reports, bursts of 200 ms", true, Origins::None, true, 20 * kSecond},
-                                   {"true origins, jitter of up to 60 ms", false, Origins::True, false, 90 * kSecond},
-                                   {"nothing to go by, jitter of up to 60 ms", false, Origins::None, false, 90 * kSecond}};
+                                   {"true origins, jitter of up to 60 ms", false, Origins::True, false, 25 * kSecond},
+                                   {"nothing to go by, jitter of up to 60 ms", false, Origins::None, false, 25 * kSecond}};
     // Until the rate is found, what it lacks over some seconds; and once the first reports have come, in step.
     constexpr int64_t kUnfoundSpan = 15 * kSecond;
     constexpr int64_t kFirstReports = 3 * kSecond;
