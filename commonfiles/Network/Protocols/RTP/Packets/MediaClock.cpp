@@ -425,11 +425,12 @@ void MediaClock::TakeReport(TTrack& clock, uint64_t ntpTime, uint32_t rtpTimesta
 
 // A report that leaves the line of its track's reports by more than a jump may be of a clock whose rate changed since the last
 // one, as a crystal that warms up or a clock that NTP steers does, where it lies no further off than a clock's rate makes over
-// the time between them. It is taken up as a jump, and the next report tells: one that goes on from it at the rate in use shows
-// that the reports jumped there, which is said then; one that leaves the line again the same way shows a new rate, and the
-// reports are taken as they are from the first of the two on, which begin the line of that rate; one that lies back on the line
-// of before shows a single report that its sender paired off, which is left. A jump that follows a report that left the line the
-// same way by less than a jump (TakeReportedRate) shows a new rate as well. True where the rate changed.
+// the time between them. It is taken up as a jump, and the next report tells: one that goes on from it at the rate in use, as
+// exactly as reports do, shows that the reports jumped there, which is said then; one that leaves the line again the same way,
+// even by less than a jump, shows a new rate, and the reports are taken as they are from the first of the two on, which begin the
+// line of that rate; one that lies back on the line of before shows a single report that its sender paired off, which is left. A
+// jump that follows a report that left the line the same way by less than a jump (TakeReportedRate) shows a new rate as well.
+// True where the rate changed.
 bool MediaClock::TakeJump(TTrack& clock, std::optional<int64_t> error, int64_t wallTime, uint32_t rtpTimestamp)
 {
     const auto sayJump = [&](int64_t by) {
@@ -440,21 +441,31 @@ bool MediaClock::TakeJump(TTrack& clock, std::optional<int64_t> error, int64_t w
                        m_source.c_str(), clock.name, ToMilliseconds(by));
     };
     const std::optional<TReport> off = std::exchange(clock.offReport, std::nullopt);
-    if (!error)
-    {
-        if (off)
-            sayJump(clock.offBy);
-        return false;
-    }
-    if (off && (*error > 0) == (clock.offBy > 0))
-    {
+    const auto takeNewRate = [&] {
         clock.correction -= clock.offBy;
         clock.report = off;
         clock.stretchStart = off;
         clock.stretchReports = 1;
         clock.settle = 0;
         return true;
+    };
+    if (!error)
+    {
+        if (!off)
+            return false;
+        // Within a jump of the line that the jump put it on, but off it the same way by more than a report is: the new rate
+        // made less than a jump over a shorter time since the last report, as a sender whose reports come at uneven times
+        // makes it, and no jump of the reports, whose next one goes on from it as exactly as reports do.
+        const std::optional<int64_t> expected = clock.GetWallTime(rtpTimestamp);
+        const int64_t since = std::abs(wallTime - clock.correction - off->wallTime);
+        const int64_t left = expected ? wallTime - clock.correction - *expected : 0;
+        if (std::abs(left) > kReportNoise + since / kReportDriftShare && (left > 0) == (clock.offBy > 0))
+            return takeNewRate();
+        sayJump(clock.offBy);
+        return false;
     }
+    if (off && (*error > 0) == (clock.offBy > 0))
+        return takeNewRate();
     if (off && std::abs(*error + clock.offBy) <= kReportTolerance)
     {
         clock.correction -= clock.offBy;

@@ -47,8 +47,9 @@
 // jump is taken up, so that the track's times keep their course. Their rate is taken from three reports on one line, never from
 // a single report that a sender paired off, and a report that moves the track's times by less than a jump moves them by the
 // slew. A report off the line by more than a jump, but by no more than a rate can make, waits for the next (TakeJump): one that
-// goes on from it shows a jump, said then; one that leaves the line again the same way shows a clock whose rate changed, and the
-// two give its new rate at once, which re-anchors the track and is said, as the first one is.
+// goes on from it, as exactly as reports do, shows a jump, said then; one that leaves the line again the same way, by more than
+// that (by less than a jump too, as a new rate makes over a shorter time where a sender's reports come at uneven times), shows a
+// clock whose rate changed, and the two give its new rate at once, which re-anchors the track and is said, as the first one is.
 // With origins, the pictures' first report dates their instant on the source's wall clock, so that the sound's first
 // report gives its true rate against them at once, before its reports span enough to measure it; but not through a link that
 // holds what it is sent and lets it through at once, as bunches of frames that come together over more media time than a busy

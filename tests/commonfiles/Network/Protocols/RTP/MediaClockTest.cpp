@@ -91,6 +91,8 @@ struct Pattern
     bool byArrival = false;  // the frames come in the order of their arrivals, as a camera's queues of each track let them go
     int64_t reportsFrom = 0; // the reports begin then, as a sender's that sends its first late
     int64_t reportsUntil = INT64_MAX; // and stop then
+    // The times between one track's reports, in turn, in half seconds: a sender may space them unevenly, as RTCP's rules do.
+    std::vector<int64_t> reportSpacings{6 * kSecond};
     // The pictures are sent at the spacing of the server's clock and only their RTP times run at videoSpeed, as a sender's that
     // stamps them by a clock of its own.
     bool picturesAtServerRate = false;
@@ -182,6 +184,15 @@ int64_t OverlapFrom(const Played& played, int64_t from)
 
 // The server reads the frames that arrived together, observes them all, then places them, and those that came before once the
 // clock lets it place them.
+// How long after the last of the pictures' reports an instant comes, `since` their first.
+int64_t ReportPhase(const Pattern& pattern, int64_t since)
+{
+    int64_t last = 0;
+    for (size_t each = 0; last + pattern.reportSpacings[each % pattern.reportSpacings.size()] <= since; ++each)
+        last += pattern.reportSpacings[each % pattern.reportSpacings.size()];
+    return since - last;
+}
+
 Played Play(const Pattern& pattern)
 {
     std::vector<Frame> frames;
@@ -249,7 +260,7 @@ Played Play(const Pattern& pattern)
         for (; pattern.reports && kArrivalStart + nextReport + kBaseDelay + pattern.reportsLate <= arrival;
              nextReport += kSecond / 2)
         {
-            const int64_t phase = (nextReport - pattern.firstReport) % (6 * kSecond);
+            const int64_t phase = ReportPhase(pattern, nextReport - pattern.firstReport);
             if (phase != 0 && phase != kSecond / 2)
                 continue;
             const Track track = phase == 0 ? Track::Video : Track::Audio;
@@ -3161,6 +3172,7 @@ TEST(MediaClock, FollowsAClockThatChangesItsRateMidRun)
         Origins origins;
         bool bursts;
         int64_t followed; // after the change, when the sound is back in step for good
+        std::vector<int64_t> reportSpacings{6 * kSecond};
     };
     const std::vector<Change> changes{{"from its rate to 0.5 % fast", 1, 1.005},
                                       {"from 0.5 % fast to its rate", 1.005, 1},
@@ -3171,6 +3183,12 @@ TEST(MediaClock, FollowsAClockThatChangesItsRateMidRun)
     // seconds or by the windows of a run.
     const std::vector<Basis> bases{{"true reports, jitter of up to 60 ms", true, Origins::None, false, 20 * kSecond},
                                    {"true reports, bursts of 200 ms", true, Origins::None, true, 20 * kSecond},
+                                   {"true reports 6.5 s and 3 s apart in turn, jitter of up to 60 ms",
+                                    true,
+                                    Origins::None,
+                                    false,
+                                    20 * kSecond,
+                                    {6500 * kMs, 3 * kSecond}},
                                    {"true origins, jitter of up to 60 ms", false, Origins::True, false, 25 * kSecond},
                                    {"nothing to go by, jitter of up to 60 ms", false, Origins::None, false, 25 * kSecond}};
     // Until the rate is found, what it lacks over some seconds; and once the first reports have come, in step.
@@ -3192,6 +3210,7 @@ TEST(MediaClock, FollowsAClockThatChangesItsRateMidRun)
                                           .origins = basis.origins,
                                           .videoSpeed = video ? change.before : 1,
                                           .reportsHeld = basis.bursts,
+                                          .reportSpacings = basis.reportSpacings,
                                           .speedsFrom = at,
                                           .videoSpeedFrom = video ? change.after : 1,
                                           .audioSpeedFrom = video ? 1 : change.after};
