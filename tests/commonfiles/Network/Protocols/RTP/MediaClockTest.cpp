@@ -3153,11 +3153,12 @@ TEST(MediaClock, KeepsItsPlaceWhereATrackChangesBasis)
 // pictures' or the sound's, from its SDP's rate to 0.5 % or 0.2 % fast, from 0.5 % fast back to it, or from 0.3 % fast to 0.3 %
 // slow, at 20 s or at 40 s. Whatever gives the tracks' instants (true reports, through a link that lets each packet through or
 // one that holds what it is sent and lets it through at once, or sent at uneven times, so that a new rate leaves their line by
-// more than a jump over the longer time between two and by less over the shorter; RTP-Info; nothing), the new rate is followed: the track is
-// re-anchored once more and the move spread, so that the sound comes back in step with its pictures and stays there, the
-// pictures keep their spacing, and the sound neither pauses nor lies over itself. Until the new rate is found the track drifts by
-// what it lacks: the reports find it by their second after the change, its own windows by some of theirs. Each rate beyond the
-// slew is said once, the reports' first one and each change as they measure it; nothing else is said, no jump and no step.
+// more than a jump over the longer time between two and by less over the shorter; RTP-Info; nothing), the new rate is followed:
+// the track is re-anchored once more and the move spread, so that the sound comes back in step with its pictures and stays there,
+// the pictures keep their spacing, and the sound neither pauses nor lies over itself. Until the new rate is found the track
+// drifts by what it lacks: the reports find it by their second after the change, its own windows by some of theirs. Each rate
+// beyond the slew is said once, the reports' first one and each change as they measure it; nothing else is said, no jump and no
+// step.
 TEST(MediaClock, FollowsAClockThatChangesItsRateMidRun)
 {
     struct Change
