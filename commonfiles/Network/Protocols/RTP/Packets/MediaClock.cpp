@@ -1906,7 +1906,8 @@ bool MediaClock::CloseWindow(TAnchor& anchor, TTrack& track, bool own)
         // no change of the clock, and keeps the track where it stands.
         const bool reanchors = (changed || std::exchange(anchor.leftLine, false) || (own && anchor.rateMeasured)) &&
                                std::abs(line.slope) * kMillion > kMaxSlewPpm;
-        if (changed && reanchors && !track.saidRate)
+        const bool held = std::exchange(anchor.rateHeld, std::abs(line.slope) * kMillion <= kMaxSlewPpm);
+        if (changed && reanchors && held && !track.saidRate)
             SayRate(anchor, track, own); // the rate that it ran at until then
         const int64_t at = points.back().media;
         const auto fitted = static_cast<int64_t>(static_cast<double>(line.origin.delay) + line.intercept +
@@ -2247,6 +2248,7 @@ void MediaClock::NewRun(TAnchor& anchor, int64_t media, int64_t arrival) const
     anchor.earlyRateTaken = false;
     anchor.earlyShared = false;
     anchor.leftLine = false;
+    anchor.rateHeld = false;
     anchor.orderWindow = anchor.orderEarlier = {.delay = kNoDelay};
 }
 

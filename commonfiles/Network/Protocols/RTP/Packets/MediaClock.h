@@ -275,6 +275,9 @@ private:
         // it fell by beyond that, and either track's clock may be the one that runs at another rate; the run's windows tell.
         bool earlyShared = false;
         bool rateMeasured = false; // by the windows of a run, over kRateSpan at least
+        // The windows of this run have lain on the rate in use, within the slew, over kRateSpan: it is no blend of the rates
+        // before and after a change that windows across it measured.
+        bool rateHeld = false;
         // Its windows left the line of those before by a small step, and the measure began again from there: a line at another
         // rate that they find next is of a clock that changed its rate there (CloseWindow).
         bool leftLine = false;
