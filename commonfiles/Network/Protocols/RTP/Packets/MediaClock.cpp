@@ -444,11 +444,12 @@ void MediaClock::TakeReport(TTrack& clock, uint64_t ntpTime, uint32_t rtpTimesta
 
 // A report that leaves the line of its track's reports by more than a jump may be of a clock whose rate changed since the last
 // one, as a crystal that warms up or a clock that NTP steers does, where it lies no further off than a clock's rate makes over
-// the time between them. It is taken up as a jump, and the next report tells: one that goes on from it at the rate in use shows
-// that the reports jumped there, which is said then; one that leaves the line again the same way shows a new rate, and the
-// reports are taken as they are from the first of the two on, which begin the line of that rate; one that lies back on the line
-// of before shows a single report that its sender paired off, which is left. A jump that follows a report that left the line the
-// same way by less than a jump (TakeReportedRate) shows a new rate as well. True where the rate changed.
+// the time between them. It is taken up as a jump, and the next report tells: one that goes on from it at the rate in use, as
+// exactly as reports do, shows that the reports jumped there, which is said then; one that leaves the line again the same way,
+// even by less than a jump, shows a new rate, and the reports are taken as they are from the first of the two on, which begin the
+// line of that rate; one that lies back on the line of before shows a single report that its sender paired off, which is left. A
+// jump that follows a report that left the line the same way by less than a jump (TakeReportedRate) shows a new rate as well.
+// True where the rate changed.
 bool MediaClock::TakeJump(TTrack& clock, std::optional<int64_t> error, int64_t wallTime, uint32_t rtpTimestamp)
 {
     const auto sayJump = [&](int64_t by) {
@@ -459,21 +460,31 @@ bool MediaClock::TakeJump(TTrack& clock, std::optional<int64_t> error, int64_t w
                        m_source.c_str(), clock.name, ToMilliseconds(by));
     };
     const std::optional<TReport> off = std::exchange(clock.offReport, std::nullopt);
-    if (!error)
-    {
-        if (off)
-            sayJump(clock.offBy);
-        return false;
-    }
-    if (off && (*error > 0) == (clock.offBy > 0))
-    {
+    const auto takeNewRate = [&] {
         clock.correction -= clock.offBy;
         clock.report = off;
         clock.stretchStart = off;
         clock.stretchReports = 1;
         clock.settle = 0;
         return true;
+    };
+    if (!error)
+    {
+        if (!off)
+            return false;
+        // Within a jump of the line that the jump put it on, but off it the same way by more than a report is: the new rate
+        // made less than a jump over a shorter time since the last report, as a sender whose reports come at uneven times
+        // makes it, and no jump of the reports, whose next one goes on from it as exactly as reports do.
+        const std::optional<int64_t> expected = clock.GetWallTime(rtpTimestamp);
+        const int64_t since = std::abs(wallTime - clock.correction - off->wallTime);
+        const int64_t left = expected ? wallTime - clock.correction - *expected : 0;
+        if (std::abs(left) > kReportNoise + since / kReportDriftShare && (left > 0) == (clock.offBy > 0))
+            return takeNewRate();
+        sayJump(clock.offBy);
+        return false;
     }
+    if (off && (*error > 0) == (clock.offBy > 0))
+        return takeNewRate();
     if (off && std::abs(*error + clock.offBy) <= kReportTolerance)
     {
         clock.correction -= clock.offBy;
@@ -2046,15 +2057,19 @@ bool MediaClock::CloseWindow(TAnchor& anchor, TTrack& track, bool own)
     {
         // Windows that lie higher by a step, and not by a slope, are a change of the network's path, which the slew follows; a
         // slope beyond the slew is a rate that changed, whether the windows of before were left for it or had been already (a
-        // rate that blended both, which is not said).
-        const bool reanchors =
-            (changed || std::exchange(anchor.leftLine, false)) && std::abs(line.slope) * kMillion > kMaxSlewPpm;
+        // rate that blended both, which is not said). So is one beyond the slew from a rate that a run's windows measured, even
+        // where the windows since the change are still too few to leave the line of those before it: the drift since the change
+        // is what the slew could not follow. A rate that only the first seconds showed may be made exact by more than that with
+        // no change of the clock, and keeps the track where it stands.
+        const bool reanchors = (changed || std::exchange(anchor.leftLine, false) || (own && anchor.rateMeasured)) &&
+                               std::abs(line.slope) * kMillion > kMaxSlewPpm;
+        const bool held = std::exchange(anchor.rateHeld, std::abs(line.slope) * kMillion <= kMaxSlewPpm);
         // A rate that the floor of the delays took is made exact by it where the windows hold a block or two, as the jitter
         // falls; else, once the windows lie on their line, by them from then on, as a rate that changed is.
         if (anchor.floorRateTaken && sparse)
             return false;
         anchor.floorRateTaken = false;
-        if (changed && reanchors && !track.saidRate)
+        if (changed && reanchors && held && !track.saidRate)
             SayRate(anchor, track, own); // the rate that it ran at until then
         const int64_t at = points.back().media;
         const auto fitted = static_cast<int64_t>(static_cast<double>(line.origin.delay) + line.intercept +
@@ -2626,6 +2641,7 @@ void MediaClock::NewRun(TAnchor& anchor, int64_t media, int64_t arrival) const
     anchor.earlyShared = false;
     anchor.leftLine = false;
     ForgetFloor(anchor);
+    anchor.rateHeld = false;
     anchor.orderWindow = anchor.orderEarlier = {.delay = kNoDelay};
 }
 

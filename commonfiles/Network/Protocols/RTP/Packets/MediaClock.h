@@ -9,7 +9,11 @@
 // and the first seconds of no later run take another. A clock that changes its rate within a run, as a crystal that warms up or a
 // clock that NTP steers does, leaves the line of the run's windows: the windows since the change lie on a line of their own, and
 // once they span some seconds that is the rate taken (KeepSinceRateChange), the track re-anchored where they put it, and each
-// change beyond the slew said, as the first rate is.
+// change beyond the slew said, as the first rate is. A run that began at a rate that a run's windows measured, and whose windows
+// find a line beyond the slew from it, shows such a change too, before the windows since it are enough to leave that line: the
+// track is re-anchored where the new line puts it, whether the clock turned faster or slower, and the slew has nothing to give
+// back. A rate that only the first seconds showed may be made exact by more than the slew with no change of the clock, and keeps
+// the track where it stands.
 // What both tracks' frames fall by alike in those first seconds, as a queue
 // that a busy server drains makes them, is no rate of either clock: only what a track falls by beyond the other's, and where
 // the tracks fell together, the run's windows find which clock it was and take its rate where the track stands. A clock that
@@ -45,8 +49,9 @@
 // jump is taken up, so that the track's times keep their course. Their rate is taken from three reports on one line, never from
 // a single report that a sender paired off, and a report that moves the track's times by less than a jump moves them by the
 // slew. A report off the line by more than a jump, but by no more than a rate can make, waits for the next (TakeJump): one that
-// goes on from it shows a jump, said then; one that leaves the line again the same way shows a clock whose rate changed, and the
-// two give its new rate at once, which re-anchors the track and is said, as the first one is.
+// goes on from it, as exactly as reports do, shows a jump, said then; one that leaves the line again the same way, by more than
+// that (by less than a jump too, as a new rate makes over a shorter time where a sender's reports come at uneven times), shows a
+// clock whose rate changed, and the two give its new rate at once, which re-anchors the track and is said, as the first one is.
 // With origins, the pictures' first report dates their instant on the source's wall clock, so that the sound's first
 // report gives its true rate against them at once, before its reports span enough to measure it; but not through a link that
 // holds what it is sent and lets it through at once, as bunches of frames that come together over more media time than a busy
@@ -316,6 +321,9 @@ private:
         // it fell by beyond that, and either track's clock may be the one that runs at another rate; the run's windows tell.
         bool earlyShared = false;
         bool rateMeasured = false; // by the windows of a run, over kRateSpan at least
+        // The windows of this run have lain on the rate in use, within the slew, over kRateSpan: it is no blend of the rates
+        // before and after a change that windows across it measured.
+        bool rateHeld = false;
         // Its windows left the line of those before by a small step, and the measure began again from there: a line at another
         // rate that they find next is of a clock that changed its rate there (CloseWindow).
         bool leftLine = false;

@@ -91,6 +91,8 @@ struct Pattern
     bool byArrival = false;  // the frames come in the order of their arrivals, as a camera's queues of each track let them go
     int64_t reportsFrom = 0; // the reports begin then, as a sender's that sends its first late
     int64_t reportsUntil = INT64_MAX; // and stop then
+    // The times between one track's reports, in turn, in half seconds: a sender may space them unevenly, as RTCP's rules do.
+    std::vector<int64_t> reportSpacings{6 * kSecond};
     // The pictures are sent at the spacing of the server's clock and only their RTP times run at videoSpeed, as a sender's that
     // stamps them by a clock of its own.
     bool picturesAtServerRate = false;
@@ -182,6 +184,15 @@ int64_t OverlapFrom(const Played& played, int64_t from)
 
 // The server reads the frames that arrived together, observes them all, then places them, and those that came before once the
 // clock lets it place them.
+// How long after the last of the pictures' reports an instant comes, `since` their first.
+int64_t ReportPhase(const Pattern& pattern, int64_t since)
+{
+    int64_t last = 0;
+    for (size_t each = 0; last + pattern.reportSpacings[each % pattern.reportSpacings.size()] <= since; ++each)
+        last += pattern.reportSpacings[each % pattern.reportSpacings.size()];
+    return since - last;
+}
+
 Played Play(const Pattern& pattern)
 {
     std::vector<Frame> frames;
@@ -249,7 +260,7 @@ Played Play(const Pattern& pattern)
         for (; pattern.reports && kArrivalStart + nextReport + kBaseDelay + pattern.reportsLate <= arrival;
              nextReport += kSecond / 2)
         {
-            const int64_t phase = (nextReport - pattern.firstReport) % (6 * kSecond);
+            const int64_t phase = ReportPhase(pattern, nextReport - pattern.firstReport);
             if (phase != 0 && phase != kSecond / 2)
                 continue;
             const Track track = phase == 0 ? Track::Video : Track::Audio;
@@ -3270,11 +3281,13 @@ TEST(MediaClock, KeepsItsPlaceWhereATrackChangesBasis)
 // A camera clock that changes its rate in the middle of a run, as a crystal that warms up or a clock that NTP steers does: the
 // pictures' or the sound's, from its SDP's rate to 0.5 % or 0.2 % fast, from 0.5 % fast back to it, or from 0.3 % fast to 0.3 %
 // slow, at 20 s or at 40 s. Whatever gives the tracks' instants (true reports, through a link that lets each packet through or
-// one that holds what it is sent and lets it through at once; RTP-Info; nothing), the new rate is followed: the track is
-// re-anchored once more and the move spread, so that the sound comes back in step with its pictures and stays there, the
-// pictures keep their spacing, and the sound neither pauses nor lies over itself. Until the new rate is found the track drifts by
-// what it lacks: the reports find it by their second after the change, its own windows by some of theirs. Each rate beyond the
-// slew is said once, the reports' first one and each change as they measure it; nothing else is said, no jump and no step.
+// one that holds what it is sent and lets it through at once, or sent at uneven times, so that a new rate leaves their line by
+// more than a jump over the longer time between two and by less over the shorter; RTP-Info; nothing), the new rate is followed:
+// the track is re-anchored once more and the move spread, so that the sound comes back in step with its pictures and stays there,
+// the pictures keep their spacing, and the sound neither pauses nor lies over itself. Until the new rate is found the track
+// drifts by what it lacks: the reports find it by their second after the change, its own windows by some of theirs. Each rate
+// beyond the slew is said once, the reports' first one and each change as they measure it; nothing else is said, no jump and no
+// step.
 TEST(MediaClock, FollowsAClockThatChangesItsRateMidRun)
 {
     struct Change
@@ -3290,17 +3303,25 @@ TEST(MediaClock, FollowsAClockThatChangesItsRateMidRun)
         Origins origins;
         bool bursts;
         int64_t followed; // after the change, when the sound is back in step for good
+        std::vector<int64_t> reportSpacings{6 * kSecond};
     };
     const std::vector<Change> changes{{"from its rate to 0.5 % fast", 1, 1.005},
                                       {"from 0.5 % fast to its rate", 1.005, 1},
                                       {"from its rate to 0.2 % fast", 1, 1.002},
                                       {"from 0.3 % fast to 0.3 % slow", 1.003, 0.997}};
-    // The arrivals' windows of a clock whose rate they found in its first seconds may find a change of it within the slew's
-    // reach only, which takes its drift back over a minute or so.
+    // The arrivals' windows find a change within some windows of it, under 60 ms of jitter, and the track is re-anchored where
+    // they put it, whether the change turns its clock faster or slower, and whether its rate before was found by the first
+    // seconds or by the windows of a run.
     const std::vector<Basis> bases{{"true reports, jitter of up to 60 ms", true, Origins::None, false, 20 * kSecond},
                                    {"true reports, bursts of 200 ms", true, Origins::None, true, 20 * kSecond},
-                                   {"true origins, jitter of up to 60 ms", false, Origins::True, false, 90 * kSecond},
-                                   {"nothing to go by, jitter of up to 60 ms", false, Origins::None, false, 90 * kSecond}};
+                                   {"true reports 6.5 s and 3 s apart in turn, jitter of up to 60 ms",
+                                    true,
+                                    Origins::None,
+                                    false,
+                                    20 * kSecond,
+                                    {6500 * kMs, 3 * kSecond}},
+                                   {"true origins, jitter of up to 60 ms", false, Origins::True, false, 25 * kSecond},
+                                   {"nothing to go by, jitter of up to 60 ms", false, Origins::None, false, 25 * kSecond}};
     // Until the rate is found, what it lacks over some seconds; and once the first reports have come, in step.
     constexpr int64_t kUnfoundSpan = 15 * kSecond;
     constexpr int64_t kFirstReports = 3 * kSecond;
@@ -3320,6 +3341,7 @@ TEST(MediaClock, FollowsAClockThatChangesItsRateMidRun)
                                           .origins = basis.origins,
                                           .videoSpeed = video ? change.before : 1,
                                           .reportsHeld = basis.bursts,
+                                          .reportSpacings = basis.reportSpacings,
                                           .speedsFrom = at,
                                           .videoSpeedFrom = video ? change.after : 1,
                                           .audioSpeedFrom = video ? 1 : change.after};
