@@ -120,6 +120,11 @@ def parse_options():
     add("--pictures-clock-ppm", type=int, default=0, metavar="PPM",
         help="the RTP times of the pictures over TCP, and of their sender reports, run that much fast (negative: slow) against the"
              " instants when the pictures were taken and sent")
+    add("--pictures-clock-ppm-from", type=float, default=0, metavar="SECONDS",
+        help="with --pictures-clock-ppm, the pictures' RTP times run at --pictures-clock-ppm-before for that many seconds of them,"
+             " and at --pictures-clock-ppm from there on, as a clock that changes its rate; their sender reports follow the same bend")
+    add("--pictures-clock-ppm-before", type=int, default=0, metavar="PPM",
+        help="how fast the pictures' RTP times run before --pictures-clock-ppm-from (negative: slow); default: true")
     add("--udp-loss", type=float, default=0, metavar="PERCENT",
         help="over UDP, lose that share of the RTP packets on their way to the client (the sender reports all pass)")
     add("--udp-ssrc-every", type=float, metavar="SECONDS",
@@ -430,7 +435,8 @@ class Relay:
     of `burst_ms`. With `restart_rtp`, from `jump_at` on every track has a new SSRC and its RTP times a new origin, in its packets
     and its reports; the sequence numbers run on, and the pictures change at their first packet after `jump_at` that follows one
     with no marker, the rest of a picture, as a relay that switches its sources between two packets. With `pictures_clock_ppm`, the RTP times of the pictures run that much fast from their first one, as from a
-    camera whose picture clock is off while its pictures leave on time. With `no_rtp_info`, the answers leave out their RTP-Info.
+    camera whose picture clock is off while its pictures leave on time; with `pictures_clock_ppm_from`, only from that many
+    seconds of their RTP time on, and at `pictures_clock_ppm_before` until then, in the packets and the reports alike. With `no_rtp_info`, the answers leave out their RTP-Info.
     With `backlog` (seconds, speed), the frames and reports of a connection's first seconds wait and then leave that many times as
     fast as they came, in their order, until they catch up; with `backlog_sound_after` too, the sound's wait until that long
     after the pictures' have caught up, then leave as fast. With `jitter`, each RTP packet leaves up to that many seconds late, drawn
@@ -464,6 +470,8 @@ class Relay:
         self.restart = options.restart_rtp
         self.restart_every = options.restart_every
         self.pictures_speed = 1 + options.pictures_clock_ppm / 1e6 if options.pictures_clock_ppm else None
+        self.pictures_speed_from = options.pictures_clock_ppm_from
+        self.pictures_speed_before = 1 + options.pictures_clock_ppm_before / 1e6
         self.pictures_type = pictures_payload_type(options)
         self.no_rtp_info = options.no_rtp_info
         self.lossy = ((options.udp_loss / 100, options.udp_reorder / 100, (options.jitter_ms or 0) / 1000, options.udp_ssrc_every,
@@ -516,7 +524,10 @@ class Relay:
                 return rtp_time
             origin = origins.setdefault(ssrc, rtp_time)
             since = (rtp_time - origin + 2**31) % 2**32 - 2**31
-            return (origin + round(since * self.pictures_speed)) % 2**32
+            bend = round(self.pictures_speed_from * rates.get(self.pictures_type, 90000))
+            if since <= bend:
+                return (origin + round(since * self.pictures_speed_before)) % 2**32
+            return (origin + round(bend * self.pictures_speed_before) + round((since - bend) * self.pictures_speed)) % 2**32
 
         def moves(ssrc):
             return self.jump_type is None or types.get(ssrc) == self.jump_type

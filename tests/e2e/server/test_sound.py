@@ -783,6 +783,69 @@ def test_the_sound_keeps_its_place_by_its_pictures_whatever_moves_its_arrival(se
         pytest.xfail("; ".join(known))
 
 
+# A camera whose picture clock turns 0.5 % fast 20 s into the session, with true sender reports that follow the same bend or with
+# RTP-Info alone, or from 0.3 % fast to 0.3 % slow with true reports, as a crystal that warms up or a clock that NTP steers does.
+# The sound is within 20 ms of its pictures in the store up to the change (a clock that runs off from the first second drifts too
+# until its rate is found) and again some seconds after it, once the reports (by their second since the change) or the pictures'
+# own arrivals (by some of their windows) have found the new rate and re-anchored the pictures; meanwhile it drifts from them by
+# no more than what the change of rate lacks over 15 s. A minute on, playback and export are in step; times rise, the pictures
+# keep their spacing, both tracks lie in one file each from a key frame, and only the rates are said (the arrivals say theirs
+# once they have measured it over a minute and a half).
+RATE_CHANGE_S = 20
+RATE_FOLLOWED_S = 25  # after the change, when the sound is back in step for good
+REPORTS_PUT = r"the sender reports put the clock of its video track at {} Hz, not at the 90000 Hz of its sdp"
+REPORTS_NOW_PUT = r"the sender reports now put the clock of its video track at {} Hz, not at the {} Hz that they gave before"
+ARRIVALS_PUT = r"the clock of its video track (?:now )?runs at {} Hz against the server"
+
+
+@pytest.mark.parametrize("camera_options, ppm_before, ppm, said", [
+    pytest.param([], 0, 5000, [REPORTS_PUT.format(r"904[45]\d")], id="turns fast, true reports"),
+    pytest.param(["--no-reports"], 0, 5000, [SaidLater(ARRIVALS_PUT.format(r"904\d\d"))], id="turns fast, rtp-info, no reports"),
+    pytest.param([], 3000, -3000, [REPORTS_PUT.format(r"902[67]\d"), REPORTS_NOW_PUT.format(r"897[23]\d", r"902\d\d")],
+                 id="fast turns slow, true reports"),
+])
+def test_the_sound_keeps_its_place_by_pictures_whose_clock_changes_its_rate(server, cameras, tmp_path, camera_options, ppm_before,
+                                                                             ppm, said):
+    start_camera_with_sound(server, cameras, "--audio", "pcmu", "--beep", "--clip", white_flash_clip(tmp_path / "flash.h264"),
+                            "--pictures-clock-ppm-before", str(ppm_before), "--pictures-clock-ppm", str(ppm),
+                            "--pictures-clock-ppm-from", str(RATE_CHANGE_S), *camera_options)
+    recorded_sound(server, 1, 8000)
+    folder = next(server.storage.glob("audio-in/*/data")).parent.name
+    camera, sound = guid(server.guids()[0]), guid(folder)
+    stored = lambda: beeps_and_flashes(server.recorded(server.guids()[0]), server.recorded(folder, "audio-in"))  # noqa: E731
+    start = server.recorded(server.guids()[0])[0].time / 1e7
+    change, followed = start + RATE_CHANGE_S, start + RATE_CHANGE_S + RATE_FOLLOWED_S
+    enough = lambda: (each := stored())[0] and each[0][-1] >= followed + 15 and each  # noqa: E731
+    beeps, flashes = wait_until(enough, "15 s of sound stored after the change was followed", 6 * PATIENCE)
+    offsets = lambda since, until: beep_offsets([beep for beep in beeps if since <= beep < until], flashes)  # noqa: E731
+    within = lambda each, bound: each and max(map(abs, each)) <= bound  # noqa: E731
+    # A clock that runs off from the first second drifts as well until its rate is found.
+    assert within(offsets(beeps[0] + FIRST_BEEP_S, change - 1), 0.020 + abs(ppm_before) / 1e6 * 15), offsets(0, change - 1)
+    assert within(offsets(change - 1, followed), 0.020 + abs(ppm - ppm_before) / 1e6 * 15), offsets(change - 1, followed)
+    assert in_step(offsets(followed, beeps[-1] + 1)), ("once it was followed", offsets(followed, beeps[-1] + 1))
+
+    client = Client(server.native_port, USER, PASSWORD)
+    near = lambda at: (stored_near(server, server.guids()[0], "video", at), stored_near(server, folder, "audio-in", at))  # noqa: E731
+    late = server.recorded(server.guids()[0])[-1].time - 100_000_000
+    played_offsets = beep_offsets(*beeps_and_flashes(*played(client, camera, sound, *near(late), 4)))
+    assert in_step(played_offsets), ("played", played_offsets)
+    exported_offsets = beep_offsets(*beeps_and_flashes(*exported(server, client, camera, sound, late, late + 50_000_000)))
+    assert in_step(exported_offsets), ("exported", exported_offsets)
+
+    # The re-anchoring is taken up over the next pictures: they keep their spacing within 2 ms, across the change too.
+    pictures = [bubble.time for bubble in server.recorded(server.guids()[0])]
+    crowded = [(round((earlier - pictures[0]) / 1e7, 3), (later - earlier) / 1e4) for earlier, later in zip(pictures, pictures[1:])
+               if earlier - pictures[0] >= 10_000_000 and not 1e7 / FPS - 20_000 <= later - earlier <= 1.5e7 / FPS]
+    assert not crowded, f"pictures (s from the first) closer than 38 ms or further than one and a half spacings (ms apart): {crowded[:10]}"
+    assert_recorded_in_one_file_each(server, folder)
+    log = server.log()
+    unsaid = log
+    for each in said:
+        assert len(re.findall(each, log)) in ((0, 1) if isinstance(each, SaidLater) else (1,)), server.warnings("rtsp", log)
+        unsaid = re.sub(each, "", unsaid)
+    assert not re.search("stepped|jump by|by its samples|runs at|put the clock|are held|left out", unsaid), server.warnings("rtsp", log)
+
+
 @contextlib.contextmanager
 def udp_camera(server, cameras, tmp_path, *camera_options):
     """The test's camera behind an ONVIF camera that offers RTP over UDP only, so that the server takes both tracks over UDP; the

@@ -52,6 +52,13 @@ constexpr int64_t kEarlyWindow = kSecond / 2;
 constexpr size_t kEarlyPoints = 5;
 constexpr int64_t kEarlyNoise = 4 * kMillisecond;
 constexpr double kMaxEarlyDrift = 0.02;
+// The frames of a run, in groups of at least kFloorFrames over kEarlyWindow of media time or more, whose least delays bound its
+// clock's rate once there are kFloorGroups of them; at most kMaxPoints groups are kept, merged two by two.
+constexpr int kFloorFrames = 3;
+constexpr size_t kFloorGroups = 6;
+// A rate is taken first from the groups of a run's first seconds only: later, a rate that changed within the run would lie on
+// them blended with the one of before, which the run's windows tell apart (KeepSinceRateChange).
+constexpr int64_t kFloorFirstSpan = 30 * kSecond;
 // A catch-up in the opening: frames that came this long after others, less delayed than they by more than the noise.
 constexpr int64_t kCatchUpSpan = 100 * kMillisecond;
 constexpr int64_t kCatchUpNoise = 20 * kMillisecond;
@@ -111,6 +118,10 @@ static_assert(kBurstMove * kMillion / kSpreadPpm < kWindow);
 // The frames of each track that are kept for the order of their connection: a burst's, and those that a depacketiser hands over
 // a frame late.
 constexpr size_t kSentKept = 32;
+// The least media time that the order of both tracks' frames spans before the sound's rate against the pictures is taken from it.
+constexpr int64_t kOrderSpan = kSecond;
+// A sender's threads may hand its packets to the connection a few milliseconds out of the order of their instants.
+constexpr int64_t kOrderNoise = 5 * kMillisecond;
 
 long long ToMilliseconds(int64_t time)
 {
@@ -159,6 +170,11 @@ int64_t MediaClock::TAnchor::DelayOf(int64_t media, int64_t arrival) const
 // Until its reports measure it, the rate that the origins gave, or else that its arrivals showed, if any, is nearer than its
 // SDP's.
 double MediaClock::TTrack::RateInUse() const
+{
+    return orderRate > 0 ? orderRate : OwnRate();
+}
+
+double MediaClock::TTrack::OwnRate() const
 {
     return reportedRate > 0 ? reportedRate : originRate > 0 ? originRate : clockRate / own.ratio;
 }
@@ -229,6 +245,7 @@ MediaClock& MediaClock::operator=(const MediaClock& other)
     m_openedAt = other.m_openedAt;
     m_opened = other.m_opened;
     m_originsFalse = other.m_originsFalse;
+    m_originsLeftForRate = other.m_originsLeftForRate;
     m_firstNtpTime = other.m_firstNtpTime;
     m_source = other.m_source;
     m_saidJump = other.m_saidJump;
@@ -241,6 +258,7 @@ MediaClock& MediaClock::operator=(const MediaClock& other)
     m_apartSince = other.m_apartSince;
     m_enteredBy = other.m_enteredBy;
     m_entry = other.m_entry;
+    m_order = other.m_order;
     return *this;
 }
 
@@ -388,7 +406,7 @@ void MediaClock::TakeReport(TTrack& clock, uint64_t ntpTime, uint32_t rtpTimesta
         m_firstNtpTime = ntpTime;
     const int64_t wallTime = ReportWallTime(ntpTime);
     const std::optional<int64_t> expected = clock.GetWallTime(rtpTimestamp);
-    const bool entering = !IsInStep() && !m_originsFalse &&
+    const bool entering = !IsInStep() && (!m_originsFalse || m_originsLeftForRate) &&
                           std::ranges::all_of(m_tracks, [](const TTrack& track) { return track.IsThere() && track.origin; });
     m_enteredBy.reset();
     const bool ofStepByArrival = stepped && std::exchange(clock.stepByArrival, false);
@@ -421,15 +439,17 @@ void MediaClock::TakeReport(TTrack& clock, uint64_t ntpTime, uint32_t rtpTimesta
     }
     RateByOrigins();
     FollowEntry();
+    TakeOrderRate();
 }
 
 // A report that leaves the line of its track's reports by more than a jump may be of a clock whose rate changed since the last
 // one, as a crystal that warms up or a clock that NTP steers does, where it lies no further off than a clock's rate makes over
-// the time between them. It is taken up as a jump, and the next report tells: one that goes on from it at the rate in use shows
-// that the reports jumped there, which is said then; one that leaves the line again the same way shows a new rate, and the
-// reports are taken as they are from the first of the two on, which begin the line of that rate; one that lies back on the line
-// of before shows a single report that its sender paired off, which is left. A jump that follows a report that left the line the
-// same way by less than a jump (TakeReportedRate) shows a new rate as well. True where the rate changed.
+// the time between them. It is taken up as a jump, and the next report tells: one that goes on from it at the rate in use, as
+// exactly as reports do, shows that the reports jumped there, which is said then; one that leaves the line again the same way,
+// even by less than a jump, shows a new rate, and the reports are taken as they are from the first of the two on, which begin the
+// line of that rate; one that lies back on the line of before shows a single report that its sender paired off, which is left. A
+// jump that follows a report that left the line the same way by less than a jump (TakeReportedRate) shows a new rate as well.
+// True where the rate changed.
 bool MediaClock::TakeJump(TTrack& clock, std::optional<int64_t> error, int64_t wallTime, uint32_t rtpTimestamp)
 {
     const auto sayJump = [&](int64_t by) {
@@ -440,21 +460,31 @@ bool MediaClock::TakeJump(TTrack& clock, std::optional<int64_t> error, int64_t w
                        m_source.c_str(), clock.name, ToMilliseconds(by));
     };
     const std::optional<TReport> off = std::exchange(clock.offReport, std::nullopt);
-    if (!error)
-    {
-        if (off)
-            sayJump(clock.offBy);
-        return false;
-    }
-    if (off && (*error > 0) == (clock.offBy > 0))
-    {
+    const auto takeNewRate = [&] {
         clock.correction -= clock.offBy;
         clock.report = off;
         clock.stretchStart = off;
         clock.stretchReports = 1;
         clock.settle = 0;
         return true;
+    };
+    if (!error)
+    {
+        if (!off)
+            return false;
+        // Within a jump of the line that the jump put it on, but off it the same way by more than a report is: the new rate
+        // made less than a jump over a shorter time since the last report, as a sender whose reports come at uneven times
+        // makes it, and no jump of the reports, whose next one goes on from it as exactly as reports do.
+        const std::optional<int64_t> expected = clock.GetWallTime(rtpTimestamp);
+        const int64_t since = std::abs(wallTime - clock.correction - off->wallTime);
+        const int64_t left = expected ? wallTime - clock.correction - *expected : 0;
+        if (std::abs(left) > kReportNoise + since / kReportDriftShare && (left > 0) == (clock.offBy > 0))
+            return takeNewRate();
+        sayJump(clock.offBy);
+        return false;
     }
+    if (off && (*error > 0) == (clock.offBy > 0))
+        return takeNewRate();
     if (off && std::abs(*error + clock.offBy) <= kReportTolerance)
     {
         clock.correction -= clock.offBy;
@@ -502,7 +532,7 @@ void MediaClock::StandOnOrigins()
     const Track track = *m_enteredBy;
     TTrack& clock = Get(track);
     const TTrack& other = Get(track == Track::Video ? Track::Audio : Track::Video);
-    if (m_originsFalse || !clock.report || !other.report)
+    if ((m_originsFalse && !m_originsLeftForRate) || !clock.report || !other.report)
     {
         m_enteredBy.reset();
         return;
@@ -648,6 +678,123 @@ void MediaClock::NoteBunch(TTrack& clock, int64_t media, int64_t arrival)
         clock.bunchFrom = media;
     else if (media - clock.bunchFrom >= kHeldBunch)
         clock.held = true;
+}
+
+// On one connection that carries both tracks in the order sent, each picture has the sound's last block before it and its first
+// block after it, from their origins: the sound's media time at the instant at which the picture was sent lies between the two.
+void MediaClock::FollowOrder(const TTrack& track, int64_t media, uint64_t position)
+{
+    const TTrack& pictures = Get(Track::Video);
+    const TTrack& sound = Get(Track::Audio);
+    if (position == 0 || m_originsFalse || !pictures.originMedia || !sound.originMedia)
+        return;
+    const auto keep = [](std::vector<TSent>& sent, TSent each) {
+        if (sent.size() == kSentKept)
+            sent.erase(sent.begin());
+        sent.push_back(each);
+    };
+    if (&track == &sound)
+    {
+        const int64_t at = media - *sound.originMedia;
+        std::erase_if(m_order.awaiting, [&](const TSent& picture) {
+            if (picture.position > position)
+                return false;
+            AddToBand(picture.media, at, false);
+            return true;
+        });
+        keep(m_order.sounds, {position, at});
+        return;
+    }
+    const int64_t at = media - *pictures.originMedia;
+    const auto [before, after] = Around(m_order.sounds, position);
+    if (before)
+        AddToBand(at, before->media, true);
+    if (after)
+        AddToBand(at, after->media, false);
+    else
+        keep(m_order.awaiting, {position, at});
+}
+
+// The bounds of the slopes of the lines that lie between the points close in with each point, by the hull of the other side:
+// the tightest bound that a point makes is with a corner of it. Points that leave no line between them (the sound's clock changed
+// its rate, or the sender's lag of one track behind the other changed) begin the band again from there.
+void MediaClock::AddToBand(int64_t picture, int64_t sound, bool soundBefore)
+{
+    TOrderBand& band = m_order;
+    if (band.below.empty() && band.above.empty())
+        band.from = picture;
+    const TPoint point{.media = picture, .delay = sound - picture + (soundBefore ? -kOrderNoise : kOrderNoise)};
+    std::vector<TPoint>& own = soundBefore ? band.below : band.above;
+    const std::vector<TPoint>& other = soundBefore ? band.above : band.below;
+    for (const TPoint& corner : other)
+    {
+        if (corner.media >= picture)
+            continue;
+        const double slope = static_cast<double>(point.delay - corner.delay) / static_cast<double>(point.media - corner.media);
+        if (soundBefore)
+            band.least = std::max(band.least, slope);
+        else
+            band.most = std::min(band.most, slope);
+    }
+    if (band.least > band.most)
+    {
+        band = TOrderBand{.sounds = std::move(band.sounds), .awaiting = std::move(band.awaiting)};
+        return;
+    }
+    if (!own.empty() && own.back().media >= picture)
+        return;
+    // The hull of the points that lines must pass above is their upper one, and of those that lines must pass below, the lower.
+    const auto inside = [soundBefore](const TPoint& a, const TPoint& b, const TPoint& c) {
+        const double cross = static_cast<double>(b.delay - a.delay) * static_cast<double>(c.media - a.media) -
+                             static_cast<double>(c.delay - a.delay) * static_cast<double>(b.media - a.media);
+        return soundBefore ? cross <= 0 : cross >= 0;
+    };
+    while (own.size() >= 2 && inside(own[own.size() - 2], own.back(), point))
+        own.pop_back();
+    if (own.size() == kMaxPoints)
+        own.erase(own.begin());
+    own.push_back(point);
+}
+
+// Through a link that holds what it is sent, the sound's rate is carried at what the order of both tracks' frames gives it
+// against the pictures, times the pictures' rate in use, once the bounds of the slopes lie within what a clock can run at and
+// leave the rates in use of both tracks beyond the slew: the middle slope. The sound then stands where the origins put it against
+// the pictures at those rates, and not on its own report, which such a link may have paired some 20 ms off. Once the rates in use
+// agree with the order again, as the sound's reports measure its rate, they carry it.
+void MediaClock::TakeOrderRate()
+{
+    TTrack& sound = Get(Track::Audio);
+    const TTrack& pictures = Get(Track::Video);
+    const TOrderBand& band = m_order;
+    const bool held = std::ranges::any_of(m_tracks, [](const TTrack& track) { return track.held; });
+    const bool narrow = band.least >= -kMaxEarlyDrift && band.most <= kMaxEarlyDrift && !band.above.empty() &&
+                        band.above.back().media - band.from >= kOrderSpan;
+    double rate = 0;
+    // A sound in long blocks leaves the pictures a block's room between two of them: it is placed by its windows.
+    const bool blocks = sound.leastSpacing >= kWindow / 2;
+    if (held && narrow && !blocks && !m_originsFalse && sound.IsThere() && pictures.IsThere())
+    {
+        const double picturesRate = pictures.RateInUse() / pictures.clockRate;
+        const double inUse = sound.OwnRate() / sound.clockRate / picturesRate - 1;
+        const double slew = static_cast<double>(kMaxSlewPpm) / kMillion;
+        if (inUse < band.least - slew || inUse > band.most + slew)
+            rate = sound.clockRate * (1 + (band.least + band.most) / 2) * picturesRate;
+    }
+    if (rate == sound.orderRate)
+        return;
+    sound.orderRate = rate;
+    if (rate == 0 || !IsInStep() || !sound.originMedia || !pictures.originMedia || !sound.own.set || !pictures.own.set)
+        return;
+    sound.settle = 0;
+    const int64_t soundWall = *sound.GetWallTime(sound.lastTimestamp);
+    const int64_t onReports = soundWall - *pictures.GetWallTime(pictures.lastTimestamp);
+    const int64_t onOrigins = Scale(sound.own.lastMedia - *sound.originMedia, sound.clockRate / rate) -
+                              Scale(pictures.own.lastMedia - *pictures.originMedia, pictures.clockRate / pictures.RateInUse());
+    sound.settle = onOrigins - onReports;
+    sound.settleRate = rate;
+    sound.settleSince = soundWall;
+    if (m_entry && m_entry->track == Track::Audio)
+        m_entry.reset();
 }
 
 // A track's delays against its origin lie above a line whose slope is what its clock runs at against the server's, beyond what
@@ -815,6 +962,7 @@ void MediaClock::Observe(Track track, int64_t mediaTime, uint32_t rtpTimestamp, 
     }
     WatchOpening(clock, mediaTime, arrival);
     NoteBunch(clock, mediaTime, arrival);
+    FollowOrder(clock, mediaTime, position);
     StandOnOrigins();
     if (Judge(clock.own, clock, true, mediaTime, arrival) == Judgement::Early)
         KeepBeforeStep(track, mediaTime, arrival);
@@ -841,11 +989,13 @@ void MediaClock::Observe(Track track, int64_t mediaTime, uint32_t rtpTimestamp, 
     if (std::exchange(clock.stepped, false))
     {
         m_originsFalse = true;
+        m_originsLeftForRate = false;
         ForgetOrigins();
     }
     // One that runs at another rate than it says would drift from the origins by whatever that rate lacks: only its arrival
-    // keeps it in step then, or its reports, which the origins still date.
-    m_originsFalse |= clock.own.ratio != 1;
+    // keeps it in step then, or its reports, which the origins still date, carried at the rate found.
+    if (!m_originsFalse && clock.own.ratio != 1)
+        m_originsFalse = m_originsLeftForRate = true;
     if (clock.originMedia && !m_originsFalse)
         FollowDrift(clock, mediaTime, arrival);
     clock.lastTimestamp = rtpTimestamp;
@@ -858,6 +1008,8 @@ void MediaClock::Observe(Track track, int64_t mediaTime, uint32_t rtpTimestamp, 
         const int64_t delay = arrival - ToShared(clock, Basis::Origins, mediaTime, rtpTimestamp);
         clock.leastOriginDelay = std::min(clock.leastOriginDelay.value_or(delay), delay);
     }
+
+    TakeOrderRate();
 
     const Basis basis = GetBasis();
     if (basis == Basis::Own)
@@ -902,6 +1054,7 @@ void MediaClock::Observe(Track track, int64_t mediaTime, uint32_t rtpTimestamp, 
         clock.offReport.reset();
         clock.originRate = 0;
         m_originsFalse |= basis == Basis::Origins;
+        m_originsLeftForRate &= basis != Basis::Origins;
     }
     else if (judgement != Judgement::Fits && !m_opened)
     {
@@ -1003,6 +1156,8 @@ void MediaClock::SettleStep(TTrack& clock, int64_t& media, uint32_t& rtpTimestam
         move(*point);
     for (std::vector<TPoint>* points : {&anchor.points, &anchor.early})
         std::ranges::for_each(*points, move);
+    for (TLateRead& each : anchor.lateRead)
+        move(each.least);
     for (int64_t* time : {&anchor.windowMediaEnd, &anchor.slewedTo})
         if (*time >= from)
             *time -= back;
@@ -1150,6 +1305,21 @@ void MediaClock::BoundByDrain(const TTrack& track)
     }
 }
 
+// Of the frames that came on one connection, the last that came before `position` and the first that came after it.
+auto MediaClock::Around(const std::vector<TSent>& sent, uint64_t position) -> std::pair<const TSent*, const TSent*>
+{
+    const TSent* before = nullptr;
+    const TSent* after = nullptr;
+    for (const TSent& each : sent)
+    {
+        if (each.position < position && (!before || each.position > before->position))
+            before = &each;
+        if (each.position > position && (!after || each.position < after->position))
+            after = &each;
+    }
+    return {before, after};
+}
+
 // On one connection a packet that came after another was not sent before it. Of the other track, the frame that came just before
 // this one was sent no later, and the one that came just after (observed first, where a depacketiser hands over its frames one
 // late) no earlier: each bounds the anchor of the one that came first by where the other's anchor places the one that came next.
@@ -1171,15 +1341,7 @@ void MediaClock::KeepOrder(Track track, int64_t media, uint64_t position)
         other.nextOtherMedia = media;
     if (!other.IsThere() || !other.own.set)
         return;
-    const TSent* before = nullptr;
-    const TSent* after = nullptr;
-    for (const TSent& each : other.sent)
-    {
-        if (each.position < position && (!before || each.position > before->position))
-            before = &each;
-        if (each.position > position && (!after || each.position < after->position))
-            after = &each;
-    }
+    const auto [before, after] = Around(other.sent, position);
     if (before)
         SentBy(other, before->media, current.own.Line(media));
     if (after)
@@ -1242,6 +1404,7 @@ bool MediaClock::DisprovesOrigins()
     if (!least || *most - *least <= kOriginTolerance)
         return false;
     m_originsFalse = true;
+    m_originsLeftForRate = false;
     ForgetOrigins();
     QV_WARNING(kRtspLog,
                "%s: the rtp-info of its play answer puts its tracks %.1f s apart from their arrival; each track follows its own "
@@ -1714,9 +1877,11 @@ auto MediaClock::Feed(TAnchor& anchor, TTrack& track, int64_t media, int64_t arr
     const bool settling = media - anchor.runStart < kSettle;
     if (delay < anchor.base && settling)
         anchor.base = delay;
+    if (own && settling && track.held && m_openedAt)
+        NoteLateRead(anchor, media, delay, (arrival - *m_openedAt) / kEarlyWindow);
     // A rate that the run's windows measured is surer than any that a few seconds can show.
     if (own && settling && !anchor.rateMeasured)
-        TakeEarlyRate(anchor, Other(track).own, media, delay);
+        TakeEarlyRate(anchor, Other(track).own, media, delay, track.held && &track == &Get(Track::Video));
 
     if (arrival - anchor.windowStart >= kWindow || arrival < anchor.windowStart)
     {
@@ -1739,6 +1904,7 @@ auto MediaClock::Feed(TAnchor& anchor, TTrack& track, int64_t media, int64_t arr
         {
             anchor.points.clear();
             anchor.lateWindows = 0;
+            ForgetFloor(anchor);
         }
         anchor.windowStart = arrival;
         anchor.window = {media, anchor.DelayOf(media, arrival)};
@@ -1773,6 +1939,8 @@ auto MediaClock::Feed(TAnchor& anchor, TTrack& track, int64_t media, int64_t arr
     anchor.lastMedia = media;
     anchor.lastDelay = anchor.DelayOf(media, arrival);
     anchor.lastArrival = arrival;
+    if (own && measures)
+        TakeFloorRate(anchor, track, media, arrival);
     return Judgement::Fits;
 }
 
@@ -1889,10 +2057,19 @@ bool MediaClock::CloseWindow(TAnchor& anchor, TTrack& track, bool own)
     {
         // Windows that lie higher by a step, and not by a slope, are a change of the network's path, which the slew follows; a
         // slope beyond the slew is a rate that changed, whether the windows of before were left for it or had been already (a
-        // rate that blended both, which is not said).
-        const bool reanchors =
-            (changed || std::exchange(anchor.leftLine, false)) && std::abs(line.slope) * kMillion > kMaxSlewPpm;
-        if (changed && reanchors && !track.saidRate)
+        // rate that blended both, which is not said). So is one beyond the slew from a rate that a run's windows measured, even
+        // where the windows since the change are still too few to leave the line of those before it: the drift since the change
+        // is what the slew could not follow. A rate that only the first seconds showed may be made exact by more than that with
+        // no change of the clock, and keeps the track where it stands.
+        const bool reanchors = (changed || std::exchange(anchor.leftLine, false) || (own && anchor.rateMeasured)) &&
+                               std::abs(line.slope) * kMillion > kMaxSlewPpm;
+        const bool held = std::exchange(anchor.rateHeld, std::abs(line.slope) * kMillion <= kMaxSlewPpm);
+        // A rate that the floor of the delays took is made exact by it where the windows hold a block or two, as the jitter
+        // falls; else, once the windows lie on their line, by them from then on, as a rate that changed is.
+        if (anchor.floorRateTaken && sparse)
+            return false;
+        anchor.floorRateTaken = false;
+        if (changed && reanchors && held && !track.saidRate)
             SayRate(anchor, track, own); // the rate that it ran at until then
         const int64_t at = points.back().media;
         const auto fitted = static_cast<int64_t>(static_cast<double>(line.origin.delay) + line.intercept +
@@ -2008,6 +2185,63 @@ std::optional<double> MediaClock::EarlyDrift(const TAnchor& anchor)
     return drift;
 }
 
+// The least delay of each window of arrivals, of a track whose frames come through a link that holds what it is sent.
+void MediaClock::NoteLateRead(TAnchor& anchor, int64_t media, int64_t delay, int64_t index)
+{
+    if (!anchor.lateRead.empty() && anchor.lateRead.back().index == index)
+    {
+        if (delay < anchor.lateRead.back().least.delay)
+            anchor.lateRead.back().least = {media, delay};
+        return;
+    }
+    anchor.lateRead.push_back({index, {media, delay}});
+}
+
+// The pictures' windows of arrivals against the sound's of the same windows, those that have closed: where the pictures' least
+// delays less the sound's lie on a line within the noise, its slope is the pictures' clock against the sound's, as long as the
+// pictures' least delays fall or rise by more than the sound's from the first half of the windows to the second, so that it is
+// the pictures' clock that runs at another rate. The line is given through the least-late of the pictures' windows along it.
+auto MediaClock::LateReadApart(const TAnchor& pictures, const TAnchor& sound) -> std::optional<TLine>
+{
+    std::vector<TPoint> apart;
+    std::vector<TPoint> own;
+    std::vector<TPoint> others;
+    for (const TLateRead& each : pictures.lateRead)
+    {
+        const auto with = std::ranges::find(sound.lateRead, each.index, &TLateRead::index);
+        if (each.index == pictures.lateRead.back().index || with == sound.lateRead.end() ||
+            with->index == sound.lateRead.back().index)
+            continue;
+        apart.push_back({each.least.media, each.least.delay - with->least.delay});
+        own.push_back(each.least);
+        others.push_back(with->least);
+    }
+    if (apart.size() < kEarlyPoints)
+        return std::nullopt;
+    const TLine line = FitLine(apart.begin(), apart.end());
+    double worst = 0;
+    for (const TPoint& point : apart)
+        worst = std::max(worst, std::abs(line.OffBy(point)));
+    const auto span = static_cast<double>(apart.back().media - apart.front().media);
+    const double noise = std::max(worst, static_cast<double>(kMillisecond));
+    if (worst > static_cast<double>(kEarlyNoise) || std::abs(line.slope) * span <= span * kMaxSlewPpm / kMillion + 2 * noise)
+        return std::nullopt;
+    const auto moves = [half = apart.size() / 2](const std::vector<TPoint>& points) {
+        const auto middle = points.begin() + static_cast<std::ptrdiff_t>(half);
+        return std::ranges::min(std::ranges::subrange(middle, points.end()), {}, &TPoint::delay).delay -
+               std::ranges::min(std::ranges::subrange(points.begin(), middle), {}, &TPoint::delay).delay;
+    };
+    if (std::abs(moves(own)) <= std::abs(moves(others)))
+        return std::nullopt;
+    const TPoint last = own.back();
+    TLine through{.origin = last, .slope = line.slope};
+    for (const TPoint& point : own)
+        through.origin.delay = std::min(
+            through.origin.delay,
+            point.delay + static_cast<int64_t>(std::llround(line.slope * static_cast<double>(last.media - point.media))));
+    return through;
+}
+
 // A queue that drains, as one that a busy server reads late at first and then catches up with, brings the frames of both tracks
 // earlier and earlier alike, while a clock of one track at another rate moves that track's alone: what both tracks' frames fall
 // by alike is no track's own rate. Which of the two falls by the queue alone, the first seconds cannot tell; the lesser fall is
@@ -2026,7 +2260,7 @@ double MediaClock::SharedFall(const TAnchor& one, const TAnchor& other)
 // that line puts the frames, so that the track does not drift away meanwhile; each later short window of those seconds makes it
 // more exact, and the run's windows make it exact and say it. What the other track's frames fall by as well is a queue that
 // drains, and no rate of this track's clock.
-void MediaClock::TakeEarlyRate(TAnchor& anchor, const TAnchor& other, int64_t media, int64_t delay) const
+void MediaClock::TakeEarlyRate(TAnchor& anchor, const TAnchor& other, int64_t media, int64_t delay, bool readLate) const
 {
     const int64_t index = (media - anchor.runStart) / kEarlyWindow;
     if (index == anchor.earlyIndex)
@@ -2043,12 +2277,27 @@ void MediaClock::TakeEarlyRate(TAnchor& anchor, const TAnchor& other, int64_t me
         return;
 
     size_t from = 0;
-    const std::optional<TLine> early = EarlyLine(anchor, from);
+    std::optional<TLine> early = EarlyLine(anchor, from);
+    // A busy server that reads a link's releases late leaves each window's least delay above its line by as much, and the sound
+    // that came in the same releases as much above its own: what the pictures' least delays lie above the sound's, window by
+    // window of arrivals, is the line of their clock against the sound's, and no lateness of the server's.
+    const bool apart = !early && readLate;
+    if (apart)
+    {
+        early = LateReadApart(anchor, other);
+        if (!early)
+        {
+            anchor.earlySide = 0;
+            return;
+        }
+        from = 0;
+    }
     const TLine line = early.value_or(FitLine(anchor.early.begin(), anchor.early.end()));
-    const double shared = SharedFall(anchor, other);
+    const double shared = apart ? 0 : SharedFall(anchor, other);
     const double slope = line.slope - shared;
     anchor.earlyShared |= shared != 0;
-    const auto span = static_cast<double>(anchor.early.back().media - anchor.early[from].media);
+    const auto span = apart ? static_cast<double>(anchor.lateRead.back().least.media - anchor.lateRead.front().least.media)
+                            : static_cast<double>(anchor.early.back().media - anchor.early[from].media);
     const double drift = std::abs(slope) * span;
     if (anchor.earlyRateTaken)
     {
@@ -2057,7 +2306,7 @@ void MediaClock::TakeEarlyRate(TAnchor& anchor, const TAnchor& other, int64_t me
     }
     // A line that two windows in a row find, the same way, is no chance of the delays.
     const bool beyond = early && std::abs(slope) <= kMaxEarlyDrift &&
-                        drift > span * kMaxSlewPpm / kMillion + 2 * static_cast<double>(kEarlyNoise);
+                        (apart || drift > span * kMaxSlewPpm / kMillion + 2 * static_cast<double>(kEarlyNoise));
     const int side = !beyond ? 0 : slope > 0 ? 1 : -1;
     if (std::exchange(anchor.earlySide, side) != side || side == 0)
         return;
@@ -2067,6 +2316,158 @@ void MediaClock::TakeEarlyRate(TAnchor& anchor, const TAnchor& other, int64_t me
     Rebase(anchor, media, anchor.ratio + slope);
     anchor.base += fitted - least;
     anchor.earlyRateTaken = true;
+}
+
+// Under jitter the least delays of a run's frames lie above the line of its clock, and the frames that the network delayed least
+// lie on it, whatever the jitter of the others; a frame's delay is correlated with those of the frames sent just before it on
+// the same connection, which it cannot overtake, so that a few windows' least delays in a row may lie near a line of some other
+// slope. What the least delays of the run's groups of frames lie above the line under them all, at the worst, bounds how far
+// each of them lies above the clock's line: every line within that of them all is a rate that the clock may run at, and a rate
+// beyond the slew is taken only when none within it is, at the line of the groups' least delays. The bounds close in as the run
+// grows longer, and as its groups hold more frames that came near the line, so that a clock 0.5 % off is found within a few
+// seconds under some tens of milliseconds of jitter, and a true clock's groups never leave the slew out. The rate taken is made
+// exact where the bounds leave it out, and said once they span kRateSaidSpan.
+void MediaClock::TakeFloorRate(TAnchor& anchor, TTrack& track, int64_t media, int64_t arrival)
+{
+    // The first seconds of a run settle, as a queue that drains; frames out of order, as B frames, lie on the line of the others.
+    if (media - anchor.runStart < kSettle / 2 || (anchor.floorFrames > 0 && media < anchor.floorSince))
+        return;
+    const int64_t delay = arrival - media;
+    const int64_t length = std::max(anchor.floorLength, kEarlyWindow);
+    // A track whose frames lie a group's length apart, as long blocks of sound, has a frame in each.
+    const bool sparse = track.leastSpacing >= kEarlyWindow;
+    const bool closes = anchor.floorFrames >= (sparse ? 1 : kFloorFrames) && media - anchor.floorSince >= length;
+    if (anchor.floorFrames > 0 && !closes)
+    {
+        if (delay < anchor.floorGroup.delay)
+            anchor.floorGroup = {media, delay};
+        ++anchor.floorFrames;
+        return;
+    }
+    if (closes)
+        anchor.floor.push_back(anchor.floorGroup);
+    anchor.floorGroup = {media, delay};
+    anchor.floorSince = media;
+    anchor.floorFrames = 1;
+    std::vector<TPoint>& groups = anchor.floor;
+    if (groups.size() > kMaxPoints)
+    {
+        for (size_t at = 0; 2 * at < groups.size(); ++at)
+        {
+            const TPoint& first = groups[2 * at];
+            groups[at] = 2 * at + 1 < groups.size() && groups[2 * at + 1].delay < first.delay ? groups[2 * at + 1] : first;
+        }
+        groups.resize((groups.size() + 1) / 2);
+        anchor.floorLength = 2 * length;
+    }
+    // A link that holds what it is sent, and a track that has its reports, have rates of their own; where both tracks fell
+    // together in the run's first seconds, the run's windows tell which clock runs off (CloseWindow).
+    if (track.held || track.report || anchor.earlyShared || Other(track).own.earlyShared ||
+        groups.size() < (sparse ? kSparsePoints : kFloorGroups) || (!anchor.floorRateTaken && anchor.ratio != 1))
+        return;
+    const std::optional<TSlopes> slopes = FloorSlopes(groups);
+    // Groups that no line lies under within their noise are of a clock that changed its rate, or of a network that changed its
+    // path: the newer half of them measure on.
+    if (!slopes)
+    {
+        groups.erase(groups.begin(), groups.begin() + static_cast<std::ptrdiff_t>(groups.size() / 2));
+        return;
+    }
+    const double slope = slopes->likeliest;
+    const bool said = groups.back().media - groups.front().media >= kRateSaidSpan;
+    if (anchor.floorRateTaken)
+    {
+        // The rate taken is made exact where the track stands once the bounds leave it out, and before it is said.
+        const double taken = anchor.ratio - 1;
+        if (taken < slopes->least || taken > slopes->most || (said && !track.saidRate))
+            Rebase(anchor, media, 1 + slope);
+    }
+    else
+    {
+        // Taken once it is surely beyond the slew, and known within half of itself where the windows would find it soon
+        // enough; a track whose frames come seldom takes it as soon as it is sure.
+        const double slew = static_cast<double>(kMaxSlewPpm) / kMillion;
+        if ((slopes->least <= slew && slopes->most >= -slew) || std::abs(slope) > kMaxEarlyDrift ||
+            (!sparse && slopes->most - slopes->least > std::abs(slope)) || media - anchor.runStart > kFloorFirstSpan)
+            return;
+        // The track is re-anchored where the lowest line at that rate under every group puts it.
+        int64_t lowest = kNoDelay;
+        for (const TPoint& group : groups)
+            lowest = std::min(lowest, group.delay - static_cast<int64_t>(slope * static_cast<double>(group.media)));
+        const int64_t fitted = lowest + static_cast<int64_t>(slope * static_cast<double>(media)) + media;
+        // A new run at that rate, as a rate that the run's windows find begins one, which stands on the line from its start.
+        // Its groups go on measuring in it, since their delays are against the sdp's rate.
+        const int64_t line = anchor.Line(media);
+        std::vector<TPoint> kept = std::move(groups);
+        const int64_t keptLength = anchor.floorLength;
+        anchor.ratio = 1 + slope;
+        NewRun(anchor, media, arrival);
+        anchor.base = line + std::clamp(fitted - line, -kReanchorMost, kReanchorMost);
+        anchor.floor = std::move(kept);
+        anchor.floorLength = keptLength;
+        anchor.rateMeasured = anchor.floorRateTaken = true;
+        return;
+    }
+    if (said)
+        SayRate(anchor, track, true);
+}
+
+// What a clock did across a pause of its track is no rate: the groups begin again after it.
+void MediaClock::ForgetFloor(TAnchor& anchor)
+{
+    anchor.floor.clear();
+    anchor.floorGroup = {.delay = kNoDelay};
+    anchor.floorFrames = 0;
+    anchor.floorLength = 0;
+}
+
+// Each group's least delay lies above the clock's line by no more than the worst that any lies above the line under them all
+// (the edge of their lower hull over their middle), and a few milliseconds for the noise of that line: two groups then bound the
+// clock's slope by what lies between their delays, less or more than that, over the media time between them.
+auto MediaClock::FloorSlopes(const std::vector<TPoint>& groups) -> std::optional<TSlopes>
+{
+    std::vector<TPoint> hull;
+    const auto below = [](const TPoint& from, const TPoint& via, const TPoint& to) {
+        return static_cast<__int128>(via.media - from.media) * (to.delay - from.delay) -
+                   static_cast<__int128>(via.delay - from.delay) * (to.media - from.media) >
+               0;
+    };
+    for (const TPoint& group : groups)
+    {
+        while (hull.size() >= 2 && !below(hull[hull.size() - 2], hull.back(), group))
+            hull.pop_back();
+        hull.push_back(group);
+    }
+    const int64_t middle = (groups.front().media + groups.back().media) / 2;
+    size_t edge = 0;
+    while (edge + 2 < hull.size() && hull[edge + 1].media < middle)
+        ++edge;
+    if (hull.size() < 2 || hull[edge + 1].media <= hull[edge].media)
+        return std::nullopt;
+    const TLine under{hull[edge],
+                      static_cast<double>(hull[edge + 1].delay - hull[edge].delay) /
+                          static_cast<double>(hull[edge + 1].media - hull[edge].media),
+                      0};
+    double noise = 0;
+    for (const TPoint& group : groups)
+        noise = std::max(noise, under.OffBy(group));
+    // The worst of few groups may lie well below the worst that such a jitter gives: the fewer, the wider the noise is taken.
+    noise =
+        noise * (1 + static_cast<double>(kFloorGroups) / static_cast<double>(groups.size())) + static_cast<double>(kEarlyNoise);
+    double least = -1, most = 1;
+    for (auto from = groups.begin(); from != groups.end(); ++from)
+        for (auto to = std::next(from); to != groups.end(); ++to)
+        {
+            const auto apart = static_cast<double>(to->media - from->media);
+            const auto rise = static_cast<double>(to->delay - from->delay);
+            least = std::max(least, (rise - noise) / apart);
+            most = std::min(most, (rise + noise) / apart);
+        }
+    if (least > most)
+        return std::nullopt;
+    // The least delays of many groups lie above the line by what is much alike from group to group: their own line is nearer
+    // the clock's than any edge of their hull, which two of them make.
+    return TSlopes{least, most, std::clamp(FitLine(groups.begin(), groups.end()).slope, least, most)};
 }
 
 // The least delays of the windows of a clock at another rate than it says, under bursts, make a sawtooth above its line: each
@@ -2180,6 +2581,8 @@ void MediaClock::Rebase(TAnchor& anchor, int64_t media, double ratio) const
     for (std::vector<TPoint>* points : {&anchor.points, &anchor.early})
         for (TPoint& point : *points)
             point.delay = moved(point.delay, point.media);
+    for (TLateRead& each : anchor.lateRead)
+        each.least.delay = moved(each.least.delay, each.least.media);
 }
 
 // A run begun again at a frame of a queue that drains, the least delayed so far: the anchor keeps its line and what the order of
@@ -2201,10 +2604,13 @@ void MediaClock::BeginAt(TAnchor& anchor, int64_t media, int64_t arrival)
     anchor.lateWindows = 0;
     anchor.early.clear();
     anchor.earlyIndex = -1;
+    anchor.lateRead.clear();
     anchor.earlySide = 0;
     anchor.earlyRateTaken = false;
     anchor.earlyShared = false;
     anchor.leftLine = false;
+    ForgetFloor(anchor);
+    anchor.floorRateTaken = false;
 }
 
 void MediaClock::NewRun(TAnchor& anchor, int64_t media, int64_t arrival) const
@@ -2229,10 +2635,13 @@ void MediaClock::NewRun(TAnchor& anchor, int64_t media, int64_t arrival) const
     anchor.lateWindows = 0;
     anchor.early.clear();
     anchor.earlyIndex = -1;
+    anchor.lateRead.clear();
     anchor.earlySide = 0;
     anchor.earlyRateTaken = false;
     anchor.earlyShared = false;
     anchor.leftLine = false;
+    ForgetFloor(anchor);
+    anchor.rateHeld = false;
     anchor.orderWindow = anchor.orderEarlier = {.delay = kNoDelay};
 }
 

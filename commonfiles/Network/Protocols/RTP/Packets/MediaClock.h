@@ -9,7 +9,11 @@
 // and the first seconds of no later run take another. A clock that changes its rate within a run, as a crystal that warms up or a
 // clock that NTP steers does, leaves the line of the run's windows: the windows since the change lie on a line of their own, and
 // once they span some seconds that is the rate taken (KeepSinceRateChange), the track re-anchored where they put it, and each
-// change beyond the slew said, as the first rate is.
+// change beyond the slew said, as the first rate is. A run that began at a rate that a run's windows measured, and whose windows
+// find a line beyond the slew from it, shows such a change too, before the windows since it are enough to leave that line: the
+// track is re-anchored where the new line puts it, whether the clock turned faster or slower, and the slew has nothing to give
+// back. A rate that only the first seconds showed may be made exact by more than the slew with no change of the clock, and keeps
+// the track where it stands.
 // What both tracks' frames fall by alike in those first seconds, as a queue
 // that a busy server drains makes them, is no rate of either clock: only what a track falls by beyond the other's, and where
 // the tracks fell together, the run's windows find which clock it was and take its rate where the track stands. A clock that
@@ -33,7 +37,9 @@
 // gave each track's RTP time at one instant (the PLAY answer's RTP-Info, RFC 2326 12.33), they share one anchor on those origins
 // from their first frames, and for good if no report comes; origins that put the tracks' arrivals further apart than a sender can
 // lag (some seconds: a camera may encode its sound in big blocks, or buffer it) are false, said once and left, as they are once a
-// track's clock steps or its own anchor finds it at another rate than it says (early, where that is surely beyond the slew).
+// track's clock steps. They are left too once a track's own anchor finds it at another rate than it says (early, where that is
+// surely beyond the slew), but not forgotten: carried at that rate, they still put the tracks against each other where the
+// first reports enter (StandOnOrigins), so that a first report that a held link paired off moves neither track.
 // Otherwise each track has an anchor of its own, and where one connection carries every track in the order in which they were
 // sent, that order bounds each anchor by the others': a frame that came before another track's frame was sent no later than it,
 // so its anchor places it no later. Bursts leave each track's least delay late by the part of its own frame spacing that fell
@@ -43,26 +49,41 @@
 // jump is taken up, so that the track's times keep their course. Their rate is taken from three reports on one line, never from
 // a single report that a sender paired off, and a report that moves the track's times by less than a jump moves them by the
 // slew. A report off the line by more than a jump, but by no more than a rate can make, waits for the next (TakeJump): one that
-// goes on from it shows a jump, said then; one that leaves the line again the same way shows a clock whose rate changed, and the
-// two give its new rate at once, which re-anchors the track and is said, as the first one is.
+// goes on from it, as exactly as reports do, shows a jump, said then; one that leaves the line again the same way, by more than
+// that (by less than a jump too, as a new rate makes over a shorter time where a sender's reports come at uneven times), shows a
+// clock whose rate changed, and the two give its new rate at once, which re-anchors the track and is said, as the first one is.
 // With origins, the pictures' first report dates their instant on the source's wall clock, so that the sound's first
 // report gives its true rate against them at once, before its reports span enough to measure it; but not through a link that
 // holds what it is sent and lets it through at once, as bunches of frames that come together over more media time than a busy
 // server gathers show: such a sender's first reports may pair its clocks some 20 ms off, which over those seconds is a rate a
-// percent off, and the sound keeps its own rate until its reports measure one. Through such a link the track whose first report
-// puts every track on the reports enters them where the origins put it against the other, and its reports move it from there by
-// the slew, so that no single report moves the tracks apart. The origins carry the other track to its report at the rate then
-// known of its clock: one that is found at another rate later, as a picture clock 0.5 % fast by its first seconds, puts it
-// elsewhere by what that rate lacked over that span, and the entering track stands where they now put it (FollowEntry).
-// Where no origins put the tracks against each other, the first report of three on one line places its track on that line, and
-// what the reports before it moved is not kept: a first report that paired the clocks off keeps the tracks apart only until the
-// reports after it show it.
+// percent off, and the sound keeps its own rate until its reports measure one, or the order of the tracks' frames gives it
+// (below). Through such a link the track whose first report puts every track on the reports enters them where the origins put it
+// against the other, and its reports move it from there by the slew, so that no single report moves the tracks apart. The origins
+// carry the other track to its report at the rate then known of its clock: one that is found at another rate later, as a picture
+// clock 0.5 % fast by its first seconds, puts it elsewhere by what that rate lacked over that span, and the entering track stands
+// where they now put it (FollowEntry). Where no origins put the tracks against each other, the first report of three on one line
+// places its track on that line, and what the reports before it moved is not kept: a first report that paired the clocks off
+// keeps the tracks apart only until the reports after it show it.
 //
 // On the origins, a track whose clock runs within the slew of its SDP rate would drift from the other track without end, since
 // the shared anchor follows what the tracks share and the windows of its own anchor see less than their noise: the line under
 // its delays against its origin, over its whole run but the first seconds, gives its rate within a few ppm, and once the tracks'
 // lines move them apart by more than their noise, each track is carried at its own line's rate from its origin on. Nothing says
 // a rate within the slew. Delays that all lie on one line, as arrivals with no jitter at all give them, are that line.
+//
+// Through such a link, where one connection carries both tracks in the order sent, each picture came between two blocks of the
+// sound, and so was sent between them: the lines that pass between all those pairs, the sound's media time against the
+// pictures', have the sound's rate against the pictures for their slope (TOrderBand), whatever the link held and whatever the
+// tracks' reports say. A sound clock 0.5 % off moves its 20 ms blocks past the pictures' instants by one every 4 s; where the
+// two clocks' instants begin together, as one camera's often do, the first such stair may be the tie of a true clock, and only
+// the second tells: once the slopes between the pairs all lie beyond the slew from the rates in use of both tracks (the sound's
+// own, by its reports, origins or arrivals), the sound is carried at the middle of those slopes times the pictures' rate in use,
+// from where the origins put it against the pictures, and not from its own report, which may be off (TakeOrderRate). Pictures
+// whose clock runs off the same way keep the sound with them so, while the reports of one track only have measured its rate;
+// nothing is said for it, as the reports say each rate. Until the second stair the sound drifts by two blocks at most. A clock
+// within the slew, and a sound in blocks of a second or more, take nothing from the order; pairs that no line passes between,
+// within the few milliseconds by which a sender's threads may hand its packets over out of order (a rate that changed, a lag of
+// one track that changed), begin the measure again.
 //
 // A link that holds what it is sent for some seconds and lets it through at once is no pause of a track: only a gap in its media
 // time, or arrivals that stop for longer than a burst lasts, start the measure of its rate again. A track whose frames lie half
@@ -72,7 +93,27 @@
 // Under such bursts a window's least-delayed frame waited for its release by up to a frame spacing, and a clock at another rate
 // makes the windows' least delays a sawtooth above its line: only the windows at its teeth lie on the line, and two teeth give
 // the rate (LowerLine), which is then followed where the anchor stands; windows within a spacing above the others are no
-// congestion.
+// congestion. A busy server that reads each release late, by another share of a frame spacing each time, lifts every window of
+// a run's first seconds off its line by as much, and the sound that came in the same release by as much again: the pictures'
+// least delays less the sound's, over the same windows of arrivals, lie on the line of the pictures' clock against the sound's,
+// and where the pictures' own least delays move more than the sound's, that is the pictures' rate, taken as a rate found in
+// the first seconds is (LateReadApart). Where the sound's move as much, nothing tells which clock it is, and none is taken.
+// Under jitter, and with no reports for the track, its own arrivals bound its clock's rate from under its delays (TakeFloorRate):
+// the least delay of each group of its frames since the run's first seconds (half a second of them, or a block of a sound sent
+// in long blocks) lies above the clock's line by no more than the worst that any of them lies above the line under them all,
+// taken wider while the groups are few; every two groups then bound the slope of the clock's line, and the bounds close in as
+// the run grows longer and its groups come nearer the line. A rate beyond the slew is taken once the bounds leave every rate
+// within it out (and, where the run's windows would find it soon enough, once they know it within half of itself), at the line
+// of the groups' least delays, as a rate that the windows find: a new run begins at it, standing on the line under the groups,
+// whose groups go on measuring. Only a run's first half minute gives a first rate so: later the groups would blend a rate that
+// changed within the run with the one before, which the windows tell apart.
+// A clock 0.5 % off is so found within some seconds under 20 ms of jitter, a sound in blocks of 2 s within 20 s, and a true
+// clock is given no rate, although its frames, which cannot overtake those sent before them on one connection, may lie near a
+// line of another slope for some seconds. The rate is made exact as the bounds leave it out, and said once the
+// groups span a minute and a half; the run's windows take it over where they lie on their line, unless the track's frames come
+// a window apart, and groups that no line lies under within their noise, of a clock that changed its rate, measure on from the
+// newer half. Where the tracks fell together in the first seconds, as a queue that drains makes them, the windows tell which
+// clock runs off, and a link that holds what it sends has rates of its own.
 //
 // A track that moves from one anchor to another may be placed back from where it was: as a sound sent late, that its own anchor
 // or its arrival put late, moves back onto the reports. The sound that lies over what was given already is then left out
@@ -120,6 +161,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 class MediaClock
@@ -226,6 +268,12 @@ private:
         double intercept = 0;
     };
 
+    struct TLateRead
+    {
+        int64_t index = 0;
+        TPoint least;
+    };
+
     // Maps one clock's media times onto the ticks: base + (media - baseMedia) × ratio. The delays are arrivals less the same line
     // without its base, so that the base moves and they stay.
     struct TAnchor
@@ -264,12 +312,18 @@ private:
         std::vector<TPoint> early;
         TPoint earlyWindow;
         int64_t earlyIndex = -1;
+        // The least delays of the same windows, of arrivals since the session's first frame, where its frames come through a
+        // link that holds what it is sent: the tracks' windows of one index came in the same releases (LateReadApart).
+        std::vector<TLateRead> lateRead;
         int earlySide = 0; // of the last line beyond the slew: 1 slower, -1 faster, 0 none
         bool earlyRateTaken = false;
         // Its short windows fell with the other track's, as a queue that drains makes them: what it took for its rate is what
         // it fell by beyond that, and either track's clock may be the one that runs at another rate; the run's windows tell.
         bool earlyShared = false;
         bool rateMeasured = false; // by the windows of a run, over kRateSpan at least
+        // The windows of this run have lain on the rate in use, within the slew, over kRateSpan: it is no blend of the rates
+        // before and after a change that windows across it measured.
+        bool rateHeld = false;
         // Its windows left the line of those before by a small step, and the measure began again from there: a line at another
         // rate that they find next is of a clock that changed its rate there (CloseWindow).
         bool leftLine = false;
@@ -277,6 +331,14 @@ private:
         // arrivals that is open and the one before: a delay of kNoDelay is none.
         TPoint orderWindow{.delay = kNoDelay};
         TPoint orderEarlier{.delay = kNoDelay};
+        // The least delays of the run's groups of frames, as they came against the rate of the sdp (arrival less media time),
+        // that bound its clock's rate under jitter (TakeFloorRate): the closed groups, the oldest first, and the open one.
+        std::vector<TPoint> floor;
+        TPoint floorGroup{.delay = kNoDelay};
+        int floorFrames = 0;
+        int64_t floorSince = 0;  // the media time of the open group's first frame
+        int64_t floorLength = 0; // of a group, in media time: groups are merged two by two as the run grows
+        bool floorRateTaken = false;
     };
 
     // A frame whose last packet came at `position` on the connection that orders the tracks.
@@ -347,6 +409,22 @@ private:
         int64_t owedSince = 0;
     };
 
+    // What the order of one connection that carries both tracks tells of the sound's clock against the pictures': a block of
+    // sound that came before a picture was sent no later than it, and the one that came next no earlier, so that the sound's
+    // media time at the instant at which each picture was sent lies between the two (FollowOrder). The lines that pass between
+    // them all have the sound's rate against the pictures for their slope, whatever the link held; the bounds of those slopes
+    // close in as the sound's blocks move past the pictures' instants.
+    struct TOrderBand
+    {
+        std::vector<TPoint> below; // the upper hull of (picture, the sound's last block before it), the oldest first
+        std::vector<TPoint> above; // the lower hull of (picture, the sound's first block after it)
+        double least = -1;         // of the slopes, less 1
+        double most = 1;
+        int64_t from = 0;            // the first picture's media time from its origin
+        std::vector<TSent> sounds;   // the last blocks of sound that came, their media time from their origin
+        std::vector<TSent> awaiting; // the last pictures that came, the same, until a block of sound comes after them
+    };
+
     struct TOpeningFrame
     {
         int64_t arrival = 0;
@@ -357,6 +435,7 @@ private:
     {
         bool IsThere() const { return clockRate > 0; }
         double RateInUse() const;
+        double OwnRate() const; // by its reports, its origins or its arrivals, as its own clock shows it
         std::optional<int64_t> GetWallTime(uint32_t rtpTimestamp) const;
 
         const char* name = "";
@@ -370,6 +449,7 @@ private:
         double settleRate = 0;               // the rate in use then
         double reportedRate = 0;             // ticks a second, as the reports have it
         double originRate = 0;               // the same, from the origins to its first report, until they measure it
+        double orderRate = 0;                // the same, of the sound against the pictures, by the order of their frames
         int64_t correction = 0;              // the jumps of its reports, taken up
         // A report that left the line of the ones before by more than a jump, and by no more than a change of the clock's rate
         // makes over the time since the last: taken up as a jump, until the next report tells which it was; `offBy`: by how much.
@@ -482,6 +562,9 @@ private:
     void TakeReportedRate(TTrack& clock, const TReport& report);
     void RateByOrigins();
     static void NoteBunch(TTrack& clock, int64_t media, int64_t arrival);
+    void FollowOrder(const TTrack& track, int64_t media, uint64_t position);
+    void AddToBand(int64_t picture, int64_t sound, bool soundBefore);
+    void TakeOrderRate();
     void FollowDrift(TTrack& track, int64_t media, int64_t arrival);
     void TakeDrift();
     void ForgetOrigins();
@@ -491,11 +574,25 @@ private:
     void Drain(TTrack& track, int64_t arrival);
     void BoundByDrain(const TTrack& track);
     Judgement Feed(TAnchor& anchor, TTrack& track, int64_t media, int64_t arrival, bool own, bool measures = true);
-    void TakeEarlyRate(TAnchor& anchor, const TAnchor& other, int64_t media, int64_t delay) const;
+    // `readLate`: of pictures that come through a link that holds what it is sent, whose releases a busy server may read late.
+    void TakeEarlyRate(TAnchor& anchor, const TAnchor& other, int64_t media, int64_t delay, bool readLate) const;
+    static void NoteLateRead(TAnchor& anchor, int64_t media, int64_t delay, int64_t index);
+    static std::optional<TLine> LateReadApart(const TAnchor& pictures, const TAnchor& sound);
+    void TakeFloorRate(TAnchor& anchor, TTrack& track, int64_t media, int64_t arrival);
+    static void ForgetFloor(TAnchor& anchor);
+    // The slopes of the delays that the groups' least delays allow, if they agree: the least, the most, and the likeliest.
+    struct TSlopes
+    {
+        double least = 0;
+        double most = 0;
+        double likeliest = 0;
+    };
+    static std::optional<TSlopes> FloorSlopes(const std::vector<TPoint>& groups);
     static std::optional<TLine> EarlyLine(const TAnchor& anchor, size_t& from);
     static std::optional<double> EarlyDrift(const TAnchor& anchor);
     static double SharedFall(const TAnchor& one, const TAnchor& other);
     void KeepOrder(Track track, int64_t media, uint64_t position);
+    static std::pair<const TSent*, const TSent*> Around(const std::vector<TSent>& sent, uint64_t position);
     static void SentBy(TTrack& track, int64_t media, int64_t latest);
     bool CloseWindow(TAnchor& anchor, TTrack& track, bool own); // true when a new run begins
     static TLine FitLine(std::vector<TPoint>::const_iterator begin, std::vector<TPoint>::const_iterator end);
@@ -547,6 +644,7 @@ private:
     std::optional<int64_t> m_openedAt;     // of the session's first frame: the opening lasts kLongestOpening at most
     bool m_opened = false;                 // the session ended before its opening did
     bool m_originsFalse = false;           // or left, for a step or another rate of a track's clock
+    bool m_originsLeftForRate = false;     // left for a rate alone: they still date the first reports, carried at that rate
     std::optional<uint64_t> m_firstNtpTime;
     std::string m_source;
     bool m_saidJump = false;
@@ -567,6 +665,7 @@ private:
         double otherRatio = 1;
     };
     std::optional<TEntry> m_entry;
+    TOrderBand m_order;
 };
 
 // A stream's times, made to rise strictly: a time at or before the last becomes the next unit after it. A step back of more

@@ -87,11 +87,6 @@ bool CQVRTPPacket::ReadInPlace(ByteSpan bytes)
     return true;
 }
 
-ByteSpan CQVRTPPacket::GetPayload() const
-{
-    return payload.IsEmpty() ? borrowed : ByteSpan(payload);
-}
-
 void CQVRTPPacket::Write(CQVBuffer& buffer) const
 {
     const uint8_t sources = csrcCount & kCsrcCountMask;

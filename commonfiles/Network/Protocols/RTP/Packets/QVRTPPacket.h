@@ -44,8 +44,9 @@ public:
     [[nodiscard]] bool Read(ByteSpan bytes);
     // The same, but the payload stays in `bytes`, as `borrowed`: for a receiver that hands the packet on before those change.
     [[nodiscard]] bool ReadInPlace(ByteSpan bytes);
-    // What a depacketiser takes: the payload that Read copied, or that ReadInPlace left where it lies.
-    ByteSpan GetPayload() const;
+    // What a depacketiser takes: the payload that Read copied, or that ReadInPlace left where it lies. Asked several times for
+    // every packet that comes, so it stays in line.
+    ByteSpan GetPayload() const { return payload.IsEmpty() ? borrowed : ByteSpan(payload); }
 
     // Neither writes `borrowed`, which the caller sends next from where it lies.
     void Write(CQVBuffer& buffer) const;                             // appends

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 
 namespace
 {
@@ -237,6 +238,16 @@ std::optional<int64_t> RtpReorder::OldestHeldArrival()
     return SlotOf(m_heldInArrival.front()).arrival;
 }
 
+size_t RtpReorder::GetHeldBytes() const
+{
+    if (!m_restart)
+        return m_heldBytes;
+    size_t bytes = m_heldBytes + m_restart->packet.payload.GetSize();
+    for (const THeld& pending : m_pending)
+        bytes += pending.packet.payload.GetSize();
+    return bytes;
+}
+
 std::optional<int64_t> RtpReorder::GetHeldSince() const
 {
     if (m_held == 0)
@@ -365,9 +376,15 @@ RtpReorder::TPrint RtpReorder::TPrint::Of(const CQVRTPPacket& packet)
 {
     const ByteSpan payload = packet.GetPayload();
     TPrint print{.timestamp = packet.timestamp, .marker = packet.marker, .size = payload.size()};
-    const size_t edge = std::min(payload.size(), kEdge);
-    std::ranges::copy(payload.first(edge), print.edges.begin());
-    std::ranges::copy(payload.last(edge), print.edges.begin() + kEdge);
+    // Every packet read is printed, and nearly all are longer than both edges: their copies then have a fixed length.
+    if (payload.size() >= kEdge)
+    {
+        std::memcpy(print.edges.data(), payload.data(), kEdge);
+        std::memcpy(print.edges.data() + kEdge, payload.data() + payload.size() - kEdge, kEdge);
+        return print;
+    }
+    std::ranges::copy(payload, print.edges.begin());
+    std::ranges::copy(payload, print.edges.begin() + kEdge);
     return print;
 }
 

@@ -13,6 +13,15 @@ namespace
 
 constexpr uint64_t kUnitsPerSecond = 10'000'000;
 constexpr uint64_t kReportPeriod = 5 * kUnitsPerSecond;
+// A client finds the least delay of a track's packets over its first seconds (RFC 3550 A.8), and until then takes the first
+// packet's arrival for it: one that a loaded machine read late, on either side, puts the track that much out of step with the
+// others by the first report. The reports come more often over those seconds, so that the client lines the tracks up again
+// by its settled delay within a second or so, and not only at the next report 5 s on.
+constexpr uint64_t kEarlyReportPeriod = kUnitsPerSecond;
+constexpr uint64_t kEarlyReportsSpan = 5 * kUnitsPerSecond;
+// A report whose RTP time lies more than this after the last packet that the client has of the track is dropped by some
+// players (GStreamer's) as bogus: after a longer pause of the track the report waits for the frame after the first.
+constexpr uint64_t kReportLeadLimit = kUnitsPerSecond;
 constexpr uint64_t kFileTimeOf1900 = 94'354'848'000'000'000; // NTP counts from 1900
 constexpr uint64_t kFileTimeOf1970 = 116'444'736'000'000'000;
 
@@ -109,6 +118,8 @@ void CQVRTPStream::Play(RtpPacer& pacer, std::string_view cname)
     m_playing = true;
     m_cname = cname;
     m_lastReportClock.reset();
+    m_firstReportClock.reset();
+    m_lastFrameClock.reset();
     m_packetsSent = m_octetsSent = 0;
     m_readAhead.clear();
     m_wentBack = false;
@@ -351,9 +362,14 @@ void CQVRTPStream::SendGathered(CQVSocket& connection)
 // The counts are those sent before this frame, as the report goes ahead of it.
 bool CQVRTPStream::MakeSenderReport(uint32_t rtpTime, uint64_t clock)
 {
-    if (m_lastReportClock && clock >= *m_lastReportClock && clock - *m_lastReportClock < kReportPeriod)
+    const std::optional<uint64_t> lastFrame = std::exchange(m_lastFrameClock, clock);
+    if (m_lastReportClock && clock >= *m_lastReportClock && clock - *m_lastReportClock < GetReportPeriod(clock))
+        return false;
+    if (lastFrame && clock > *lastFrame + kReportLeadLimit)
         return false;
     m_lastReportClock = clock;
+    if (!m_firstReportClock || clock < *m_firstReportClock)
+        m_firstReportClock = clock;
 
     // The report is dated when it leaves, as RFC 3550 6.4.1 has it, and some players take it so: the RTP time runs on from the
     // frame's to that instant. A block of sound leaves well after its first sample.
@@ -377,4 +393,10 @@ bool CQVRTPStream::MakeSenderReport(uint32_t rtpTime, uint64_t clock)
     for (size_t zero = chunk - 1; zero < padded; ++zero)
         writer.U8(0);
     return true;
+}
+
+uint64_t CQVRTPStream::GetReportPeriod(uint64_t clock) const
+{
+    const bool early = m_firstReportClock && clock >= *m_firstReportClock && clock - *m_firstReportClock < kEarlyReportsSpan;
+    return early ? kEarlyReportPeriod : kReportPeriod;
 }

@@ -1,7 +1,9 @@
 // One track that the RTSP server sends to one client: a session of the source, which it closes when it goes, a packetiser, and
-// the way to the client. An RTCP sender report goes ahead of the first frame and then every few seconds (RFC 3550 6.4.1), over
-// the port or the channel after the RTP one: it gives the track's RTP time on the clock that the source's tracks share, against
-// which the client lines them up, and names the tracks of one client with one CNAME. Receiver reports are not read.
+// the way to the client. An RTCP sender report goes ahead of the first frame, then every second over the track's first seconds,
+// while the client settles its estimate of the packets' delay, and every 5 s after that (RFC 3550 6.4.1); after a pause of the
+// track of more than a second it goes ahead of the second frame, once the client has the first. It goes over the port or the
+// channel after the RTP one: it gives the track's RTP time on the clock that the source's tracks share, against which the
+// client lines them up, and names the tracks of one client with one CNAME. Receiver reports are not read.
 //
 // Every track of a client has one RTP time, 2^31, at one instant of that clock, the start of the range that PLAY answers (RFC
 // 2326 12.33), so that a client lines the tracks up from their first packets, before any report: a track's first frame leaves
@@ -109,6 +111,7 @@ private:
     void SendGathered(CQVSocket& connection);
     // Into m_report, when one is due before the frame of this RTP time.
     bool MakeSenderReport(uint32_t rtpTime, uint64_t clock);
+    uint64_t GetReportPeriod(uint64_t clock) const; // after the last report, for a frame at that instant
 
     CQVRTSPWrapper& m_source;
     const uint32_t m_sessionId;
@@ -132,7 +135,9 @@ private:
     uint64_t m_start = 0;
 
     std::string m_cname;
-    std::optional<uint64_t> m_lastReportClock; // in 100 ns units, on the source's clock
+    std::optional<uint64_t> m_lastReportClock;  // in 100 ns units, on the source's clock
+    std::optional<uint64_t> m_firstReportClock; // since PLAY
+    std::optional<uint64_t> m_lastFrameClock;   // whose first packet has left
     uint32_t m_packetsSent = 0;
     uint32_t m_octetsSent = 0; // of payload, RTP headers aside
     CQVBuffer m_report;

@@ -91,6 +91,8 @@ struct Pattern
     bool byArrival = false;  // the frames come in the order of their arrivals, as a camera's queues of each track let them go
     int64_t reportsFrom = 0; // the reports begin then, as a sender's that sends its first late
     int64_t reportsUntil = INT64_MAX; // and stop then
+    // The times between one track's reports, in turn, in half seconds: a sender may space them unevenly, as RTCP's rules do.
+    std::vector<int64_t> reportSpacings{6 * kSecond};
     // The pictures are sent at the spacing of the server's clock and only their RTP times run at videoSpeed, as a sender's that
     // stamps them by a clock of its own.
     bool picturesAtServerRate = false;
@@ -182,6 +184,15 @@ int64_t OverlapFrom(const Played& played, int64_t from)
 
 // The server reads the frames that arrived together, observes them all, then places them, and those that came before once the
 // clock lets it place them.
+// How long after the last of the pictures' reports an instant comes, `since` their first.
+int64_t ReportPhase(const Pattern& pattern, int64_t since)
+{
+    int64_t last = 0;
+    for (size_t each = 0; last + pattern.reportSpacings[each % pattern.reportSpacings.size()] <= since; ++each)
+        last += pattern.reportSpacings[each % pattern.reportSpacings.size()];
+    return since - last;
+}
+
 Played Play(const Pattern& pattern)
 {
     std::vector<Frame> frames;
@@ -249,7 +260,7 @@ Played Play(const Pattern& pattern)
         for (; pattern.reports && kArrivalStart + nextReport + kBaseDelay + pattern.reportsLate <= arrival;
              nextReport += kSecond / 2)
         {
-            const int64_t phase = (nextReport - pattern.firstReport) % (6 * kSecond);
+            const int64_t phase = ReportPhase(pattern, nextReport - pattern.firstReport);
             if (phase != 0 && phase != kSecond / 2)
                 continue;
             const Track track = phase == 0 ? Track::Video : Track::Audio;
@@ -400,15 +411,17 @@ int64_t BusyBurst(int64_t sent, int64_t held, int64_t phase)
     return held - 1 - at % held + (at / held * 7919) % 31 * kMs;
 }
 
-// Every second from the first frame, the sound within 20 ms of its pictures; from the first second on, every picture within a
-// millisecond of its spacing as it was taken (or `even`); the sound never pausing nor lying over itself.
-void ExpectInStepAndEvenFromTheFirstFrame(const Pattern& pattern, const Played& played, int64_t even = kMs)
+// Every second from the first frame, the sound within 20 ms of its pictures (within `before` until `found`); from the first
+// second on, every picture within a millisecond of its spacing as it was taken (or `even`); the sound never pausing nor lying
+// over itself.
+void ExpectInStepAndEvenFromTheFirstFrame(const Pattern& pattern, const Played& played, int64_t even = kMs, int64_t found = 0,
+                                          int64_t before = kInStep)
 {
     for (int64_t from = 0; from < pattern.length; from += kSecond)
     {
         const std::optional<int64_t> offset = OffsetAt(played, from);
         ASSERT_TRUE(offset) << from / kSecond << " s";
-        if (std::abs(*offset) > kInStep)
+        if (std::abs(*offset) > (from < found ? before : kInStep))
         {
             ADD_FAILURE() << "the sound " << *offset / kMs << " ms off its pictures at " << from / kSecond << " s";
             break;
@@ -945,6 +958,60 @@ TEST(MediaClock, KeepsTheSoundByPicturesWhoseClockItsFirstSecondsFindAfterTheFir
             }
 }
 
+// A sound clock 0.5 % off the rate of its description, through a link that holds what it is sent for 200 to 500 ms and lets it
+// through at once, reports and all, with pictures whose clock is true or runs off the same way, as where one crystal drives both:
+// the first report of either track may pair its clocks some 20 ms off, so that neither the reports nor the origins give the sound
+// its rate so soon. The order of both tracks' frames on their one connection does: each picture lies between two of the sound's
+// blocks, and the sound's 20 ms blocks move past the pictures' instants by one every 4 s. Where the clocks' instants begin
+// together, as these do, the first such stair may be the tie of a true clock, and the second gives the rate: until then the
+// sound drifts from its pictures by two blocks at most; from 10 s on it is within 20 ms, whatever the phase of the bursts and
+// whichever first report is off. Pictures that run off the same way keep the sound in step from the first frame, also once the
+// reports of one track have measured its rate and those of the other not yet. Each rate that is off is said once, by the
+// reports, and nothing else is said.
+TEST(MediaClock, KeepsASoundClockAtAnotherRateInStepWithItsPicturesUnderBurstsByTheOrderOfTheirFrames)
+{
+    constexpr int64_t kOff = 20 * kMs;
+    constexpr int64_t kTwoStairs = 45 * kMs;
+    constexpr int64_t kFound = 10 * kSecond;
+    struct Clock
+    {
+        double speed;
+        const char* soundHz;
+        const char* picturesHz;
+    };
+    for (const int64_t held : {200 * kMs, 300 * kMs, 500 * kMs})
+        for (const int64_t phase : {0 * kMs, 110 * kMs})
+            for (const Clock& clock : {Clock{1.005, "8040", "90450"}, Clock{0.995, "7960", "89550"}})
+                for (const bool oneCrystal : {false, true})
+                    for (const Track off : {Track::Audio, Track::Video})
+                    {
+                        // Where the pictures' first report is off, their own reports measure their rate 6 s after the sound's.
+                        if (oneCrystal && off == Track::Video)
+                            continue;
+                        const Pattern pattern{
+                            .name = "bursts of " + std::to_string(held / kMs) + " ms at a phase of " +
+                                    std::to_string(phase / kMs) + " ms, a sound clock at " + clock.soundHz + " Hz, pictures " +
+                                    (oneCrystal ? std::string("at ") + clock.picturesHz + " Hz" : std::string("true")) +
+                                    ", the " + (off == Track::Audio ? "sound's" : "pictures'") + " first report off",
+                            .length = 90 * kSecond,
+                            .delay = [held, phase](Track, int64_t sent) { return Burst(sent, phase, held); },
+                            .audioSpeed = clock.speed,
+                            .reports = true,
+                            .origins = Origins::True,
+                            .videoSpeed = oneCrystal ? clock.speed : 1,
+                            .reportsHeld = true,
+                            .reportOff = [off](Track track, int index) { return index == 0 && track == off ? kOff : 0; }};
+                        SCOPED_TRACE(pattern.name);
+                        const test::LogCapture log(LogLevel::Warning);
+                        const Played played = Play(pattern);
+                        ExpectInStepAndEvenFromTheFirstFrame(pattern, played, kMs, oneCrystal ? 0 : kFound, kTwoStairs);
+                        EXPECT_EQ(log.Count(std::string("audio track at ") + clock.soundHz + " Hz"), 1u) << log.Text();
+                        EXPECT_EQ(log.Count(std::string("video track at ") + clock.picturesHz + " Hz"), oneCrystal ? 1u : 0u)
+                            << log.Text();
+                        EXPECT_EQ(log.Count("rtsp (warning)"), oneCrystal ? 2u : 1u) << log.Text();
+                    }
+}
+
 // The same sender, whose first reports come once the pictures' first seconds have found their clock's rate: that rate makes the
 // origins false, and the pictures move off them onto their own anchor and then onto the reports while the move of their
 // re-anchoring is still being spread. Each spread frame comes a little closer to the one before than its spacing, and that is
@@ -973,6 +1040,79 @@ TEST(MediaClock, SpreadsWhatMovesPicturesWhoseRateIsFoundBeforeTheFirstReports)
             EXPECT_EQ(log.Count("are held"), 0u) << log.Text();
             EXPECT_EQ(log.Count("video track at 90450 Hz"), 1u) << log.Text();
             EXPECT_EQ(log.Count("rtsp (warning)"), 1u) << log.Text();
+        }
+}
+
+// A camera whose picture clock runs off its sdp while its pictures leave on time, through a link that holds what it is sent for
+// 200 ms, read by a busy server that comes to each release up to 30 ms late: each window's least delay lies above the pictures'
+// line by the lateness of the release that brought it, and the sound of that release lies as much above its own. The pictures'
+// rate against the sound is found in the first seconds all the same, so that the sound stays within 20 ms of its pictures from
+// the first frame on, whether the first reports pair the clocks 20 ms off or not, and whether they come before the rate is
+// found or after it. The pictures keep their spacing, the rate is said once, and of true clocks nothing is said.
+TEST(MediaClock, FindsThePicturesRateUnderBurstsThatABusyServerReadsLate)
+{
+    constexpr int64_t kOff = 20 * kMs;
+    struct FirstReports
+    {
+        const char* name;
+        int64_t videoOff = 0;
+        int64_t audioOff = 0;
+    };
+    struct Camera
+    {
+        const char* name;
+        double speed = 1; // of the pictures' clock
+        int64_t held = 200 * kMs;
+        Origins origins = Origins::True;
+        int64_t firstReport = 2 * kSecond;
+    };
+    const std::vector<Camera> cameras{
+        {"a picture clock 0.5 % fast", 1.005},
+        {"a picture clock 0.5 % slow", 0.995},
+        {"a picture clock 0.3 % fast", 1.003},
+        {"a picture clock 0.3 % slow", 0.997},
+        {"a picture clock 0.5 % fast, reports from 6 s", 1.005, 200 * kMs, Origins::True, 6 * kSecond},
+        {"a picture clock 0.5 % slow, reports from 6 s", 0.995, 200 * kMs, Origins::True, 6 * kSecond},
+        {"true clocks"},
+        {"true clocks, bursts of 1 s", 1, kSecond},
+        {"true clocks, no origins", 1, 200 * kMs, Origins::None}};
+    for (const Camera& camera : cameras)
+        for (const FirstReports& first : {FirstReports{"true reports"}, FirstReports{"the pictures' first report off", kOff},
+                                          FirstReports{"the sound's first report off", 0, kOff},
+                                          FirstReports{"first reports off in opposite ways", kOff, -kOff}})
+        {
+            // Without origins only the reports put the tracks against each other, and a first report off keeps them apart until
+            // the reports after it show it.
+            if (camera.origins == Origins::None && (first.videoOff != 0 || first.audioOff != 0))
+                continue;
+            const int64_t held = camera.held;
+            const Pattern pattern{.name = std::string(camera.name) + ", read up to 30 ms late, " + first.name,
+                                  .length = 70 * kSecond,
+                                  .delay = [held](Track, int64_t sent) { return BusyBurst(sent, held, 0); },
+                                  .reports = true,
+                                  .origins = camera.origins,
+                                  .videoSpeed = camera.speed,
+                                  .reportsHeld = true,
+                                  .reportOff =
+                                      [first](Track track, int index) {
+                                          return index > 0 ? 0 : track == Track::Video ? first.videoOff : first.audioOff;
+                                      },
+                                  .firstReport = camera.firstReport,
+                                  .picturesAtServerRate = true};
+            SCOPED_TRACE(pattern.name);
+            const test::LogCapture log(LogLevel::Warning);
+            const Played played = Play(pattern);
+            ExpectInStepAndEvenFromTheFirstFrame(pattern, played);
+            for (const int64_t instant : {10 * kSecond, 30 * kSecond, 60 * kSecond})
+            {
+                const std::optional<int64_t> offset = OffsetAt(played, instant);
+                ASSERT_TRUE(offset) << instant / kSecond << " s";
+                EXPECT_LE(std::abs(*offset), kInStep) << instant / kSecond << " s: " << *offset / kMs << " ms";
+            }
+            const bool off = camera.speed != 1;
+            const std::string said = "video track at " + std::to_string(std::lround(kVideoRate * camera.speed)) + " Hz";
+            EXPECT_EQ(log.Count(said), off ? 1u : 0u) << log.Text();
+            EXPECT_EQ(log.Count("rtsp (warning)"), off ? 1u : 0u) << log.Text();
         }
 }
 
@@ -3141,11 +3281,13 @@ TEST(MediaClock, KeepsItsPlaceWhereATrackChangesBasis)
 // A camera clock that changes its rate in the middle of a run, as a crystal that warms up or a clock that NTP steers does: the
 // pictures' or the sound's, from its SDP's rate to 0.5 % or 0.2 % fast, from 0.5 % fast back to it, or from 0.3 % fast to 0.3 %
 // slow, at 20 s or at 40 s. Whatever gives the tracks' instants (true reports, through a link that lets each packet through or
-// one that holds what it is sent and lets it through at once; RTP-Info; nothing), the new rate is followed: the track is
-// re-anchored once more and the move spread, so that the sound comes back in step with its pictures and stays there, the
-// pictures keep their spacing, and the sound neither pauses nor lies over itself. Until the new rate is found the track drifts by
-// what it lacks: the reports find it by their second after the change, its own windows by some of theirs. Each rate beyond the
-// slew is said once, the reports' first one and each change as they measure it; nothing else is said, no jump and no step.
+// one that holds what it is sent and lets it through at once, or sent at uneven times, so that a new rate leaves their line by
+// more than a jump over the longer time between two and by less over the shorter; RTP-Info; nothing), the new rate is followed:
+// the track is re-anchored once more and the move spread, so that the sound comes back in step with its pictures and stays there,
+// the pictures keep their spacing, and the sound neither pauses nor lies over itself. Until the new rate is found the track
+// drifts by what it lacks: the reports find it by their second after the change, its own windows by some of theirs. Each rate
+// beyond the slew is said once, the reports' first one and each change as they measure it; nothing else is said, no jump and no
+// step.
 TEST(MediaClock, FollowsAClockThatChangesItsRateMidRun)
 {
     struct Change
@@ -3161,17 +3303,25 @@ TEST(MediaClock, FollowsAClockThatChangesItsRateMidRun)
         Origins origins;
         bool bursts;
         int64_t followed; // after the change, when the sound is back in step for good
+        std::vector<int64_t> reportSpacings{6 * kSecond};
     };
     const std::vector<Change> changes{{"from its rate to 0.5 % fast", 1, 1.005},
                                       {"from 0.5 % fast to its rate", 1.005, 1},
                                       {"from its rate to 0.2 % fast", 1, 1.002},
                                       {"from 0.3 % fast to 0.3 % slow", 1.003, 0.997}};
-    // The arrivals' windows of a clock whose rate they found in its first seconds may find a change of it within the slew's
-    // reach only, which takes its drift back over a minute or so.
+    // The arrivals' windows find a change within some windows of it, under 60 ms of jitter, and the track is re-anchored where
+    // they put it, whether the change turns its clock faster or slower, and whether its rate before was found by the first
+    // seconds or by the windows of a run.
     const std::vector<Basis> bases{{"true reports, jitter of up to 60 ms", true, Origins::None, false, 20 * kSecond},
                                    {"true reports, bursts of 200 ms", true, Origins::None, true, 20 * kSecond},
-                                   {"true origins, jitter of up to 60 ms", false, Origins::True, false, 90 * kSecond},
-                                   {"nothing to go by, jitter of up to 60 ms", false, Origins::None, false, 90 * kSecond}};
+                                   {"true reports 6.5 s and 3 s apart in turn, jitter of up to 60 ms",
+                                    true,
+                                    Origins::None,
+                                    false,
+                                    20 * kSecond,
+                                    {6500 * kMs, 3 * kSecond}},
+                                   {"true origins, jitter of up to 60 ms", false, Origins::True, false, 25 * kSecond},
+                                   {"nothing to go by, jitter of up to 60 ms", false, Origins::None, false, 25 * kSecond}};
     // Until the rate is found, what it lacks over some seconds; and once the first reports have come, in step.
     constexpr int64_t kUnfoundSpan = 15 * kSecond;
     constexpr int64_t kFirstReports = 3 * kSecond;
@@ -3191,6 +3341,7 @@ TEST(MediaClock, FollowsAClockThatChangesItsRateMidRun)
                                           .origins = basis.origins,
                                           .videoSpeed = video ? change.before : 1,
                                           .reportsHeld = basis.bursts,
+                                          .reportSpacings = basis.reportSpacings,
                                           .speedsFrom = at,
                                           .videoSpeedFrom = video ? change.after : 1,
                                           .audioSpeedFrom = video ? 1 : change.after};
@@ -3334,7 +3485,7 @@ TEST(MediaClock, KeepsInStepOnOriginsAloneOrOnReportsAloneAroundTheSlew)
                 {
                     const std::optional<int64_t> offset = OffsetAt(played, at);
                     ASSERT_TRUE(offset) << at / kSecond << " s";
-                    const int64_t drifted = farOff && most > 0 && at < kFoundByRun ? at * std::abs(ppm) / 1'000'000 : 0;
+                    const int64_t drifted = farOff && most > 20 * kMs && at < kFoundByRun ? at * std::abs(ppm) / 1'000'000 : 0;
                     const int64_t wanders = most >= 60 * kMs && at < kFoundByRun ? 5 * kMs : 0;
                     EXPECT_LE(std::abs(*offset), kInStep + drifted + wanders) << at / kSecond << " s: " << *offset / kMs << " ms";
                 }
@@ -3346,7 +3497,7 @@ TEST(MediaClock, KeepsInStepOnOriginsAloneOrOnReportsAloneAroundTheSlew)
                 {
                     EXPECT_EQ(said, 0u) << log.Text();
                 }
-                else if (farOff && (sound || most < 60 * kMs))
+                else if (farOff)
                 {
                     EXPECT_EQ(said, 1u) << log.Text();
                 }
@@ -3358,20 +3509,17 @@ TEST(MediaClock, KeepsInStepOnOriginsAloneOrOnReportsAloneAroundTheSlew)
 }
 
 // A sound in blocks of 2 s, one frame of its track in two seconds, on its RTP-Info alone, with a clock around the slew or 0.5 %
-// off: in step with its pictures from its first block on, or, for a clock beyond the slew, once its windows have found its rate
-// (drifting as its clock runs until then), which is said once; nothing is said of a clock within the slew.
-// Left out: a clock 450 ppm fast under 20 ms of jitter (23 ms off at its worst); a clock 0.5 % slow under 20 ms, whose blocks
-// come a little more than a window apart, so that each window holds one block, whose delay is the jitter as it fell and which
-// lies on a line with the others too seldom to show the rate early (-383 ms before it is found); and every clock under 60 ms of
-// jitter, which such a sound needs its reports for (see the sound's own tables).
+// off, under no jitter or up to 20 or 60 ms of it: in step with its pictures from its first block on, or, for a clock 0.5 % off,
+// once the floor of its delays has found its rate (drifting as its clock runs until then), which is said once; nothing is said
+// of a clock within the slew, and a clock just beyond it may be said once its rate is sure. Under jitter a clock within the slew
+// is carried by the line under its delays against its origin, which one block in two seconds finds only within some
+// milliseconds: up to 23 ms off under 20 ms of jitter, and up to 45 ms under 60 ms.
 TEST(MediaClock, KeepsLongBlocksOfSoundInStepOnOriginsAlone)
 {
     constexpr int64_t kFoundByBlocks = 20 * kSecond;
-    for (const int64_t most : {int64_t{0}, 20 * kMs})
+    for (const int64_t most : {int64_t{0}, 20 * kMs, 60 * kMs})
         for (const int ppm : {0, -450, 450, 500, -500, 550, -550, 5000, -5000})
         {
-            if (most > 0 && (ppm == 450 || ppm == -5000))
-                continue;
             const LaidPattern pattern{
                 .name = "2 s blocks, a sound clock " + std::to_string(ppm) +
                         " ppm off, true origins, no reports, jitter of up to " + std::to_string(most / kMs) + " ms",
@@ -3393,10 +3541,18 @@ TEST(MediaClock, KeepsLongBlocksOfSoundInStepOnOriginsAlone)
                     break;
                 const int64_t offset = (placed - taken) - (picture->second - picture->first);
                 const int64_t drifted = farOff && taken < kFoundByBlocks ? taken * std::abs(ppm) / 1'000'000 : 0;
-                EXPECT_LE(std::abs(offset), kInStep + drifted) << taken / kSecond << " s: " << offset / kMs << " ms";
+                const int64_t wanders = farOff ? 0 : most >= 60 * kMs ? 30 * kMs : most > 0 ? 5 * kMs : 0;
+                EXPECT_LE(std::abs(offset), kInStep + drifted + wanders) << taken / kSecond << " s: " << offset / kMs << " ms";
             }
             const size_t said = log.Count("the clock of its audio track runs at");
-            EXPECT_EQ(said, farOff ? 1u : 0u) << log.Text();
+            if (std::abs(ppm) <= MediaClock::kMaxSlewPpm || farOff)
+            {
+                EXPECT_EQ(said, farOff ? 1u : 0u) << log.Text();
+            }
+            else
+            {
+                EXPECT_LE(said, 1u) << log.Text();
+            }
             EXPECT_EQ(log.Count("rtsp (warning)"), said) << log.Text();
         }
 }

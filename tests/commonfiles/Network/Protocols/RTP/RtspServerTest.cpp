@@ -41,7 +41,8 @@ struct Track
     // 8000 Hz) after the one before, the last one a frame before the session opened. As a reader of a ring, the session begins
     // with the newest of them, unless it is taken back to an instant.
     uint32_t backlog = 0;
-    int waitTicks = 0; // before its first frame, as pictures that wait for their next key frame
+    int waitTicks = 0;         // before its first frame, as pictures that wait for their next key frame
+    bool timedByClock = false; // its RTP times at 8000 Hz run with its frames' clock, across a hold too, as a pause leaves them
 };
 
 Track VideoTrack(test::ClipCodec codec, const std::vector<test::ClipFrame>& frames)
@@ -119,8 +120,11 @@ public:
         if (const int tick = m_tick; m_held || tick - session.openedTick < session.track->waitTicks ||
                                      (session.next >= session.track->backlog && std::exchange(session.lastTick, tick) == tick))
             return false;
+        constexpr uint64_t kUnitsPerTick = 1250; // of 100 ns at 8000 Hz
         frame = AsBytes(session.track->frames[session.next % session.track->frames.size()]);
         timestamp = session.next++ * session.track->ticksPerFrame;
+        if (session.track->timedByClock)
+            timestamp = static_cast<uint32_t>(ClockOf(session, session.next) / kUnitsPerTick);
         return true;
     }
 
@@ -535,6 +539,52 @@ TEST_F(RtspServer, AFrameTakenBeforeTheStartIsALittleBehindIt)
     // 2 s at 8000 Hz before the start, less the time that the answer to PLAY and the release took.
     EXPECT_LT(packet.timestamp, 2'147'483'648u);
     EXPECT_GE(packet.timestamp, 2'147'483'648u - 16'000u);
+}
+
+// A client that read a track's first packet late, as a loaded machine may, takes that delay for the track's until the report
+// that follows its settled estimate: the reports come every second over the first seconds. One that comes after a pause of
+// more than a second waits for the frame after the first, since a report dated that far past the client's last packet of the
+// track is dropped by GStreamer's player.
+TEST_F(RtspServer, ReportsEverySecondAtFirstAndAfterAPauseOnlyOnceTheClientHasAPacket)
+{
+    Start({Track{.timedByClock = true}});
+    Connection client(port);
+    ASSERT_THAT(client.Ask(Describe()), StartsWith("RTSP/1.0 200 OK"));
+    ASSERT_THAT(client.Ask(MakeRequest("SETUP", "a&trackID=1", kLogin + kOverTcp)), StartsWith("RTSP/1.0 200 OK"));
+    ASSERT_THAT(client.Ask(MakeRequest("PLAY", "a", kLogin + "Session: 1\r\n")), StartsWith("RTSP/1.0 200 OK"));
+
+    std::string sequence; // R for a report, F for a frame
+    std::vector<int64_t> reportsMs;
+    const auto readUntil = [&](size_t reports) {
+        return client.Await([&] {
+            for (std::optional<RtspInput::Frame> frame; (frame = client.input.TakeFrame());)
+            {
+                sequence += frame->channel == 7 ? 'R' : 'F';
+                if (frame->channel == 7)
+                    reportsMs.push_back(platform::TickMs());
+            }
+            return reportsMs.size() >= reports;
+        });
+    };
+    ASSERT_TRUE(readUntil(3));
+    // 1 s apart on the source's clock, which the loaded machine may deliver a little late; 5 s apart later.
+    EXPECT_LT(reportsMs[2] - reportsMs[0], 3500) << sequence;
+    EXPECT_EQ(sequence.substr(0, 2), "RF");
+
+    // A pause of 1.5 s: the report due at the first frame after it follows that frame.
+    source->HoldFrames(0ms);
+    const int64_t heldMs = platform::TickMs();
+    while (platform::TickMs() - heldMs < 1500)
+        ASSERT_TRUE(CQVThread::Sleep(50));
+    ASSERT_TRUE(client.Await([&] {
+        while (client.input.TakeFrame())
+            continue;
+        return true;
+    }));
+    sequence.clear();
+    source->ReleaseFrames();
+    ASSERT_TRUE(readUntil(4));
+    EXPECT_EQ(sequence.substr(0, 3), "FRF") << sequence;
 }
 
 struct SoundCase
