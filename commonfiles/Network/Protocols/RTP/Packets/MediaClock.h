@@ -388,6 +388,7 @@ private:
         Basis movedOnto = Basis::Own;            // that anchor
         int64_t lastLine = 0;                    // where its anchor's line put the frame placed last
         int64_t courseSince = 0;                 // the time of its first frame after a pause, from which it keeps a course
+        bool courseWaited = false;               // that course began at its first frame, which waited for its opening
         int64_t spread = 0;                      // how far off its anchor its course lay at spreadSince, taken up from there
         int64_t spreadSince = 0;                 // in the time of its anchor
         int64_t lastSpread = 0;                  // of the spread, where it placed the frame placed last
