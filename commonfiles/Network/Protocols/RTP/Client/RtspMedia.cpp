@@ -95,6 +95,7 @@ void RtspMedia::KeepEarlyFrames()
         }
         ByteWriter(m_early, std::endian::big).U8('$').U8(frame->channel).U16(static_cast<uint16_t>(frame->packet.size()));
         m_early.Append(frame->packet);
+        m_waiting.Recount(m_earlyCounted, m_early.GetSize());
     }
 }
 
@@ -106,6 +107,7 @@ void RtspMedia::HandleEarlyFrames()
         if (!HandleFrame(frame->packet, frame->channel))
             break;
     m_early.Clear();
+    m_waiting.Recount(m_earlyCounted, 0);
     m_earlyOverflowed = false;
 }
 
@@ -268,6 +270,7 @@ void RtspMedia::Stop()
     m_readAhead.reset();
     m_separate.Reset();
     m_early.Clear();
+    m_waiting.Recount(m_earlyCounted, 0);
     m_earlyOverflowed = false;
     m_videoFrameOpen = false;
 }

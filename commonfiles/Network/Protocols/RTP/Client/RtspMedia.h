@@ -80,7 +80,9 @@ private:
     // bounds are those of memory: twenty minutes of pictures at up to 100 a second, of blocks of sound of 20 ms, and, in bytes,
     // twenty minutes of a camera that sends 3.5 Mbit/s, beside its sound. A queue that held more than its usual few frames
     // gives its room back once it has drained (RtpReceiver). Every session holds its frames within the process's budget too,
-    // a quarter of the machine's memory, which a session that holds more than its share gives way to (RtpWaitBudget).
+    // a quarter of the machine's memory, which a session that holds more than its share gives way to (RtpWaitBudget); the
+    // packets that its receivers hold for one that they overtook, and the media that came before the reply to PLAY, count there
+    // beside its frames, within their own bounds.
     static constexpr size_t kMaxVideoFrames = 20 * 60 * 100;
     static constexpr size_t kMaxAudioFrames = 65'536;
     static constexpr size_t kMaxWaitingBytes = size_t{512} * 1024 * 1024;
@@ -206,7 +208,8 @@ private:
     CQVSocketUDP::TUDPData m_datagram;
     CQVRTCPDecoder m_rtcp;
     CQVBuffer m_output;
-    CQVBuffer m_early; // each frame as it came: '$', the channel, a 16-bit length, the packet
+    CQVBuffer m_early;         // each frame as it came: '$', the channel, a 16-bit length, the packet
+    size_t m_earlyCounted = 0; // of its bytes, in what the session holds waiting (RtpWaitBound)
     bool m_earlyOverflowed = false;
     bool m_videoConfigLeads = false;
     CQVBadInput* m_videoBadInput = nullptr;

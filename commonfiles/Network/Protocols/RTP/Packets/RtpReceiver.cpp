@@ -87,6 +87,15 @@ void RtpWaitBound::Uncount(size_t bytes)
     m_budget->m_bytes.fetch_sub(bytes, std::memory_order_relaxed);
 }
 
+void RtpWaitBound::Recount(size_t& counted, size_t bytes)
+{
+    if (bytes > counted)
+        Count(bytes - counted);
+    else
+        Uncount(counted - bytes);
+    counted = bytes;
+}
+
 void RtpWaitBound::Trim()
 {
     for (;;)
@@ -106,7 +115,7 @@ RtpReceiver::~RtpReceiver()
 {
     if (m_bound)
     {
-        m_bound->Uncount(m_bytes);
+        m_bound->Uncount(m_bytes + m_heldCounted);
         m_bound->Leave(*this);
     }
 }
@@ -190,7 +199,10 @@ void RtpReceiver::Reset()
     m_reorder.Reset();
     m_decoder.reset();
     if (m_bound)
+    {
         m_bound->Uncount(m_bytes);
+        m_bound->Recount(m_heldCounted, 0);
+    }
     m_bytes = 0;
     m_slots.clear();
     m_first = m_count = 0;
@@ -242,6 +254,8 @@ void RtpReceiver::ReleaseHeld()
     }
     const RtpReorder::TLoss loss = m_reorder.TakeLoss();
     m_decoder->NoteLoss(loss.lost, loss.late);
+    if (m_bound)
+        m_bound->Recount(m_heldCounted, m_reorder.GetHeldBytes());
 }
 
 void RtpReceiver::ReleaseAllHeld()

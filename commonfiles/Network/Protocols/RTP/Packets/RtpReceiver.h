@@ -33,7 +33,8 @@
 // is a matter of memory, not of how small its frames are. A bound that is reached loses the oldest frames, and of a track whose
 // key frames are known, whole pictures up to the next key frame, so that what is given after the gap can be decoded. Each run of
 // frames lost so is said once, when the owner takes frames again, with its count and the span of its RTP times. A queue that a
-// backlog grew gives its memory back once it has drained.
+// backlog grew gives its memory back once it has drained. The packets that the reordering holds for one that they overtook are
+// counted in the bound too, beside the frames, though they cannot give way: their own room is bounded (RtpReorder).
 //
 // A session that ends hands over the frame that it was still building (Stop), which the owner may take. Frames forgotten with
 // the session (Reset) that had come whole are a loss and are said; the frame that only the end handed over is not: its last
@@ -119,6 +120,11 @@ public:
     // To be called at every step of the session, so that a session over its share gives way while the budget is overrun, also
     // when nothing more comes to it.
     void GiveWay() { Trim(); }
+
+    // Bytes that the session holds beside its frames, as packets that wait for one that they overtook, or media that came before
+    // the reply to PLAY: counted again from `counted` to `bytes`, in the bound and the budget alike. None of them can give way,
+    // and each such holding is bounded of its own, but while they are counted the session's frames give way for them.
+    void Recount(size_t& counted, size_t bytes);
 
     size_t GetBytes() const { return m_bytes; }
     size_t GetMaxBytes() const { return m_maxBytes; }
@@ -298,7 +304,8 @@ private:
     std::optional<uint32_t> m_openedMs; // the tick when the reordering's opening began
     const size_t m_maxFrames;
     RtpWaitBound* const m_bound;
-    size_t m_bytes = 0; // of the frames that wait, as the bound counts them
+    size_t m_bytes = 0;       // of the frames that wait, as the bound counts them
+    size_t m_heldCounted = 0; // of the packets that the reordering holds, as the bound counts them
     int m_clockRate = 0;
     RtpTimeline m_timeline;
     Watcher* m_watcher = nullptr;

@@ -237,6 +237,16 @@ std::optional<int64_t> RtpReorder::OldestHeldArrival()
     return SlotOf(m_heldInArrival.front()).arrival;
 }
 
+size_t RtpReorder::GetHeldBytes() const
+{
+    if (!m_restart)
+        return m_heldBytes;
+    size_t bytes = m_heldBytes + m_restart->packet.payload.GetSize();
+    for (const THeld& pending : m_pending)
+        bytes += pending.packet.payload.GetSize();
+    return bytes;
+}
+
 std::optional<int64_t> RtpReorder::GetHeldSince() const
 {
     if (m_held == 0)

@@ -118,6 +118,8 @@ public:
     // Nothing held, to release or to report: the common case, that costs the owner no call.
     bool IsIdle() const { return m_held == 0 && !m_restart && m_loss.lost == 0 && m_loss.late == 0; }
     size_t GetHeldCount() const { return m_held + (m_restart ? 1 + m_pending.size() : 0); }
+    // The bytes of the payloads that those hold.
+    size_t GetHeldBytes() const;
     // The arrival of the packet that has waited longest, if any waits.
     std::optional<int64_t> GetHeldSince() const;
     // How long the oldest packet held waits for a missing one, as the arrivals up to `now` have shown the link.

@@ -3580,8 +3580,8 @@ TEST(MediaClock, KeepsThePicturesSpacingFromTheFirstWhateverTheOpeningsPacketsDo
                 if (const int64_t spacing = played.pictures[at].second - played.pictures[at - 1].second;
                     std::abs(spacing - kVideoPeriod) > kMs)
                 {
-                    ADD_FAILURE() << "a picture " << spacing << " units after the one before at " << played.pictures[at].first / kMs
-                                  << " ms";
+                    ADD_FAILURE() << "a picture " << spacing << " units after the one before at "
+                                  << played.pictures[at].first / kMs << " ms";
                     break;
                 }
             // Without origins nothing over UDP puts the tracks against each other but their own least delays.

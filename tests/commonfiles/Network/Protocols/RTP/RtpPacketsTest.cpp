@@ -1508,6 +1508,41 @@ TEST(RtpReceiver, HoldsWhatItsSessionsBoundInBytesAllows)
     }
 }
 
+// The packets that a receiver's reordering holds for one that they overtook count in its session's bound and in the process's
+// budget beside its frames, until they go on or are forgotten.
+TEST(RtpReceiver, CountsThePacketsThatItHoldsForAMissingOneInItsBudget)
+{
+    constexpr size_t kPacketBytes = 160;
+    RtpWaitBudget budget(size_t{1} << 30);
+    RtpWaitBound bound(size_t{1} << 20, budget);
+    RtpReceiver sound(64, &bound);
+    sound.Start(std::make_unique<CQVRTPDecoderGeneric>(), 8000);
+    const auto numbered = [](uint32_t number) {
+        CQVRTPPacket packet = Packet(160 * number, std::string(2 * kPacketBytes, '5'));
+        packet.sequenceNumber = static_cast<uint16_t>(number);
+        return packet;
+    };
+    sound.Push(numbered(0));
+    const size_t frames = sound.GetWaitingBytes();
+    // The second is missing: the three after it wait for it.
+    for (uint32_t number = 2; number < 5; ++number)
+        sound.Push(numbered(number));
+    EXPECT_EQ(sound.GetWaitingBytes(), frames);
+    EXPECT_EQ(bound.GetBytes(), frames + 3 * kPacketBytes);
+    EXPECT_EQ(budget.GetBytes(), bound.GetBytes());
+    sound.Push(numbered(1));
+    EXPECT_EQ(bound.GetBytes(), sound.GetWaitingBytes());
+    EXPECT_EQ(budget.GetBytes(), bound.GetBytes());
+
+    // Held again, then forgotten with the session.
+    for (uint32_t number = 6; number < 9; ++number)
+        sound.Push(numbered(number));
+    EXPECT_EQ(bound.GetBytes(), sound.GetWaitingBytes() + 3 * kPacketBytes);
+    sound.Reset();
+    EXPECT_EQ(bound.GetBytes(), 0u);
+    EXPECT_EQ(budget.GetBytes(), 0u);
+}
+
 // Sessions on threads of their own that all get a backlog at once share the process's budget: while they fill it, the sum stays
 // within twice the budget; once each has stepped, within the budget; and each keeps what its share holds, its newest pictures,
 // saying once what it lost.

@@ -1006,10 +1006,14 @@ TEST_P(RtspClientScript, SaysTheSoundThatItLeavesOutWhole)
         << log.Text();
 }
 
+// What waits for the reply to PLAY counts in the process's budget, as the frames that wait for their owner do.
 TEST_P(RtspClientScript, KeepsMediaThatComesBeforeTheReplyToPlay)
 {
+    budget.emplace(size_t{1} << 20);
+    client.SetWaitBudget(*budget);
     Describe();
     Answer(kOk + "Session: 1\r\nTransport: RTP/AVP/TCP;interleaved=0-1\r\n\r\n" + Framed(Rtp("after setup", 1)));
+    EXPECT_TRUE(StepUntil([&] { return budget->GetBytes() == Framed(Rtp("after setup", 1)).size(); })) << budget->GetBytes();
     Answer(Framed(Rtp("key", 2)) + Framed("\x80\xC8\x00\x00"s, 1) + Framed(Rtp("next", 3)) + kOk + "\r\n" +
            Framed(Rtp("after play", 4)) + Framed(Rtp("last", 5)));
     ASSERT_TRUE(StepUntil([&] { return frames.size() == 4; })) << log.Text();
