@@ -796,6 +796,8 @@ void MediaClock::Observe(Track track, int64_t mediaTime, uint32_t rtpTimestamp, 
             clock.regularTicks = static_cast<int32_t>(rtpTimestamp - clock.lastTimestamp);
         }
     }
+    if (!clock.own.set)
+        clock.cameLate = m_firstTrack && !IsOpening(arrival);
     if (!m_firstTrack)
     {
         m_firstTrack = track;
@@ -1568,13 +1570,14 @@ int64_t MediaClock::Spread(TTrack& track, int64_t start, std::optional<int64_t> 
         track.spread = 0;
         track.reanchors = false;
         track.courseSince = at;
-        track.courseWaited = !track.lastPlaced;
+        track.courseWaited = !track.lastPlaced && !track.cameLate;
         return start;
     }
-    // A track's first frames waited for the least-delayed frame of their opening, whenever they came, and their course is spread
-    // from its first frame on, as any other: a frame less delayed still, that comes after the opening, may be one of the first
-    // quarter second that was overtaken on the way or that a busy server read late, and moves no picture off its spacing. After a
-    // pause of the track nothing waited: its first quarter second takes it at once.
+    // A track whose first frames came in the session's opening waited for its least-delayed frame, and its course is spread from
+    // its first frame on, as any other: a frame less delayed still, that comes after the opening, may be one of the first quarter
+    // second that was overtaken on the way or that a busy server read late, and moves no picture off its spacing. One whose first
+    // frames came after the session's opening, or after its own pause, had no such wait: its first quarter second takes it at
+    // once.
     if (at - track.courseSince < kOpening && !track.courseWaited)
     {
         track.spread = 0;

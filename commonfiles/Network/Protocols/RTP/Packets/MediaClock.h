@@ -94,14 +94,14 @@
 // A track keeps the course of its RTP times from the frame placed last: what moves the line that places it by a little (a run
 // that settles on a least-delayed frame that came late, a rate found in its first seconds, a move onto another anchor, a report
 // that places it off the course of the last) is taken up evenly over the next second or more (Spread), so that the pictures keep
-// their spacing within a millisecond or so and the sound neither pauses nor lies over itself for it, from a track's first frame
-// on, which waited for its opening (only after a pause of the track, where nothing waited, does its first quarter second take
-// its line at once); a move back beyond what a spread takes up holds the tracks, as a move onto another anchor does, unsaid, so
-// that no picture is stacked on the one before. A line at another rate than
-// the one that placed the frame before (a rate found by the reports, the origins or the track's own arrivals) re-anchors the
-// track once: that move, the drift of the rate that was not known, is spread the same way, up to a quarter of a second, and the
-// shared anchor measures its windows again. A shared basis entered once the tracks have run settled takes them where they stand,
-// and follows its least delay by the slew from there.
+// their spacing within a millisecond or so and the sound neither pauses nor lies over itself for it, from the first frame of a
+// track that came in the session's opening (only after a pause of the track, or for a track that came after the opening, does
+// its first quarter second take its line at once); a move back beyond what a spread takes up holds the tracks, as a move onto
+// another anchor does, unsaid, so that no picture is stacked on the one before. A line at another rate than the one that placed
+// the frame before (a rate found by the reports, the origins or the track's own arrivals) re-anchors the track once: that move,
+// the drift of the rate that was not known, is spread the same way, up to a quarter of a second, and the shared anchor measures
+// its windows again. A shared basis entered once the tracks have run settled takes them where they stand, and follows its least
+// delay by the slew from there.
 //
 // The frames that came before such a step, and were observed but not placed yet, as those of the burst that brought it, are
 // placed as the clock stood before it: by the anchor that their own clock was on, and not by the new run, which would place them
@@ -392,7 +392,8 @@ private:
         Basis movedOnto = Basis::Own;            // that anchor
         int64_t lastLine = 0;                    // where its anchor's line put the frame placed last
         int64_t courseSince = 0;                 // the time of its first frame after a pause, from which it keeps a course
-        bool courseWaited = false;               // that course began at its first frame, which waited for its opening
+        bool courseWaited = false;               // that course began at its first frame, which came in the session's opening
+        bool cameLate = false;                   // its first frame came after the session's opening
         int64_t spread = 0;                      // how far off its anchor its course lay at spreadSince, taken up from there
         int64_t spreadSince = 0;                 // in the time of its anchor
         int64_t lastSpread = 0;                  // of the spread, where it placed the frame placed last
