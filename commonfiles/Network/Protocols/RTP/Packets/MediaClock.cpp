@@ -1633,7 +1633,8 @@ int64_t MediaClock::Hold(TTrack& track, Basis basis, int64_t start, int64_t spac
     // Within a hold the slew of the anchor and that of the hold each move a frame by a little of its spacing.
     const int64_t noise =
         kHoldNoise + std::abs(spacing) * (kMaxSlewPpm + kHoldSlewPpm) / static_cast<int64_t>(kMillion) + track.spreadTaken;
-    if (back + spacing <= noise)
+    // On the same anchor, with no hold, only a move back beyond what a spread takes up holds: less is the spread's or the slew's.
+    if ((!moved && hold == 0 && back + spacing <= kSpreadMost) || back + spacing <= noise)
         return hold;
     m_hold = *track.lastPlaced + spacing - start - track.spreadTaken;
     m_holdSince = start;
