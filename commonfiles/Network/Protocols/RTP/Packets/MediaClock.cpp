@@ -943,6 +943,8 @@ void MediaClock::Observe(Track track, int64_t mediaTime, uint32_t rtpTimestamp, 
             clock.regularTicks = static_cast<int32_t>(rtpTimestamp - clock.lastTimestamp);
         }
     }
+    if (!clock.own.set)
+        clock.cameLate = m_firstTrack && !IsOpening(arrival);
     if (!m_firstTrack)
     {
         m_firstTrack = track;
@@ -1186,8 +1188,10 @@ bool MediaClock::ShowsStep(const TTrack& clock, int64_t media, int64_t arrival) 
     const int64_t since = arrival - anchor.lastArrival;
     const bool paused = since > Scale(clock.regularSpacing, anchor.ratio) + kJumpLimit &&
                         (media - anchor.lastMedia > clock.regularSpacing + kJumpLimit || since > kLongestBurst);
+    // A frame that came before the one observed before it overtook it on the way and waited for it (RtpReorder), as over UDP:
+    // it falls at once by as much as it overtook, which is no step.
     if (!paused)
-        return -later > kJumpLimit;
+        return -later - std::max<int64_t>(0, anchor.lastArrival - arrival) > kJumpLimit;
     const std::optional<int64_t> moved = NetworkMoved(clock, arrival);
     return moved && std::abs(later - *moved) > kJumpLimit;
 }
@@ -1507,6 +1511,7 @@ void MediaClock::KeepCourse(TTrack& to, const TTrack& from)
     to.lastPlacedTimestamp = from.lastPlacedTimestamp;
     to.lastLine = from.lastLine;
     to.courseSince = from.courseSince;
+    to.courseWaited = from.courseWaited;
     to.spread = from.spread;
     to.spreadSince = from.spreadSince;
     to.lastSpread = from.lastSpread;
@@ -1728,11 +1733,15 @@ int64_t MediaClock::Spread(TTrack& track, int64_t start, std::optional<int64_t> 
         track.spread = 0;
         track.reanchors = false;
         track.courseSince = at;
+        track.courseWaited = !track.lastPlaced && !track.cameLate;
         return start;
     }
-    // A track whose first frames came after the session's opening, or after its own pause, had no wait for its least-delayed
-    // frame: its first quarter second takes it at once.
-    if (at - track.courseSince < kOpening)
+    // A track whose first frames came in the session's opening waited for its least-delayed frame, and its course is spread from
+    // its first frame on, as any other: a frame less delayed still, that comes after the opening, may be one of the first quarter
+    // second that was overtaken on the way or that a busy server read late, and moves no picture off its spacing. One whose first
+    // frames came after the session's opening, or after its own pause, had no such wait: its first quarter second takes it at
+    // once.
+    if (at - track.courseSince < kOpening && !track.courseWaited)
     {
         track.spread = 0;
         track.reanchors = false;
@@ -1764,6 +1773,8 @@ int64_t MediaClock::Spread(TTrack& track, int64_t start, std::optional<int64_t> 
 // whatever else moves pictures back, as the new anchor's first seconds do. What the track's spread gave back since its last
 // frame brings this one as much closer to it than its spacing, and is no move back: it neither begins a hold nor adds to one,
 // so that a move onto another anchor while a re-anchoring is being spread is spread on, and no hold takes a spread over.
+// A move back on the same anchor beyond what a spread takes up, as of a frame that came far less delayed than the least-delayed
+// one of the opening while the run settles, holds the tracks too, unsaid: its pictures would otherwise be stacked on the last.
 int64_t MediaClock::Hold(TTrack& track, Basis basis, int64_t start, int64_t spacing, bool cuttable)
 {
     const bool moved = std::exchange(track.placedBy, basis) != basis;
@@ -1785,7 +1796,8 @@ int64_t MediaClock::Hold(TTrack& track, Basis basis, int64_t start, int64_t spac
     // Within a hold the slew of the anchor and that of the hold each move a frame by a little of its spacing.
     const int64_t noise =
         kHoldNoise + std::abs(spacing) * (kMaxSlewPpm + kHoldSlewPpm) / static_cast<int64_t>(kMillion) + track.spreadTaken;
-    if ((!moved && hold == 0) || back + spacing <= noise)
+    // On the same anchor, with no hold, only a move back beyond what a spread takes up holds: less is the spread's or the slew's.
+    if ((!moved && hold == 0 && back + spacing <= kSpreadMost) || back + spacing <= noise)
         return hold;
     m_hold = *track.lastPlaced + spacing - start - track.spreadTaken;
     m_holdSince = start;

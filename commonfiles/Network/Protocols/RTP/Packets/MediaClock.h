@@ -18,7 +18,8 @@
 // that a busy server drains makes them, is no rate of either clock: only what a track falls by beyond the other's, and where
 // the tracks fell together, the run's windows find which clock it was and take its rate where the track stands. A clock that
 // steps, ahead or back, by more than a quarter of a second, as a frame shows it that comes that much before its anchor allows (or
-// that much earlier at once than the last one came, as in a run's first seconds), whose RTP time lies that much before the last
+// that much earlier at once than the last one came, as in a run's first seconds, beyond what it overtook that one by on the way,
+// as over UDP a frame that waited for a late one before it did), whose RTP time lies that much before the last
 // one's, or whose RTP time after a pause of its track leaves what its arrival and the other track's say by as much, is no step of
 // time: that frame follows the last one by the track's spacing (or, after a pause of the track, lies where its arrival puts it as
 // though it came as little delayed as the track's frames come, and the least delayed of the frames of the next kOpening, which
@@ -134,11 +135,14 @@
 // A track keeps the course of its RTP times from the frame placed last: what moves the line that places it by a little (a run
 // that settles on a least-delayed frame that came late, a rate found in its first seconds, a move onto another anchor, a report
 // that places it off the course of the last) is taken up evenly over the next second or more (Spread), so that the pictures keep
-// their spacing within a millisecond or so and the sound neither pauses nor lies over itself for it. A line at another rate than
-// the one that placed the frame before (a rate found by the reports, the origins or the track's own arrivals) re-anchors the
-// track once: that move, the drift of the rate that was not known, is spread the same way, up to a quarter of a second, and the
-// shared anchor measures its windows again. A shared basis entered once the tracks have run settled takes them where they stand,
-// and follows its least delay by the slew from there.
+// their spacing within a millisecond or so and the sound neither pauses nor lies over itself for it, from the first frame of a
+// track that came in the session's opening (only after a pause of the track, or for a track that came after the opening, does
+// its first quarter second take its line at once); a move back beyond what a spread takes up holds the tracks, as a move onto
+// another anchor does, unsaid, so that no picture is stacked on the one before. A line at another rate than the one that placed
+// the frame before (a rate found by the reports, the origins or the track's own arrivals) re-anchors the track once: that move,
+// the drift of the rate that was not known, is spread the same way, up to a quarter of a second, and the shared anchor measures
+// its windows again. A shared basis entered once the tracks have run settled takes them where they stand, and follows its least
+// delay by the slew from there.
 //
 // The frames that came before such a step, and were observed but not placed yet, as those of the burst that brought it, are
 // placed as the clock stood before it: by the anchor that their own clock was on, and not by the new run, which would place them
@@ -468,6 +472,8 @@ private:
         Basis movedOnto = Basis::Own;            // that anchor
         int64_t lastLine = 0;                    // where its anchor's line put the frame placed last
         int64_t courseSince = 0;                 // the time of its first frame after a pause, from which it keeps a course
+        bool courseWaited = false;               // that course began at its first frame, which came in the session's opening
+        bool cameLate = false;                   // its first frame came after the session's opening
         int64_t spread = 0;                      // how far off its anchor its course lay at spreadSince, taken up from there
         int64_t spreadSince = 0;                 // in the time of its anchor
         int64_t lastSpread = 0;                  // of the spread, where it placed the frame placed last

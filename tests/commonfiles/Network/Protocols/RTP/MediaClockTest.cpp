@@ -3556,3 +3556,202 @@ TEST(MediaClock, KeepsLongBlocksOfSoundInStepOnOriginsAlone)
             EXPECT_EQ(log.Count("rtsp (warning)"), said) << log.Text();
         }
 }
+
+namespace
+{
+
+// A session whose packets each leave up to `jitter` late, drawn anew for each. Over UDP later ones overtake earlier ones: each
+// track's receiver puts its packets back in their order, its first packet waiting a quarter of a second for those sent before it
+// (RtpReorder), and every frame keeps its own arrival. Over TCP a packet comes no earlier than the one sent before it, on its
+// track. A busy server reads its sockets late, and stamps what it reads with the instant of the read. One packet a frame.
+struct OpeningPattern
+{
+    std::string name;
+    bool udp = true;
+    bool origins = true;
+    int64_t firstLate = 0; // the first picture comes that much later again
+    int64_t busy = 0;      // the most that a read comes late
+    bool reports = false;  // true ones, from half a second on, twice a second, the tracks in turn
+    int64_t videoFrom = 0; // the first picture is taken then, after the first block of sound
+    int64_t audioFrom = 0; // the same, of the sound
+};
+
+struct OpeningPlay
+{
+    std::vector<std::pair<int64_t, int64_t>> pictures; // taken, placed
+    std::map<int64_t, int64_t> video;                  // taken: placed less taken
+    std::map<int64_t, int64_t> audio;                  // the same, of the end of each block
+};
+
+OpeningPlay PlayOpening(const OpeningPattern& pattern, unsigned seed)
+{
+    constexpr int64_t kLength = 6 * kSecond;
+    constexpr int64_t kJitter = 100 * kMs;
+    struct Unit
+    {
+        Track track;
+        int64_t taken;
+        int64_t arrival;
+        int64_t released = 0;
+        bool observed = false;
+        bool placed = false;
+    };
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<int64_t> draw(0, kJitter);
+    std::array<std::vector<Unit>, 2> tracks;
+    for (int64_t taken = pattern.videoFrom; taken < kLength; taken += kVideoPeriod)
+        tracks[0].push_back({Track::Video, taken, kArrivalStart + taken + kBaseDelay + draw(random)});
+    // A block of sound leaves once its last sample was taken.
+    for (int64_t taken = pattern.audioFrom; taken < kLength; taken += kBlock)
+        tracks[1].push_back({Track::Audio, taken, kArrivalStart + taken + kBlock + kBaseDelay + draw(random)});
+    tracks[0][0].arrival += pattern.firstLate;
+    for (std::vector<Unit>& units : tracks)
+    {
+        const int64_t firstCome = std::ranges::min(units, {}, &Unit::arrival).arrival;
+        int64_t latest = 0;
+        for (Unit& unit : units)
+        {
+            if (!pattern.udp)
+                unit.arrival = std::max(unit.arrival, latest);
+            latest = std::max(latest, unit.arrival);
+            unit.released = pattern.udp ? std::max(latest, firstCome + RtpReorder::kFirstWait) : latest;
+        }
+    }
+    std::vector<int64_t> reads;
+    for (const std::vector<Unit>& units : tracks)
+        for (const Unit& unit : units)
+            reads.push_back(unit.released);
+    std::ranges::sort(reads);
+    if (pattern.busy > 0)
+    {
+        std::uniform_int_distribution<int64_t> late(0, pattern.busy);
+        std::vector<int64_t> late_reads;
+        for (const int64_t read : reads)
+            if (late_reads.empty() || read > late_reads.back())
+                late_reads.push_back(read + late(random));
+        reads = late_reads;
+        for (std::vector<Unit>& units : tracks)
+            for (Unit& unit : units)
+            {
+                unit.arrival = *std::ranges::lower_bound(reads, unit.arrival);
+                unit.released = *std::ranges::lower_bound(reads, unit.released);
+            }
+    }
+
+    MediaClock clock;
+    clock.Start(kSource, kVideoRate, kAudioRate);
+    const auto timestampOf = [](Track track, int64_t taken) {
+        return track == Track::Video ? 0x1234'5678u + Ticks(static_cast<double>(taken), kVideoRate)
+                                     : 777u + Ticks(static_cast<double>(taken), kAudioRate);
+    };
+    if (pattern.origins)
+    {
+        clock.SetOrigin(Track::Video, timestampOf(Track::Video, 0));
+        clock.SetOrigin(Track::Audio, timestampOf(Track::Audio, 0));
+    }
+    std::array<RtpTimeline, 2> timelines;
+    std::array<std::vector<int64_t>, 2> media; // of each frame observed, in its track's order
+    int64_t nextReport = kSecond / 2;
+    int reportCount = 0;
+    OpeningPlay played;
+    for (const int64_t now : reads)
+    {
+        for (; pattern.reports && kArrivalStart + nextReport + kBaseDelay <= now; nextReport += kSecond / 2, ++reportCount)
+        {
+            const Track track = reportCount % 2 == 0 ? Track::Video : Track::Audio;
+            clock.AddReport(track, NtpTime(nextReport), timestampOf(track, nextReport));
+        }
+        std::vector<Unit*> released;
+        for (std::vector<Unit>& units : tracks)
+            for (Unit& unit : units)
+                if (!unit.observed && unit.released <= now)
+                    released.push_back(&unit);
+        std::ranges::stable_sort(released, {}, &Unit::released);
+        for (Unit* unit : released)
+        {
+            const auto index = static_cast<size_t>(unit->track);
+            const uint32_t timestamp = timestampOf(unit->track, unit->taken);
+            const int rate = unit->track == Track::Video ? kVideoRate : kAudioRate;
+            media[index].push_back(static_cast<int64_t>(timelines[index].ToTime(timestamp, rate)));
+            clock.Observe(unit->track, media[index].back(), timestamp, unit->arrival);
+            unit->observed = true;
+        }
+        // Those that came within the opening and wait for one that they overtook are of it too (RtspMedia).
+        bool opening = clock.IsOpening(now);
+        for (const std::vector<Unit>& units : tracks)
+            for (const Unit& unit : units)
+                opening |= unit.arrival <= now && unit.released > now && clock.IsOpening(unit.arrival);
+        if (opening)
+            continue;
+        for (size_t index = 0; index < tracks.size(); ++index)
+            for (size_t at = 0; at < tracks[index].size() && tracks[index][at].observed; ++at)
+            {
+                Unit& unit = tracks[index][at];
+                if (std::exchange(unit.placed, true))
+                    continue;
+                const uint32_t timestamp = timestampOf(unit.track, unit.taken);
+                if (unit.track == Track::Video)
+                {
+                    const int64_t placed = *clock.Place(Track::Video, media[index][at], timestamp);
+                    played.pictures.emplace_back(unit.taken, placed);
+                    played.video[unit.taken] = placed - kArrivalStart - unit.taken;
+                    continue;
+                }
+                const MediaClock::TBlock block = *clock.PlaceBlock(Track::Audio, media[index][at], timestamp, kBlock);
+                played.audio[unit.taken] = block.end - kArrivalStart - unit.taken - kBlock;
+            }
+    }
+    return played;
+}
+
+} // namespace
+
+// The first frames of a session wait for the least-delayed one of its opening; one less delayed still may come after the
+// opening, as a frame of the first quarter second that was overtaken on the way, or that a busy server read late, while the run
+// settles: that move is spread, or held, and moves no picture off its spacing, however early in the session. Frames that
+// overtook a first picture that came late over UDP show no step of its clock. The sound stays in step from its first block, where
+// the camera gives its tracks' RTP times at one instant.
+TEST(MediaClock, KeepsThePicturesSpacingFromTheFirstWhateverTheOpeningsPacketsDo)
+{
+    std::vector<OpeningPattern> patterns{
+        {.name = "udp, rtp-info"},
+        {.name = "udp, no rtp-info", .origins = false},
+        {.name = "tcp, rtp-info", .udp = false},
+        {.name = "udp, rtp-info, the first picture 200 ms late", .firstLate = 200 * kMs},
+        {.name = "tcp, rtp-info, the first picture 200 ms late", .udp = false, .firstLate = 200 * kMs},
+        {.name = "udp, rtp-info, a busy server", .busy = 30 * kMs},
+        {.name = "udp, rtp-info and reports, a busy server", .busy = 30 * kMs, .reports = true},
+        {.name = "tcp, rtp-info and reports, a busy server", .udp = false, .busy = 30 * kMs, .reports = true},
+        {.name = "udp, rtp-info, the pictures from 120 ms", .videoFrom = 120 * kMs},
+        {.name = "tcp, rtp-info, the pictures from 200 ms", .udp = false, .videoFrom = 200 * kMs},
+        {.name = "udp, rtp-info, the sound from 400 ms", .audioFrom = 400 * kMs},
+    };
+    for (const OpeningPattern& pattern : patterns)
+        for (unsigned seed = 1; seed <= 40; ++seed)
+        {
+            SCOPED_TRACE(pattern.name + ", seed " + std::to_string(seed));
+            const test::LogCapture log(LogLevel::Warning);
+            const OpeningPlay played = PlayOpening(pattern, seed);
+            for (size_t at = 1; at < played.pictures.size(); ++at)
+                if (const int64_t spacing = played.pictures[at].second - played.pictures[at - 1].second;
+                    std::abs(spacing - kVideoPeriod) > kMs)
+                {
+                    ADD_FAILURE() << "a picture " << spacing << " units after the one before at "
+                                  << played.pictures[at].first / kMs << " ms";
+                    break;
+                }
+            // Without origins nothing over UDP puts the tracks against each other but their own least delays. A sound that
+            // begins after the opening takes the line at once where the pictures are still spreading its move: that lag is
+            // left to its first second.
+            const bool inStep = pattern.origins && pattern.audioFrom == 0;
+            for (const auto& [taken, off] : inStep ? played.audio : std::map<int64_t, int64_t>{})
+                if (const auto picture = played.video.lower_bound(taken);
+                    picture != played.video.end() && std::abs(off - picture->second) > kInStep)
+                {
+                    ADD_FAILURE() << "the sound " << (off - picture->second) / kMs << " ms off its pictures at " << taken / kMs
+                                  << " ms";
+                    break;
+                }
+            EXPECT_EQ(log.Text(), "");
+        }
+}
