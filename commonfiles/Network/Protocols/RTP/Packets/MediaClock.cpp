@@ -464,6 +464,8 @@ bool MediaClock::TakeJump(TTrack& clock, std::optional<int64_t> error, int64_t w
         clock.correction -= clock.offBy;
         clock.report = off;
         clock.stretchStart = off;
+        clock.stretchLeft.reset();
+        LeaveRatedLine(clock);
         clock.stretchReports = 1;
         clock.settle = 0;
         return true;
@@ -498,6 +500,7 @@ bool MediaClock::TakeJump(TTrack& clock, std::optional<int64_t> error, int64_t w
     if (rateLike && clock.stretchOff != 0 && (*error > 0) == (clock.stretchOff > 0))
     {
         clock.stretchStart = clock.report;
+        clock.stretchLeft.reset();
         clock.stretchReports = 1;
         clock.stretchOff = 0;
         clock.settle = 0;
@@ -613,6 +616,8 @@ void MediaClock::TakeReportedRate(TTrack& clock, const TReport& report)
         {
             clock.stretchStart = clock.report;
             clock.stretchReports = 1;
+            clock.stretchLeft = again ? std::nullopt : std::optional(report);
+            LeaveRatedLine(clock);
         }
     }
     if (!clock.stretchStart)
@@ -621,12 +626,20 @@ void MediaClock::TakeReportedRate(TTrack& clock, const TReport& report)
         clock.stretchReports = 0;
     }
     ++clock.stretchReports;
-    const int64_t stretch = report.wallTime - clock.stretchStart->wallTime;
+    if (clock.stretchLeft && clock.stretchLeft->wallTime - clock.stretchStart->wallTime <= 0)
+        clock.stretchLeft.reset(); // of a stretch before this one
+    // A stretch begun at the report before one that left the line of those before it measures from the one that left, once the
+    // reports after it are enough: a clock whose rate changed did so between the two, and the one before is of the rate before.
+    const TReport& from =
+        clock.stretchLeft && clock.stretchReports >= 3 && report.wallTime - clock.stretchLeft->wallTime >= kReportRateSpan
+            ? *clock.stretchLeft
+            : *clock.stretchStart;
+    const int64_t stretch = report.wallTime - from.wallTime;
     if (again)
         clock.reportedRate = RateBetween(*clock.stretchStart, report);
     if (clock.stretchReports < 3 || stretch < kReportRateSpan)
         return;
-    clock.reportedRate = RateBetween(*clock.stretchStart, report);
+    clock.reportedRate = RateBetween(from, report);
     if (stretch < kReportRateSaid)
         return;
     // A rate that changes beyond the slew, once a stretch long enough for its figure shows it, is said as the first one is.
@@ -638,7 +651,16 @@ void MediaClock::TakeReportedRate(TTrack& clock, const TReport& report)
                    "%s: the sender reports now put the clock of its %s track at %.0f Hz, not at the %.0f Hz that they gave "
                    "before",
                    m_source.c_str(), clock.name, clock.reportedRate, clock.ratedHz);
-    clock.ratedHz = clock.reportedRate;
+    clock.ratedBeforeHz = std::exchange(clock.ratedHz, clock.reportedRate);
+}
+
+// The report before one that left the line of a stretch may lie past a change of the clock's rate, within what reports are off:
+// the rate that the stretch gave before it is the one before the change.
+void MediaClock::LeaveRatedLine(TTrack& clock)
+{
+    if (clock.ratedBeforeHz > 0)
+        clock.ratedHz = clock.ratedBeforeHz;
+    clock.ratedBeforeHz = 0;
 }
 
 // The origins name one instant of every track, and the pictures' first report dates it on the source's wall clock, at the rate
@@ -2011,7 +2033,8 @@ bool MediaClock::CloseWindow(TAnchor& anchor, TTrack& track, bool own)
         anchor.lateWindows = 0;
     }
 
-    changed = own && !bunched && (KeepSinceRateChange(points) || changed);
+    std::optional<double> slopeBefore;
+    changed = own && !bunched && (KeepSinceRateChange(points, slopeBefore) || changed);
     const int64_t span = points.back().media - points.front().media;
     if (points.size() < 3 || span < kRateSpan)
         return false;
@@ -2081,8 +2104,14 @@ bool MediaClock::CloseWindow(TAnchor& anchor, TTrack& track, bool own)
         if (anchor.floorRateTaken && sparse)
             return false;
         anchor.floorRateTaken = false;
-        if (changed && reanchors && held && !track.saidRate)
-            SayRate(anchor, track, own); // the rate that it ran at until then
+        // The rate that it ran at until then is what the windows before the change measured: the rate in use may have been made
+        // exact, within the slew, on windows that the change had begun to move.
+        if (changed && reanchors && held && slopeBefore && !track.saidRate)
+        {
+            TAnchor before = anchor;
+            before.ratio += *slopeBefore;
+            SayRate(before, track, own);
+        }
         const int64_t at = points.back().media;
         const auto fitted = static_cast<int64_t>(static_cast<double>(line.origin.delay) + line.intercept +
                                                  line.slope * static_cast<double>(at - line.origin.media));
@@ -2114,7 +2143,8 @@ bool MediaClock::CloseWindow(TAnchor& anchor, TTrack& track, bool own)
             anchor.earlyRateTaken = true;
             return false;
         }
-        if (anchor.ratio != 1)
+        // The rate in use before, unless the run's windows held it on their line, may blend those before and after a change.
+        if (anchor.ratio != 1 && anchor.rateHeld)
             SayRate(anchor, track, own);
         anchor.ratio += line.slope;
         anchor.rateMeasured = true;
@@ -2136,7 +2166,7 @@ bool MediaClock::CloseWindow(TAnchor& anchor, TTrack& track, bool own)
 // run's windows before the change: the windows since then lie on a line of their own, the clock's rate now, and those before it
 // lie off that line by more than the noise. The measure goes on from the windows since the change, so that the rate found is the
 // new one and not a blend of both.
-bool MediaClock::KeepSinceRateChange(std::vector<TPoint>& points)
+bool MediaClock::KeepSinceRateChange(std::vector<TPoint>& points, std::optional<double>& slopeBefore)
 {
     const auto onLine = [](std::vector<TPoint>::const_iterator begin, std::vector<TPoint>::const_iterator end, const TLine& line,
                            double noise) {
@@ -2155,6 +2185,11 @@ bool MediaClock::KeepSinceRateChange(std::vector<TPoint>& points)
             continue;
         if (onLine(points.begin(), from, line, static_cast<double>(2 * kDelayNoise)))
             return false;
+        const TLine before = FitLine(points.begin(), from);
+        if (from - points.begin() >= static_cast<std::ptrdiff_t>(kLeast) &&
+            (from - 1)->media - points.front().media >= kRateSpan &&
+            onLine(points.begin(), from, before, static_cast<double>(kDelayNoise)))
+            slopeBefore = before.slope;
         points.erase(points.begin(), from);
         return true;
     }
