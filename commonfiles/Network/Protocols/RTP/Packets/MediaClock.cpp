@@ -2013,6 +2013,7 @@ bool MediaClock::CloseWindow(TAnchor& anchor, TTrack& track, bool own)
     // Windows that stay above the line, or below it, by a slope beyond the slew are of a clock whose rate changed
     // (KeepSinceRateChange); under bursts the line of their teeth follows it (LowerLine).
     bool changed = false;
+    std::optional<double> slopeBefore;
     const auto before = points.end() - 1 - static_cast<std::ptrdiff_t>(anchor.lateWindows);
     if (before - points.begin() >= 3 && (before - 1)->media - points.front().media >= kRateSpan / 2)
     {
@@ -2028,12 +2029,13 @@ bool MediaClock::CloseWindow(TAnchor& anchor, TTrack& track, bool own)
             return true;
         }
         changed = own && late > 2 * kDelayNoise;
+        if (changed)
+            slopeBefore = SlopeBeforeLate(points, before);
         points.erase(late > 2 * kDelayNoise ? points.begin() : before,
                      points.end() - (late > 2 * kDelayNoise ? kLateWindows : 1));
         anchor.lateWindows = 0;
     }
 
-    std::optional<double> slopeBefore;
     changed = own && !bunched && (KeepSinceRateChange(points, slopeBefore) || changed);
     const int64_t span = points.back().media - points.front().media;
     if (points.size() < 3 || span < kRateSpan)
@@ -2160,6 +2162,34 @@ bool MediaClock::CloseWindow(TAnchor& anchor, TTrack& track, bool own)
     }
     SayJump(track, step);
     return true;
+}
+
+// The windows before those that stay late, as a clock that turned slower makes them, measured the rate before the change, but
+// those of the first seconds since it lie above their line by less than a late one: only the windows up to a window before the
+// line of the late ones meets theirs are of that rate, where they are enough and lie on their line.
+std::optional<double> MediaClock::SlopeBeforeLate(const std::vector<TPoint>& points, std::vector<TPoint>::const_iterator late)
+{
+    const auto at = [](const TLine& line, double media) {
+        return static_cast<double>(line.origin.delay) + line.intercept +
+               line.slope * (media - static_cast<double>(line.origin.media));
+    };
+    const TLine before = FitLine(points.begin(), late);
+    const TLine after = FitLine(late, points.end());
+    if (after.slope <= before.slope)
+        return std::nullopt;
+    // Where the two lines meet: at a media time m, before(m) = after(m).
+    const auto from = static_cast<double>(late->media);
+    const double meet = from - (at(after, from) - at(before, from)) / (after.slope - before.slope);
+    auto end = points.begin();
+    while (end != late && static_cast<double>(end->media) < meet - static_cast<double>(kWindow))
+        ++end;
+    if (end - points.begin() < 4 || (end - 1)->media - points.front().media < kRateSpan)
+        return std::nullopt;
+    const TLine line = FitLine(points.begin(), end);
+    if (!std::all_of(points.begin(), end,
+                     [&](const TPoint& point) { return std::abs(line.OffBy(point)) <= static_cast<double>(kDelayNoise); }))
+        return std::nullopt;
+    return line.slope;
 }
 
 // A clock that changes its rate within a run, as a crystal that warms up or a clock that NTP steers does, leaves the line of the

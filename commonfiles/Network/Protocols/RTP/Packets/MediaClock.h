@@ -616,6 +616,8 @@ private:
     // True where the run's windows show that the clock's rate changed: those before the change are left. `slopeBefore`: of
     // their line, where they are enough to measure the rate before the change.
     static bool KeepSinceRateChange(std::vector<TPoint>& points, std::optional<double>& slopeBefore);
+    // The slope of the windows before `late` that lay on the line of the rate before a change, where they are enough.
+    static std::optional<double> SlopeBeforeLate(const std::vector<TPoint>& points, std::vector<TPoint>::const_iterator late);
     // The line of the least-delayed windows under bursts, once the points show it; `slack`: how far above it a window may lie.
     static std::optional<TLine> LowerLine(const std::vector<TPoint>& points, int64_t slack, bool& fits);
     void NewRun(TAnchor& anchor, int64_t media, int64_t arrival) const;
