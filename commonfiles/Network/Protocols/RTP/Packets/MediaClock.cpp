@@ -464,6 +464,8 @@ bool MediaClock::TakeJump(TTrack& clock, std::optional<int64_t> error, int64_t w
         clock.correction -= clock.offBy;
         clock.report = off;
         clock.stretchStart = off;
+        clock.stretchLeft.reset();
+        LeaveRatedLine(clock);
         clock.stretchReports = 1;
         clock.settle = 0;
         return true;
@@ -498,6 +500,7 @@ bool MediaClock::TakeJump(TTrack& clock, std::optional<int64_t> error, int64_t w
     if (rateLike && clock.stretchOff != 0 && (*error > 0) == (clock.stretchOff > 0))
     {
         clock.stretchStart = clock.report;
+        clock.stretchLeft.reset();
         clock.stretchReports = 1;
         clock.stretchOff = 0;
         clock.settle = 0;
@@ -613,6 +616,8 @@ void MediaClock::TakeReportedRate(TTrack& clock, const TReport& report)
         {
             clock.stretchStart = clock.report;
             clock.stretchReports = 1;
+            clock.stretchLeft = again ? std::nullopt : std::optional(report);
+            LeaveRatedLine(clock);
         }
     }
     if (!clock.stretchStart)
@@ -621,12 +626,20 @@ void MediaClock::TakeReportedRate(TTrack& clock, const TReport& report)
         clock.stretchReports = 0;
     }
     ++clock.stretchReports;
-    const int64_t stretch = report.wallTime - clock.stretchStart->wallTime;
+    if (clock.stretchLeft && clock.stretchLeft->wallTime - clock.stretchStart->wallTime <= 0)
+        clock.stretchLeft.reset(); // of a stretch before this one
+    // A stretch begun at the report before one that left the line of those before it measures from the one that left, once the
+    // reports after it are enough: a clock whose rate changed did so between the two, and the one before is of the rate before.
+    const TReport& from =
+        clock.stretchLeft && clock.stretchReports >= 3 && report.wallTime - clock.stretchLeft->wallTime >= kReportRateSpan
+            ? *clock.stretchLeft
+            : *clock.stretchStart;
+    const int64_t stretch = report.wallTime - from.wallTime;
     if (again)
         clock.reportedRate = RateBetween(*clock.stretchStart, report);
     if (clock.stretchReports < 3 || stretch < kReportRateSpan)
         return;
-    clock.reportedRate = RateBetween(*clock.stretchStart, report);
+    clock.reportedRate = RateBetween(from, report);
     if (stretch < kReportRateSaid)
         return;
     // A rate that changes beyond the slew, once a stretch long enough for its figure shows it, is said as the first one is.
@@ -638,7 +651,16 @@ void MediaClock::TakeReportedRate(TTrack& clock, const TReport& report)
                    "%s: the sender reports now put the clock of its %s track at %.0f Hz, not at the %.0f Hz that they gave "
                    "before",
                    m_source.c_str(), clock.name, clock.reportedRate, clock.ratedHz);
-    clock.ratedHz = clock.reportedRate;
+    clock.ratedBeforeHz = std::exchange(clock.ratedHz, clock.reportedRate);
+}
+
+// The report before one that left the line of a stretch may lie past a change of the clock's rate, within what reports are off:
+// the rate that the stretch gave before it is the one before the change.
+void MediaClock::LeaveRatedLine(TTrack& clock)
+{
+    if (clock.ratedBeforeHz > 0)
+        clock.ratedHz = clock.ratedBeforeHz;
+    clock.ratedBeforeHz = 0;
 }
 
 // The origins name one instant of every track, and the pictures' first report dates it on the source's wall clock, at the rate
@@ -1991,6 +2013,7 @@ bool MediaClock::CloseWindow(TAnchor& anchor, TTrack& track, bool own)
     // Windows that stay above the line, or below it, by a slope beyond the slew are of a clock whose rate changed
     // (KeepSinceRateChange); under bursts the line of their teeth follows it (LowerLine).
     bool changed = false;
+    std::optional<double> slopeBefore;
     const auto before = points.end() - 1 - static_cast<std::ptrdiff_t>(anchor.lateWindows);
     if (before - points.begin() >= 3 && (before - 1)->media - points.front().media >= kRateSpan / 2)
     {
@@ -2006,12 +2029,14 @@ bool MediaClock::CloseWindow(TAnchor& anchor, TTrack& track, bool own)
             return true;
         }
         changed = own && late > 2 * kDelayNoise;
+        if (changed)
+            slopeBefore = SlopeBeforeLate(points, before);
         points.erase(late > 2 * kDelayNoise ? points.begin() : before,
                      points.end() - (late > 2 * kDelayNoise ? kLateWindows : 1));
         anchor.lateWindows = 0;
     }
 
-    changed = own && !bunched && (KeepSinceRateChange(points) || changed);
+    changed = own && !bunched && (KeepSinceRateChange(points, slopeBefore) || changed);
     const int64_t span = points.back().media - points.front().media;
     if (points.size() < 3 || span < kRateSpan)
         return false;
@@ -2081,8 +2106,14 @@ bool MediaClock::CloseWindow(TAnchor& anchor, TTrack& track, bool own)
         if (anchor.floorRateTaken && sparse)
             return false;
         anchor.floorRateTaken = false;
-        if (changed && reanchors && held && !track.saidRate)
-            SayRate(anchor, track, own); // the rate that it ran at until then
+        // The rate that it ran at until then is what the windows before the change measured: the rate in use may have been made
+        // exact, within the slew, on windows that the change had begun to move.
+        if (changed && reanchors && held && slopeBefore && !track.saidRate)
+        {
+            TAnchor before = anchor;
+            before.ratio += *slopeBefore;
+            SayRate(before, track, own);
+        }
         const int64_t at = points.back().media;
         const auto fitted = static_cast<int64_t>(static_cast<double>(line.origin.delay) + line.intercept +
                                                  line.slope * static_cast<double>(at - line.origin.media));
@@ -2114,7 +2145,8 @@ bool MediaClock::CloseWindow(TAnchor& anchor, TTrack& track, bool own)
             anchor.earlyRateTaken = true;
             return false;
         }
-        if (anchor.ratio != 1)
+        // The rate in use before, unless the run's windows held it on their line, may blend those before and after a change.
+        if (anchor.ratio != 1 && anchor.rateHeld)
             SayRate(anchor, track, own);
         anchor.ratio += line.slope;
         anchor.rateMeasured = true;
@@ -2132,11 +2164,39 @@ bool MediaClock::CloseWindow(TAnchor& anchor, TTrack& track, bool own)
     return true;
 }
 
+// The windows before those that stay late, as a clock that turned slower makes them, measured the rate before the change, but
+// those of the first seconds since it lie above their line by less than a late one: only the windows up to a window before the
+// line of the late ones meets theirs are of that rate, where they are enough and lie on their line.
+std::optional<double> MediaClock::SlopeBeforeLate(const std::vector<TPoint>& points, std::vector<TPoint>::const_iterator late)
+{
+    const auto at = [](const TLine& line, double media) {
+        return static_cast<double>(line.origin.delay) + line.intercept +
+               line.slope * (media - static_cast<double>(line.origin.media));
+    };
+    const TLine before = FitLine(points.begin(), late);
+    const TLine after = FitLine(late, points.end());
+    if (after.slope <= before.slope)
+        return std::nullopt;
+    // Where the two lines meet: at a media time m, before(m) = after(m).
+    const auto from = static_cast<double>(late->media);
+    const double meet = from - (at(after, from) - at(before, from)) / (after.slope - before.slope);
+    auto end = points.begin();
+    while (end != late && static_cast<double>(end->media) < meet - static_cast<double>(kWindow))
+        ++end;
+    if (end - points.begin() < 4 || (end - 1)->media - points.front().media < kRateSpan)
+        return std::nullopt;
+    const TLine line = FitLine(points.begin(), end);
+    if (!std::all_of(points.begin(), end,
+                     [&](const TPoint& point) { return std::abs(line.OffBy(point)) <= static_cast<double>(kDelayNoise); }))
+        return std::nullopt;
+    return line.slope;
+}
+
 // A clock that changes its rate within a run, as a crystal that warms up or a clock that NTP steers does, leaves the line of the
 // run's windows before the change: the windows since then lie on a line of their own, the clock's rate now, and those before it
 // lie off that line by more than the noise. The measure goes on from the windows since the change, so that the rate found is the
 // new one and not a blend of both.
-bool MediaClock::KeepSinceRateChange(std::vector<TPoint>& points)
+bool MediaClock::KeepSinceRateChange(std::vector<TPoint>& points, std::optional<double>& slopeBefore)
 {
     const auto onLine = [](std::vector<TPoint>::const_iterator begin, std::vector<TPoint>::const_iterator end, const TLine& line,
                            double noise) {
@@ -2155,6 +2215,11 @@ bool MediaClock::KeepSinceRateChange(std::vector<TPoint>& points)
             continue;
         if (onLine(points.begin(), from, line, static_cast<double>(2 * kDelayNoise)))
             return false;
+        const TLine before = FitLine(points.begin(), from);
+        if (from - points.begin() >= static_cast<std::ptrdiff_t>(kLeast) &&
+            (from - 1)->media - points.front().media >= kRateSpan &&
+            onLine(points.begin(), from, before, static_cast<double>(kDelayNoise)))
+            slopeBefore = before.slope;
         points.erase(points.begin(), from);
         return true;
     }

@@ -9,7 +9,10 @@
 // and the first seconds of no later run take another. A clock that changes its rate within a run, as a crystal that warms up or a
 // clock that NTP steers does, leaves the line of the run's windows: the windows since the change lie on a line of their own, and
 // once they span some seconds that is the rate taken (KeepSinceRateChange), the track re-anchored where they put it, and each
-// change beyond the slew said, as the first rate is. A run that began at a rate that a run's windows measured, and whose windows
+// change beyond the slew said, as the first rate is. The rate before the change is said at the figure of the windows before it,
+// where they are enough to measure it; the rate in use, which windows that the change had begun to move may have made exact
+// within the slew, blends the two, and is not said (nor, on a new run, a rate in use that the run's windows never held on their
+// line). A run that began at a rate that a run's windows measured, and whose windows
 // find a line beyond the slew from it, shows such a change too, before the windows since it are enough to leave that line: the
 // track is re-anchored where the new line puts it, whether the clock turned faster or slower, and the slew has nothing to give
 // back. A rate that only the first seconds showed may be made exact by more than the slew with no change of the clock, and keeps
@@ -53,6 +56,10 @@
 // goes on from it, as exactly as reports do, shows a jump, said then; one that leaves the line again the same way, by more than
 // that (by less than a jump too, as a new rate makes over a shorter time where a sender's reports come at uneven times), shows a
 // clock whose rate changed, and the two give its new rate at once, which re-anchors the track and is said, as the first one is.
+// A report that leaves the line by less than a jump begins the line of a new rate, from the report before it, and the reports
+// that then go on from the two measure the new rate from the one that left: the one before was of the rate before. The rate
+// that the reports gave before is the stretch's without its last report, which may lie past the change by less than reports are
+// off.
 // With origins, the pictures' first report dates their instant on the source's wall clock, so that the sound's first
 // report gives its true rate against them at once, before its reports span enough to measure it; but not through a link that
 // holds what it is sent and lets it through at once, as bunches of frames that come together over more media time than a busy
@@ -459,8 +466,11 @@ private:
         // makes over the time since the last: taken up as a jump, until the next report tells which it was; `offBy`: by how much.
         std::optional<TReport> offReport;
         int64_t offBy = 0;
-        // The rate that its reports gave over the last stretch that was long enough to say it.
+        // The rate that its reports gave over the last stretch that was long enough to say it, and before its last report.
         double ratedHz = 0;
+        double ratedBeforeHz = 0;
+        // The report that left the line of the one before it, which began the stretch: the first of the clock's rate since.
+        std::optional<TReport> stretchLeft;
         // How far the last report lay off the line of the stretch before it, where it began a stretch again for that.
         int64_t stretchOff = 0;
         std::optional<int64_t> lastPlaced;
@@ -566,6 +576,7 @@ private:
     // Whether the track's reports up to `last` (its last one by default) lie three on one line, which gives their rate.
     static bool OnReportLine(const TTrack& clock, std::optional<TReport> last = std::nullopt);
     void TakeReportedRate(TTrack& clock, const TReport& report);
+    static void LeaveRatedLine(TTrack& clock);
     void RateByOrigins();
     static void NoteBunch(TTrack& clock, int64_t media, int64_t arrival);
     void FollowOrder(const TTrack& track, int64_t media, uint64_t position);
@@ -602,8 +613,11 @@ private:
     static void SentBy(TTrack& track, int64_t media, int64_t latest);
     bool CloseWindow(TAnchor& anchor, TTrack& track, bool own); // true when a new run begins
     static TLine FitLine(std::vector<TPoint>::const_iterator begin, std::vector<TPoint>::const_iterator end);
-    // True where the run's windows show that the clock's rate changed: those before the change are left.
-    static bool KeepSinceRateChange(std::vector<TPoint>& points);
+    // True where the run's windows show that the clock's rate changed: those before the change are left. `slopeBefore`: of
+    // their line, where they are enough to measure the rate before the change.
+    static bool KeepSinceRateChange(std::vector<TPoint>& points, std::optional<double>& slopeBefore);
+    // The slope of the windows before `late` that lay on the line of the rate before a change, where they are enough.
+    static std::optional<double> SlopeBeforeLate(const std::vector<TPoint>& points, std::vector<TPoint>::const_iterator late);
     // The line of the least-delayed windows under bursts, once the points show it; `slack`: how far above it a window may lie.
     static std::optional<TLine> LowerLine(const std::vector<TPoint>& points, int64_t slack, bool& fits);
     void NewRun(TAnchor& anchor, int64_t media, int64_t arrival) const;

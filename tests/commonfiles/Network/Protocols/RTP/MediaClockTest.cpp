@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -362,6 +363,21 @@ int64_t DrawnJitter(Track track, int64_t taken)
     bits = (bits ^ (bits >> 30)) * 0xBF58'476D'1CE4'E5B9u;
     bits = (bits ^ (bits >> 27)) * 0x94D0'49BB'1331'11EBu;
     return static_cast<int64_t>((bits ^ (bits >> 31)) % 601) * kMs / 10;
+}
+
+// The rates that the warnings give, in Hz, but the rate of the sdp that they name beside them.
+std::vector<double> RatesSaid(const std::string& text)
+{
+    std::vector<double> rates;
+    for (size_t at = text.find(" Hz"); at != std::string::npos; at = text.find(" Hz", at + 1))
+    {
+        size_t from = at;
+        while (from > 0 && std::isdigit(static_cast<unsigned char>(text[from - 1])))
+            --from;
+        if (from < at && text.compare(at, 14, " Hz of its sdp") != 0)
+            rates.push_back(std::stod(text.substr(from, at - from)));
+    }
+    return rates;
 }
 
 // A busy server: beyond the jitter, its threads come to the socket late by a floor that changes every 700 ms, so that no few
@@ -3325,6 +3341,8 @@ TEST(MediaClock, FollowsAClockThatChangesItsRateMidRun)
     // Until the rate is found, what it lacks over some seconds; and once the first reports have come, in step.
     constexpr int64_t kUnfoundSpan = 15 * kSecond;
     constexpr int64_t kFirstReports = 3 * kSecond;
+    constexpr double kReportsMeasure = 30e-6;
+    constexpr double kWindowsMeasure = 150e-6; // least delays under 60 ms of jitter, over the minute and a half of a figure
     for (const Track track : {Track::Video, Track::Audio})
         for (const Change& change : changes)
             for (const int64_t at : {20 * kSecond, 40 * kSecond})
@@ -3388,6 +3406,15 @@ TEST(MediaClock, FollowsAClockThatChangesItsRateMidRun)
                     const bool offAfter = std::abs(change.after - 1) * 1e6 > MediaClock::kMaxSlewPpm;
                     EXPECT_EQ(log.Count("rtsp (warning)"), first + changed) << log.Text();
                     EXPECT_LE(first, 1u) << log.Text();
+                    // Each figure is a rate that the clock ran at, before the change or after it, within what the reports or the
+                    // windows that measured it can tell, and the whole hertz that it is given in; none blends the two.
+                    const double rate = video ? kVideoRate : kAudioRate;
+                    const double measures = basis.reports ? kReportsMeasure : kWindowsMeasure;
+                    for (const double hz : RatesSaid(log.Text()))
+                    {
+                        const double off = std::min(std::abs(hz - rate * change.before), std::abs(hz - rate * change.after));
+                        EXPECT_LE(off, 1 + rate * measures) << hz << " Hz\n" << log.Text();
+                    }
                     if (basis.reports)
                     {
                         EXPECT_EQ(first, offBefore || offAfter ? 1u : 0u) << log.Text();
