@@ -33,6 +33,7 @@ constexpr int64_t kRateSaidSpan = 90 * kSecond;
 constexpr size_t kMaxPoints = 64;
 constexpr size_t kLateWindows = 5;
 constexpr size_t kSparsePoints = 6; // of a track whose windows hold a frame each
+constexpr int kFewFrames = 8;       // in a window, whose least delay lies near the line only by chance
 // How far two reports of one track may disagree with its RTP clock: a sender reads its two clocks at nearly the same instant.
 constexpr int64_t kReportTolerance = 20 * kMillisecond;
 // How far a report may lie from the line of those before it and still be on it.
@@ -1971,7 +1972,8 @@ bool MediaClock::CloseWindow(TAnchor& anchor, TTrack& track, bool own)
     std::vector<TPoint>& points = anchor.points;
     points.push_back(anchor.window);
     points.back().bunched = 2 * anchor.windowBunched > anchor.windowFrames;
-    points.back().alone = spans < kWindow / 2;
+    // The least of a few frames, as a window of long blocks of sound holds, is the jitter as it fell, whatever they span.
+    points.back().alone = spans < kWindow / 2 || (own && anchor.windowFrames < kFewFrames);
     if (points.size() > kMaxPoints)
         points.erase(points.begin());
     if (points.size() < 3)
@@ -2065,7 +2067,10 @@ bool MediaClock::CloseWindow(TAnchor& anchor, TTrack& track, bool own)
     // A rate that was found from a few seconds is made exact as the run goes on, over all its windows, and said once they span
     // enough for its figure. One that changed is taken where the windows since the change put the clock, which has drifted from
     // the line of before by what the new rate lacked: the track is re-anchored once more, and the move spread (Spread).
-    if (anchor.ratio != 1 && span >= kRateSpan && worst <= static_cast<double>(kDelayNoise))
+    const bool alone = std::ranges::any_of(points, &TPoint::alone);
+    const bool onLine = alone ? points.size() >= kSparsePoints && worst <= static_cast<double>(kEarlyNoise)
+                              : worst <= static_cast<double>(kDelayNoise);
+    if (anchor.ratio != 1 && span >= kRateSpan && onLine)
     {
         // Windows that lie higher by a step, and not by a slope, are a change of the network's path, which the slew follows; a
         // slope beyond the slew is a rate that changed, whether the windows of before were left for it or had been already (a
@@ -2100,7 +2105,6 @@ bool MediaClock::CloseWindow(TAnchor& anchor, TTrack& track, bool own)
 
     // Windows of long blocks that hold a frame each give its delay as the network's jitter fell, and no least delay: only more
     // of them, all on their line within the noise of the least delays of short windows, show a rate.
-    const bool alone = std::ranges::any_of(points, &TPoint::alone);
     if (alone && points.size() < kSparsePoints)
         return false;
     if (worst <= static_cast<double>(alone ? kEarlyNoise : std::max(kDelayNoise, std::abs(drift) / 4)))

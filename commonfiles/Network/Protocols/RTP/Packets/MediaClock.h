@@ -89,8 +89,10 @@
 // A link that holds what it is sent for some seconds and lets it through at once is no pause of a track: only a gap in its media
 // time, or arrivals that stop for longer than a burst lasts, start the measure of its rate again. A track whose frames lie half
 // a window or more apart, as a sound sent in blocks of seconds, pauses only where a window more than its spacing passes without
-// them; a window that holds one of its blocks alone gives that block's delay, the jitter as it fell and no least delay, so that
-// a rate is taken from such windows only where six or more lie on their line within a few milliseconds.
+// them. A window that holds one of its blocks alone, or a few of them (as blocks of half a second to two seconds give each
+// window), gives their delay as the jitter fell and no least delay, and a few such windows lie near a line of any slope by
+// chance: a rate is taken from such windows, or made exact by them, only where six or more lie on their line within a few
+// milliseconds.
 // Under such bursts a window's least-delayed frame waited for its release by up to a frame spacing, and a clock at another rate
 // makes the windows' least delays a sawtooth above its line: only the windows at its teeth lie on the line, and two teeth give
 // the rate (LowerLine), which is then followed where the anchor stands; windows within a spacing above the others are no

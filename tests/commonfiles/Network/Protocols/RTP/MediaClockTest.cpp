@@ -3755,3 +3755,33 @@ TEST(MediaClock, KeepsThePicturesSpacingFromTheFirstWhateverTheOpeningsPacketsDo
             EXPECT_EQ(log.Text(), "");
         }
 }
+
+// A sound in blocks of half a second to two seconds gives a window of its arrivals one block or a few: their least delay is the
+// jitter as it fell, and a few of them lie near a line of any slope by chance. A clock within the slew, under jitter, with true
+// origins or nothing to go by, is given no rate, nothing is said, and its sound stays by its pictures within half the jitter.
+TEST(MediaClock, GivesLongBlocksOfSoundOfAClockWithinTheSlewNoRateUnderJitter)
+{
+    for (const int64_t samples : {int64_t{16000}, int64_t{8000}, int64_t{4000}})
+        for (const bool origins : {true, false})
+            for (const int64_t most : {20 * kMs, 60 * kMs, 100 * kMs})
+                for (const int ppm : {0, 100, -100, 300, -300, 500, -500})
+                {
+                    const LaidPattern pattern{
+                        .name = std::to_string(samples * 1000 / kAudioRate) + " ms blocks, a sound clock " + std::to_string(ppm) +
+                                " ppm off, " + (origins ? "true origins" : "nothing to go by") + ", jitter of up to " +
+                                std::to_string(most / kMs) + " ms",
+                        .speed = 1 + ppm / 1e6,
+                        .origins = origins,
+                        .packetSamples = samples,
+                        .packetsABlock = 1,
+                        .delay = [most](Track track, int64_t sent) { return DrawnJitter(track, sent) * most / (60 * kMs); },
+                        .length = 200 * kSecond};
+                    SCOPED_TRACE(pattern.name);
+                    const test::LogCapture log(LogLevel::Warning);
+                    const Laid laid = LayTheSound(pattern);
+                    ASSERT_FALSE(laid.sound.empty());
+                    const int64_t worst = WorstOffPictures(laid, 0);
+                    EXPECT_LE(std::abs(worst), kInStep + most / 2) << worst / kMs << " ms";
+                    EXPECT_EQ(log.Count("rtsp (warning)"), 0u) << log.Text();
+                }
+}
