@@ -1936,8 +1936,12 @@ auto MediaClock::Feed(TAnchor& anchor, TTrack& track, int64_t media, int64_t arr
 
     if (!settling)
     {
-        const int64_t floor =
-            std::min({anchor.window.delay, anchor.earlier, anchor.orderWindow.delay, anchor.orderEarlier.delay});
+        // The least delay of a window or two of long blocks is the jitter as it fell: the slew follows the floor of the run's
+        // blocks, once they show it, and not that.
+        const std::optional<int64_t> blocksFloor = own ? FloorAt(anchor, track, media) : std::nullopt;
+        const int64_t arrived =
+            blocksFloor ? anchor.DelayOf(media, media + *blocksFloor) : std::min(anchor.window.delay, anchor.earlier);
+        const int64_t floor = std::min({arrived, anchor.orderWindow.delay, anchor.orderEarlier.delay});
         // Of the media time that has passed: the tracks of a shared anchor may lie seconds apart in it, as pictures sent late do,
         // and going from one to the other is no time.
         const int64_t passed = std::max<int64_t>(0, media - anchor.slewedTo);
@@ -2426,6 +2430,26 @@ void MediaClock::TakeFloorRate(TAnchor& anchor, TTrack& track, int64_t media, in
     }
     if (said)
         SayRate(anchor, track, true);
+}
+
+// A track whose frames lie half a second or more apart has a block in each group: the floor of its delays (arrival less media
+// time) at `media` is the lowest line under the groups at the likeliest slope, within the slew of its anchor's rate.
+std::optional<int64_t> MediaClock::FloorAt(const TAnchor& anchor, const TTrack& track, int64_t media)
+{
+    if (track.leastSpacing < kEarlyWindow || anchor.floor.size() < kSparsePoints)
+        return std::nullopt;
+    const std::optional<TSlopes> slopes = FloorSlopes(anchor.floor);
+    if (!slopes)
+        return std::nullopt;
+    const double slew = static_cast<double>(kMaxSlewPpm) / kMillion;
+    const double slope = std::clamp(slopes->likeliest, anchor.ratio - 1 - slew, anchor.ratio - 1 + slew);
+    const auto above = [slope](const TPoint& group) {
+        return group.delay - static_cast<int64_t>(slope * static_cast<double>(group.media));
+    };
+    int64_t lowest = anchor.floorFrames > 0 ? above(anchor.floorGroup) : kNoDelay;
+    for (const TPoint& group : anchor.floor)
+        lowest = std::min(lowest, above(group));
+    return lowest + static_cast<int64_t>(slope * static_cast<double>(media));
 }
 
 // What a clock did across a pause of its track is no rate: the groups begin again after it.

@@ -4,7 +4,11 @@
 //
 // A run of frames begins at its least-delayed frame: during the first seconds of a run, a frame that arrives earlier than the
 // anchor says moves the anchor to it (its arrival less the media time since the run began). After that the anchor follows the
-// smallest delay of the last seconds, by at most kMaxSlewPpm of the media time, in either direction. A clock that runs at
+// smallest delay of the last seconds, by at most kMaxSlewPpm of the media time, in either direction. A track whose frames lie
+// half a second or more apart, as long blocks of sound, has one or a few in those seconds, whose least delay is the jitter as it
+// fell: once six of its blocks since the run's first seconds show it, its anchor follows the floor of their delays instead, the
+// lowest line under them at their likeliest slope within the slew of its rate (FloorAt), so that its line does not wander with
+// the jitter. A clock that runs at
 // another rate than it says by more than that slew can follow is said once and starts a new run; the rate that was found is kept,
 // and the first seconds of no later run take another. A clock that changes its rate within a run, as a crystal that warms up or a
 // clock that NTP steers does, leaves the line of the run's windows: the windows since the change lie on a line of their own, and
@@ -596,6 +600,7 @@ private:
         double likeliest = 0;
     };
     static std::optional<TSlopes> FloorSlopes(const std::vector<TPoint>& groups);
+    static std::optional<int64_t> FloorAt(const TAnchor& anchor, const TTrack& track, int64_t media);
     static std::optional<TLine> EarlyLine(const TAnchor& anchor, size_t& from);
     static std::optional<double> EarlyDrift(const TAnchor& anchor);
     static double SharedFall(const TAnchor& one, const TAnchor& other);
