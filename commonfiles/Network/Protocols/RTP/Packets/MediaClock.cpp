@@ -1697,7 +1697,10 @@ std::optional<int64_t> MediaClock::PlaceFreely(TTrack& clock, int64_t mediaTime,
     const double rate = LineRate(clock, basis) / (shared ? anchor.ratio : 1);
     clock.reanchors |= clock.placedRate > 0 && IsOffRate(rate / clock.placedRate);
     clock.placedRate = rate;
-    const int64_t start = Spread(clock, line, course, lasts);
+    const bool first = !clock.lastPlaced;
+    int64_t start = Spread(clock, line, course, lasts);
+    if (first && shared)
+        start += JoinCourse(clock, basis, start + lasts);
     clock.lastLine = line;
     clock.lastHold = Hold(clock, basis, start, spacing, cuttable);
     clock.lastLength = lasts;
@@ -1763,6 +1766,39 @@ int64_t MediaClock::Spread(TTrack& track, int64_t start, std::optional<int64_t> 
     track.reanchors &= spread != 0;
     track.lastSpread = spread;
     return start + spread;
+}
+
+// A track whose first frame comes after the session's opening, onto the anchor that the other track shares with it, may find the
+// other's frames off that anchor's line: still spreading a move of it, as of a run that settled on a frame less delayed than its
+// first ones, or about to spread one that this very frame made. It joins the other's course, and takes up what is left of the
+// move with it, so that it lies where the other's frames of the same instants lie from its first frame on. What it moves the
+// frame by, at the instant `at` that the frame ends.
+int64_t MediaClock::JoinCourse(TTrack& track, Basis basis, int64_t at)
+{
+    const TTrack& other = Other(track);
+    if (!track.cameLate || !other.lastPlaced || !other.lastPlacedMedia)
+        return 0;
+    // Where the other's last frame lay off the line that places it now: the part of a spread not taken up yet, and what the line
+    // moved by since.
+    const int64_t moved =
+        m_shared.Line(ToShared(other, basis, *other.lastPlacedMedia, other.lastPlacedTimestamp)) - other.lastLine;
+    const int64_t off = other.lastSpread - moved;
+    if (std::abs(off) <= kSpreadNoise || std::abs(off) > (other.reanchors ? kReanchorMost : kSpreadMost))
+        return 0;
+    if (other.placedBy == basis && std::abs(moved) <= kSpreadNoise)
+    {
+        track.spread = other.spread;
+        track.spreadSince = other.spreadSince;
+    }
+    else
+    {
+        track.spread = off;
+        track.spreadSince = at;
+    }
+    track.reanchors = other.reanchors;
+    track.courseWaited = true;
+    track.lastSpread = LeftOfSpread(track.spread, at - track.spreadSince);
+    return track.lastSpread;
 }
 
 // A track that moves from one anchor to another, as from its own or its origins onto its reports, may find itself placed before

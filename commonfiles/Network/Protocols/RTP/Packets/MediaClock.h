@@ -149,6 +149,10 @@
 // the drift of the rate that was not known, is spread the same way, up to a quarter of a second, and the shared anchor measures
 // its windows again. A shared basis entered once the tracks have run settled takes them where they stand, and follows its least
 // delay by the slew from there.
+// A track that came after the opening onto the anchor that the other track shares with it joins that track's course instead
+// of taking its line at once: where the other's frames still lie off the line, spreading a move of it or about to spread one
+// that this track's first frame made, it takes the same offset and takes it up with them, so that it lies where the other's
+// frames of the same instants lie from its first frame on (JoinCourse).
 //
 // The frames that came before such a step, and were observed but not placed yet, as those of the burst that brought it, are
 // placed as the clock stood before it: by the anchor that their own clock was on, and not by the new run, which would place them
@@ -623,6 +627,7 @@ private:
     std::optional<int64_t> PlaceFreely(TTrack& track, int64_t mediaTime, uint32_t rtpTimestamp, int64_t within, bool cuttable);
     // Where the track's course puts a frame that its anchor's line puts at `start`, and that lasts `within`.
     int64_t Spread(TTrack& track, int64_t start, std::optional<int64_t> course, int64_t within);
+    int64_t JoinCourse(TTrack& track, Basis basis, int64_t at);
     // `spacing`: how far after the frame placed last the track's RTP time puts this one.
     int64_t Hold(TTrack& track, Basis basis, int64_t start, int64_t spacing, bool cuttable);
     static int64_t SpacingOf(const TTrack& track, Basis basis, int64_t apart, int64_t sinceLast, double ratio);

@@ -3574,6 +3574,7 @@ struct OpeningPattern
     bool reports = false;  // true ones, from half a second on, twice a second, the tracks in turn
     int64_t videoFrom = 0; // the first picture is taken then, after the first block of sound
     int64_t audioFrom = 0; // the same, of the sound
+    int64_t length = 6 * kSecond;
 };
 
 struct OpeningPlay
@@ -3585,7 +3586,7 @@ struct OpeningPlay
 
 OpeningPlay PlayOpening(const OpeningPattern& pattern, unsigned seed)
 {
-    constexpr int64_t kLength = 6 * kSecond;
+    const int64_t kLength = pattern.length;
     constexpr int64_t kJitter = 100 * kMs;
     struct Unit
     {
@@ -3783,5 +3784,49 @@ TEST(MediaClock, GivesLongBlocksOfSoundOfAClockWithinTheSlewNoRateUnderJitter)
                     const int64_t worst = WorstOffPictures(laid, 0);
                     EXPECT_LE(std::abs(worst), kInStep + most / 2) << worst / kMs << " ms";
                     EXPECT_EQ(log.Count("rtsp (warning)"), 0u) << log.Text();
+                }
+}
+
+// A track that starts some time after the other, as a camera that sends its sound once its pictures run, joins the anchor that
+// the other's first frames have set, perhaps while they are still spreading a move of it (a run that settled on a frame less
+// delayed than its first ones): it takes the other's course, and is in step with it from its first frame, over UDP or TCP, with
+// the camera's RTP-Info alone or with its reports too.
+TEST(MediaClock, KeepsATrackThatStartsAfterTheOtherInStepFromItsFirstFrame)
+{
+    struct Late
+    {
+        const char* name;
+        int64_t videoFrom;
+        int64_t audioFrom;
+    };
+    for (const Late& late : {Late{"the sound from 300 ms", 0, 300 * kMs}, Late{"the sound from 700 ms", 0, 700 * kMs},
+                             Late{"the sound from 1 s", 0, kSecond}, Late{"the sound from 2 s", 0, 2 * kSecond},
+                             Late{"the pictures from 700 ms", 700 * kMs, 0}, Late{"the pictures from 2 s", 2 * kSecond, 0}})
+        for (const bool udp : {true, false})
+            for (const bool reports : {false, true})
+                for (unsigned seed = 1; seed <= 40; ++seed)
+                {
+                    const int64_t from = std::max(late.videoFrom, late.audioFrom);
+                    const OpeningPattern pattern{.name = std::string(udp ? "udp" : "tcp") + ", rtp-info" +
+                                                         (reports ? " and reports, " : ", ") + late.name,
+                                                 .udp = udp,
+                                                 .reports = reports,
+                                                 .videoFrom = late.videoFrom,
+                                                 .audioFrom = late.audioFrom,
+                                                 .length = from + 3 * kSecond};
+                    SCOPED_TRACE(pattern.name + ", seed " + std::to_string(seed));
+                    const OpeningPlay played = PlayOpening(pattern, seed);
+                    ASSERT_FALSE(played.audio.empty());
+                    // The sound that was given before the first picture came, up to the most that the network delays it, lies
+                    // where it was given.
+                    const int64_t checked = late.videoFrom > 0 ? from + 100 * kMs + kBlock : from;
+                    for (const auto& [taken, off] : played.audio)
+                        if (const auto picture = played.video.lower_bound(taken);
+                            taken >= checked && picture != played.video.end() && std::abs(off - picture->second) > kInStep)
+                        {
+                            ADD_FAILURE() << "the sound " << (off - picture->second) / kMs << " ms off its pictures "
+                                          << (taken - from) / kMs << " ms after the later track began";
+                            break;
+                        }
                 }
 }
