@@ -3508,6 +3508,25 @@ TEST(MediaClock, KeepsInStepOnOriginsAloneOrOnReportsAloneAroundTheSlew)
             }
 }
 
+namespace
+{
+
+// 200 s of a sound in blocks of `samples` whose clock runs `ppm` off, with no reports, each packet up to `most` late.
+LaidPattern JitteredBlocks(int64_t samples, int ppm, bool origins, int64_t most)
+{
+    return {.name = std::to_string(samples * 1000 / kAudioRate) + " ms blocks, a sound clock " + std::to_string(ppm) +
+                    " ppm off, " + (origins ? "true origins" : "nothing to go by") + ", no reports, jitter of up to " +
+                    std::to_string(most / kMs) + " ms",
+            .speed = 1 + ppm / 1e6,
+            .origins = origins,
+            .packetSamples = samples,
+            .packetsABlock = 1,
+            .delay = [most](Track track, int64_t sent) { return DrawnJitter(track, sent) * most / (60 * kMs); },
+            .length = 200 * kSecond};
+}
+
+} // namespace
+
 // A sound in blocks of 2 s, one frame of its track in two seconds, on its RTP-Info alone, with a clock around the slew or 0.5 %
 // off, under no jitter or up to 20 or 60 ms of it: in step with its pictures from its first block on, or, for a clock 0.5 % off,
 // once the floor of its delays has found its rate (drifting as its clock runs until then), which is said once; nothing is said
@@ -3520,15 +3539,7 @@ TEST(MediaClock, KeepsLongBlocksOfSoundInStepOnOriginsAlone)
     for (const int64_t most : {int64_t{0}, 20 * kMs, 60 * kMs})
         for (const int ppm : {0, -450, 450, 500, -500, 550, -550, 5000, -5000})
         {
-            const LaidPattern pattern{
-                .name = "2 s blocks, a sound clock " + std::to_string(ppm) +
-                        " ppm off, true origins, no reports, jitter of up to " + std::to_string(most / kMs) + " ms",
-                .speed = 1 + ppm / 1e6,
-                .origins = true,
-                .packetSamples = 16000,
-                .packetsABlock = 1,
-                .delay = [most](Track track, int64_t sent) { return DrawnJitter(track, sent) * most / (60 * kMs); },
-                .length = 200 * kSecond};
+            const LaidPattern pattern = JitteredBlocks(16000, ppm, true, most);
             SCOPED_TRACE(pattern.name);
             const test::LogCapture log(LogLevel::Warning);
             const Laid laid = LayTheSound(pattern);
@@ -3767,16 +3778,7 @@ TEST(MediaClock, GivesLongBlocksOfSoundOfAClockWithinTheSlewNoRateUnderJitter)
             for (const int64_t most : {20 * kMs, 60 * kMs, 100 * kMs})
                 for (const int ppm : {0, 100, -100, 300, -300, 500, -500})
                 {
-                    const LaidPattern pattern{
-                        .name = std::to_string(samples * 1000 / kAudioRate) + " ms blocks, a sound clock " + std::to_string(ppm) +
-                                " ppm off, " + (origins ? "true origins" : "nothing to go by") + ", jitter of up to " +
-                                std::to_string(most / kMs) + " ms",
-                        .speed = 1 + ppm / 1e6,
-                        .origins = origins,
-                        .packetSamples = samples,
-                        .packetsABlock = 1,
-                        .delay = [most](Track track, int64_t sent) { return DrawnJitter(track, sent) * most / (60 * kMs); },
-                        .length = 200 * kSecond};
+                    const LaidPattern pattern = JitteredBlocks(samples, ppm, origins, most);
                     SCOPED_TRACE(pattern.name);
                     const test::LogCapture log(LogLevel::Warning);
                     const Laid laid = LayTheSound(pattern);
