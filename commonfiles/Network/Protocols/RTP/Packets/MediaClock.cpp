@@ -33,6 +33,7 @@ constexpr int64_t kRateSaidSpan = 90 * kSecond;
 constexpr size_t kMaxPoints = 64;
 constexpr size_t kLateWindows = 5;
 constexpr size_t kSparsePoints = 6; // of a track whose windows hold a frame each
+constexpr int kFewFrames = 8;       // in a window, whose least delay lies near the line only by chance
 // How far two reports of one track may disagree with its RTP clock: a sender reads its two clocks at nearly the same instant.
 constexpr int64_t kReportTolerance = 20 * kMillisecond;
 // How far a report may lie from the line of those before it and still be on it.
@@ -1718,7 +1719,10 @@ std::optional<int64_t> MediaClock::PlaceFreely(TTrack& clock, int64_t mediaTime,
     const double rate = LineRate(clock, basis) / (shared ? anchor.ratio : 1);
     clock.reanchors |= clock.placedRate > 0 && IsOffRate(rate / clock.placedRate);
     clock.placedRate = rate;
-    const int64_t start = Spread(clock, line, course, lasts);
+    const bool first = !clock.lastPlaced;
+    int64_t start = Spread(clock, line, course, lasts);
+    if (first && shared)
+        start += JoinCourse(clock, basis, start + lasts);
     clock.lastLine = line;
     clock.lastHold = Hold(clock, basis, start, spacing, cuttable);
     clock.lastLength = lasts;
@@ -1784,6 +1788,39 @@ int64_t MediaClock::Spread(TTrack& track, int64_t start, std::optional<int64_t> 
     track.reanchors &= spread != 0;
     track.lastSpread = spread;
     return start + spread;
+}
+
+// A track whose first frame comes after the session's opening, onto the anchor that the other track shares with it, may find the
+// other's frames off that anchor's line: still spreading a move of it, as of a run that settled on a frame less delayed than its
+// first ones, or about to spread one that this very frame made. It joins the other's course, and takes up what is left of the
+// move with it, so that it lies where the other's frames of the same instants lie from its first frame on. What it moves the
+// frame by, at the instant `at` that the frame ends.
+int64_t MediaClock::JoinCourse(TTrack& track, Basis basis, int64_t at)
+{
+    const TTrack& other = Other(track);
+    if (!track.cameLate || !other.lastPlaced || !other.lastPlacedMedia)
+        return 0;
+    // Where the other's last frame lay off the line that places it now: the part of a spread not taken up yet, and what the line
+    // moved by since.
+    const int64_t moved =
+        m_shared.Line(ToShared(other, basis, *other.lastPlacedMedia, other.lastPlacedTimestamp)) - other.lastLine;
+    const int64_t off = other.lastSpread - moved;
+    if (std::abs(off) <= kSpreadNoise || std::abs(off) > (other.reanchors ? kReanchorMost : kSpreadMost))
+        return 0;
+    if (other.placedBy == basis && std::abs(moved) <= kSpreadNoise)
+    {
+        track.spread = other.spread;
+        track.spreadSince = other.spreadSince;
+    }
+    else
+    {
+        track.spread = off;
+        track.spreadSince = at;
+    }
+    track.reanchors = other.reanchors;
+    track.courseWaited = true;
+    track.lastSpread = LeftOfSpread(track.spread, at - track.spreadSince);
+    return track.lastSpread;
 }
 
 // A track that moves from one anchor to another, as from its own or its origins onto its reports, may find itself placed before
@@ -1957,8 +1994,12 @@ auto MediaClock::Feed(TAnchor& anchor, TTrack& track, int64_t media, int64_t arr
 
     if (!settling)
     {
-        const int64_t floor =
-            std::min({anchor.window.delay, anchor.earlier, anchor.orderWindow.delay, anchor.orderEarlier.delay});
+        // The least delay of a window or two of long blocks is the jitter as it fell: the slew follows the floor of the run's
+        // blocks, once they show it, and not that.
+        const std::optional<int64_t> blocksFloor = own ? FloorAt(anchor, track, media) : std::nullopt;
+        const int64_t arrived =
+            blocksFloor ? anchor.DelayOf(media, media + *blocksFloor) : std::min(anchor.window.delay, anchor.earlier);
+        const int64_t floor = std::min({arrived, anchor.orderWindow.delay, anchor.orderEarlier.delay});
         // Of the media time that has passed: the tracks of a shared anchor may lie seconds apart in it, as pictures sent late do,
         // and going from one to the other is no time.
         const int64_t passed = std::max<int64_t>(0, media - anchor.slewedTo);
@@ -1993,7 +2034,8 @@ bool MediaClock::CloseWindow(TAnchor& anchor, TTrack& track, bool own)
     std::vector<TPoint>& points = anchor.points;
     points.push_back(anchor.window);
     points.back().bunched = 2 * anchor.windowBunched > anchor.windowFrames;
-    points.back().alone = spans < kWindow / 2;
+    // The least of a few frames, as a window of long blocks of sound holds, is the jitter as it fell, whatever they span.
+    points.back().alone = spans < kWindow / 2 || (own && anchor.windowFrames < kFewFrames);
     if (points.size() > kMaxPoints)
         points.erase(points.begin());
     if (points.size() < 3)
@@ -2090,7 +2132,10 @@ bool MediaClock::CloseWindow(TAnchor& anchor, TTrack& track, bool own)
     // A rate that was found from a few seconds is made exact as the run goes on, over all its windows, and said once they span
     // enough for its figure. One that changed is taken where the windows since the change put the clock, which has drifted from
     // the line of before by what the new rate lacked: the track is re-anchored once more, and the move spread (Spread).
-    if (anchor.ratio != 1 && span >= kRateSpan && worst <= static_cast<double>(kDelayNoise))
+    const bool alone = std::ranges::any_of(points, &TPoint::alone);
+    const bool onLine = alone ? points.size() >= kSparsePoints && worst <= static_cast<double>(kEarlyNoise)
+                              : worst <= static_cast<double>(kDelayNoise);
+    if (anchor.ratio != 1 && span >= kRateSpan && onLine)
     {
         // Windows that lie higher by a step, and not by a slope, are a change of the network's path, which the slew follows; a
         // slope beyond the slew is a rate that changed, whether the windows of before were left for it or had been already (a
@@ -2131,7 +2176,6 @@ bool MediaClock::CloseWindow(TAnchor& anchor, TTrack& track, bool own)
 
     // Windows of long blocks that hold a frame each give its delay as the network's jitter fell, and no least delay: only more
     // of them, all on their line within the noise of the least delays of short windows, show a rate.
-    const bool alone = std::ranges::any_of(points, &TPoint::alone);
     if (alone && points.size() < kSparsePoints)
         return false;
     if (worst <= static_cast<double>(alone ? kEarlyNoise : std::max(kDelayNoise, std::abs(drift) / 4)))
@@ -2487,6 +2531,26 @@ void MediaClock::TakeFloorRate(TAnchor& anchor, TTrack& track, int64_t media, in
     }
     if (said)
         SayRate(anchor, track, true);
+}
+
+// A track whose frames lie half a second or more apart has a block in each group: the floor of its delays (arrival less media
+// time) at `media` is the lowest line under the groups at the likeliest slope, within the slew of its anchor's rate.
+std::optional<int64_t> MediaClock::FloorAt(const TAnchor& anchor, const TTrack& track, int64_t media)
+{
+    if (track.leastSpacing < kEarlyWindow || anchor.floor.size() < kSparsePoints)
+        return std::nullopt;
+    const std::optional<TSlopes> slopes = FloorSlopes(anchor.floor);
+    if (!slopes)
+        return std::nullopt;
+    const double slew = static_cast<double>(kMaxSlewPpm) / kMillion;
+    const double slope = std::clamp(slopes->likeliest, anchor.ratio - 1 - slew, anchor.ratio - 1 + slew);
+    const auto above = [slope](const TPoint& group) {
+        return group.delay - static_cast<int64_t>(slope * static_cast<double>(group.media));
+    };
+    int64_t lowest = anchor.floorFrames > 0 ? above(anchor.floorGroup) : kNoDelay;
+    for (const TPoint& group : anchor.floor)
+        lowest = std::min(lowest, above(group));
+    return lowest + static_cast<int64_t>(slope * static_cast<double>(media));
 }
 
 // What a clock did across a pause of its track is no rate: the groups begin again after it.

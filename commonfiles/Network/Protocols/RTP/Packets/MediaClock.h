@@ -4,7 +4,11 @@
 //
 // A run of frames begins at its least-delayed frame: during the first seconds of a run, a frame that arrives earlier than the
 // anchor says moves the anchor to it (its arrival less the media time since the run began). After that the anchor follows the
-// smallest delay of the last seconds, by at most kMaxSlewPpm of the media time, in either direction. A clock that runs at
+// smallest delay of the last seconds, by at most kMaxSlewPpm of the media time, in either direction. A track whose frames lie
+// half a second or more apart, as long blocks of sound, has one or a few in those seconds, whose least delay is the jitter as it
+// fell: once six of its blocks since the run's first seconds show it, its anchor follows the floor of their delays instead, the
+// lowest line under them at their likeliest slope within the slew of its rate (FloorAt), so that its line does not wander with
+// the jitter. A clock that runs at
 // another rate than it says by more than that slew can follow is said once and starts a new run; the rate that was found is kept,
 // and the first seconds of no later run take another. A clock that changes its rate within a run, as a crystal that warms up or a
 // clock that NTP steers does, leaves the line of the run's windows: the windows since the change lie on a line of their own, and
@@ -96,8 +100,10 @@
 // A link that holds what it is sent for some seconds and lets it through at once is no pause of a track: only a gap in its media
 // time, or arrivals that stop for longer than a burst lasts, start the measure of its rate again. A track whose frames lie half
 // a window or more apart, as a sound sent in blocks of seconds, pauses only where a window more than its spacing passes without
-// them; a window that holds one of its blocks alone gives that block's delay, the jitter as it fell and no least delay, so that
-// a rate is taken from such windows only where six or more lie on their line within a few milliseconds.
+// them. A window that holds one of its blocks alone, or a few of them (as blocks of half a second to two seconds give each
+// window), gives their delay as the jitter fell and no least delay, and a few such windows lie near a line of any slope by
+// chance: a rate is taken from such windows, or made exact by them, only where six or more lie on their line within a few
+// milliseconds.
 // Under such bursts a window's least-delayed frame waited for its release by up to a frame spacing, and a clock at another rate
 // makes the windows' least delays a sawtooth above its line: only the windows at its teeth lie on the line, and two teeth give
 // the rate (LowerLine), which is then followed where the anchor stands; windows within a spacing above the others are no
@@ -150,6 +156,10 @@
 // the drift of the rate that was not known, is spread the same way, up to a quarter of a second, and the shared anchor measures
 // its windows again. A shared basis entered once the tracks have run settled takes them where they stand, and follows its least
 // delay by the slew from there.
+// A track that came after the opening onto the anchor that the other track shares with it joins that track's course instead
+// of taking its line at once: where the other's frames still lie off the line, spreading a move of it or about to spread one
+// that this track's first frame made, it takes the same offset and takes it up with them, so that it lies where the other's
+// frames of the same instants lie from its first frame on (JoinCourse).
 //
 // The frames that came before such a step, and were observed but not placed yet, as those of the burst that brought it, are
 // placed as the clock stood before it: by the anchor that their own clock was on, and not by the new run, which would place them
@@ -605,6 +615,7 @@ private:
         double likeliest = 0;
     };
     static std::optional<TSlopes> FloorSlopes(const std::vector<TPoint>& groups);
+    static std::optional<int64_t> FloorAt(const TAnchor& anchor, const TTrack& track, int64_t media);
     static std::optional<TLine> EarlyLine(const TAnchor& anchor, size_t& from);
     static std::optional<double> EarlyDrift(const TAnchor& anchor);
     static double SharedFall(const TAnchor& one, const TAnchor& other);
@@ -630,6 +641,7 @@ private:
     std::optional<int64_t> PlaceFreely(TTrack& track, int64_t mediaTime, uint32_t rtpTimestamp, int64_t within, bool cuttable);
     // Where the track's course puts a frame that its anchor's line puts at `start`, and that lasts `within`.
     int64_t Spread(TTrack& track, int64_t start, std::optional<int64_t> course, int64_t within);
+    int64_t JoinCourse(TTrack& track, Basis basis, int64_t at);
     // `spacing`: how far after the frame placed last the track's RTP time puts this one.
     int64_t Hold(TTrack& track, Basis basis, int64_t start, int64_t spacing, bool cuttable);
     static int64_t SpacingOf(const TTrack& track, Basis basis, int64_t apart, int64_t sinceLast, double ratio);

@@ -3535,6 +3535,25 @@ TEST(MediaClock, KeepsInStepOnOriginsAloneOrOnReportsAloneAroundTheSlew)
             }
 }
 
+namespace
+{
+
+// 200 s of a sound in blocks of `samples` whose clock runs `ppm` off, with no reports, each packet up to `most` late.
+LaidPattern JitteredBlocks(int64_t samples, int ppm, bool origins, int64_t most)
+{
+    return {.name = std::to_string(samples * 1000 / kAudioRate) + " ms blocks, a sound clock " + std::to_string(ppm) +
+                    " ppm off, " + (origins ? "true origins" : "nothing to go by") + ", no reports, jitter of up to " +
+                    std::to_string(most / kMs) + " ms",
+            .speed = 1 + ppm / 1e6,
+            .origins = origins,
+            .packetSamples = samples,
+            .packetsABlock = 1,
+            .delay = [most](Track track, int64_t sent) { return DrawnJitter(track, sent) * most / (60 * kMs); },
+            .length = 200 * kSecond};
+}
+
+} // namespace
+
 // A sound in blocks of 2 s, one frame of its track in two seconds, on its RTP-Info alone, with a clock around the slew or 0.5 %
 // off, under no jitter or up to 20 or 60 ms of it: in step with its pictures from its first block on, or, for a clock 0.5 % off,
 // once the floor of its delays has found its rate (drifting as its clock runs until then), which is said once; nothing is said
@@ -3547,15 +3566,7 @@ TEST(MediaClock, KeepsLongBlocksOfSoundInStepOnOriginsAlone)
     for (const int64_t most : {int64_t{0}, 20 * kMs, 60 * kMs})
         for (const int ppm : {0, -450, 450, 500, -500, 550, -550, 5000, -5000})
         {
-            const LaidPattern pattern{
-                .name = "2 s blocks, a sound clock " + std::to_string(ppm) +
-                        " ppm off, true origins, no reports, jitter of up to " + std::to_string(most / kMs) + " ms",
-                .speed = 1 + ppm / 1e6,
-                .origins = true,
-                .packetSamples = 16000,
-                .packetsABlock = 1,
-                .delay = [most](Track track, int64_t sent) { return DrawnJitter(track, sent) * most / (60 * kMs); },
-                .length = 200 * kSecond};
+            const LaidPattern pattern = JitteredBlocks(16000, ppm, true, most);
             SCOPED_TRACE(pattern.name);
             const test::LogCapture log(LogLevel::Warning);
             const Laid laid = LayTheSound(pattern);
@@ -3601,6 +3612,7 @@ struct OpeningPattern
     bool reports = false;  // true ones, from half a second on, twice a second, the tracks in turn
     int64_t videoFrom = 0; // the first picture is taken then, after the first block of sound
     int64_t audioFrom = 0; // the same, of the sound
+    int64_t length = 6 * kSecond;
 };
 
 struct OpeningPlay
@@ -3612,7 +3624,7 @@ struct OpeningPlay
 
 OpeningPlay PlayOpening(const OpeningPattern& pattern, unsigned seed)
 {
-    constexpr int64_t kLength = 6 * kSecond;
+    const int64_t kLength = pattern.length;
     constexpr int64_t kJitter = 100 * kMs;
     struct Unit
     {
@@ -3781,4 +3793,69 @@ TEST(MediaClock, KeepsThePicturesSpacingFromTheFirstWhateverTheOpeningsPacketsDo
                 }
             EXPECT_EQ(log.Text(), "");
         }
+}
+
+// A sound in blocks of half a second to two seconds gives a window of its arrivals one block or a few: their least delay is the
+// jitter as it fell, and a few of them lie near a line of any slope by chance. A clock within the slew, under jitter, with true
+// origins or nothing to go by, is given no rate, nothing is said, and its sound stays by its pictures within half the jitter.
+TEST(MediaClock, GivesLongBlocksOfSoundOfAClockWithinTheSlewNoRateUnderJitter)
+{
+    for (const int64_t samples : {int64_t{16000}, int64_t{8000}, int64_t{4000}})
+        for (const bool origins : {true, false})
+            for (const int64_t most : {20 * kMs, 60 * kMs, 100 * kMs})
+                for (const int ppm : {0, 100, -100, 300, -300, 500, -500})
+                {
+                    const LaidPattern pattern = JitteredBlocks(samples, ppm, origins, most);
+                    SCOPED_TRACE(pattern.name);
+                    const test::LogCapture log(LogLevel::Warning);
+                    const Laid laid = LayTheSound(pattern);
+                    ASSERT_FALSE(laid.sound.empty());
+                    const int64_t worst = WorstOffPictures(laid, 0);
+                    EXPECT_LE(std::abs(worst), kInStep + most / 2) << worst / kMs << " ms";
+                    EXPECT_EQ(log.Count("rtsp (warning)"), 0u) << log.Text();
+                }
+}
+
+// A track that starts some time after the other, as a camera that sends its sound once its pictures run, joins the anchor that
+// the other's first frames have set, perhaps while they are still spreading a move of it (a run that settled on a frame less
+// delayed than its first ones): it takes the other's course, and is in step with it from its first frame, over UDP or TCP, with
+// the camera's RTP-Info alone or with its reports too.
+TEST(MediaClock, KeepsATrackThatStartsAfterTheOtherInStepFromItsFirstFrame)
+{
+    struct Late
+    {
+        const char* name;
+        int64_t videoFrom;
+        int64_t audioFrom;
+    };
+    for (const Late& late : {Late{"the sound from 300 ms", 0, 300 * kMs}, Late{"the sound from 700 ms", 0, 700 * kMs},
+                             Late{"the sound from 1 s", 0, kSecond}, Late{"the sound from 2 s", 0, 2 * kSecond},
+                             Late{"the pictures from 700 ms", 700 * kMs, 0}, Late{"the pictures from 2 s", 2 * kSecond, 0}})
+        for (const bool udp : {true, false})
+            for (const bool reports : {false, true})
+                for (unsigned seed = 1; seed <= 40; ++seed)
+                {
+                    const int64_t from = std::max(late.videoFrom, late.audioFrom);
+                    const OpeningPattern pattern{.name = std::string(udp ? "udp" : "tcp") + ", rtp-info" +
+                                                         (reports ? " and reports, " : ", ") + late.name,
+                                                 .udp = udp,
+                                                 .reports = reports,
+                                                 .videoFrom = late.videoFrom,
+                                                 .audioFrom = late.audioFrom,
+                                                 .length = from + 3 * kSecond};
+                    SCOPED_TRACE(pattern.name + ", seed " + std::to_string(seed));
+                    const OpeningPlay played = PlayOpening(pattern, seed);
+                    ASSERT_FALSE(played.audio.empty());
+                    // The sound that was given before the first picture came, up to the most that the network delays it, lies
+                    // where it was given.
+                    const int64_t checked = late.videoFrom > 0 ? from + 100 * kMs + kBlock : from;
+                    for (const auto& [taken, off] : played.audio)
+                        if (const auto picture = played.video.lower_bound(taken);
+                            taken >= checked && picture != played.video.end() && std::abs(off - picture->second) > kInStep)
+                        {
+                            ADD_FAILURE() << "the sound " << (off - picture->second) / kMs << " ms off its pictures "
+                                          << (taken - from) / kMs << " ms after the later track began";
+                            break;
+                        }
+                }
 }
