@@ -53,6 +53,13 @@ constexpr int64_t kEarlyWindow = kSecond / 2;
 constexpr size_t kEarlyPoints = 5;
 constexpr int64_t kEarlyNoise = 4 * kMillisecond;
 constexpr double kMaxEarlyDrift = 0.02;
+// Releases of a link that holds what it is sent come a second apart where it holds them long: fewer of them show the pictures'
+// line against the sound's, as long as they span a second and a half, against a wider noise.
+constexpr size_t kLateReadPoints = 3;
+constexpr int64_t kLateReadSpan = 3 * kSecond / 2;
+// What the pictures' releases lie off their line against the sound's: the share of a release that each track's frames fill,
+// and not the lateness of the read, which both share. Frames sent at a rate of their own leave it by steps of their spacing.
+constexpr int64_t kLateReadNoise = 2 * kMillisecond;
 // The frames of a run, in groups of at least kFloorFrames over kEarlyWindow of media time or more, whose least delays bound its
 // clock's rate once there are kFloorGroups of them; at most kMaxPoints groups are kept, merged two by two.
 constexpr int kFloorFrames = 3;
@@ -244,6 +251,8 @@ MediaClock& MediaClock::operator=(const MediaClock& other)
     m_firstTrack = other.m_firstTrack;
     m_firstArrival = other.m_firstArrival;
     m_openedAt = other.m_openedAt;
+    m_release = other.m_release;
+    m_lastArrival = other.m_lastArrival;
     m_opened = other.m_opened;
     m_originsFalse = other.m_originsFalse;
     m_originsLeftForRate = other.m_originsLeftForRate;
@@ -703,6 +712,14 @@ void MediaClock::NoteBunch(TTrack& clock, int64_t media, int64_t arrival)
         clock.held = true;
 }
 
+// Frames that come together, of either track, came in one release of a link that holds what it is sent, and were read as late.
+void MediaClock::NoteRelease(int64_t arrival)
+{
+    if (!m_lastArrival || arrival - *m_lastArrival > kTogether)
+        ++m_release;
+    m_lastArrival = arrival;
+}
+
 // On one connection that carries both tracks in the order sent, each picture has the sound's last block before it and its first
 // block after it, from their origins: the sound's media time at the instant at which the picture was sent lies between the two.
 void MediaClock::FollowOrder(const TTrack& track, int64_t media, uint64_t position)
@@ -987,6 +1004,7 @@ void MediaClock::Observe(Track track, int64_t mediaTime, uint32_t rtpTimestamp, 
     }
     WatchOpening(clock, mediaTime, arrival);
     NoteBunch(clock, mediaTime, arrival);
+    NoteRelease(arrival);
     FollowOrder(clock, mediaTime, position);
     StandOnOrigins();
     if (Judge(clock.own, clock, true, mediaTime, arrival) == Judgement::Early)
@@ -1182,7 +1200,10 @@ void MediaClock::SettleStep(TTrack& clock, int64_t& media, uint32_t& rtpTimestam
     for (std::vector<TPoint>* points : {&anchor.points, &anchor.early})
         std::ranges::for_each(*points, move);
     for (TLateRead& each : anchor.lateRead)
+    {
         move(each.least);
+        move(each.mean);
+    }
     for (int64_t* time : {&anchor.windowMediaEnd, &anchor.slewedTo})
         if (*time >= from)
             *time -= back;
@@ -1948,8 +1969,8 @@ auto MediaClock::Feed(TAnchor& anchor, TTrack& track, int64_t media, int64_t arr
     const bool settling = media - anchor.runStart < kSettle;
     if (delay < anchor.base && settling)
         anchor.base = delay;
-    if (own && settling && track.held && m_openedAt)
-        NoteLateRead(anchor, media, delay, (arrival - *m_openedAt) / kEarlyWindow);
+    if (own && settling && track.held)
+        NoteLateRead(anchor, media, delay, m_release);
     // A rate that the run's windows measured is surer than any that a few seconds can show.
     if (own && settling && !anchor.rateMeasured)
         TakeEarlyRate(anchor, Other(track).own, media, delay, track.held && &track == &Get(Track::Video));
@@ -2306,57 +2327,75 @@ std::optional<double> MediaClock::EarlyDrift(const TAnchor& anchor)
     return drift;
 }
 
-// The least delay of each window of arrivals, of a track whose frames come through a link that holds what it is sent.
+// The least and the mean delay of each release, of a track whose frames come through a link that holds what it is sent.
 void MediaClock::NoteLateRead(TAnchor& anchor, int64_t media, int64_t delay, int64_t index)
 {
-    if (!anchor.lateRead.empty() && anchor.lateRead.back().index == index)
+    if (anchor.lateRead.empty() || anchor.lateRead.back().index != index)
     {
-        if (delay < anchor.lateRead.back().least.delay)
-            anchor.lateRead.back().least = {media, delay};
+        anchor.lateRead.push_back({.index = index, .least = {media, delay}, .mean = {media, delay}, .frames = 1});
         return;
     }
-    anchor.lateRead.push_back({index, {media, delay}});
+    TLateRead& release = anchor.lateRead.back();
+    if (delay < release.least.delay)
+        release.least = {media, delay};
+    ++release.frames;
+    release.mean.media += (media - release.mean.media) / release.frames;
+    release.mean.delay += (delay - release.mean.delay) / release.frames;
 }
 
-// The pictures' windows of arrivals against the sound's of the same windows, those that have closed: where the pictures' least
-// delays less the sound's lie on a line within the noise, its slope is the pictures' clock against the sound's, as long as the
-// pictures' least delays fall or rise by more than the sound's from the first half of the windows to the second, so that it is
-// the pictures' clock that runs at another rate. The line is given through the least-late of the pictures' windows along it.
-auto MediaClock::LateReadApart(const TAnchor& pictures, const TAnchor& sound) -> std::optional<TLine>
+// The pictures' releases against the sound's of the same releases, those that have ended: where the pictures' mean delays less
+// the sound's lie on a line within the noise, its slope is the pictures' clock against the sound's, unless the sound's own
+// releases show that its clock is the one: they lie on their line, and fall or rise by more than the pictures' from the first
+// half of the releases to the second. The line is given through the least-late of the pictures' releases along it.
+auto MediaClock::LateReadApart(const TAnchor& pictures, const TAnchor& sound, int64_t open) -> std::optional<TLine>
 {
     std::vector<TPoint> apart;
     std::vector<TPoint> own;
     std::vector<TPoint> others;
-    for (const TLateRead& each : pictures.lateRead)
+    std::vector<TPoint> least;
+    // The first release of a run may hold only the part of it from the run's first frame.
+    for (size_t at = 1; at < pictures.lateRead.size(); ++at)
     {
+        const TLateRead& each = pictures.lateRead[at];
         const auto with = std::ranges::find(sound.lateRead, each.index, &TLateRead::index);
-        if (each.index == pictures.lateRead.back().index || with == sound.lateRead.end() ||
-            with->index == sound.lateRead.back().index)
+        if (each.index == open || with == sound.lateRead.end() || with == sound.lateRead.begin())
             continue;
-        apart.push_back({each.least.media, each.least.delay - with->least.delay});
-        own.push_back(each.least);
-        others.push_back(with->least);
+        apart.push_back({each.mean.media, each.mean.delay - with->mean.delay});
+        own.push_back(each.mean);
+        others.push_back(with->mean);
+        least.push_back(each.least);
     }
-    if (apart.size() < kEarlyPoints)
+    const auto span = apart.empty() ? 0 : static_cast<double>(apart.back().media - apart.front().media);
+    const bool few = apart.size() < kEarlyPoints;
+    if (apart.size() < kLateReadPoints || (few && span < static_cast<double>(kLateReadSpan)))
         return std::nullopt;
     const TLine line = FitLine(apart.begin(), apart.end());
     double worst = 0;
     for (const TPoint& point : apart)
         worst = std::max(worst, std::abs(line.OffBy(point)));
-    const auto span = static_cast<double>(apart.back().media - apart.front().media);
-    const double noise = std::max(worst, static_cast<double>(kMillisecond));
-    if (worst > static_cast<double>(kEarlyNoise) || std::abs(line.slope) * span <= span * kMaxSlewPpm / kMillion + 2 * noise)
+    const double noise = std::max(worst, static_cast<double>(few ? kLateReadNoise : kMillisecond));
+    if (worst > static_cast<double>(kLateReadNoise) || std::abs(line.slope) * span <= span * kMaxSlewPpm / kMillion + 2 * noise)
         return std::nullopt;
     const auto moves = [half = apart.size() / 2](const std::vector<TPoint>& points) {
         const auto middle = points.begin() + static_cast<std::ptrdiff_t>(half);
         return std::ranges::min(std::ranges::subrange(middle, points.end()), {}, &TPoint::delay).delay -
                std::ranges::min(std::ranges::subrange(points.begin(), middle), {}, &TPoint::delay).delay;
     };
-    if (std::abs(moves(own)) <= std::abs(moves(others)))
+    // The sound's own releases lie on their line where nothing read them late (a few of them closely, as they may by chance,
+    // while the pictures' stay where they are): what moves them more than the pictures' is then its clock. Otherwise the reads
+    // move them as much as any clock would: nothing on the arrivals tells the two apart over these seconds, and the pictures
+    // take the rate between the tracks, so that they stay in step.
+    const TLine soundLine = FitLine(others.begin(), others.end());
+    const auto within = static_cast<double>(few ? kMillisecond : kEarlyNoise);
+    const bool soundOnLine = std::ranges::all_of(
+        others, [&soundLine, within](const TPoint& point) { return std::abs(soundLine.OffBy(point)) <= within; });
+    const auto [lowest, highest] = std::ranges::minmax(own, {}, &TPoint::delay);
+    const bool picturesStill = !few || highest.delay - lowest.delay <= kMillisecond;
+    if (std::abs(moves(own)) <= std::abs(moves(others)) && soundOnLine && picturesStill)
         return std::nullopt;
-    const TPoint last = own.back();
+    const TPoint last = least.back();
     TLine through{.origin = last, .slope = line.slope};
-    for (const TPoint& point : own)
+    for (const TPoint& point : least)
         through.origin.delay = std::min(
             through.origin.delay,
             point.delay + static_cast<int64_t>(std::llround(line.slope * static_cast<double>(last.media - point.media))));
@@ -2401,17 +2440,19 @@ void MediaClock::TakeEarlyRate(TAnchor& anchor, const TAnchor& other, int64_t me
     std::optional<TLine> early = EarlyLine(anchor, from);
     // A busy server that reads a link's releases late leaves each window's least delay above its line by as much, and the sound
     // that came in the same releases as much above its own: what the pictures' least delays lie above the sound's, window by
-    // window of arrivals, is the line of their clock against the sound's, and no lateness of the server's.
-    const bool apart = !early && readLate;
+    // release by release, is the line of their clock against the sound's, and no lateness of the server's; the pictures' own
+    // windows under such reads may lie on a line by chance, and that line is surer than theirs.
+    const std::optional<TLine> apartLine = readLate ? LateReadApart(anchor, other, m_release) : std::nullopt;
+    const bool apart = apartLine.has_value();
     if (apart)
     {
-        early = LateReadApart(anchor, other);
-        if (!early)
-        {
-            anchor.earlySide = 0;
-            return;
-        }
+        early = apartLine;
         from = 0;
+    }
+    else if (!early && readLate)
+    {
+        anchor.earlySide = 0;
+        return;
     }
     const TLine line = early.value_or(FitLine(anchor.early.begin(), anchor.early.end()));
     const double shared = apart ? 0 : SharedFall(anchor, other);
@@ -2425,11 +2466,12 @@ void MediaClock::TakeEarlyRate(TAnchor& anchor, const TAnchor& other, int64_t me
         Rebase(anchor, media, anchor.ratio + slope);
         return;
     }
-    // A line that two windows in a row find, the same way, is no chance of the delays.
+    // A line that two windows in a row find, the same way, is no chance of the delays; nor is one that every release of both
+    // tracks lies on.
     const bool beyond = early && std::abs(slope) <= kMaxEarlyDrift &&
                         (apart || drift > span * kMaxSlewPpm / kMillion + 2 * static_cast<double>(kEarlyNoise));
     const int side = !beyond ? 0 : slope > 0 ? 1 : -1;
-    if (std::exchange(anchor.earlySide, side) != side || side == 0)
+    if ((std::exchange(anchor.earlySide, side) != side && !apart) || side == 0)
         return;
     const auto fitted = static_cast<int64_t>(static_cast<double>(line.origin.delay) + line.intercept +
                                              line.slope * static_cast<double>(media - line.origin.media));
@@ -2723,7 +2765,8 @@ void MediaClock::Rebase(TAnchor& anchor, int64_t media, double ratio) const
         for (TPoint& point : *points)
             point.delay = moved(point.delay, point.media);
     for (TLateRead& each : anchor.lateRead)
-        each.least.delay = moved(each.least.delay, each.least.media);
+        for (TPoint* point : {&each.least, &each.mean})
+            point->delay = moved(point->delay, point->media);
 }
 
 // A run begun again at a frame of a queue that drains, the least delayed so far: the anchor keeps its line and what the order of

@@ -107,11 +107,19 @@
 // Under such bursts a window's least-delayed frame waited for its release by up to a frame spacing, and a clock at another rate
 // makes the windows' least delays a sawtooth above its line: only the windows at its teeth lie on the line, and two teeth give
 // the rate (LowerLine), which is then followed where the anchor stands; windows within a spacing above the others are no
-// congestion. A busy server that reads each release late, by another share of a frame spacing each time, lifts every window of
-// a run's first seconds off its line by as much, and the sound that came in the same release by as much again: the pictures'
-// least delays less the sound's, over the same windows of arrivals, lie on the line of the pictures' clock against the sound's,
-// and where the pictures' own least delays move more than the sound's, that is the pictures' rate, taken as a rate found in
-// the first seconds is (LateReadApart). Where the sound's move as much, nothing tells which clock it is, and none is taken.
+// congestion. A busy server reads each release late by whatever it is late then, alone or for a spell of some releases, and
+// lifts every frame of that release off its line by as much, the sound's as the pictures': release by release (the frames of
+// either track that came together), the pictures' mean delay less the sound's loses the lateness, whatever its pattern, and
+// lies on the line of the pictures' clock against the sound's, since each track's mean is the share of the hold that its
+// frames fill, which stays where the track is sent at the link's pace. Where every release of a run's first seconds but the
+// first, which may be a part of one, lies on that line within a couple of milliseconds, and the line leaves the slew, it is
+// taken at once, as a rate found in the first seconds is (LateReadApart), rather than any line of the pictures' own windows,
+// which such reads may put on a line by chance; three releases over a second and a half do, as bursts of a second give them.
+// Which clock it is, the arrivals tell only where the sound's releases lie on a line of their own, as where nothing read them
+// late, and move more than the pictures' (which stay, where only a few releases tell): that is the sound's clock, and nothing
+// is taken. Otherwise the reads move the sound's releases as much as a clock would, a lateness that trends over the first
+// seconds among them, and nothing on the arrivals tells the two apart: the pictures take the rate between the tracks, so that
+// the tracks stay in step, and the run's windows and the reports make it exact.
 // Under jitter, and with no reports for the track, its own arrivals bound its clock's rate from under its delays (TakeFloorRate):
 // the least delay of each group of its frames since the run's first seconds (half a second of them, or a block of a sound sent
 // in long blocks) lies above the clock's line by no more than the worst that any of them lies above the line under them all,
@@ -289,10 +297,13 @@ private:
         double intercept = 0;
     };
 
+    // The frames of one track that came in one release of a link that holds what it is sent.
     struct TLateRead
     {
-        int64_t index = 0;
+        int64_t index = 0; // of the release
         TPoint least;
+        TPoint mean; // of their media times and delays
+        int64_t frames = 0;
     };
 
     // Maps one clock's media times onto the ticks: base + (media - baseMedia) × ratio. The delays are arrivals less the same line
@@ -589,6 +600,7 @@ private:
     static void LeaveRatedLine(TTrack& clock);
     void RateByOrigins();
     static void NoteBunch(TTrack& clock, int64_t media, int64_t arrival);
+    void NoteRelease(int64_t arrival);
     void FollowOrder(const TTrack& track, int64_t media, uint64_t position);
     void AddToBand(int64_t picture, int64_t sound, bool soundBefore);
     void TakeOrderRate();
@@ -604,7 +616,8 @@ private:
     // `readLate`: of pictures that come through a link that holds what it is sent, whose releases a busy server may read late.
     void TakeEarlyRate(TAnchor& anchor, const TAnchor& other, int64_t media, int64_t delay, bool readLate) const;
     static void NoteLateRead(TAnchor& anchor, int64_t media, int64_t delay, int64_t index);
-    static std::optional<TLine> LateReadApart(const TAnchor& pictures, const TAnchor& sound);
+    // `open`: the release that is still coming.
+    static std::optional<TLine> LateReadApart(const TAnchor& pictures, const TAnchor& sound, int64_t open);
     void TakeFloorRate(TAnchor& anchor, TTrack& track, int64_t media, int64_t arrival);
     static void ForgetFloor(TAnchor& anchor);
     // The slopes of the delays that the groups' least delays allow, if they agree: the least, the most, and the likeliest.
@@ -674,6 +687,8 @@ private:
     std::optional<Track> m_firstTrack;     // that was observed first
     std::optional<int64_t> m_firstArrival; // of the session's first frame
     std::optional<int64_t> m_openedAt;     // of the session's first frame: the opening lasts kLongestOpening at most
+    int64_t m_release = 0;                 // frames that came together, of either track, counted from the first
+    std::optional<int64_t> m_lastArrival;  // of the last frame of either track
     bool m_opened = false;                 // the session ended before its opening did
     bool m_originsFalse = false;           // or left, for a step or another rate of a track's clock
     bool m_originsLeftForRate = false;     // left for a rate alone: they still date the first reports, carried at that rate

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -15,6 +16,7 @@
 #include <map>
 #include <random>
 #include <ranges>
+#include <span>
 #include <string>
 
 namespace
@@ -425,6 +427,20 @@ int64_t BusyBurst(int64_t sent, int64_t held, int64_t phase)
 {
     const int64_t at = sent + phase + kArrivalStart + kBaseDelay;
     return held - 1 - at % held + (at / held * 7919) % 31 * kMs;
+}
+
+// The same, read by a server whose lateness is drawn afresh for each release, up to 30 ms, or that is busy in spells: then how
+// late it comes to a release holds for `spell` at a time, 0 to 24 ms, and each release comes up to 5 ms later still. (The
+// lateness of BusyBurst falls by 3 ms every two releases between its wraps, as a clock 0.75 % off would under 200 ms bursts.)
+int64_t DrawnBusyBurst(int64_t sent, int64_t held, int64_t spell)
+{
+    const int64_t at = sent + kArrivalStart + kBaseDelay;
+    const int64_t release = at / held;
+    const auto share = [](int64_t index, int64_t most) {
+        return DrawnJitter(Track::Video, index) * (most + 1) / (601 * kMs / 10) * kMs;
+    };
+    const int64_t late = spell == 0 ? share(release, 30) : share((release + 1) * held / spell, 24) + share(~release, 5);
+    return held - 1 - at % held + late;
 }
 
 // Every second from the first frame, the sound within 20 ms of its pictures (within `before` until `found`); from the first
@@ -1064,7 +1080,9 @@ TEST(MediaClock, SpreadsWhatMovesPicturesWhoseRateIsFoundBeforeTheFirstReports)
 // line by the lateness of the release that brought it, and the sound of that release lies as much above its own. The pictures'
 // rate against the sound is found in the first seconds all the same, so that the sound stays within 20 ms of its pictures from
 // the first frame on, whether the first reports pair the clocks 20 ms off or not, and whether they come before the rate is
-// found or after it. The pictures keep their spacing, the rate is said once, and of true clocks nothing is said.
+// found or after it; whether the server is late by chance at each release or for spells of 100 ms to 1 s, the bursts last
+// 200 ms, 500 ms or a second, the camera gives RTP-Info or not, and reports every 5 or 6 s. The pictures keep their spacing,
+// the rate is said once, and of true clocks nothing is said. Where one crystal drives every clock, the tracks stay together.
 TEST(MediaClock, FindsThePicturesRateUnderBurstsThatABusyServerReadsLate)
 {
     constexpr int64_t kOff = 20 * kMs;
@@ -1074,37 +1092,75 @@ TEST(MediaClock, FindsThePicturesRateUnderBurstsThatABusyServerReadsLate)
         int64_t videoOff = 0;
         int64_t audioOff = 0;
     };
+    const std::array<FirstReports, 4> firstReports{
+        FirstReports{"true reports"}, FirstReports{"the pictures' first report off", kOff},
+        FirstReports{"the sound's first report off", 0, kOff}, FirstReports{"first reports off in opposite ways", kOff, -kOff}};
     struct Camera
     {
-        const char* name;
+        std::string name;
         double speed = 1; // of the pictures' clock
         int64_t held = 200 * kMs;
         Origins origins = Origins::True;
         int64_t firstReport = 2 * kSecond;
+        bool drawn = false;     // the lateness of each release drawn afresh (DrawnBusyBurst), or that of BusyBurst
+        int64_t spell = 0;      // of a drawn lateness: how long the server stays as late, 0 where each release is read late alone
+        double cameraSpeed = 1; // of every clock of the camera, as one crystal drives them
+        int64_t reportEvery = 6 * kSecond;
+        size_t reportRows = 4; // of firstReports, from the first
     };
-    const std::vector<Camera> cameras{
-        {"a picture clock 0.5 % fast", 1.005},
-        {"a picture clock 0.5 % slow", 0.995},
-        {"a picture clock 0.3 % fast", 1.003},
-        {"a picture clock 0.3 % slow", 0.997},
-        {"a picture clock 0.5 % fast, reports from 6 s", 1.005, 200 * kMs, Origins::True, 6 * kSecond},
-        {"a picture clock 0.5 % slow, reports from 6 s", 0.995, 200 * kMs, Origins::True, 6 * kSecond},
-        {"true clocks"},
-        {"true clocks, bursts of 1 s", 1, kSecond},
-        {"true clocks, no origins", 1, 200 * kMs, Origins::None}};
+    std::vector<Camera> cameras{{"a picture clock 0.5 % fast", 1.005},
+                                {"a picture clock 0.5 % slow", 0.995},
+                                {"a picture clock 0.3 % fast", 1.003},
+                                {"a picture clock 0.3 % slow", 0.997},
+                                {"a picture clock 0.5 % fast, reports from 6 s", 1.005, 200 * kMs, Origins::True, 6 * kSecond},
+                                {"a picture clock 0.5 % slow, reports from 6 s", 0.995, 200 * kMs, Origins::True, 6 * kSecond},
+                                {"true clocks"},
+                                {"true clocks, bursts of 1 s", 1, kSecond},
+                                {"true clocks, no origins", 1, 200 * kMs, Origins::None}};
+    for (const double speed : {1.005, 0.995, 1.003, 0.997})
+    {
+        const std::string clock =
+            std::string("a picture clock ") + (std::abs(speed - 1) > 0.004 ? "0.5 % " : "0.3 % ") + (speed > 1 ? "fast" : "slow");
+        cameras.push_back({.name = clock + ", late by chance", .speed = speed, .drawn = true});
+        for (const int64_t spell : {100 * kMs, 300 * kMs, 700 * kMs, kSecond})
+            cameras.push_back({.name = clock + ", late in spells of " + std::to_string(spell / kMs) + " ms",
+                               .speed = speed,
+                               .drawn = true,
+                               .spell = spell});
+        // A first report off under long bursts puts true clocks off as well (the reports' own path), and with the pictures'
+        // off, a 1 s burst finds a slow picture clock just in time.
+        cameras.push_back(
+            {.name = clock + ", bursts of 500 ms", .speed = speed, .held = 500 * kMs, .drawn = true, .reportRows = 1});
+        cameras.push_back({.name = clock + ", bursts of 1 s", .speed = speed, .held = kSecond, .drawn = true, .reportRows = 1});
+        cameras.push_back({.name = clock + ", no origins", .speed = speed, .origins = Origins::None, .drawn = true});
+        cameras.push_back({.name = clock + ", reports every 5 s", .speed = speed, .drawn = true, .reportEvery = 5 * kSecond});
+    }
+    cameras.push_back({.name = "true clocks, late in spells of 700 ms", .drawn = true, .spell = 700 * kMs});
+    cameras.push_back({.name = "true clocks, bursts of 500 ms, late in spells of 1 s",
+                       .held = 500 * kMs,
+                       .drawn = true,
+                       .spell = kSecond,
+                       .reportRows = 1});
+    // Where one crystal drives every clock, the tracks stay together (with the sound's first report off, the reports' own path
+    // puts them apart by some 25 ms at 20 s).
+    cameras.push_back({.name = "every clock 0.5 % fast", .drawn = true, .cameraSpeed = 1.005, .reportRows = 2});
     for (const Camera& camera : cameras)
-        for (const FirstReports& first : {FirstReports{"true reports"}, FirstReports{"the pictures' first report off", kOff},
-                                          FirstReports{"the sound's first report off", 0, kOff},
-                                          FirstReports{"first reports off in opposite ways", kOff, -kOff}})
+        for (const FirstReports& first : std::span(firstReports).first(camera.reportRows))
         {
             // Without origins only the reports put the tracks against each other, and a first report off keeps them apart until
             // the reports after it show it.
             if (camera.origins == Origins::None && (first.videoOff != 0 || first.audioOff != 0))
                 continue;
             const int64_t held = camera.held;
-            const Pattern pattern{.name = std::string(camera.name) + ", read up to 30 ms late, " + first.name,
+            const int64_t spell = camera.spell;
+            const bool drawn = camera.drawn;
+            const Pattern pattern{.name = camera.name + ", read up to 30 ms late, " + first.name,
                                   .length = 70 * kSecond,
-                                  .delay = [held](Track, int64_t sent) { return BusyBurst(sent, held, 0); },
+                                  .delay =
+                                      [held, spell, drawn](Track, int64_t sent) {
+                                          return drawn ? DrawnBusyBurst(sent, held, spell) : BusyBurst(sent, held, 0);
+                                      },
+                                  .cameraSpeed = camera.cameraSpeed,
                                   .reports = true,
                                   .origins = camera.origins,
                                   .videoSpeed = camera.speed,
@@ -1114,6 +1170,7 @@ TEST(MediaClock, FindsThePicturesRateUnderBurstsThatABusyServerReadsLate)
                                           return index > 0 ? 0 : track == Track::Video ? first.videoOff : first.audioOff;
                                       },
                                   .firstReport = camera.firstReport,
+                                  .reportSpacings = {camera.reportEvery},
                                   .picturesAtServerRate = true};
             SCOPED_TRACE(pattern.name);
             const test::LogCapture log(LogLevel::Warning);
@@ -1125,6 +1182,8 @@ TEST(MediaClock, FindsThePicturesRateUnderBurstsThatABusyServerReadsLate)
                 ASSERT_TRUE(offset) << instant / kSecond << " s";
                 EXPECT_LE(std::abs(*offset), kInStep) << instant / kSecond << " s: " << *offset / kMs << " ms";
             }
+            if (camera.cameraSpeed != 1)
+                continue;
             const bool off = camera.speed != 1;
             const std::string said = "video track at " + std::to_string(std::lround(kVideoRate * camera.speed)) + " Hz";
             EXPECT_EQ(log.Count(said), off ? 1u : 0u) << log.Text();
