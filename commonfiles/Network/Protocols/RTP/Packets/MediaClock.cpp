@@ -727,8 +727,8 @@ void MediaClock::FollowOrder(const TTrack& track, int64_t media, uint64_t positi
 // The origins name the instant at which both tracks' media times were naught, and where the sender lets each frame go as soon
 // as the other's of the same instant, the lines pass through it too, within the noise: a second band holds them to it. It is
 // given up where the pairs of the first kOpening, over which no clock drifts by more than the noise, leave the instant out (a
-// sender that lets one track go later than the other, by a block or more, as one that sends each block of sound once its last
-// sample is taken), where its first pair comes later than that, and where a pair leaves no line through it.
+// sender that lets one track go later than the other, as one that sends each block of sound once its last sample is taken,
+// may), where its first pair comes later than that, and where a pair leaves no line through it.
 void MediaClock::AddToBand(int64_t picture, int64_t sound, bool soundBefore)
 {
     if (!AddToHulls(m_order, picture, sound, soundBefore))

@@ -79,8 +79,10 @@
 // two clocks' instants begin together, as one camera's often do, the first such stair may be the tie of a true clock, and only
 // the second tells, unless the lines are held to the instant that the origins name as well: where the sender lets each block of
 // sound go as soon as the picture of its instant, the pairs of the first quarter second have that instant between them, and a
-// second band keeps the lines that pass through it, within the noise, so that the first stair gives the rate, once the sound
-// has drifted by a block at most (one that lets its sound go a block or more after its pictures leaves that band at once). Once
+// second band keeps the lines that pass through it, within the noise, so that a single stair gives the rate where the sound has
+// drifted by more than twice the noise: the first where the instants begin together, after a block's drift, else the first or
+// the next, after a block and a half at most (one that lets its sound go later than its pictures, as one that sends each
+// block once its last sample is taken, may leave the instant out of its first pairs, and that band is then given up). Once
 // the slopes between the pairs all lie beyond the slew from the rates in use of both tracks (the sound's own, by its reports,
 // origins or arrivals), the sound is carried at the middle of those slopes times the pictures' rate in use, from where the
 // origins put it against the pictures, and not from its own report, which may be off (TakeOrderRate); the band through the
