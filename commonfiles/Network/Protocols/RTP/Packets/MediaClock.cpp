@@ -130,6 +130,10 @@ constexpr size_t kSentKept = 32;
 constexpr int64_t kOrderSpan = kSecond;
 // A sender's threads may hand its packets to the connection a few milliseconds out of the order of their instants.
 constexpr int64_t kOrderNoise = 5 * kMillisecond;
+// The band through the origins' instant gives a rate once the lines that it allows lie within this of its middle where it ends:
+// at its first stair, that is the noise on either side, and a sound whose blocks keep their place against the pictures, as the
+// stamps of a clock that is sent at the server's rate do, leaves half a block more.
+constexpr int64_t kOrderWithin = 3 * kOrderNoise;
 
 long long ToMilliseconds(int64_t time)
 {
@@ -269,6 +273,7 @@ MediaClock& MediaClock::operator=(const MediaClock& other)
     m_enteredBy = other.m_enteredBy;
     m_entry = other.m_entry;
     m_order = other.m_order;
+    m_orderFromOrigins = other.m_orderFromOrigins;
     return *this;
 }
 
@@ -726,7 +731,8 @@ void MediaClock::FollowOrder(const TTrack& track, int64_t media, uint64_t positi
 {
     const TTrack& pictures = Get(Track::Video);
     const TTrack& sound = Get(Track::Audio);
-    if (position == 0 || m_originsFalse || !pictures.originMedia || !sound.originMedia)
+    // Origins left for a rate that a track's arrivals found still count both tracks' media times from one instant.
+    if (position == 0 || (m_originsFalse && !m_originsLeftForRate) || !pictures.originMedia || !sound.originMedia)
         return;
     const auto keep = [](std::vector<TSent>& sent, TSent each) {
         if (sent.size() == kSentKept)
@@ -758,9 +764,32 @@ void MediaClock::FollowOrder(const TTrack& track, int64_t media, uint64_t positi
 // The bounds of the slopes of the lines that lie between the points close in with each point, by the hull of the other side:
 // the tightest bound that a point makes is with a corner of it. Points that leave no line between them (the sound's clock changed
 // its rate, or the sender's lag of one track behind the other changed) begin the band again from there.
+// The origins name the instant at which both tracks' media times were naught, and where the sender lets each frame go as soon
+// as the other's of the same instant, the lines pass through it too, within the noise: a second band holds them to it. It is
+// given up where the pairs of the first kOpening, over which no clock drifts by more than the noise, leave the instant out (a
+// sender that lets one track go later than the other, as one that sends each block of sound once its last sample is taken,
+// may), where its first pair comes later than that, and where a pair leaves no line through it.
 void MediaClock::AddToBand(int64_t picture, int64_t sound, bool soundBefore)
 {
-    TOrderBand& band = m_order;
+    if (!AddToHulls(m_order, picture, sound, soundBefore))
+        m_order = TOrderBand{.sounds = std::move(m_order.sounds), .awaiting = std::move(m_order.awaiting)};
+    TOrderBand& through = m_orderFromOrigins;
+    if (through.left || picture <= 0)
+        return;
+    if (through.below.empty() && through.above.empty())
+    {
+        through.below.push_back({.media = 0, .delay = -kOrderNoise});
+        through.above.push_back({.media = 0, .delay = kOrderNoise});
+    }
+    const int64_t apart = sound - picture;
+    const bool leavesInstant = picture <= kOpening && (soundBefore ? apart > kOrderNoise : apart < -kOrderNoise);
+    const bool late = through.below.size() + through.above.size() == 2 && picture > kOpening;
+    if (leavesInstant || late || !AddToHulls(through, picture, sound, soundBefore))
+        through = TOrderBand{.left = true};
+}
+
+bool MediaClock::AddToHulls(TOrderBand& band, int64_t picture, int64_t sound, bool soundBefore)
+{
     if (band.below.empty() && band.above.empty())
         band.from = picture;
     const TPoint point{.media = picture, .delay = sound - picture + (soundBefore ? -kOrderNoise : kOrderNoise)};
@@ -777,12 +806,9 @@ void MediaClock::AddToBand(int64_t picture, int64_t sound, bool soundBefore)
             band.most = std::min(band.most, slope);
     }
     if (band.least > band.most)
-    {
-        band = TOrderBand{.sounds = std::move(band.sounds), .awaiting = std::move(band.awaiting)};
-        return;
-    }
+        return false;
     if (!own.empty() && own.back().media >= picture)
-        return;
+        return true;
     // The hull of the points that lines must pass above is their upper one, and of those that lines must pass below, the lower.
     const auto inside = [soundBefore](const TPoint& a, const TPoint& b, const TPoint& c) {
         const double cross = static_cast<double>(b.delay - a.delay) * static_cast<double>(c.media - a.media) -
@@ -794,6 +820,7 @@ void MediaClock::AddToBand(int64_t picture, int64_t sound, bool soundBefore)
     if (own.size() == kMaxPoints)
         own.erase(own.begin());
     own.push_back(point);
+    return true;
 }
 
 // Through a link that holds what it is sent, the sound's rate is carried at what the order of both tracks' frames gives it
@@ -805,20 +832,31 @@ void MediaClock::TakeOrderRate()
 {
     TTrack& sound = Get(Track::Audio);
     const TTrack& pictures = Get(Track::Video);
-    const TOrderBand& band = m_order;
     const bool held = std::ranges::any_of(m_tracks, [](const TTrack& track) { return track.held; });
-    const bool narrow = band.least >= -kMaxEarlyDrift && band.most <= kMaxEarlyDrift && !band.above.empty() &&
-                        band.above.back().media - band.from >= kOrderSpan;
     double rate = 0;
     // A sound in long blocks leaves the pictures a block's room between two of them: it is placed by its windows.
     const bool blocks = sound.leastSpacing >= kWindow / 2;
-    if (held && narrow && !blocks && !m_originsFalse && sound.IsThere() && pictures.IsThere())
+    if (held && !blocks && (!m_originsFalse || m_originsLeftForRate) && sound.IsThere() && pictures.IsThere())
     {
         const double picturesRate = pictures.RateInUse() / pictures.clockRate;
         const double inUse = sound.OwnRate() / sound.clockRate / picturesRate - 1;
         const double slew = static_cast<double>(kMaxSlewPpm) / kMillion;
-        if (inUse < band.least - slew || inUse > band.most + slew)
-            rate = sound.clockRate * (1 + (band.least + band.most) / 2) * picturesRate;
+        const auto middle = [&](const TOrderBand& band, bool close) -> std::optional<double> {
+            const int64_t span = band.above.empty() ? 0 : band.above.back().media - band.from;
+            const bool narrow =
+                !band.left && band.least >= -kMaxEarlyDrift && band.most <= kMaxEarlyDrift && span >= kOrderSpan &&
+                (!close || (band.most - band.least) / 2 * static_cast<double>(span) <= static_cast<double>(kOrderWithin));
+            if (!narrow || (inUse >= band.least - slew && inUse <= band.most + slew))
+                return std::nullopt;
+            return (band.least + band.most) / 2;
+        };
+        // The band through the origins' instant, whose middle may lie far from the true slope while it is wide, gives a rate
+        // only once its lines lie close; once it has, it carries the sound until the other band leaves the rate in use too.
+        std::optional<double> slope = middle(m_order, false);
+        if (!slope)
+            slope = middle(m_orderFromOrigins, sound.orderRate == 0);
+        if (slope)
+            rate = sound.clockRate * (1 + *slope) * picturesRate;
     }
     if (rate == sound.orderRate)
         return;

@@ -88,14 +88,23 @@
 // pictures', have the sound's rate against the pictures for their slope (TOrderBand), whatever the link held and whatever the
 // tracks' reports say. A sound clock 0.5 % off moves its 20 ms blocks past the pictures' instants by one every 4 s; where the
 // two clocks' instants begin together, as one camera's often do, the first such stair may be the tie of a true clock, and only
-// the second tells: once the slopes between the pairs all lie beyond the slew from the rates in use of both tracks (the sound's
-// own, by its reports, origins or arrivals), the sound is carried at the middle of those slopes times the pictures' rate in use,
-// from where the origins put it against the pictures, and not from its own report, which may be off (TakeOrderRate). Pictures
-// whose clock runs off the same way keep the sound with them so, while the reports of one track only have measured its rate;
-// nothing is said for it, as the reports say each rate. Until the second stair the sound drifts by two blocks at most. A clock
-// within the slew, and a sound in blocks of a second or more, take nothing from the order; pairs that no line passes between,
-// within the few milliseconds by which a sender's threads may hand its packets over out of order (a rate that changed, a lag of
-// one track that changed), begin the measure again.
+// the second tells, unless the lines are held to the instant that the origins name as well: where the sender lets each block of
+// sound go as soon as the picture of its instant, the pairs of the first quarter second have that instant between them, and a
+// second band keeps the lines that pass through it, within the noise, so that a single stair gives the rate where the sound has
+// drifted by more than twice the noise: the first where the instants begin together, after a block's drift, else the first or
+// the next, after a block and a half at most (one that lets its sound go later than its pictures, as one that sends each
+// block once its last sample is taken, may leave the instant out of its first pairs, and that band is then given up). Once
+// the slopes between the pairs all lie beyond the slew from the rates in use of both tracks (the sound's own, by its reports,
+// origins or arrivals), the sound is carried at the middle of those slopes times the pictures' rate in use, from where the
+// origins put it against the pictures, and not from its own report, which may be off (TakeOrderRate); the band through the
+// instant, whose middle may lie far from the true slope while its lines lie far apart (as those of a picture clock that is off
+// and sent at the server's rate do, whose blocks keep their place against the pictures: its own arrivals find that rate), gives
+// it only once its lines lie within 15 ms of its middle where it ends, and then until the other band takes over. Pictures whose
+// clock runs off the same way keep the sound with them so, while the reports of one track only have measured its rate, and
+// after the origins were left for a rate that a track's own arrivals found, as they still count both tracks from one instant;
+// nothing is said for it, as the reports say each rate. A clock within the slew, and a sound in blocks of a second or more,
+// take nothing from the order; pairs that no line passes between, within the few milliseconds by which a sender's threads may
+// hand its packets over out of order (a rate that changed, a lag of one track that changed), begin the measure again.
 //
 // A link that holds what it is sent for some seconds and lets it through at once is no pause of a track: only a gap in its media
 // time, or arrivals that stop for longer than a burst lasts, start the measure of its rate again. A track whose frames lie half
@@ -455,6 +464,7 @@ private:
         int64_t from = 0;            // the first picture's media time from its origin
         std::vector<TSent> sounds;   // the last blocks of sound that came, their media time from their origin
         std::vector<TSent> awaiting; // the last pictures that came, the same, until a block of sound comes after them
+        bool left = false;           // of the band through the origins' instant: given up
     };
 
     struct TOpeningFrame
@@ -603,6 +613,8 @@ private:
     void NoteRelease(int64_t arrival);
     void FollowOrder(const TTrack& track, int64_t media, uint64_t position);
     void AddToBand(int64_t picture, int64_t sound, bool soundBefore);
+    // False where the point leaves no line between the band's points.
+    static bool AddToHulls(TOrderBand& band, int64_t picture, int64_t sound, bool soundBefore);
     void TakeOrderRate();
     void FollowDrift(TTrack& track, int64_t media, int64_t arrival);
     void TakeDrift();
@@ -713,6 +725,7 @@ private:
     };
     std::optional<TEntry> m_entry;
     TOrderBand m_order;
+    TOrderBand m_orderFromOrigins; // the same, of the lines that pass through the origins' instant too
 };
 
 // A stream's times, made to rise strictly: a time at or before the last becomes the next unit after it. A step back of more

@@ -80,9 +80,10 @@ struct Pattern
     const char* said = ""; // the one warning that is to be given, once
     uint32_t videoStart = 0x1234'5678;
     Origins origins = Origins::None;
-    bool everySecond = false; // in step at every second from the first, not only at the instants
-    double videoSpeed = 1;    // as audioSpeed, of the pictures' clock
-    bool ordered = true;      // one connection carries both tracks in the order sent, as RTSP over TCP; else each its own
+    int64_t audioOriginAfter = 0; // the sound's origin is its RTP time that long after the instant of the pictures' origin
+    bool everySecond = false;     // in step at every second from the first, not only at the instants
+    double videoSpeed = 1;        // as audioSpeed, of the pictures' clock
+    bool ordered = true;          // one connection carries both tracks in the order sent, as RTSP over TCP; else each its own
     int fps = 25;
     bool reportsHeld = false; // the reports wait with the frames, as they do on the one connection that a link holds up
     int64_t reportsLate = 0;  // the reports come that much after their instant, as over UDP, where they go their own way
@@ -244,7 +245,8 @@ Played Play(const Pattern& pattern)
     if (pattern.origins != Origins::None)
     {
         clock.SetOrigin(Track::Video, TimestampOf(pattern, Track::Video, 0));
-        const uint32_t lie = pattern.origins == Origins::FalseBy5s ? 5 * kAudioRate : 0;
+        const uint32_t lie = (pattern.origins == Origins::FalseBy5s ? 5 * kAudioRate : 0) +
+                             static_cast<uint32_t>(pattern.audioOriginAfter * kAudioRate / kSecond);
         clock.SetOrigin(Track::Audio, TimestampOf(pattern, Track::Audio, 0) + lie);
     }
     RtpTimeline videoTimeline;
@@ -990,36 +992,37 @@ TEST(MediaClock, KeepsTheSoundByPicturesWhoseClockItsFirstSecondsFindAfterTheFir
             }
 }
 
-// A sound clock 0.5 % off the rate of its description, through a link that holds what it is sent for 200 to 500 ms and lets it
-// through at once, reports and all, with pictures whose clock is true or runs off the same way, as where one crystal drives both:
-// the first report of either track may pair its clocks some 20 ms off, so that neither the reports nor the origins give the sound
-// its rate so soon. The order of both tracks' frames on their one connection does: each picture lies between two of the sound's
-// blocks, and the sound's 20 ms blocks move past the pictures' instants by one every 4 s. Where the clocks' instants begin
-// together, as these do, the first such stair may be the tie of a true clock, and the second gives the rate: until then the
-// sound drifts from its pictures by two blocks at most; from 10 s on it is within 20 ms, whatever the phase of the bursts and
-// whichever first report is off. Pictures that run off the same way keep the sound in step from the first frame, also once the
-// reports of one track have measured its rate and those of the other not yet. Each rate that is off is said once, by the
+// A sound clock 0.3 or 0.5 % off the rate of its description, through a link that holds what it is sent for 200 ms to a second
+// and lets it through at once, reports and all, with pictures whose clock is true or runs off the same way, as where one crystal
+// drives both: the first report of either track may pair its clocks some 20 ms off, so that neither the reports nor the origins
+// give the sound its rate so soon. The order of both tracks' frames on their one connection does: each picture lies between two
+// of the sound's blocks, and the lines between them pass through the instant that the origins name, so that the sound's 20 ms
+// blocks, which move past the pictures' instants by one every 4 s (every 6.7 s at 0.3 %), prove the rate at their first stair.
+// Where the clocks' instants begin together, as these do, the sound has drifted by a block when that stair comes, and a first
+// report that is off has moved it by the slew a millisecond or two more: until then it is within 25 ms of its pictures, and
+// within 20 ms from 8 s on, whatever the phase of the bursts and whichever first report is off. With one crystal the sound
+// keeps with its pictures within 20 ms from the first frame, also once the reports of one track have measured its rate and
+// those of the other not yet, and once the pictures' own arrivals have found theirs. Each rate that is off is said once, by the
 // reports, and nothing else is said.
 TEST(MediaClock, KeepsASoundClockAtAnotherRateInStepWithItsPicturesUnderBurstsByTheOrderOfTheirFrames)
 {
     constexpr int64_t kOff = 20 * kMs;
-    constexpr int64_t kTwoStairs = 45 * kMs;
-    constexpr int64_t kFound = 10 * kSecond;
+    constexpr int64_t kFirstStair = 25 * kMs;
+    constexpr int64_t kFound = 8 * kSecond;
+    constexpr int64_t kMovedOntoReports = 3 * kMs / 2;
     struct Clock
     {
         double speed;
         const char* soundHz;
         const char* picturesHz;
     };
-    for (const int64_t held : {200 * kMs, 300 * kMs, 500 * kMs})
+    for (const int64_t held : {200 * kMs, 300 * kMs, 500 * kMs, kSecond})
         for (const int64_t phase : {0 * kMs, 110 * kMs})
-            for (const Clock& clock : {Clock{1.005, "8040", "90450"}, Clock{0.995, "7960", "89550"}})
+            for (const Clock& clock : {Clock{1.005, "8040", "90450"}, Clock{0.995, "7960", "89550"},
+                                       Clock{1.003, "8024", "90270"}, Clock{0.997, "7976", "89730"}})
                 for (const bool oneCrystal : {false, true})
                     for (const Track off : {Track::Audio, Track::Video})
                     {
-                        // Where the pictures' first report is off, their own reports measure their rate 6 s after the sound's.
-                        if (oneCrystal && off == Track::Video)
-                            continue;
                         const Pattern pattern{
                             .name = "bursts of " + std::to_string(held / kMs) + " ms at a phase of " +
                                     std::to_string(phase / kMs) + " ms, a sound clock at " + clock.soundHz + " Hz, pictures " +
@@ -1036,12 +1039,59 @@ TEST(MediaClock, KeepsASoundClockAtAnotherRateInStepWithItsPicturesUnderBurstsBy
                         SCOPED_TRACE(pattern.name);
                         const test::LogCapture log(LogLevel::Warning);
                         const Played played = Play(pattern);
-                        ExpectInStepAndEvenFromTheFirstFrame(pattern, played, kMs, oneCrystal ? 0 : kFound, kTwoStairs);
+                        // Pictures whose first report is off move onto their reports once these measure their rate,
+                        // spread at a share of each spacing.
+                        const int64_t even = oneCrystal && off == Track::Video ? kMovedOntoReports : kMs;
+                        ExpectInStepAndEvenFromTheFirstFrame(pattern, played, even, oneCrystal ? 0 : kFound, kFirstStair);
                         EXPECT_EQ(log.Count(std::string("audio track at ") + clock.soundHz + " Hz"), 1u) << log.Text();
                         EXPECT_EQ(log.Count(std::string("video track at ") + clock.picturesHz + " Hz"), oneCrystal ? 1u : 0u)
                             << log.Text();
                         EXPECT_EQ(log.Count("rtsp (warning)"), oneCrystal ? 2u : 1u) << log.Text();
                     }
+}
+
+// Beside it, what the order of the frames must not take for a rate: true clocks (or one crystal a little fast, which the
+// reports follow) through links that hold what they are sent for 100 ms to a second, whose sound leaves with its pictures,
+// up to a block after them or later, or with jitter beside the bursts; or whose origins name the sound's RTP time a little
+// after the pictures' instant, so that the lines through that instant just miss the first pairs. Nothing is said, and the sound
+// keeps within 20 ms of its pictures from the first frame.
+TEST(MediaClock, TakesNoRateFromTheOrderOfTheFramesOfTrueClocksUnderBursts)
+{
+    struct Link
+    {
+        const char* name;
+        int64_t held;
+        bool jitter = false;
+    };
+    for (const Link& link : {Link{"100 ms", 100 * kMs}, Link{"200 ms", 200 * kMs}, Link{"1 s", kSecond},
+                             Link{"200 ms with jitter of up to 60 ms", 200 * kMs, true}})
+        for (const int64_t lag : {0 * kMs, 10 * kMs, 25 * kMs, 300 * kMs})
+            for (const int64_t originAfter : {int64_t{0}, 10'375 * kMs / 1000})
+                for (const double speed : {1.0, 1.0003})
+                {
+                    // Bursts of 100 ms are no link that holds what it is sent: their frames come together over less media time
+                    // than a busy server gathers, and the order gives them nothing.
+                    if (originAfter != 0 && link.held < 200 * kMs)
+                        continue;
+                    const Pattern pattern{
+                        .name = std::string("bursts of ") + link.name + ", the sound " + std::to_string(lag / kMs) +
+                                " ms after its pictures, its origin " + std::to_string(originAfter / 10) +
+                                " us after theirs, a camera " + (speed > 1 ? "300 ppm fast" : "true"),
+                        .length = 60 * kSecond,
+                        .delay = [link](Track,
+                                        int64_t sent) { return Burst(sent, 0, link.held) + (link.jitter ? Jitter(sent) : 0); },
+                        .audioLag = lag,
+                        .cameraSpeed = speed,
+                        .reports = true,
+                        .origins = Origins::True,
+                        .audioOriginAfter = originAfter,
+                        .reportsHeld = true};
+                    SCOPED_TRACE(pattern.name);
+                    const test::LogCapture log(LogLevel::Warning);
+                    const Played played = Play(pattern);
+                    ExpectInStepAndEvenFromTheFirstFrame(pattern, played);
+                    EXPECT_EQ(log.Count("rtsp (warning)"), 0u) << log.Text();
+                }
 }
 
 // The same sender, whose first reports come once the pictures' first seconds have found their clock's rate: that rate makes the
