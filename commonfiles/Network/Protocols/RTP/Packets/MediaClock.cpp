@@ -53,7 +53,8 @@ constexpr size_t kEarlyPoints = 5;
 constexpr int64_t kEarlyNoise = 4 * kMillisecond;
 constexpr double kMaxEarlyDrift = 0.02;
 // A line of the short windows is taken for a rate only beyond kEarlyChance times the spread that their least delays' scatter
-// gives its slope: a true clock's windows lie on so steep a line by chance in fewer than one run in a thousand.
+// gives its slope: exact clocks under 100 ms of jitter, their packets overtaking each other, read at once or late, gave no
+// such line in a thousand sessions of each kind.
 constexpr double kEarlyChance = 4;
 // The frames of a run, in groups of at least kFloorFrames over kEarlyWindow of media time or more, whose least delays bound its
 // clock's rate once there are kFloorGroups of them; at most kMaxPoints groups are kept, merged two by two.
@@ -1896,7 +1897,8 @@ auto MediaClock::Feed(TAnchor& anchor, TTrack& track, int64_t media, int64_t arr
         NoteLateRead(anchor, media, delay, (arrival - *m_openedAt) / kEarlyWindow);
     // A rate that the run's windows measured is surer than any that a few seconds can show.
     if (own && settling && !anchor.rateMeasured)
-        TakeEarlyRate(anchor, Other(track).own, media, delay, track.held && &track == &Get(Track::Video), track.held);
+        TakeEarlyRate(anchor, Other(track).own, media, delay, track.held && &track == &Get(Track::Video),
+                      arrival - anchor.lastArrival <= kMillisecond);
 
     if (arrival - anchor.windowStart >= kWindow || arrival < anchor.windowStart)
     {
@@ -2230,12 +2232,14 @@ double MediaClock::EarlyBound(const TAnchor& anchor, size_t from)
 
 // The scatter of the least delay of the short window that is open. The least of n draws of a jitter lies above the floor of the
 // delays by about the jitter's width / (n + 1), and scatters by as much; the frames' mean lies half that width above the floor.
-// Through a link that holds what it is sent and lets it through at once, the least delay is of the frame that came just before
-// its release, no draw: nothing is added to the noise of a calm link then.
+// Where most of the window's frames came at once with the one before, as a link that holds what it is sent lets them through,
+// its least delay is of the frame that came just before a release, no draw: nothing is added to the noise of a calm link then.
+// The window's frames tell, not the track's: a server that read a session's first quarter second at once after a stall marks
+// its link as one that holds, and its later windows are draws all the same.
 int64_t MediaClock::EarlyWindowNoise(const TAnchor& anchor)
 {
     const int64_t frames = anchor.earlyFrames;
-    if (frames < 2)
+    if (frames < 2 || 2 * anchor.earlyTogether > frames)
         return 0;
     const int64_t aboveLeast = anchor.earlySum / frames - anchor.earlyWindow.delay;
     return 2 * aboveLeast / (frames + 1);
@@ -2317,7 +2321,7 @@ double MediaClock::SharedFall(const TAnchor& one, const TAnchor& other)
 // more exact, and the run's windows make it exact and say it. What the other track's frames fall by as well is a queue that
 // drains, and no rate of this track's clock.
 void MediaClock::TakeEarlyRate(TAnchor& anchor, const TAnchor& other, int64_t media, int64_t delay, bool readLate,
-                               bool held) const
+                               bool together) const
 {
     const int64_t index = (media - anchor.runStart) / kEarlyWindow;
     if (index == anchor.earlyIndex)
@@ -2326,17 +2330,19 @@ void MediaClock::TakeEarlyRate(TAnchor& anchor, const TAnchor& other, int64_t me
             anchor.earlyWindow = {media, delay};
         anchor.earlySum += delay;
         ++anchor.earlyFrames;
+        anchor.earlyTogether += together;
         return;
     }
     if (anchor.earlyIndex >= 0)
     {
         anchor.early.push_back(anchor.earlyWindow);
-        anchor.early.back().noise = held ? 0 : EarlyWindowNoise(anchor);
+        anchor.early.back().noise = EarlyWindowNoise(anchor);
     }
     anchor.earlyIndex = index;
     anchor.earlyWindow = {media, delay};
     anchor.earlySum = delay;
     anchor.earlyFrames = 1;
+    anchor.earlyTogether = 0;
     if (anchor.early.size() < kEarlyPoints)
         return;
 

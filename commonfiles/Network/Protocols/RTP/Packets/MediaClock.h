@@ -17,7 +17,7 @@
 // that leaves the slew by more than a calm link's noise and by more than the scatter of those least delays could tilt it by
 // chance (EarlyBound): the least of a half second's frames scatters as its jitter's width over their number, and the frames'
 // delays above it give that width, so that under 100 ms of jitter a line of some tenths of a percent is left to the run's
-// windows, and a calm link's is taken at once. Frames that a link held and let through at once are no draws of a jitter.
+// windows, and a calm link's is taken at once. Frames that come together, as bursts bring them, are no draws of a jitter.
 // What both tracks' frames fall by alike in those first seconds, as a queue
 // that a busy server drains makes them, is no rate of either clock: only what a track falls by beyond the other's, and where
 // the tracks fell together, the run's windows find which clock it was and take its rate where the track stands. A clock that
@@ -323,8 +323,9 @@ private:
         std::vector<TPoint> early;
         TPoint earlyWindow;
         int64_t earlyIndex = -1;
-        int64_t earlySum = 0; // of the delays of the open short window's frames, by which its least delay's noise is known
-        int earlyFrames = 0;  // observed in it
+        int64_t earlySum = 0;  // of the delays of the open short window's frames, by which its least delay's noise is known
+        int earlyFrames = 0;   // observed in it
+        int earlyTogether = 0; // of those, that came at once with the frame before them
         // The least delays of the same windows, of arrivals since the session's first frame, where its frames come through a
         // link that holds what it is sent: the tracks' windows of one index came in the same releases (LateReadApart).
         std::vector<TLateRead> lateRead;
@@ -590,8 +591,8 @@ private:
     void BoundByDrain(const TTrack& track);
     Judgement Feed(TAnchor& anchor, TTrack& track, int64_t media, int64_t arrival, bool own, bool measures = true);
     // `readLate`: of pictures that come through a link that holds what it is sent, whose releases a busy server may read late.
-    // `held`: the track's frames come through a link that holds what it is sent.
-    void TakeEarlyRate(TAnchor& anchor, const TAnchor& other, int64_t media, int64_t delay, bool readLate, bool held) const;
+    // `together`: the frame came at once with the one before it.
+    void TakeEarlyRate(TAnchor& anchor, const TAnchor& other, int64_t media, int64_t delay, bool readLate, bool together) const;
     static void NoteLateRead(TAnchor& anchor, int64_t media, int64_t delay, int64_t index);
     static std::optional<TLine> LateReadApart(const TAnchor& pictures, const TAnchor& sound);
     void TakeFloorRate(TAnchor& anchor, TTrack& track, int64_t media, int64_t arrival);
