@@ -60,6 +60,10 @@ constexpr int64_t kLateReadSpan = 3 * kSecond / 2;
 // What the pictures' releases lie off their line against the sound's: the share of a release that each track's frames fill,
 // and not the lateness of the read, which both share. Frames sent at a rate of their own leave it by steps of their spacing.
 constexpr int64_t kLateReadNoise = 2 * kMillisecond;
+// A line of the short windows is taken for a rate only beyond kEarlyChance times the spread that their least delays' scatter
+// gives its slope: exact clocks under 100 ms of jitter, their packets overtaking each other, read at once or late, gave no
+// such line in a thousand sessions of each kind.
+constexpr double kEarlyChance = 4;
 // The frames of a run, in groups of at least kFloorFrames over kEarlyWindow of media time or more, whose least delays bound its
 // clock's rate once there are kFloorGroups of them; at most kMaxPoints groups are kept, merged two by two.
 constexpr int kFloorFrames = 3;
@@ -2011,7 +2015,8 @@ auto MediaClock::Feed(TAnchor& anchor, TTrack& track, int64_t media, int64_t arr
         NoteLateRead(anchor, media, delay, m_release);
     // A rate that the run's windows measured is surer than any that a few seconds can show.
     if (own && settling && !anchor.rateMeasured)
-        TakeEarlyRate(anchor, Other(track).own, media, delay, track.held && &track == &Get(Track::Video));
+        TakeEarlyRate(anchor, Other(track).own, media, delay, track.held && &track == &Get(Track::Video),
+                      arrival - anchor.lastArrival <= kMillisecond);
 
     if (arrival - anchor.windowStart >= kWindow || arrival < anchor.windowStart)
     {
@@ -2360,9 +2365,52 @@ std::optional<double> MediaClock::EarlyDrift(const TAnchor& anchor)
         return std::nullopt;
     const double drift = line->slope + anchor.ratio - 1;
     const auto span = static_cast<double>(anchor.early.back().media - anchor.early[from].media);
-    if (std::abs(drift) * span <= span * kMaxSlewPpm / kMillion + 2 * static_cast<double>(kEarlyNoise))
+    if (std::abs(drift) * span <= EarlyBound(anchor, from))
         return std::nullopt;
     return drift;
+}
+
+// How far the line of the short windows from `from` must leave the rate in use over their span to show another rate: beyond the
+// slew, by twice the noise of a calm link, and by as much as the least delays' own scatter could tilt a line by chance. Under a
+// jitter of 100 ms a window of a dozen pictures has a least delay that scatters by some 8 ms, and five such lie on a slope of a
+// percent often enough: what the windows' frames show of their jitter says how steep a line their chance makes.
+double MediaClock::EarlyBound(const TAnchor& anchor, size_t from)
+{
+    const auto first = anchor.early.begin() + static_cast<std::ptrdiff_t>(from);
+    const auto count = static_cast<double>(anchor.early.end() - first);
+    double meanMedia = 0;
+    std::vector<int64_t> noises;
+    for (auto point = first; point != anchor.early.end(); ++point)
+    {
+        meanMedia += static_cast<double>(point->media - first->media) / count;
+        noises.push_back(point->noise);
+    }
+    double spread = 0;
+    for (auto point = first; point != anchor.early.end(); ++point)
+        spread += std::pow(static_cast<double>(point->media - first->media) - meanMedia, 2);
+    // Of the windows' noises, the middle one: a window across the end of a queue that drained holds delays that fell by far more
+    // than any jitter, and no scatter of its least.
+    const auto middle = noises.begin() + static_cast<std::ptrdiff_t>(noises.size() / 2);
+    std::ranges::nth_element(noises, middle);
+    const auto span = static_cast<double>(anchor.early.back().media - first->media);
+    // The drift over the span that a line of points that scatter so takes by chance, at kEarlyChance times its spread.
+    const double chance = spread > 0 ? kEarlyChance * static_cast<double>(*middle) * span / std::sqrt(spread) : 0;
+    return span * kMaxSlewPpm / kMillion + std::max(2 * static_cast<double>(kEarlyNoise), chance);
+}
+
+// The scatter of the least delay of the short window that is open. The least of n draws of a jitter lies above the floor of the
+// delays by about the jitter's width / (n + 1), and scatters by as much; the frames' mean lies half that width above the floor.
+// Where most of the window's frames came at once with the one before, as a link that holds what it is sent lets them through,
+// its least delay is of the frame that came just before a release, no draw: nothing is added to the noise of a calm link then.
+// The window's frames tell, not the track's: a server that read a session's first quarter second at once after a stall marks
+// its link as one that holds, and its later windows are draws all the same.
+int64_t MediaClock::EarlyWindowNoise(const TAnchor& anchor)
+{
+    const int64_t frames = anchor.earlyFrames;
+    if (frames < 2 || 2 * anchor.earlyTogether > frames)
+        return 0;
+    const int64_t aboveLeast = anchor.earlySum / frames - anchor.earlyWindow.delay;
+    return 2 * aboveLeast / (frames + 1);
 }
 
 // The least and the mean delay of each release, of a track whose frames come through a link that holds what it is sent.
@@ -2458,19 +2506,29 @@ double MediaClock::SharedFall(const TAnchor& one, const TAnchor& other)
 // that line puts the frames, so that the track does not drift away meanwhile; each later short window of those seconds makes it
 // more exact, and the run's windows make it exact and say it. What the other track's frames fall by as well is a queue that
 // drains, and no rate of this track's clock.
-void MediaClock::TakeEarlyRate(TAnchor& anchor, const TAnchor& other, int64_t media, int64_t delay, bool readLate) const
+void MediaClock::TakeEarlyRate(TAnchor& anchor, const TAnchor& other, int64_t media, int64_t delay, bool readLate,
+                               bool together) const
 {
     const int64_t index = (media - anchor.runStart) / kEarlyWindow;
     if (index == anchor.earlyIndex)
     {
         if (delay < anchor.earlyWindow.delay)
             anchor.earlyWindow = {media, delay};
+        anchor.earlySum += delay;
+        ++anchor.earlyFrames;
+        anchor.earlyTogether += together;
         return;
     }
     if (anchor.earlyIndex >= 0)
+    {
         anchor.early.push_back(anchor.earlyWindow);
+        anchor.early.back().noise = EarlyWindowNoise(anchor);
+    }
     anchor.earlyIndex = index;
     anchor.earlyWindow = {media, delay};
+    anchor.earlySum = delay;
+    anchor.earlyFrames = 1;
+    anchor.earlyTogether = 0;
     if (anchor.early.size() < kEarlyPoints)
         return;
 
@@ -2506,8 +2564,7 @@ void MediaClock::TakeEarlyRate(TAnchor& anchor, const TAnchor& other, int64_t me
     }
     // A line that two windows in a row find, the same way, is no chance of the delays; nor is one that every release of both
     // tracks lies on.
-    const bool beyond = early && std::abs(slope) <= kMaxEarlyDrift &&
-                        (apart || drift > span * kMaxSlewPpm / kMillion + 2 * static_cast<double>(kEarlyNoise));
+    const bool beyond = early && std::abs(slope) <= kMaxEarlyDrift && (apart || drift > EarlyBound(anchor, from));
     const int side = !beyond ? 0 : slope > 0 ? 1 : -1;
     if ((std::exchange(anchor.earlySide, side) != side && !apart) || side == 0)
         return;
@@ -2796,6 +2853,7 @@ void MediaClock::Rebase(TAnchor& anchor, int64_t media, double ratio) const
     anchor.runDelay = moved(old.runDelay, old.runStart);
     anchor.lastDelay = moved(old.lastDelay, old.lastMedia);
     anchor.earlyWindow.delay = moved(old.earlyWindow.delay, old.earlyWindow.media);
+    anchor.earlySum += old.earlyFrames * (anchor.earlyWindow.delay - old.earlyWindow.delay);
     for (TPoint* point : {&anchor.orderWindow, &anchor.orderEarlier})
         if (point->delay != kNoDelay)
             point->delay = moved(point->delay, point->media);

@@ -20,7 +20,11 @@
 // find a line beyond the slew from it, shows such a change too, before the windows since it are enough to leave that line: the
 // track is re-anchored where the new line puts it, whether the clock turned faster or slower, and the slew has nothing to give
 // back. A rate that only the first seconds showed may be made exact by more than the slew with no change of the clock, and keeps
-// the track where it stands.
+// the track where it stands. The first seconds show a rate by the least delays of their half seconds, once these lie on a line
+// that leaves the slew by more than a calm link's noise and by more than the scatter of those least delays could tilt it by
+// chance (EarlyBound): the least of a half second's frames scatters as its jitter's width over their number, and the frames'
+// delays above it give that width, so that under 100 ms of jitter a line of some tenths of a percent is left to the run's
+// windows, and a calm link's is taken at once. Frames that come together, as bursts bring them, are no draws of a jitter.
 // What both tracks' frames fall by alike in those first seconds, as a queue
 // that a busy server drains makes them, is no rate of either clock: only what a track falls by beyond the other's, and where
 // the tracks fell together, the run's windows find which clock it was and take its rate where the track stands. A clock that
@@ -295,6 +299,9 @@ private:
         int64_t delay = 0;
         bool bunched = false; // most of the window's frames came at once with the frame before them, as bursts bring them
         bool alone = false;   // the window held this frame alone, as those of long blocks of sound do
+        // Of a short window of a run's first seconds: how far the least of its frames' delays scatters by chance, as the least
+        // of as many draws of the jitter that its frames show does.
+        int64_t noise = 0;
     };
 
     struct TLine
@@ -353,6 +360,9 @@ private:
         std::vector<TPoint> early;
         TPoint earlyWindow;
         int64_t earlyIndex = -1;
+        int64_t earlySum = 0;  // of the delays of the open short window's frames, by which its least delay's noise is known
+        int earlyFrames = 0;   // observed in it
+        int earlyTogether = 0; // of those, that came at once with the frame before them
         // The least delays of the same windows, of arrivals since the session's first frame, where its frames come through a
         // link that holds what it is sent: the tracks' windows of one index came in the same releases (LateReadApart).
         std::vector<TLateRead> lateRead;
@@ -626,7 +636,8 @@ private:
     void BoundByDrain(const TTrack& track);
     Judgement Feed(TAnchor& anchor, TTrack& track, int64_t media, int64_t arrival, bool own, bool measures = true);
     // `readLate`: of pictures that come through a link that holds what it is sent, whose releases a busy server may read late.
-    void TakeEarlyRate(TAnchor& anchor, const TAnchor& other, int64_t media, int64_t delay, bool readLate) const;
+    // `together`: the frame came at once with the one before it.
+    void TakeEarlyRate(TAnchor& anchor, const TAnchor& other, int64_t media, int64_t delay, bool readLate, bool together) const;
     static void NoteLateRead(TAnchor& anchor, int64_t media, int64_t delay, int64_t index);
     // `open`: the release that is still coming.
     static std::optional<TLine> LateReadApart(const TAnchor& pictures, const TAnchor& sound, int64_t open);
@@ -643,6 +654,8 @@ private:
     static std::optional<int64_t> FloorAt(const TAnchor& anchor, const TTrack& track, int64_t media);
     static std::optional<TLine> EarlyLine(const TAnchor& anchor, size_t& from);
     static std::optional<double> EarlyDrift(const TAnchor& anchor);
+    static double EarlyBound(const TAnchor& anchor, size_t from);
+    static int64_t EarlyWindowNoise(const TAnchor& anchor);
     static double SharedFall(const TAnchor& one, const TAnchor& other);
     void KeepOrder(Track track, int64_t media, uint64_t position);
     static std::pair<const TSent*, const TSent*> Around(const std::vector<TSent>& sent, uint64_t position);

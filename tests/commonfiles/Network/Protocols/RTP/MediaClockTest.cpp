@@ -14,6 +14,8 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <numeric>
+#include <optional>
 #include <random>
 #include <ranges>
 #include <span>
@@ -3718,10 +3720,13 @@ struct OpeningPattern
     bool origins = true;
     int64_t firstLate = 0; // the first picture comes that much later again
     int64_t busy = 0;      // the most that a read comes late
-    bool reports = false;  // true ones, from half a second on, twice a second, the tracks in turn
+    bool reports = false;  // true ones, from reportEvery on, every reportEvery, the tracks in turn
     int64_t videoFrom = 0; // the first picture is taken then, after the first block of sound
     int64_t audioFrom = 0; // the same, of the sound
     int64_t length = 6 * kSecond;
+    int64_t reportEvery = kSecond / 2;
+    // The busy server reads whenever a datagram is there, late, and not only when the reorder lets packets go on.
+    bool readsWhenThere = false;
 };
 
 struct OpeningPlay
@@ -3729,11 +3734,11 @@ struct OpeningPlay
     std::vector<std::pair<int64_t, int64_t>> pictures; // taken, placed
     std::map<int64_t, int64_t> video;                  // taken: placed less taken
     std::map<int64_t, int64_t> audio;                  // the same, of the end of each block
+    double mostRateOff = 0;                            // of either track's rate from 1, at any read
 };
 
 OpeningPlay PlayOpening(const OpeningPattern& pattern, unsigned seed)
 {
-    const int64_t kLength = pattern.length;
     constexpr int64_t kJitter = 100 * kMs;
     struct Unit
     {
@@ -3747,10 +3752,10 @@ OpeningPlay PlayOpening(const OpeningPattern& pattern, unsigned seed)
     std::mt19937 random(seed);
     std::uniform_int_distribution<int64_t> draw(0, kJitter);
     std::array<std::vector<Unit>, 2> tracks;
-    for (int64_t taken = pattern.videoFrom; taken < kLength; taken += kVideoPeriod)
+    for (int64_t taken = pattern.videoFrom; taken < pattern.length; taken += kVideoPeriod)
         tracks[0].push_back({Track::Video, taken, kArrivalStart + taken + kBaseDelay + draw(random)});
     // A block of sound leaves once its last sample was taken.
-    for (int64_t taken = pattern.audioFrom; taken < kLength; taken += kBlock)
+    for (int64_t taken = pattern.audioFrom; taken < pattern.length; taken += kBlock)
         tracks[1].push_back({Track::Audio, taken, kArrivalStart + taken + kBlock + kBaseDelay + draw(random)});
     tracks[0][0].arrival += pattern.firstLate;
     for (std::vector<Unit>& units : tracks)
@@ -3768,7 +3773,11 @@ OpeningPlay PlayOpening(const OpeningPattern& pattern, unsigned seed)
     std::vector<int64_t> reads;
     for (const std::vector<Unit>& units : tracks)
         for (const Unit& unit : units)
+        {
             reads.push_back(unit.released);
+            if (pattern.readsWhenThere)
+                reads.push_back(unit.arrival);
+        }
     std::ranges::sort(reads);
     if (pattern.busy > 0)
     {
@@ -3799,12 +3808,15 @@ OpeningPlay PlayOpening(const OpeningPattern& pattern, unsigned seed)
     }
     std::array<RtpTimeline, 2> timelines;
     std::array<std::vector<int64_t>, 2> media; // of each frame observed, in its track's order
-    int64_t nextReport = kSecond / 2;
+    int64_t nextReport = pattern.reportEvery;
     int reportCount = 0;
     OpeningPlay played;
     for (const int64_t now : reads)
     {
-        for (; pattern.reports && kArrivalStart + nextReport + kBaseDelay <= now; nextReport += kSecond / 2, ++reportCount)
+        for (const Track each : {Track::Video, Track::Audio})
+            played.mostRateOff = std::max(played.mostRateOff, std::abs(clock.GetRate(each) - 1));
+        for (; pattern.reports && kArrivalStart + nextReport + kBaseDelay <= now;
+             nextReport += pattern.reportEvery, ++reportCount)
         {
             const Track track = reportCount % 2 == 0 ? Track::Video : Track::Audio;
             clock.AddReport(track, NtpTime(nextReport), timestampOf(track, nextReport));
@@ -3967,4 +3979,72 @@ TEST(MediaClock, KeepsATrackThatStartsAfterTheOtherInStepFromItsFirstFrame)
                             break;
                         }
                 }
+}
+
+// Exact clocks over UDP, each packet up to 100 ms late, drawn anew: now and then the least delays of a run's first half seconds
+// lie on a line of some tenths of a percent by chance, which a busy server's late reads make likelier. No track takes that for
+// a rate, nothing is said, and the sound keeps its place by its pictures from 4 s to 14 s: on RTP-Info or reports twice a
+// second within a few milliseconds, and on each track's own anchor by no more than the slew of both moves them meanwhile.
+// The seeds after the first forty are of sessions whose first seconds lie on such a line.
+TEST(MediaClock, TakesNoRateFromTheLineThatAJitteredOpeningDrawsByChance)
+{
+    const std::vector<OpeningPattern> patterns{
+        {.name = "udp, no rtp-info, no reports", .origins = false, .length = 15 * kSecond},
+        {.name = "udp, no rtp-info, a busy server",
+         .origins = false,
+         .busy = 30 * kMs,
+         .length = 15 * kSecond,
+         .readsWhenThere = true},
+        {.name = "udp, rtp-info, a busy server", .busy = 30 * kMs, .length = 15 * kSecond, .readsWhenThere = true},
+        {.name = "udp, no rtp-info, a report every 5 s a track, a busy server",
+         .origins = false,
+         .busy = 30 * kMs,
+         .reports = true,
+         .length = 15 * kSecond,
+         .reportEvery = 2500 * kMs,
+         .readsWhenThere = true},
+        {.name = "udp, rtp-info, a report every second a track, a busy server",
+         .busy = 30 * kMs,
+         .reports = true,
+         .length = 15 * kSecond,
+         .readsWhenThere = true},
+    };
+    std::vector<unsigned> seeds(40);
+    std::iota(seeds.begin(), seeds.end(), 1u);
+    seeds.insert(seeds.end(), {62, 94, 158, 212, 231, 266, 280, 840});
+    constexpr int64_t kFrom = 4 * kSecond;
+    constexpr int64_t kUntil = 14 * kSecond;
+    // Two anchors that each follow their least delays by the slew, the other way, over those 10 s, and the noise of a block.
+    constexpr int64_t kOwnAnchorsMove = 2 * (kUntil - kFrom) * MediaClock::kMaxSlewPpm / 1'000'000 + 2 * kMs;
+    constexpr int64_t kSharedMove = 4 * kMs;
+    const auto offsetAt = [](const OpeningPlay& played, int64_t at) -> std::optional<int64_t> {
+        const auto block = played.audio.lower_bound(at);
+        const auto picture = played.video.lower_bound(at);
+        if (block == played.audio.end() || picture == played.video.end())
+            return std::nullopt;
+        return block->second - picture->second;
+    };
+    for (const OpeningPattern& pattern : patterns)
+        for (const unsigned seed : seeds)
+        {
+            SCOPED_TRACE(pattern.name + ", seed " + std::to_string(seed));
+            const test::LogCapture log(LogLevel::Warning);
+            const OpeningPlay played = PlayOpening(pattern, seed);
+            EXPECT_LE(played.mostRateOff * 1e6, static_cast<double>(MediaClock::kMaxSlewPpm)) << "ppm";
+            EXPECT_EQ(log.Text(), "");
+            // Reports 5 s apart put the tracks of their own anchors on the reports' line within these seconds: a move, spread.
+            if (!pattern.origins && pattern.reports)
+                continue;
+            const std::optional<int64_t> from = offsetAt(played, kFrom);
+            ASSERT_TRUE(from);
+            const int64_t most = pattern.origins || pattern.reports ? kSharedMove : kOwnAnchorsMove;
+            for (int64_t at = kFrom; at <= kUntil; at += kSecond / 2)
+            {
+                const std::optional<int64_t> offset = offsetAt(played, at);
+                ASSERT_TRUE(offset);
+                EXPECT_LE(std::abs(*offset - *from), most)
+                    << at / kMs << " ms: the sound " << static_cast<double>(*offset) / kMs << " ms off its pictures, from "
+                    << static_cast<double>(*from) / kMs << " ms";
+            }
+        }
 }
