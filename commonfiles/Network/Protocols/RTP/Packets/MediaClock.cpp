@@ -2439,6 +2439,7 @@ auto MediaClock::LateReadApart(const TAnchor& pictures, const TAnchor& sound, in
     std::vector<TPoint> own;
     std::vector<TPoint> others;
     std::vector<TPoint> least;
+    std::vector<int64_t> sounds; // how many blocks of sound each release holds
     // The first release of a run may hold only the part of it from the run's first frame.
     for (size_t at = 1; at < pictures.lateRead.size(); ++at)
     {
@@ -2449,11 +2450,18 @@ auto MediaClock::LateReadApart(const TAnchor& pictures, const TAnchor& sound, in
         apart.push_back({each.mean.media, each.mean.delay - with->mean.delay});
         own.push_back(each.mean);
         others.push_back(with->mean);
+        sounds.push_back(with->frames);
         least.push_back(each.least);
     }
     const auto span = apart.empty() ? 0 : static_cast<double>(apart.back().media - apart.front().media);
     const bool few = apart.size() < kEarlyPoints;
     if (apart.size() < kLateReadPoints || (few && span < static_cast<double>(kLateReadSpan)))
+        return std::nullopt;
+    // The sound's mean is a still mark of each release only where it is sent at the link's pace, as many blocks in every
+    // release. One sent at a rate of its own, as by the pictures' crystal, gains or loses a block now and then, and its mean
+    // steps by half a block each time: over the few releases of long holds, those steps and the pictures' own may lie on a line
+    // far off the rate between the two clocks.
+    if (few && std::ranges::any_of(sounds, [first = sounds.front()](int64_t frames) { return frames != first; }))
         return std::nullopt;
     const TLine line = FitLine(apart.begin(), apart.end());
     double worst = 0;

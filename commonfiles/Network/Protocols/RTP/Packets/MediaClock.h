@@ -127,7 +127,10 @@
 // frames fill, which stays where the track is sent at the link's pace. Where every release of a run's first seconds but the
 // first, which may be a part of one, lies on that line within a couple of milliseconds, and the line leaves the slew, it is
 // taken at once, as a rate found in the first seconds is (LateReadApart), rather than any line of the pictures' own windows,
-// which such reads may put on a line by chance; three releases over a second and a half do, as bursts of a second give them.
+// which such reads may put on a line by chance; three releases over a second and a half do, as bursts of a second give them,
+// but only while every one of them holds as many blocks of sound: a sound sent at a rate of its own, as by one crystal with the
+// pictures, gains or loses a block in a release now and then and its mean steps by half a block, and over so few releases
+// those steps and the pictures' may lie on a line that is no rate between the clocks (twice the one crystal's, for one).
 // Which clock it is, the arrivals tell only where the sound's releases lie on a line of their own, as where nothing read them
 // late, and move more than the pictures' (which stay, where only a few releases tell): that is the sound's clock, and nothing
 // is taken. Otherwise the reads move the sound's releases as much as a clock would, a lateness that trends over the first
