@@ -70,9 +70,30 @@ std::optional<Mount> ParseMount(const std::string& line)
     return mount;
 }
 
+// The status and the stores ask for the mounts every few seconds, and they seldom change: the kernel's text is read each
+// time, and parsed again only when it differs from the text parsed last.
+std::vector<Mount> ReadMounts()
+{
+    struct Parsed
+    {
+        std::mutex lock;
+        std::string text;
+        std::vector<Mount> mounts;
+    };
+    static Parsed last;
+    std::string text = ReadWholeFile(NativeString("/proc/self/mountinfo")).value_or("");
+    const std::scoped_lock lock(last.lock);
+    if (text != last.text)
+    {
+        last.mounts = ParseMounts(text);
+        last.text = std::move(text);
+    }
+    return last.mounts;
+}
+
 std::vector<Mount> ListMounts()
 {
-    std::vector<Mount> mounts = ParseMounts(ReadWholeFile(NativeString("/proc/self/mountinfo")).value_or(""));
+    std::vector<Mount> mounts = ReadMounts();
     TestDisks& disks = GetTestDisks();
     const std::scoped_lock lock(disks.lock);
     for (const auto& [directory, space] : disks.spaces)

@@ -4,6 +4,7 @@
 #include "platform/FileSystem.h"
 #include "platform/Signals.h"
 #include "support/Child.h"
+#include "support/NetworkNamespace.h"
 
 #include <filesystem>
 #include <gmock/gmock.h>
@@ -249,6 +250,21 @@ TEST_F(Files, ATestDiskCoversItsDirectoryOnly)
         EXPECT_NE(GetMountPoint(Path("disk2")), directory);
     }
     EXPECT_NE(GetDiskSpace(directory)->totalBytes, 1000u);
+}
+
+// The mount table is parsed again once it changes, so a disk mounted or taken away while the server runs is seen at the next
+// look. The mount is made in a namespace of the test's own.
+TEST_F(Files, AMountMadeOrUndoneAfterALookIsSeenAtTheNext)
+{
+    if (!test::InOwnNetwork())
+        return;
+    const NativeString directory = ResolvePath(NativeString(m_directory.MakeDirectory("disk")));
+    const NativeString before = GetMountPoint(directory);
+    ASSERT_NE(before, directory);
+    ASSERT_EQ(test::RunProgram({"mount", "-t", "tmpfs", "none", directory.Bytes()}).exitCode, 0);
+    EXPECT_EQ(GetMountPoint(directory / "video"), directory);
+    ASSERT_EQ(test::RunProgram({"umount", directory.Bytes()}).exitCode, 0);
+    EXPECT_EQ(GetMountPoint(directory / "video"), before);
 }
 
 TEST(Disks, ReadsTheKernelsMountTable)

@@ -643,6 +643,7 @@ LATE_SOUND_PLAYERS = dict.fromkeys(("rtspsrc over tcp", "rtspsrc over udp"),
     pytest.param(["--sound-every", "3", "--timestamps-jump-ms", "-1000", "--jump-track", "sound", "--jump-in-pause"],
                  SOUND_STEP_BACK_IN_PAUSE_SAID, id="sound's times that jump back in its pause"),
     pytest.param(["--restart-rtp"], RESTART_SAID, id="rtp sender that restarts"),
+    pytest.param(["--restart-rtp", "--sound-every", "3"], RESTART_SAID, id="rtp sender that restarts in a pause of the sound"),
     pytest.param(["--no-reports"], None, id="no reports"),
     pytest.param(["--audio-clock-ppm", "5000", "--no-reports"], ARRIVAL_RATE_SAID, id="fast clock, no reports"),
     pytest.param(["--no-rtp-info"], None, id="no rtp-info"),
@@ -783,14 +784,14 @@ def test_the_sound_keeps_its_place_by_its_pictures_whatever_moves_its_arrival(se
         pytest.xfail("; ".join(known))
 
 
-# A camera whose picture clock turns 0.5 % fast 20 s into the session, with true sender reports that follow the same bend or with
-# RTP-Info alone, or from 0.3 % fast to 0.3 % slow with true reports, as a crystal that warms up or a clock that NTP steers does.
+# A camera whose picture clock turns 0.5 % fast 20 s into the session, or from 0.3 % fast to 0.3 % slow, as a crystal that warms
+# up or a clock that NTP steers does, with true sender reports that follow the same bend, or with RTP-Info alone.
 # The sound is within 20 ms of its pictures in the store up to the change (a clock that runs off from the first second drifts too
 # until its rate is found) and again some seconds after it, once the reports (by their second since the change) or the pictures'
 # own arrivals (by some of their windows) have found the new rate and re-anchored the pictures; meanwhile it drifts from them by
 # no more than what the change of rate lacks over 15 s. A minute on, playback and export are in step; times rise, the pictures
-# keep their spacing, both tracks lie in one file each from a key frame, and only the rates are said (the arrivals say theirs
-# once they have measured it over a minute and a half).
+# keep their spacing, both tracks lie in one file each from a key frame, and only the rates are said, each at the figure that
+# was sent (the arrivals say theirs once they have measured it over a minute and a half).
 RATE_CHANGE_S = 20
 RATE_FOLLOWED_S = 25  # after the change, when the sound is back in step for good
 REPORTS_PUT = r"the sender reports put the clock of its video track at {} Hz, not at the 90000 Hz of its sdp"
@@ -801,8 +802,11 @@ ARRIVALS_PUT = r"the clock of its video track (?:now )?runs at {} Hz against the
 @pytest.mark.parametrize("camera_options, ppm_before, ppm, said", [
     pytest.param([], 0, 5000, [REPORTS_PUT.format(r"904[45]\d")], id="turns fast, true reports"),
     pytest.param(["--no-reports"], 0, 5000, [SaidLater(ARRIVALS_PUT.format(r"904\d\d"))], id="turns fast, rtp-info, no reports"),
-    pytest.param([], 3000, -3000, [REPORTS_PUT.format(r"902[67]\d"), REPORTS_NOW_PUT.format(r"897[23]\d", r"902\d\d")],
+    pytest.param([], 3000, -3000, [REPORTS_PUT.format(r"902[67]\d"), REPORTS_NOW_PUT.format(r"897[23]\d", r"902[67]\d")],
                  id="fast turns slow, true reports"),
+    pytest.param(["--no-reports"], 3000, -3000, [SaidLater(ARRIVALS_PUT.format(r"902[4-9]\d")),
+                                                     SaidLater(ARRIVALS_PUT.format(r"897[0-5]\d"))],
+                 id="fast turns slow, rtp-info, no reports"),
 ])
 def test_the_sound_keeps_its_place_by_pictures_whose_clock_changes_its_rate(server, cameras, tmp_path, camera_options, ppm_before,
                                                                              ppm, said):

@@ -33,6 +33,7 @@ constexpr int64_t kRateSaidSpan = 90 * kSecond;
 constexpr size_t kMaxPoints = 64;
 constexpr size_t kLateWindows = 5;
 constexpr size_t kSparsePoints = 6; // of a track whose windows hold a frame each
+constexpr int kFewFrames = 8;       // in a window, whose least delay lies near the line only by chance
 // How far two reports of one track may disagree with its RTP clock: a sender reads its two clocks at nearly the same instant.
 constexpr int64_t kReportTolerance = 20 * kMillisecond;
 // How far a report may lie from the line of those before it and still be on it.
@@ -52,6 +53,17 @@ constexpr int64_t kEarlyWindow = kSecond / 2;
 constexpr size_t kEarlyPoints = 5;
 constexpr int64_t kEarlyNoise = 4 * kMillisecond;
 constexpr double kMaxEarlyDrift = 0.02;
+// Releases of a link that holds what it is sent come a second apart where it holds them long: fewer of them show the pictures'
+// line against the sound's, as long as they span a second and a half, against a wider noise.
+constexpr size_t kLateReadPoints = 3;
+constexpr int64_t kLateReadSpan = 3 * kSecond / 2;
+// What the pictures' releases lie off their line against the sound's: the share of a release that each track's frames fill,
+// and not the lateness of the read, which both share. Frames sent at a rate of their own leave it by steps of their spacing.
+constexpr int64_t kLateReadNoise = 2 * kMillisecond;
+// A line of the short windows is taken for a rate only beyond kEarlyChance times the spread that their least delays' scatter
+// gives its slope: exact clocks under 100 ms of jitter, their packets overtaking each other, read at once or late, gave no
+// such line in a thousand sessions of each kind.
+constexpr double kEarlyChance = 4;
 // The frames of a run, in groups of at least kFloorFrames over kEarlyWindow of media time or more, whose least delays bound its
 // clock's rate once there are kFloorGroups of them; at most kMaxPoints groups are kept, merged two by two.
 constexpr int kFloorFrames = 3;
@@ -122,6 +134,10 @@ constexpr size_t kSentKept = 32;
 constexpr int64_t kOrderSpan = kSecond;
 // A sender's threads may hand its packets to the connection a few milliseconds out of the order of their instants.
 constexpr int64_t kOrderNoise = 5 * kMillisecond;
+// The band through the origins' instant gives a rate once the lines that it allows lie within this of its middle where it ends:
+// at its first stair, that is the noise on either side, and a sound whose blocks keep their place against the pictures, as the
+// stamps of a clock that is sent at the server's rate do, leaves half a block more.
+constexpr int64_t kOrderWithin = 3 * kOrderNoise;
 
 long long ToMilliseconds(int64_t time)
 {
@@ -243,6 +259,8 @@ MediaClock& MediaClock::operator=(const MediaClock& other)
     m_firstTrack = other.m_firstTrack;
     m_firstArrival = other.m_firstArrival;
     m_openedAt = other.m_openedAt;
+    m_release = other.m_release;
+    m_lastArrival = other.m_lastArrival;
     m_opened = other.m_opened;
     m_originsFalse = other.m_originsFalse;
     m_originsLeftForRate = other.m_originsLeftForRate;
@@ -259,6 +277,7 @@ MediaClock& MediaClock::operator=(const MediaClock& other)
     m_enteredBy = other.m_enteredBy;
     m_entry = other.m_entry;
     m_order = other.m_order;
+    m_orderFromOrigins = other.m_orderFromOrigins;
     return *this;
 }
 
@@ -464,6 +483,8 @@ bool MediaClock::TakeJump(TTrack& clock, std::optional<int64_t> error, int64_t w
         clock.correction -= clock.offBy;
         clock.report = off;
         clock.stretchStart = off;
+        clock.stretchLeft.reset();
+        LeaveRatedLine(clock);
         clock.stretchReports = 1;
         clock.settle = 0;
         return true;
@@ -498,6 +519,7 @@ bool MediaClock::TakeJump(TTrack& clock, std::optional<int64_t> error, int64_t w
     if (rateLike && clock.stretchOff != 0 && (*error > 0) == (clock.stretchOff > 0))
     {
         clock.stretchStart = clock.report;
+        clock.stretchLeft.reset();
         clock.stretchReports = 1;
         clock.stretchOff = 0;
         clock.settle = 0;
@@ -613,6 +635,8 @@ void MediaClock::TakeReportedRate(TTrack& clock, const TReport& report)
         {
             clock.stretchStart = clock.report;
             clock.stretchReports = 1;
+            clock.stretchLeft = again ? std::nullopt : std::optional(report);
+            LeaveRatedLine(clock);
         }
     }
     if (!clock.stretchStart)
@@ -621,12 +645,20 @@ void MediaClock::TakeReportedRate(TTrack& clock, const TReport& report)
         clock.stretchReports = 0;
     }
     ++clock.stretchReports;
-    const int64_t stretch = report.wallTime - clock.stretchStart->wallTime;
+    if (clock.stretchLeft && clock.stretchLeft->wallTime - clock.stretchStart->wallTime <= 0)
+        clock.stretchLeft.reset(); // of a stretch before this one
+    // A stretch begun at the report before one that left the line of those before it measures from the one that left, once the
+    // reports after it are enough: a clock whose rate changed did so between the two, and the one before is of the rate before.
+    const TReport& from =
+        clock.stretchLeft && clock.stretchReports >= 3 && report.wallTime - clock.stretchLeft->wallTime >= kReportRateSpan
+            ? *clock.stretchLeft
+            : *clock.stretchStart;
+    const int64_t stretch = report.wallTime - from.wallTime;
     if (again)
         clock.reportedRate = RateBetween(*clock.stretchStart, report);
     if (clock.stretchReports < 3 || stretch < kReportRateSpan)
         return;
-    clock.reportedRate = RateBetween(*clock.stretchStart, report);
+    clock.reportedRate = RateBetween(from, report);
     if (stretch < kReportRateSaid)
         return;
     // A rate that changes beyond the slew, once a stretch long enough for its figure shows it, is said as the first one is.
@@ -638,7 +670,16 @@ void MediaClock::TakeReportedRate(TTrack& clock, const TReport& report)
                    "%s: the sender reports now put the clock of its %s track at %.0f Hz, not at the %.0f Hz that they gave "
                    "before",
                    m_source.c_str(), clock.name, clock.reportedRate, clock.ratedHz);
-    clock.ratedHz = clock.reportedRate;
+    clock.ratedBeforeHz = std::exchange(clock.ratedHz, clock.reportedRate);
+}
+
+// The report before one that left the line of a stretch may lie past a change of the clock's rate, within what reports are off:
+// the rate that the stretch gave before it is the one before the change.
+void MediaClock::LeaveRatedLine(TTrack& clock)
+{
+    if (clock.ratedBeforeHz > 0)
+        clock.ratedHz = clock.ratedBeforeHz;
+    clock.ratedBeforeHz = 0;
 }
 
 // The origins name one instant of every track, and the pictures' first report dates it on the source's wall clock, at the rate
@@ -680,13 +721,22 @@ void MediaClock::NoteBunch(TTrack& clock, int64_t media, int64_t arrival)
         clock.held = true;
 }
 
+// Frames that come together, of either track, came in one release of a link that holds what it is sent, and were read as late.
+void MediaClock::NoteRelease(int64_t arrival)
+{
+    if (!m_lastArrival || arrival - *m_lastArrival > kTogether)
+        ++m_release;
+    m_lastArrival = arrival;
+}
+
 // On one connection that carries both tracks in the order sent, each picture has the sound's last block before it and its first
 // block after it, from their origins: the sound's media time at the instant at which the picture was sent lies between the two.
 void MediaClock::FollowOrder(const TTrack& track, int64_t media, uint64_t position)
 {
     const TTrack& pictures = Get(Track::Video);
     const TTrack& sound = Get(Track::Audio);
-    if (position == 0 || m_originsFalse || !pictures.originMedia || !sound.originMedia)
+    // Origins left for a rate that a track's arrivals found still count both tracks' media times from one instant.
+    if (position == 0 || (m_originsFalse && !m_originsLeftForRate) || !pictures.originMedia || !sound.originMedia)
         return;
     const auto keep = [](std::vector<TSent>& sent, TSent each) {
         if (sent.size() == kSentKept)
@@ -718,9 +768,32 @@ void MediaClock::FollowOrder(const TTrack& track, int64_t media, uint64_t positi
 // The bounds of the slopes of the lines that lie between the points close in with each point, by the hull of the other side:
 // the tightest bound that a point makes is with a corner of it. Points that leave no line between them (the sound's clock changed
 // its rate, or the sender's lag of one track behind the other changed) begin the band again from there.
+// The origins name the instant at which both tracks' media times were naught, and where the sender lets each frame go as soon
+// as the other's of the same instant, the lines pass through it too, within the noise: a second band holds them to it. It is
+// given up where the pairs of the first kOpening, over which no clock drifts by more than the noise, leave the instant out (a
+// sender that lets one track go later than the other, as one that sends each block of sound once its last sample is taken,
+// may), where its first pair comes later than that, and where a pair leaves no line through it.
 void MediaClock::AddToBand(int64_t picture, int64_t sound, bool soundBefore)
 {
-    TOrderBand& band = m_order;
+    if (!AddToHulls(m_order, picture, sound, soundBefore))
+        m_order = TOrderBand{.sounds = std::move(m_order.sounds), .awaiting = std::move(m_order.awaiting)};
+    TOrderBand& through = m_orderFromOrigins;
+    if (through.left || picture <= 0)
+        return;
+    if (through.below.empty() && through.above.empty())
+    {
+        through.below.push_back({.media = 0, .delay = -kOrderNoise});
+        through.above.push_back({.media = 0, .delay = kOrderNoise});
+    }
+    const int64_t apart = sound - picture;
+    const bool leavesInstant = picture <= kOpening && (soundBefore ? apart > kOrderNoise : apart < -kOrderNoise);
+    const bool late = through.below.size() + through.above.size() == 2 && picture > kOpening;
+    if (leavesInstant || late || !AddToHulls(through, picture, sound, soundBefore))
+        through = TOrderBand{.left = true};
+}
+
+bool MediaClock::AddToHulls(TOrderBand& band, int64_t picture, int64_t sound, bool soundBefore)
+{
     if (band.below.empty() && band.above.empty())
         band.from = picture;
     const TPoint point{.media = picture, .delay = sound - picture + (soundBefore ? -kOrderNoise : kOrderNoise)};
@@ -737,12 +810,9 @@ void MediaClock::AddToBand(int64_t picture, int64_t sound, bool soundBefore)
             band.most = std::min(band.most, slope);
     }
     if (band.least > band.most)
-    {
-        band = TOrderBand{.sounds = std::move(band.sounds), .awaiting = std::move(band.awaiting)};
-        return;
-    }
+        return false;
     if (!own.empty() && own.back().media >= picture)
-        return;
+        return true;
     // The hull of the points that lines must pass above is their upper one, and of those that lines must pass below, the lower.
     const auto inside = [soundBefore](const TPoint& a, const TPoint& b, const TPoint& c) {
         const double cross = static_cast<double>(b.delay - a.delay) * static_cast<double>(c.media - a.media) -
@@ -754,6 +824,7 @@ void MediaClock::AddToBand(int64_t picture, int64_t sound, bool soundBefore)
     if (own.size() == kMaxPoints)
         own.erase(own.begin());
     own.push_back(point);
+    return true;
 }
 
 // Through a link that holds what it is sent, the sound's rate is carried at what the order of both tracks' frames gives it
@@ -765,20 +836,31 @@ void MediaClock::TakeOrderRate()
 {
     TTrack& sound = Get(Track::Audio);
     const TTrack& pictures = Get(Track::Video);
-    const TOrderBand& band = m_order;
     const bool held = std::ranges::any_of(m_tracks, [](const TTrack& track) { return track.held; });
-    const bool narrow = band.least >= -kMaxEarlyDrift && band.most <= kMaxEarlyDrift && !band.above.empty() &&
-                        band.above.back().media - band.from >= kOrderSpan;
     double rate = 0;
     // A sound in long blocks leaves the pictures a block's room between two of them: it is placed by its windows.
     const bool blocks = sound.leastSpacing >= kWindow / 2;
-    if (held && narrow && !blocks && !m_originsFalse && sound.IsThere() && pictures.IsThere())
+    if (held && !blocks && (!m_originsFalse || m_originsLeftForRate) && sound.IsThere() && pictures.IsThere())
     {
         const double picturesRate = pictures.RateInUse() / pictures.clockRate;
         const double inUse = sound.OwnRate() / sound.clockRate / picturesRate - 1;
         const double slew = static_cast<double>(kMaxSlewPpm) / kMillion;
-        if (inUse < band.least - slew || inUse > band.most + slew)
-            rate = sound.clockRate * (1 + (band.least + band.most) / 2) * picturesRate;
+        const auto middle = [&](const TOrderBand& band, bool close) -> std::optional<double> {
+            const int64_t span = band.above.empty() ? 0 : band.above.back().media - band.from;
+            const bool narrow =
+                !band.left && band.least >= -kMaxEarlyDrift && band.most <= kMaxEarlyDrift && span >= kOrderSpan &&
+                (!close || (band.most - band.least) / 2 * static_cast<double>(span) <= static_cast<double>(kOrderWithin));
+            if (!narrow || (inUse >= band.least - slew && inUse <= band.most + slew))
+                return std::nullopt;
+            return (band.least + band.most) / 2;
+        };
+        // The band through the origins' instant, whose middle may lie far from the true slope while it is wide, gives a rate
+        // only once its lines lie close; once it has, it carries the sound until the other band leaves the rate in use too.
+        std::optional<double> slope = middle(m_order, false);
+        if (!slope)
+            slope = middle(m_orderFromOrigins, sound.orderRate == 0);
+        if (slope)
+            rate = sound.clockRate * (1 + *slope) * picturesRate;
     }
     if (rate == sound.orderRate)
         return;
@@ -964,6 +1046,7 @@ void MediaClock::Observe(Track track, int64_t mediaTime, uint32_t rtpTimestamp, 
     }
     WatchOpening(clock, mediaTime, arrival);
     NoteBunch(clock, mediaTime, arrival);
+    NoteRelease(arrival);
     FollowOrder(clock, mediaTime, position);
     StandOnOrigins();
     if (Judge(clock.own, clock, true, mediaTime, arrival) == Judgement::Early)
@@ -1159,7 +1242,10 @@ void MediaClock::SettleStep(TTrack& clock, int64_t& media, uint32_t& rtpTimestam
     for (std::vector<TPoint>* points : {&anchor.points, &anchor.early})
         std::ranges::for_each(*points, move);
     for (TLateRead& each : anchor.lateRead)
+    {
         move(each.least);
+        move(each.mean);
+    }
     for (int64_t* time : {&anchor.windowMediaEnd, &anchor.slewedTo})
         if (*time >= from)
             *time -= back;
@@ -1696,7 +1782,10 @@ std::optional<int64_t> MediaClock::PlaceFreely(TTrack& clock, int64_t mediaTime,
     const double rate = LineRate(clock, basis) / (shared ? anchor.ratio : 1);
     clock.reanchors |= clock.placedRate > 0 && IsOffRate(rate / clock.placedRate);
     clock.placedRate = rate;
-    const int64_t start = Spread(clock, line, course, lasts);
+    const bool first = !clock.lastPlaced;
+    int64_t start = Spread(clock, line, course, lasts);
+    if (first && shared)
+        start += JoinCourse(clock, basis, start + lasts);
     clock.lastLine = line;
     clock.lastHold = Hold(clock, basis, start, spacing, cuttable);
     clock.lastLength = lasts;
@@ -1762,6 +1851,39 @@ int64_t MediaClock::Spread(TTrack& track, int64_t start, std::optional<int64_t> 
     track.reanchors &= spread != 0;
     track.lastSpread = spread;
     return start + spread;
+}
+
+// A track whose first frame comes after the session's opening, onto the anchor that the other track shares with it, may find the
+// other's frames off that anchor's line: still spreading a move of it, as of a run that settled on a frame less delayed than its
+// first ones, or about to spread one that this very frame made. It joins the other's course, and takes up what is left of the
+// move with it, so that it lies where the other's frames of the same instants lie from its first frame on. What it moves the
+// frame by, at the instant `at` that the frame ends.
+int64_t MediaClock::JoinCourse(TTrack& track, Basis basis, int64_t at)
+{
+    const TTrack& other = Other(track);
+    if (!track.cameLate || !other.lastPlaced || !other.lastPlacedMedia)
+        return 0;
+    // Where the other's last frame lay off the line that places it now: the part of a spread not taken up yet, and what the line
+    // moved by since.
+    const int64_t moved =
+        m_shared.Line(ToShared(other, basis, *other.lastPlacedMedia, other.lastPlacedTimestamp)) - other.lastLine;
+    const int64_t off = other.lastSpread - moved;
+    if (std::abs(off) <= kSpreadNoise || std::abs(off) > (other.reanchors ? kReanchorMost : kSpreadMost))
+        return 0;
+    if (other.placedBy == basis && std::abs(moved) <= kSpreadNoise)
+    {
+        track.spread = other.spread;
+        track.spreadSince = other.spreadSince;
+    }
+    else
+    {
+        track.spread = off;
+        track.spreadSince = at;
+    }
+    track.reanchors = other.reanchors;
+    track.courseWaited = true;
+    track.lastSpread = LeftOfSpread(track.spread, at - track.spreadSince);
+    return track.lastSpread;
 }
 
 // A track that moves from one anchor to another, as from its own or its origins onto its reports, may find itself placed before
@@ -1889,11 +2011,12 @@ auto MediaClock::Feed(TAnchor& anchor, TTrack& track, int64_t media, int64_t arr
     const bool settling = media - anchor.runStart < kSettle;
     if (delay < anchor.base && settling)
         anchor.base = delay;
-    if (own && settling && track.held && m_openedAt)
-        NoteLateRead(anchor, media, delay, (arrival - *m_openedAt) / kEarlyWindow);
+    if (own && settling && track.held)
+        NoteLateRead(anchor, media, delay, m_release);
     // A rate that the run's windows measured is surer than any that a few seconds can show.
     if (own && settling && !anchor.rateMeasured)
-        TakeEarlyRate(anchor, Other(track).own, media, delay, track.held && &track == &Get(Track::Video));
+        TakeEarlyRate(anchor, Other(track).own, media, delay, track.held && &track == &Get(Track::Video),
+                      arrival - anchor.lastArrival <= kMillisecond);
 
     if (arrival - anchor.windowStart >= kWindow || arrival < anchor.windowStart)
     {
@@ -1935,8 +2058,12 @@ auto MediaClock::Feed(TAnchor& anchor, TTrack& track, int64_t media, int64_t arr
 
     if (!settling)
     {
-        const int64_t floor =
-            std::min({anchor.window.delay, anchor.earlier, anchor.orderWindow.delay, anchor.orderEarlier.delay});
+        // The least delay of a window or two of long blocks is the jitter as it fell: the slew follows the floor of the run's
+        // blocks, once they show it, and not that.
+        const std::optional<int64_t> blocksFloor = own ? FloorAt(anchor, track, media) : std::nullopt;
+        const int64_t arrived =
+            blocksFloor ? anchor.DelayOf(media, media + *blocksFloor) : std::min(anchor.window.delay, anchor.earlier);
+        const int64_t floor = std::min({arrived, anchor.orderWindow.delay, anchor.orderEarlier.delay});
         // Of the media time that has passed: the tracks of a shared anchor may lie seconds apart in it, as pictures sent late do,
         // and going from one to the other is no time.
         const int64_t passed = std::max<int64_t>(0, media - anchor.slewedTo);
@@ -1971,7 +2098,8 @@ bool MediaClock::CloseWindow(TAnchor& anchor, TTrack& track, bool own)
     std::vector<TPoint>& points = anchor.points;
     points.push_back(anchor.window);
     points.back().bunched = 2 * anchor.windowBunched > anchor.windowFrames;
-    points.back().alone = spans < kWindow / 2;
+    // The least of a few frames, as a window of long blocks of sound holds, is the jitter as it fell, whatever they span.
+    points.back().alone = spans < kWindow / 2 || (own && anchor.windowFrames < kFewFrames);
     if (points.size() > kMaxPoints)
         points.erase(points.begin());
     if (points.size() < 3)
@@ -1991,6 +2119,7 @@ bool MediaClock::CloseWindow(TAnchor& anchor, TTrack& track, bool own)
     // Windows that stay above the line, or below it, by a slope beyond the slew are of a clock whose rate changed
     // (KeepSinceRateChange); under bursts the line of their teeth follows it (LowerLine).
     bool changed = false;
+    std::optional<double> slopeBefore;
     const auto before = points.end() - 1 - static_cast<std::ptrdiff_t>(anchor.lateWindows);
     if (before - points.begin() >= 3 && (before - 1)->media - points.front().media >= kRateSpan / 2)
     {
@@ -2006,12 +2135,14 @@ bool MediaClock::CloseWindow(TAnchor& anchor, TTrack& track, bool own)
             return true;
         }
         changed = own && late > 2 * kDelayNoise;
+        if (changed)
+            slopeBefore = SlopeBeforeLate(points, before);
         points.erase(late > 2 * kDelayNoise ? points.begin() : before,
                      points.end() - (late > 2 * kDelayNoise ? kLateWindows : 1));
         anchor.lateWindows = 0;
     }
 
-    changed = own && !bunched && (KeepSinceRateChange(points) || changed);
+    changed = own && !bunched && (KeepSinceRateChange(points, slopeBefore) || changed);
     const int64_t span = points.back().media - points.front().media;
     if (points.size() < 3 || span < kRateSpan)
         return false;
@@ -2065,7 +2196,10 @@ bool MediaClock::CloseWindow(TAnchor& anchor, TTrack& track, bool own)
     // A rate that was found from a few seconds is made exact as the run goes on, over all its windows, and said once they span
     // enough for its figure. One that changed is taken where the windows since the change put the clock, which has drifted from
     // the line of before by what the new rate lacked: the track is re-anchored once more, and the move spread (Spread).
-    if (anchor.ratio != 1 && span >= kRateSpan && worst <= static_cast<double>(kDelayNoise))
+    const bool alone = std::ranges::any_of(points, &TPoint::alone);
+    const bool onLine = alone ? points.size() >= kSparsePoints && worst <= static_cast<double>(kEarlyNoise)
+                              : worst <= static_cast<double>(kDelayNoise);
+    if (anchor.ratio != 1 && span >= kRateSpan && onLine)
     {
         // Windows that lie higher by a step, and not by a slope, are a change of the network's path, which the slew follows; a
         // slope beyond the slew is a rate that changed, whether the windows of before were left for it or had been already (a
@@ -2081,8 +2215,14 @@ bool MediaClock::CloseWindow(TAnchor& anchor, TTrack& track, bool own)
         if (anchor.floorRateTaken && sparse)
             return false;
         anchor.floorRateTaken = false;
-        if (changed && reanchors && held && !track.saidRate)
-            SayRate(anchor, track, own); // the rate that it ran at until then
+        // The rate that it ran at until then is what the windows before the change measured: the rate in use may have been made
+        // exact, within the slew, on windows that the change had begun to move.
+        if (changed && reanchors && held && slopeBefore && !track.saidRate)
+        {
+            TAnchor before = anchor;
+            before.ratio += *slopeBefore;
+            SayRate(before, track, own);
+        }
         const int64_t at = points.back().media;
         const auto fitted = static_cast<int64_t>(static_cast<double>(line.origin.delay) + line.intercept +
                                                  line.slope * static_cast<double>(at - line.origin.media));
@@ -2100,7 +2240,6 @@ bool MediaClock::CloseWindow(TAnchor& anchor, TTrack& track, bool own)
 
     // Windows of long blocks that hold a frame each give its delay as the network's jitter fell, and no least delay: only more
     // of them, all on their line within the noise of the least delays of short windows, show a rate.
-    const bool alone = std::ranges::any_of(points, &TPoint::alone);
     if (alone && points.size() < kSparsePoints)
         return false;
     if (worst <= static_cast<double>(alone ? kEarlyNoise : std::max(kDelayNoise, std::abs(drift) / 4)))
@@ -2114,7 +2253,8 @@ bool MediaClock::CloseWindow(TAnchor& anchor, TTrack& track, bool own)
             anchor.earlyRateTaken = true;
             return false;
         }
-        if (anchor.ratio != 1)
+        // The rate in use before, unless the run's windows held it on their line, may blend those before and after a change.
+        if (anchor.ratio != 1 && anchor.rateHeld)
             SayRate(anchor, track, own);
         anchor.ratio += line.slope;
         anchor.rateMeasured = true;
@@ -2132,11 +2272,39 @@ bool MediaClock::CloseWindow(TAnchor& anchor, TTrack& track, bool own)
     return true;
 }
 
+// The windows before those that stay late, as a clock that turned slower makes them, measured the rate before the change, but
+// those of the first seconds since it lie above their line by less than a late one: only the windows up to a window before the
+// line of the late ones meets theirs are of that rate, where they are enough and lie on their line.
+std::optional<double> MediaClock::SlopeBeforeLate(const std::vector<TPoint>& points, std::vector<TPoint>::const_iterator late)
+{
+    const auto at = [](const TLine& line, double media) {
+        return static_cast<double>(line.origin.delay) + line.intercept +
+               line.slope * (media - static_cast<double>(line.origin.media));
+    };
+    const TLine before = FitLine(points.begin(), late);
+    const TLine after = FitLine(late, points.end());
+    if (after.slope <= before.slope)
+        return std::nullopt;
+    // Where the two lines meet: at a media time m, before(m) = after(m).
+    const auto from = static_cast<double>(late->media);
+    const double meet = from - (at(after, from) - at(before, from)) / (after.slope - before.slope);
+    auto end = points.begin();
+    while (end != late && static_cast<double>(end->media) < meet - static_cast<double>(kWindow))
+        ++end;
+    if (end - points.begin() < 4 || (end - 1)->media - points.front().media < kRateSpan)
+        return std::nullopt;
+    const TLine line = FitLine(points.begin(), end);
+    if (!std::all_of(points.begin(), end,
+                     [&](const TPoint& point) { return std::abs(line.OffBy(point)) <= static_cast<double>(kDelayNoise); }))
+        return std::nullopt;
+    return line.slope;
+}
+
 // A clock that changes its rate within a run, as a crystal that warms up or a clock that NTP steers does, leaves the line of the
 // run's windows before the change: the windows since then lie on a line of their own, the clock's rate now, and those before it
 // lie off that line by more than the noise. The measure goes on from the windows since the change, so that the rate found is the
 // new one and not a blend of both.
-bool MediaClock::KeepSinceRateChange(std::vector<TPoint>& points)
+bool MediaClock::KeepSinceRateChange(std::vector<TPoint>& points, std::optional<double>& slopeBefore)
 {
     const auto onLine = [](std::vector<TPoint>::const_iterator begin, std::vector<TPoint>::const_iterator end, const TLine& line,
                            double noise) {
@@ -2155,6 +2323,11 @@ bool MediaClock::KeepSinceRateChange(std::vector<TPoint>& points)
             continue;
         if (onLine(points.begin(), from, line, static_cast<double>(2 * kDelayNoise)))
             return false;
+        const TLine before = FitLine(points.begin(), from);
+        if (from - points.begin() >= static_cast<std::ptrdiff_t>(kLeast) &&
+            (from - 1)->media - points.front().media >= kRateSpan &&
+            onLine(points.begin(), from, before, static_cast<double>(kDelayNoise)))
+            slopeBefore = before.slope;
         points.erase(points.begin(), from);
         return true;
     }
@@ -2192,62 +2365,131 @@ std::optional<double> MediaClock::EarlyDrift(const TAnchor& anchor)
         return std::nullopt;
     const double drift = line->slope + anchor.ratio - 1;
     const auto span = static_cast<double>(anchor.early.back().media - anchor.early[from].media);
-    if (std::abs(drift) * span <= span * kMaxSlewPpm / kMillion + 2 * static_cast<double>(kEarlyNoise))
+    if (std::abs(drift) * span <= EarlyBound(anchor, from))
         return std::nullopt;
     return drift;
 }
 
-// The least delay of each window of arrivals, of a track whose frames come through a link that holds what it is sent.
-void MediaClock::NoteLateRead(TAnchor& anchor, int64_t media, int64_t delay, int64_t index)
+// How far the line of the short windows from `from` must leave the rate in use over their span to show another rate: beyond the
+// slew, by twice the noise of a calm link, and by as much as the least delays' own scatter could tilt a line by chance. Under a
+// jitter of 100 ms a window of a dozen pictures has a least delay that scatters by some 8 ms, and five such lie on a slope of a
+// percent often enough: what the windows' frames show of their jitter says how steep a line their chance makes.
+double MediaClock::EarlyBound(const TAnchor& anchor, size_t from)
 {
-    if (!anchor.lateRead.empty() && anchor.lateRead.back().index == index)
+    const auto first = anchor.early.begin() + static_cast<std::ptrdiff_t>(from);
+    const auto count = static_cast<double>(anchor.early.end() - first);
+    double meanMedia = 0;
+    std::vector<int64_t> noises;
+    for (auto point = first; point != anchor.early.end(); ++point)
     {
-        if (delay < anchor.lateRead.back().least.delay)
-            anchor.lateRead.back().least = {media, delay};
-        return;
+        meanMedia += static_cast<double>(point->media - first->media) / count;
+        noises.push_back(point->noise);
     }
-    anchor.lateRead.push_back({index, {media, delay}});
+    double spread = 0;
+    for (auto point = first; point != anchor.early.end(); ++point)
+        spread += std::pow(static_cast<double>(point->media - first->media) - meanMedia, 2);
+    // Of the windows' noises, the middle one: a window across the end of a queue that drained holds delays that fell by far more
+    // than any jitter, and no scatter of its least.
+    const auto middle = noises.begin() + static_cast<std::ptrdiff_t>(noises.size() / 2);
+    std::ranges::nth_element(noises, middle);
+    const auto span = static_cast<double>(anchor.early.back().media - first->media);
+    // The drift over the span that a line of points that scatter so takes by chance, at kEarlyChance times its spread.
+    const double chance = spread > 0 ? kEarlyChance * static_cast<double>(*middle) * span / std::sqrt(spread) : 0;
+    return span * kMaxSlewPpm / kMillion + std::max(2 * static_cast<double>(kEarlyNoise), chance);
 }
 
-// The pictures' windows of arrivals against the sound's of the same windows, those that have closed: where the pictures' least
-// delays less the sound's lie on a line within the noise, its slope is the pictures' clock against the sound's, as long as the
-// pictures' least delays fall or rise by more than the sound's from the first half of the windows to the second, so that it is
-// the pictures' clock that runs at another rate. The line is given through the least-late of the pictures' windows along it.
-auto MediaClock::LateReadApart(const TAnchor& pictures, const TAnchor& sound) -> std::optional<TLine>
+// The scatter of the least delay of the short window that is open. The least of n draws of a jitter lies above the floor of the
+// delays by about the jitter's width / (n + 1), and scatters by as much; the frames' mean lies half that width above the floor.
+// Where most of the window's frames came at once with the one before, as a link that holds what it is sent lets them through,
+// its least delay is of the frame that came just before a release, no draw: nothing is added to the noise of a calm link then.
+// The window's frames tell, not the track's: a server that read a session's first quarter second at once after a stall marks
+// its link as one that holds, and its later windows are draws all the same.
+int64_t MediaClock::EarlyWindowNoise(const TAnchor& anchor)
+{
+    const int64_t frames = anchor.earlyFrames;
+    if (frames < 2 || 2 * anchor.earlyTogether > frames)
+        return 0;
+    const int64_t aboveLeast = anchor.earlySum / frames - anchor.earlyWindow.delay;
+    return 2 * aboveLeast / (frames + 1);
+}
+
+// The least and the mean delay of each release, of a track whose frames come through a link that holds what it is sent.
+void MediaClock::NoteLateRead(TAnchor& anchor, int64_t media, int64_t delay, int64_t index)
+{
+    if (anchor.lateRead.empty() || anchor.lateRead.back().index != index)
+    {
+        anchor.lateRead.push_back({.index = index, .least = {media, delay}, .mean = {media, delay}, .frames = 1});
+        return;
+    }
+    TLateRead& release = anchor.lateRead.back();
+    if (delay < release.least.delay)
+        release.least = {media, delay};
+    ++release.frames;
+    release.mean.media += (media - release.mean.media) / release.frames;
+    release.mean.delay += (delay - release.mean.delay) / release.frames;
+}
+
+// The pictures' releases against the sound's of the same releases, those that have ended: where the pictures' mean delays less
+// the sound's lie on a line within the noise, its slope is the pictures' clock against the sound's, unless the sound's own
+// releases show that its clock is the one: they lie on their line, and fall or rise by more than the pictures' from the first
+// half of the releases to the second. The line is given through the least-late of the pictures' releases along it.
+auto MediaClock::LateReadApart(const TAnchor& pictures, const TAnchor& sound, int64_t open) -> std::optional<TLine>
 {
     std::vector<TPoint> apart;
     std::vector<TPoint> own;
     std::vector<TPoint> others;
-    for (const TLateRead& each : pictures.lateRead)
+    std::vector<TPoint> least;
+    std::vector<int64_t> sounds; // how many blocks of sound each release holds
+    // The first release of a run may hold only the part of it from the run's first frame.
+    for (size_t at = 1; at < pictures.lateRead.size(); ++at)
     {
+        const TLateRead& each = pictures.lateRead[at];
         const auto with = std::ranges::find(sound.lateRead, each.index, &TLateRead::index);
-        if (each.index == pictures.lateRead.back().index || with == sound.lateRead.end() ||
-            with->index == sound.lateRead.back().index)
+        if (each.index == open || with == sound.lateRead.end() || with == sound.lateRead.begin())
             continue;
-        apart.push_back({each.least.media, each.least.delay - with->least.delay});
-        own.push_back(each.least);
-        others.push_back(with->least);
+        apart.push_back({each.mean.media, each.mean.delay - with->mean.delay});
+        own.push_back(each.mean);
+        others.push_back(with->mean);
+        sounds.push_back(with->frames);
+        least.push_back(each.least);
     }
-    if (apart.size() < kEarlyPoints)
+    const auto span = apart.empty() ? 0 : static_cast<double>(apart.back().media - apart.front().media);
+    const bool few = apart.size() < kEarlyPoints;
+    if (apart.size() < kLateReadPoints || (few && span < static_cast<double>(kLateReadSpan)))
+        return std::nullopt;
+    // The sound's mean is a still mark of each release only where it is sent at the link's pace, as many blocks in every
+    // release. One sent at a rate of its own, as by the pictures' crystal, gains or loses a block now and then, and its mean
+    // steps by half a block each time: over the few releases of long holds, those steps and the pictures' own may lie on a line
+    // far off the rate between the two clocks.
+    if (few && std::ranges::any_of(sounds, [first = sounds.front()](int64_t frames) { return frames != first; }))
         return std::nullopt;
     const TLine line = FitLine(apart.begin(), apart.end());
     double worst = 0;
     for (const TPoint& point : apart)
         worst = std::max(worst, std::abs(line.OffBy(point)));
-    const auto span = static_cast<double>(apart.back().media - apart.front().media);
-    const double noise = std::max(worst, static_cast<double>(kMillisecond));
-    if (worst > static_cast<double>(kEarlyNoise) || std::abs(line.slope) * span <= span * kMaxSlewPpm / kMillion + 2 * noise)
+    const double noise = std::max(worst, static_cast<double>(few ? kLateReadNoise : kMillisecond));
+    if (worst > static_cast<double>(kLateReadNoise) || std::abs(line.slope) * span <= span * kMaxSlewPpm / kMillion + 2 * noise)
         return std::nullopt;
     const auto moves = [half = apart.size() / 2](const std::vector<TPoint>& points) {
         const auto middle = points.begin() + static_cast<std::ptrdiff_t>(half);
         return std::ranges::min(std::ranges::subrange(middle, points.end()), {}, &TPoint::delay).delay -
                std::ranges::min(std::ranges::subrange(points.begin(), middle), {}, &TPoint::delay).delay;
     };
-    if (std::abs(moves(own)) <= std::abs(moves(others)))
+    // The sound's own releases lie on their line where nothing read them late (a few of them closely, as they may by chance,
+    // while the pictures' stay where they are): what moves them more than the pictures' is then its clock. Otherwise the reads
+    // move them as much as any clock would: nothing on the arrivals tells the two apart over these seconds, and the pictures
+    // take the rate between the tracks, so that they stay in step.
+    const TLine soundLine = FitLine(others.begin(), others.end());
+    const auto within = static_cast<double>(few ? kMillisecond : kEarlyNoise);
+    const bool soundOnLine = std::ranges::all_of(
+        others, [&soundLine, within](const TPoint& point) { return std::abs(soundLine.OffBy(point)) <= within; });
+    const auto [lowest, highest] = std::ranges::minmax(own, {}, &TPoint::delay);
+    const bool picturesStill = !few || highest.delay - lowest.delay <= kMillisecond;
+    if (std::abs(moves(own)) <= std::abs(moves(others)) && soundOnLine && picturesStill)
         return std::nullopt;
-    const TPoint last = own.back();
+    const TPoint last = least.back();
     TLine through{.origin = last, .slope = line.slope};
-    for (const TPoint& point : own)
+    for (const TPoint& point : least)
         through.origin.delay = std::min(
             through.origin.delay,
             point.delay + static_cast<int64_t>(std::llround(line.slope * static_cast<double>(last.media - point.media))));
@@ -2272,19 +2514,29 @@ double MediaClock::SharedFall(const TAnchor& one, const TAnchor& other)
 // that line puts the frames, so that the track does not drift away meanwhile; each later short window of those seconds makes it
 // more exact, and the run's windows make it exact and say it. What the other track's frames fall by as well is a queue that
 // drains, and no rate of this track's clock.
-void MediaClock::TakeEarlyRate(TAnchor& anchor, const TAnchor& other, int64_t media, int64_t delay, bool readLate) const
+void MediaClock::TakeEarlyRate(TAnchor& anchor, const TAnchor& other, int64_t media, int64_t delay, bool readLate,
+                               bool together) const
 {
     const int64_t index = (media - anchor.runStart) / kEarlyWindow;
     if (index == anchor.earlyIndex)
     {
         if (delay < anchor.earlyWindow.delay)
             anchor.earlyWindow = {media, delay};
+        anchor.earlySum += delay;
+        ++anchor.earlyFrames;
+        anchor.earlyTogether += together;
         return;
     }
     if (anchor.earlyIndex >= 0)
+    {
         anchor.early.push_back(anchor.earlyWindow);
+        anchor.early.back().noise = EarlyWindowNoise(anchor);
+    }
     anchor.earlyIndex = index;
     anchor.earlyWindow = {media, delay};
+    anchor.earlySum = delay;
+    anchor.earlyFrames = 1;
+    anchor.earlyTogether = 0;
     if (anchor.early.size() < kEarlyPoints)
         return;
 
@@ -2292,17 +2544,19 @@ void MediaClock::TakeEarlyRate(TAnchor& anchor, const TAnchor& other, int64_t me
     std::optional<TLine> early = EarlyLine(anchor, from);
     // A busy server that reads a link's releases late leaves each window's least delay above its line by as much, and the sound
     // that came in the same releases as much above its own: what the pictures' least delays lie above the sound's, window by
-    // window of arrivals, is the line of their clock against the sound's, and no lateness of the server's.
-    const bool apart = !early && readLate;
+    // release by release, is the line of their clock against the sound's, and no lateness of the server's; the pictures' own
+    // windows under such reads may lie on a line by chance, and that line is surer than theirs.
+    const std::optional<TLine> apartLine = readLate ? LateReadApart(anchor, other, m_release) : std::nullopt;
+    const bool apart = apartLine.has_value();
     if (apart)
     {
-        early = LateReadApart(anchor, other);
-        if (!early)
-        {
-            anchor.earlySide = 0;
-            return;
-        }
+        early = apartLine;
         from = 0;
+    }
+    else if (!early && readLate)
+    {
+        anchor.earlySide = 0;
+        return;
     }
     const TLine line = early.value_or(FitLine(anchor.early.begin(), anchor.early.end()));
     const double shared = apart ? 0 : SharedFall(anchor, other);
@@ -2316,11 +2570,11 @@ void MediaClock::TakeEarlyRate(TAnchor& anchor, const TAnchor& other, int64_t me
         Rebase(anchor, media, anchor.ratio + slope);
         return;
     }
-    // A line that two windows in a row find, the same way, is no chance of the delays.
-    const bool beyond = early && std::abs(slope) <= kMaxEarlyDrift &&
-                        (apart || drift > span * kMaxSlewPpm / kMillion + 2 * static_cast<double>(kEarlyNoise));
+    // A line that two windows in a row find, the same way, is no chance of the delays; nor is one that every release of both
+    // tracks lies on.
+    const bool beyond = early && std::abs(slope) <= kMaxEarlyDrift && (apart || drift > EarlyBound(anchor, from));
     const int side = !beyond ? 0 : slope > 0 ? 1 : -1;
-    if (std::exchange(anchor.earlySide, side) != side || side == 0)
+    if ((std::exchange(anchor.earlySide, side) != side && !apart) || side == 0)
         return;
     const auto fitted = static_cast<int64_t>(static_cast<double>(line.origin.delay) + line.intercept +
                                              line.slope * static_cast<double>(media - line.origin.media));
@@ -2422,6 +2676,26 @@ void MediaClock::TakeFloorRate(TAnchor& anchor, TTrack& track, int64_t media, in
     }
     if (said)
         SayRate(anchor, track, true);
+}
+
+// A track whose frames lie half a second or more apart has a block in each group: the floor of its delays (arrival less media
+// time) at `media` is the lowest line under the groups at the likeliest slope, within the slew of its anchor's rate.
+std::optional<int64_t> MediaClock::FloorAt(const TAnchor& anchor, const TTrack& track, int64_t media)
+{
+    if (track.leastSpacing < kEarlyWindow || anchor.floor.size() < kSparsePoints)
+        return std::nullopt;
+    const std::optional<TSlopes> slopes = FloorSlopes(anchor.floor);
+    if (!slopes)
+        return std::nullopt;
+    const double slew = static_cast<double>(kMaxSlewPpm) / kMillion;
+    const double slope = std::clamp(slopes->likeliest, anchor.ratio - 1 - slew, anchor.ratio - 1 + slew);
+    const auto above = [slope](const TPoint& group) {
+        return group.delay - static_cast<int64_t>(slope * static_cast<double>(group.media));
+    };
+    int64_t lowest = anchor.floorFrames > 0 ? above(anchor.floorGroup) : kNoDelay;
+    for (const TPoint& group : anchor.floor)
+        lowest = std::min(lowest, above(group));
+    return lowest + static_cast<int64_t>(slope * static_cast<double>(media));
 }
 
 // What a clock did across a pause of its track is no rate: the groups begin again after it.
@@ -2587,6 +2861,7 @@ void MediaClock::Rebase(TAnchor& anchor, int64_t media, double ratio) const
     anchor.runDelay = moved(old.runDelay, old.runStart);
     anchor.lastDelay = moved(old.lastDelay, old.lastMedia);
     anchor.earlyWindow.delay = moved(old.earlyWindow.delay, old.earlyWindow.media);
+    anchor.earlySum += old.earlyFrames * (anchor.earlyWindow.delay - old.earlyWindow.delay);
     for (TPoint* point : {&anchor.orderWindow, &anchor.orderEarlier})
         if (point->delay != kNoDelay)
             point->delay = moved(point->delay, point->media);
@@ -2594,7 +2869,8 @@ void MediaClock::Rebase(TAnchor& anchor, int64_t media, double ratio) const
         for (TPoint& point : *points)
             point.delay = moved(point.delay, point.media);
     for (TLateRead& each : anchor.lateRead)
-        each.least.delay = moved(each.least.delay, each.least.media);
+        for (TPoint* point : {&each.least, &each.mean})
+            point->delay = moved(point->delay, point->media);
 }
 
 // A run begun again at a frame of a queue that drains, the least delayed so far: the anchor keeps its line and what the order of

@@ -4,16 +4,27 @@
 //
 // A run of frames begins at its least-delayed frame: during the first seconds of a run, a frame that arrives earlier than the
 // anchor says moves the anchor to it (its arrival less the media time since the run began). After that the anchor follows the
-// smallest delay of the last seconds, by at most kMaxSlewPpm of the media time, in either direction. A clock that runs at
+// smallest delay of the last seconds, by at most kMaxSlewPpm of the media time, in either direction. A track whose frames lie
+// half a second or more apart, as long blocks of sound, has one or a few in those seconds, whose least delay is the jitter as it
+// fell: once six of its blocks since the run's first seconds show it, its anchor follows the floor of their delays instead, the
+// lowest line under them at their likeliest slope within the slew of its rate (FloorAt), so that its line does not wander with
+// the jitter. A clock that runs at
 // another rate than it says by more than that slew can follow is said once and starts a new run; the rate that was found is kept,
 // and the first seconds of no later run take another. A clock that changes its rate within a run, as a crystal that warms up or a
 // clock that NTP steers does, leaves the line of the run's windows: the windows since the change lie on a line of their own, and
 // once they span some seconds that is the rate taken (KeepSinceRateChange), the track re-anchored where they put it, and each
-// change beyond the slew said, as the first rate is. A run that began at a rate that a run's windows measured, and whose windows
+// change beyond the slew said, as the first rate is. The rate before the change is said at the figure of the windows before it,
+// where they are enough to measure it; the rate in use, which windows that the change had begun to move may have made exact
+// within the slew, blends the two, and is not said (nor, on a new run, a rate in use that the run's windows never held on their
+// line). A run that began at a rate that a run's windows measured, and whose windows
 // find a line beyond the slew from it, shows such a change too, before the windows since it are enough to leave that line: the
 // track is re-anchored where the new line puts it, whether the clock turned faster or slower, and the slew has nothing to give
 // back. A rate that only the first seconds showed may be made exact by more than the slew with no change of the clock, and keeps
-// the track where it stands.
+// the track where it stands. The first seconds show a rate by the least delays of their half seconds, once these lie on a line
+// that leaves the slew by more than a calm link's noise and by more than the scatter of those least delays could tilt it by
+// chance (EarlyBound): the least of a half second's frames scatters as its jitter's width over their number, and the frames'
+// delays above it give that width, so that under 100 ms of jitter a line of some tenths of a percent is left to the run's
+// windows, and a calm link's is taken at once. Frames that come together, as bursts bring them, are no draws of a jitter.
 // What both tracks' frames fall by alike in those first seconds, as a queue
 // that a busy server drains makes them, is no rate of either clock: only what a track falls by beyond the other's, and where
 // the tracks fell together, the run's windows find which clock it was and take its rate where the track stands. A clock that
@@ -53,6 +64,10 @@
 // goes on from it, as exactly as reports do, shows a jump, said then; one that leaves the line again the same way, by more than
 // that (by less than a jump too, as a new rate makes over a shorter time where a sender's reports come at uneven times), shows a
 // clock whose rate changed, and the two give its new rate at once, which re-anchors the track and is said, as the first one is.
+// A report that leaves the line by less than a jump begins the line of a new rate, from the report before it, and the reports
+// that then go on from the two measure the new rate from the one that left: the one before was of the rate before. The rate
+// that the reports gave before is the stretch's without its last report, which may lie past the change by less than reports are
+// off.
 // With origins, the pictures' first report dates their instant on the source's wall clock, so that the sound's first
 // report gives its true rate against them at once, before its reports span enough to measure it; but not through a link that
 // holds what it is sent and lets it through at once, as bunches of frames that come together over more media time than a busy
@@ -77,28 +92,50 @@
 // pictures', have the sound's rate against the pictures for their slope (TOrderBand), whatever the link held and whatever the
 // tracks' reports say. A sound clock 0.5 % off moves its 20 ms blocks past the pictures' instants by one every 4 s; where the
 // two clocks' instants begin together, as one camera's often do, the first such stair may be the tie of a true clock, and only
-// the second tells: once the slopes between the pairs all lie beyond the slew from the rates in use of both tracks (the sound's
-// own, by its reports, origins or arrivals), the sound is carried at the middle of those slopes times the pictures' rate in use,
-// from where the origins put it against the pictures, and not from its own report, which may be off (TakeOrderRate). Pictures
-// whose clock runs off the same way keep the sound with them so, while the reports of one track only have measured its rate;
-// nothing is said for it, as the reports say each rate. Until the second stair the sound drifts by two blocks at most. A clock
-// within the slew, and a sound in blocks of a second or more, take nothing from the order; pairs that no line passes between,
-// within the few milliseconds by which a sender's threads may hand its packets over out of order (a rate that changed, a lag of
-// one track that changed), begin the measure again.
+// the second tells, unless the lines are held to the instant that the origins name as well: where the sender lets each block of
+// sound go as soon as the picture of its instant, the pairs of the first quarter second have that instant between them, and a
+// second band keeps the lines that pass through it, within the noise, so that a single stair gives the rate where the sound has
+// drifted by more than twice the noise: the first where the instants begin together, after a block's drift, else the first or
+// the next, after a block and a half at most (one that lets its sound go later than its pictures, as one that sends each
+// block once its last sample is taken, may leave the instant out of its first pairs, and that band is then given up). Once
+// the slopes between the pairs all lie beyond the slew from the rates in use of both tracks (the sound's own, by its reports,
+// origins or arrivals), the sound is carried at the middle of those slopes times the pictures' rate in use, from where the
+// origins put it against the pictures, and not from its own report, which may be off (TakeOrderRate); the band through the
+// instant, whose middle may lie far from the true slope while its lines lie far apart (as those of a picture clock that is off
+// and sent at the server's rate do, whose blocks keep their place against the pictures: its own arrivals find that rate), gives
+// it only once its lines lie within 15 ms of its middle where it ends, and then until the other band takes over. Pictures whose
+// clock runs off the same way keep the sound with them so, while the reports of one track only have measured its rate, and
+// after the origins were left for a rate that a track's own arrivals found, as they still count both tracks from one instant;
+// nothing is said for it, as the reports say each rate. A clock within the slew, and a sound in blocks of a second or more,
+// take nothing from the order; pairs that no line passes between, within the few milliseconds by which a sender's threads may
+// hand its packets over out of order (a rate that changed, a lag of one track that changed), begin the measure again.
 //
 // A link that holds what it is sent for some seconds and lets it through at once is no pause of a track: only a gap in its media
 // time, or arrivals that stop for longer than a burst lasts, start the measure of its rate again. A track whose frames lie half
 // a window or more apart, as a sound sent in blocks of seconds, pauses only where a window more than its spacing passes without
-// them; a window that holds one of its blocks alone gives that block's delay, the jitter as it fell and no least delay, so that
-// a rate is taken from such windows only where six or more lie on their line within a few milliseconds.
+// them. A window that holds one of its blocks alone, or a few of them (as blocks of half a second to two seconds give each
+// window), gives their delay as the jitter fell and no least delay, and a few such windows lie near a line of any slope by
+// chance: a rate is taken from such windows, or made exact by them, only where six or more lie on their line within a few
+// milliseconds.
 // Under such bursts a window's least-delayed frame waited for its release by up to a frame spacing, and a clock at another rate
 // makes the windows' least delays a sawtooth above its line: only the windows at its teeth lie on the line, and two teeth give
 // the rate (LowerLine), which is then followed where the anchor stands; windows within a spacing above the others are no
-// congestion. A busy server that reads each release late, by another share of a frame spacing each time, lifts every window of
-// a run's first seconds off its line by as much, and the sound that came in the same release by as much again: the pictures'
-// least delays less the sound's, over the same windows of arrivals, lie on the line of the pictures' clock against the sound's,
-// and where the pictures' own least delays move more than the sound's, that is the pictures' rate, taken as a rate found in
-// the first seconds is (LateReadApart). Where the sound's move as much, nothing tells which clock it is, and none is taken.
+// congestion. A busy server reads each release late by whatever it is late then, alone or for a spell of some releases, and
+// lifts every frame of that release off its line by as much, the sound's as the pictures': release by release (the frames of
+// either track that came together), the pictures' mean delay less the sound's loses the lateness, whatever its pattern, and
+// lies on the line of the pictures' clock against the sound's, since each track's mean is the share of the hold that its
+// frames fill, which stays where the track is sent at the link's pace. Where every release of a run's first seconds but the
+// first, which may be a part of one, lies on that line within a couple of milliseconds, and the line leaves the slew, it is
+// taken at once, as a rate found in the first seconds is (LateReadApart), rather than any line of the pictures' own windows,
+// which such reads may put on a line by chance; three releases over a second and a half do, as bursts of a second give them,
+// but only while every one of them holds as many blocks of sound: a sound sent at a rate of its own, as by one crystal with the
+// pictures, gains or loses a block in a release now and then and its mean steps by half a block, and over so few releases
+// those steps and the pictures' may lie on a line that is no rate between the clocks (twice the one crystal's, for one).
+// Which clock it is, the arrivals tell only where the sound's releases lie on a line of their own, as where nothing read them
+// late, and move more than the pictures' (which stay, where only a few releases tell): that is the sound's clock, and nothing
+// is taken. Otherwise the reads move the sound's releases as much as a clock would, a lateness that trends over the first
+// seconds among them, and nothing on the arrivals tells the two apart: the pictures take the rate between the tracks, so that
+// the tracks stay in step, and the run's windows and the reports make it exact.
 // Under jitter, and with no reports for the track, its own arrivals bound its clock's rate from under its delays (TakeFloorRate):
 // the least delay of each group of its frames since the run's first seconds (half a second of them, or a block of a sound sent
 // in long blocks) lies above the clock's line by no more than the worst that any of them lies above the line under them all,
@@ -143,6 +180,10 @@
 // the drift of the rate that was not known, is spread the same way, up to a quarter of a second, and the shared anchor measures
 // its windows again. A shared basis entered once the tracks have run settled takes them where they stand, and follows its least
 // delay by the slew from there.
+// A track that came after the opening onto the anchor that the other track shares with it joins that track's course instead
+// of taking its line at once: where the other's frames still lie off the line, spreading a move of it or about to spread one
+// that this track's first frame made, it takes the same offset and takes it up with them, so that it lies where the other's
+// frames of the same instants lie from its first frame on (JoinCourse).
 //
 // The frames that came before such a step, and were observed but not placed yet, as those of the burst that brought it, are
 // placed as the clock stood before it: by the anchor that their own clock was on, and not by the new run, which would place them
@@ -261,6 +302,9 @@ private:
         int64_t delay = 0;
         bool bunched = false; // most of the window's frames came at once with the frame before them, as bursts bring them
         bool alone = false;   // the window held this frame alone, as those of long blocks of sound do
+        // Of a short window of a run's first seconds: how far the least of its frames' delays scatters by chance, as the least
+        // of as many draws of the jitter that its frames show does.
+        int64_t noise = 0;
     };
 
     struct TLine
@@ -272,10 +316,13 @@ private:
         double intercept = 0;
     };
 
+    // The frames of one track that came in one release of a link that holds what it is sent.
     struct TLateRead
     {
-        int64_t index = 0;
+        int64_t index = 0; // of the release
         TPoint least;
+        TPoint mean; // of their media times and delays
+        int64_t frames = 0;
     };
 
     // Maps one clock's media times onto the ticks: base + (media - baseMedia) × ratio. The delays are arrivals less the same line
@@ -316,6 +363,9 @@ private:
         std::vector<TPoint> early;
         TPoint earlyWindow;
         int64_t earlyIndex = -1;
+        int64_t earlySum = 0;  // of the delays of the open short window's frames, by which its least delay's noise is known
+        int earlyFrames = 0;   // observed in it
+        int earlyTogether = 0; // of those, that came at once with the frame before them
         // The least delays of the same windows, of arrivals since the session's first frame, where its frames come through a
         // link that holds what it is sent: the tracks' windows of one index came in the same releases (LateReadApart).
         std::vector<TLateRead> lateRead;
@@ -427,6 +477,7 @@ private:
         int64_t from = 0;            // the first picture's media time from its origin
         std::vector<TSent> sounds;   // the last blocks of sound that came, their media time from their origin
         std::vector<TSent> awaiting; // the last pictures that came, the same, until a block of sound comes after them
+        bool left = false;           // of the band through the origins' instant: given up
     };
 
     struct TOpeningFrame
@@ -459,8 +510,11 @@ private:
         // makes over the time since the last: taken up as a jump, until the next report tells which it was; `offBy`: by how much.
         std::optional<TReport> offReport;
         int64_t offBy = 0;
-        // The rate that its reports gave over the last stretch that was long enough to say it.
+        // The rate that its reports gave over the last stretch that was long enough to say it, and before its last report.
         double ratedHz = 0;
+        double ratedBeforeHz = 0;
+        // The report that left the line of the one before it, which began the stretch: the first of the clock's rate since.
+        std::optional<TReport> stretchLeft;
         // How far the last report lay off the line of the stretch before it, where it began a stretch again for that.
         int64_t stretchOff = 0;
         std::optional<int64_t> lastPlaced;
@@ -566,10 +620,14 @@ private:
     // Whether the track's reports up to `last` (its last one by default) lie three on one line, which gives their rate.
     static bool OnReportLine(const TTrack& clock, std::optional<TReport> last = std::nullopt);
     void TakeReportedRate(TTrack& clock, const TReport& report);
+    static void LeaveRatedLine(TTrack& clock);
     void RateByOrigins();
     static void NoteBunch(TTrack& clock, int64_t media, int64_t arrival);
+    void NoteRelease(int64_t arrival);
     void FollowOrder(const TTrack& track, int64_t media, uint64_t position);
     void AddToBand(int64_t picture, int64_t sound, bool soundBefore);
+    // False where the point leaves no line between the band's points.
+    static bool AddToHulls(TOrderBand& band, int64_t picture, int64_t sound, bool soundBefore);
     void TakeOrderRate();
     void FollowDrift(TTrack& track, int64_t media, int64_t arrival);
     void TakeDrift();
@@ -581,9 +639,11 @@ private:
     void BoundByDrain(const TTrack& track);
     Judgement Feed(TAnchor& anchor, TTrack& track, int64_t media, int64_t arrival, bool own, bool measures = true);
     // `readLate`: of pictures that come through a link that holds what it is sent, whose releases a busy server may read late.
-    void TakeEarlyRate(TAnchor& anchor, const TAnchor& other, int64_t media, int64_t delay, bool readLate) const;
+    // `together`: the frame came at once with the one before it.
+    void TakeEarlyRate(TAnchor& anchor, const TAnchor& other, int64_t media, int64_t delay, bool readLate, bool together) const;
     static void NoteLateRead(TAnchor& anchor, int64_t media, int64_t delay, int64_t index);
-    static std::optional<TLine> LateReadApart(const TAnchor& pictures, const TAnchor& sound);
+    // `open`: the release that is still coming.
+    static std::optional<TLine> LateReadApart(const TAnchor& pictures, const TAnchor& sound, int64_t open);
     void TakeFloorRate(TAnchor& anchor, TTrack& track, int64_t media, int64_t arrival);
     static void ForgetFloor(TAnchor& anchor);
     // The slopes of the delays that the groups' least delays allow, if they agree: the least, the most, and the likeliest.
@@ -594,16 +654,22 @@ private:
         double likeliest = 0;
     };
     static std::optional<TSlopes> FloorSlopes(const std::vector<TPoint>& groups);
+    static std::optional<int64_t> FloorAt(const TAnchor& anchor, const TTrack& track, int64_t media);
     static std::optional<TLine> EarlyLine(const TAnchor& anchor, size_t& from);
     static std::optional<double> EarlyDrift(const TAnchor& anchor);
+    static double EarlyBound(const TAnchor& anchor, size_t from);
+    static int64_t EarlyWindowNoise(const TAnchor& anchor);
     static double SharedFall(const TAnchor& one, const TAnchor& other);
     void KeepOrder(Track track, int64_t media, uint64_t position);
     static std::pair<const TSent*, const TSent*> Around(const std::vector<TSent>& sent, uint64_t position);
     static void SentBy(TTrack& track, int64_t media, int64_t latest);
     bool CloseWindow(TAnchor& anchor, TTrack& track, bool own); // true when a new run begins
     static TLine FitLine(std::vector<TPoint>::const_iterator begin, std::vector<TPoint>::const_iterator end);
-    // True where the run's windows show that the clock's rate changed: those before the change are left.
-    static bool KeepSinceRateChange(std::vector<TPoint>& points);
+    // True where the run's windows show that the clock's rate changed: those before the change are left. `slopeBefore`: of
+    // their line, where they are enough to measure the rate before the change.
+    static bool KeepSinceRateChange(std::vector<TPoint>& points, std::optional<double>& slopeBefore);
+    // The slope of the windows before `late` that lay on the line of the rate before a change, where they are enough.
+    static std::optional<double> SlopeBeforeLate(const std::vector<TPoint>& points, std::vector<TPoint>::const_iterator late);
     // The line of the least-delayed windows under bursts, once the points show it; `slack`: how far above it a window may lie.
     static std::optional<TLine> LowerLine(const std::vector<TPoint>& points, int64_t slack, bool& fits);
     void NewRun(TAnchor& anchor, int64_t media, int64_t arrival) const;
@@ -616,6 +682,7 @@ private:
     std::optional<int64_t> PlaceFreely(TTrack& track, int64_t mediaTime, uint32_t rtpTimestamp, int64_t within, bool cuttable);
     // Where the track's course puts a frame that its anchor's line puts at `start`, and that lasts `within`.
     int64_t Spread(TTrack& track, int64_t start, std::optional<int64_t> course, int64_t within);
+    int64_t JoinCourse(TTrack& track, Basis basis, int64_t at);
     // `spacing`: how far after the frame placed last the track's RTP time puts this one.
     int64_t Hold(TTrack& track, Basis basis, int64_t start, int64_t spacing, bool cuttable);
     static int64_t SpacingOf(const TTrack& track, Basis basis, int64_t apart, int64_t sinceLast, double ratio);
@@ -648,6 +715,8 @@ private:
     std::optional<Track> m_firstTrack;     // that was observed first
     std::optional<int64_t> m_firstArrival; // of the session's first frame
     std::optional<int64_t> m_openedAt;     // of the session's first frame: the opening lasts kLongestOpening at most
+    int64_t m_release = 0;                 // frames that came together, of either track, counted from the first
+    std::optional<int64_t> m_lastArrival;  // of the last frame of either track
     bool m_opened = false;                 // the session ended before its opening did
     bool m_originsFalse = false;           // or left, for a step or another rate of a track's clock
     bool m_originsLeftForRate = false;     // left for a rate alone: they still date the first reports, carried at that rate
@@ -672,6 +741,7 @@ private:
     };
     std::optional<TEntry> m_entry;
     TOrderBand m_order;
+    TOrderBand m_orderFromOrigins; // the same, of the lines that pass through the origins' instant too
 };
 
 // A stream's times, made to rise strictly: a time at or before the last becomes the next unit after it. A step back of more

@@ -20,6 +20,9 @@ constexpr int64_t kOriginMoves = 10 * kTimeUnitsPerSecond;
 // than a link's bursts, and a span that an origin drawn at random hits about once in ten thousand times at 90 kHz, and more
 // seldom at the rates of sound. A longer stall just at the change makes it a restart, which is placed as one.
 constexpr int64_t kTimesRunOn = 2 * kTimeUnitsPerSecond;
+// A new source whose first packet came more than this after the track's last one, beyond the track's spacing, follows a pause
+// of the track, as of a sound that the sender sends only while there is some: a link's bursts hold a track back for less.
+constexpr int64_t kPauseBeyondSpacing = kTimeUnitsPerSecond;
 
 } // namespace
 
@@ -326,14 +329,15 @@ void RtpReceiver::ChangeSource(const CQVRTPPacket& packet, int64_t arrival)
         ++m_renames;
         return;
     }
-    StartAgain(packet, ahead);
+    StartAgain(packet, ahead, arrival);
 }
 
-// The new source's first packet comes one spacing after the timeline's latest, and its count begins there. Before it, the
-// depacketiser may still hold the old source's last frame, which the new packet ends and which keeps that source's shift. A
-// packet numbered next after one that left a picture open is the rest of that picture, and goes on at its time, on the new
-// source's RTP times; numbers that run on keep their count, so that a loss between the two is seen.
-void RtpReceiver::StartAgain(const CQVRTPPacket& packet, std::optional<uint16_t> numbersAhead)
+// The new source's first packet comes one spacing after the timeline's latest, or after a pause of the track as long after it
+// as it came after the track's last packet, and its count begins there. Before it, the depacketiser may still hold the old
+// source's last frame, which the new packet ends and which keeps that source's shift. A packet numbered next after one that
+// left a picture open is the rest of that picture, and goes on at its time, on the new source's RTP times; numbers that run on
+// keep their count, so that a loss between the two is seen.
+void RtpReceiver::StartAgain(const CQVRTPPacket& packet, std::optional<uint16_t> numbersAhead, int64_t arrival)
 {
     m_leftShift = m_shift;
     m_restartFrom = m_lead;
@@ -343,10 +347,24 @@ void RtpReceiver::StartAgain(const CQVRTPPacket& packet, std::optional<uint16_t>
         m_decoder->Retime(packet.timestamp);
     }
     else if (m_lead)
-        m_shift = packet.timestamp - (*m_lead + static_cast<uint32_t>(m_spacing));
+    {
+        const int64_t step = std::max(m_spacing, PauseBefore(arrival));
+        m_shift = packet.timestamp - (*m_lead + static_cast<uint32_t>(step));
+        // A stray of the source left moves the new one only where it lies beyond the spacing before its place.
+        *m_restartFrom += static_cast<uint32_t>(step - m_spacing);
+    }
     if (!numbersAhead)
         m_decoder->CountFrom(packet.sequenceNumber);
     ++m_restarts;
+}
+
+// In RTP ticks, the time since the track's last packet where it came after a pause of the track, or 0.
+int64_t RtpReceiver::PauseBefore(int64_t arrival) const
+{
+    const int64_t since = arrival - m_lastPacket.arrival;
+    if (m_clockRate <= 0 || since - m_spacing * kTimeUnitsPerSecond / m_clockRate <= kPauseBeyondSpacing)
+        return 0;
+    return since * m_clockRate / kTimeUnitsPerSecond;
 }
 
 // A stray of the source left that lies up to a second beyond where the new source was put on moves the new source's later

@@ -13,9 +13,12 @@
 //
 // A sender that starts again within the session, with another SSRC, or with a new count whose RTP times moved far from what the
 // arrivals say (a new origin), is a new source of the same track. Its RTP times are taken onto the track's timeline so that its
-// first packet comes one frame spacing after the track's latest, as if the sender had gone on: the times, the timestamps and
-// the watcher's frames are all on that one timeline, which the sender reports are put on too (ToTrackTimestamp), so that the
-// media clock, the store and the re-stream see one source whose frames keep their spacing. A frame that the old source ends as
+// first packet comes one frame spacing after the track's latest, as if the sender had gone on, or, where it came more than a
+// second beyond that spacing after the track's last packet, as a sender that pauses a track makes it come, as long after the
+// latest as it came: the pause is kept, within the jitter of those two packets, and the track stays in step with the others,
+// whose packets went on meanwhile. The times, the timestamps and the watcher's frames are all on that one timeline, which the
+// sender reports are put on too (ToTrackTimestamp), so that the media clock, the store and the re-stream see one source whose
+// frames keep their spacing. A frame that the old source ends as
 // the new one begins keeps its own source's place. Where the new source's numbers run on from the old one's and the old one's
 // last packet left a picture open, the new source's first packet is the rest of that picture and takes its time. A packet of
 // the old source that the new one's first overtook, as over UDP, takes its place where the new source numbers on, since the
@@ -280,7 +283,8 @@ private:
     std::optional<uint16_t> NumbersAhead(const CQVRTPPacket& packet) const;
     bool TimesRunOn(const CQVRTPPacket& packet, int64_t arrival) const;
     void ChangeSource(const CQVRTPPacket& packet, int64_t arrival);
-    void StartAgain(const CQVRTPPacket& packet, std::optional<uint16_t> numbersAhead);
+    void StartAgain(const CQVRTPPacket& packet, std::optional<uint16_t> numbersAhead, int64_t arrival);
+    int64_t PauseBefore(int64_t arrival) const;
     void FollowLead(uint32_t timestamp);
     void FollowStray(uint32_t timestamp);
     void ReleaseHeld(); // what the reordering lets go, and what it lost

@@ -8,12 +8,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <numeric>
+#include <optional>
 #include <random>
 #include <ranges>
+#include <span>
 #include <string>
 
 namespace
@@ -77,9 +82,10 @@ struct Pattern
     const char* said = ""; // the one warning that is to be given, once
     uint32_t videoStart = 0x1234'5678;
     Origins origins = Origins::None;
-    bool everySecond = false; // in step at every second from the first, not only at the instants
-    double videoSpeed = 1;    // as audioSpeed, of the pictures' clock
-    bool ordered = true;      // one connection carries both tracks in the order sent, as RTSP over TCP; else each its own
+    int64_t audioOriginAfter = 0; // the sound's origin is its RTP time that long after the instant of the pictures' origin
+    bool everySecond = false;     // in step at every second from the first, not only at the instants
+    double videoSpeed = 1;        // as audioSpeed, of the pictures' clock
+    bool ordered = true;          // one connection carries both tracks in the order sent, as RTSP over TCP; else each its own
     int fps = 25;
     bool reportsHeld = false; // the reports wait with the frames, as they do on the one connection that a link holds up
     int64_t reportsLate = 0;  // the reports come that much after their instant, as over UDP, where they go their own way
@@ -241,7 +247,8 @@ Played Play(const Pattern& pattern)
     if (pattern.origins != Origins::None)
     {
         clock.SetOrigin(Track::Video, TimestampOf(pattern, Track::Video, 0));
-        const uint32_t lie = pattern.origins == Origins::FalseBy5s ? 5 * kAudioRate : 0;
+        const uint32_t lie = (pattern.origins == Origins::FalseBy5s ? 5 * kAudioRate : 0) +
+                             static_cast<uint32_t>(pattern.audioOriginAfter * kAudioRate / kSecond);
         clock.SetOrigin(Track::Audio, TimestampOf(pattern, Track::Audio, 0) + lie);
     }
     RtpTimeline videoTimeline;
@@ -364,6 +371,21 @@ int64_t DrawnJitter(Track track, int64_t taken)
     return static_cast<int64_t>((bits ^ (bits >> 31)) % 601) * kMs / 10;
 }
 
+// The rates that the warnings give, in Hz, but the rate of the sdp that they name beside them.
+std::vector<double> RatesSaid(const std::string& text)
+{
+    std::vector<double> rates;
+    for (size_t at = text.find(" Hz"); at != std::string::npos; at = text.find(" Hz", at + 1))
+    {
+        size_t from = at;
+        while (from > 0 && std::isdigit(static_cast<unsigned char>(text[from - 1])))
+            --from;
+        if (from < at && text.compare(at, 14, " Hz of its sdp") != 0)
+            rates.push_back(std::stod(text.substr(from, at - from)));
+    }
+    return rates;
+}
+
 // A busy server: beyond the jitter, its threads come to the socket late by a floor that changes every 700 ms, so that no few
 // windows of arrivals lie on a line.
 int64_t Busy(int64_t taken)
@@ -409,6 +431,20 @@ int64_t BusyBurst(int64_t sent, int64_t held, int64_t phase)
 {
     const int64_t at = sent + phase + kArrivalStart + kBaseDelay;
     return held - 1 - at % held + (at / held * 7919) % 31 * kMs;
+}
+
+// The same, read by a server whose lateness is drawn afresh for each release, up to 30 ms, or that is busy in spells: then how
+// late it comes to a release holds for `spell` at a time, 0 to 24 ms, and each release comes up to 5 ms later still. (The
+// lateness of BusyBurst falls by 3 ms every two releases between its wraps, as a clock 0.75 % off would under 200 ms bursts.)
+int64_t DrawnBusyBurst(int64_t sent, int64_t held, int64_t spell)
+{
+    const int64_t at = sent + kArrivalStart + kBaseDelay;
+    const int64_t release = at / held;
+    const auto share = [](int64_t index, int64_t most) {
+        return DrawnJitter(Track::Video, index) * (most + 1) / (601 * kMs / 10) * kMs;
+    };
+    const int64_t late = spell == 0 ? share(release, 30) : share((release + 1) * held / spell, 24) + share(~release, 5);
+    return held - 1 - at % held + late;
 }
 
 // Every second from the first frame, the sound within 20 ms of its pictures (within `before` until `found`); from the first
@@ -958,36 +994,37 @@ TEST(MediaClock, KeepsTheSoundByPicturesWhoseClockItsFirstSecondsFindAfterTheFir
             }
 }
 
-// A sound clock 0.5 % off the rate of its description, through a link that holds what it is sent for 200 to 500 ms and lets it
-// through at once, reports and all, with pictures whose clock is true or runs off the same way, as where one crystal drives both:
-// the first report of either track may pair its clocks some 20 ms off, so that neither the reports nor the origins give the sound
-// its rate so soon. The order of both tracks' frames on their one connection does: each picture lies between two of the sound's
-// blocks, and the sound's 20 ms blocks move past the pictures' instants by one every 4 s. Where the clocks' instants begin
-// together, as these do, the first such stair may be the tie of a true clock, and the second gives the rate: until then the
-// sound drifts from its pictures by two blocks at most; from 10 s on it is within 20 ms, whatever the phase of the bursts and
-// whichever first report is off. Pictures that run off the same way keep the sound in step from the first frame, also once the
-// reports of one track have measured its rate and those of the other not yet. Each rate that is off is said once, by the
+// A sound clock 0.3 or 0.5 % off the rate of its description, through a link that holds what it is sent for 200 ms to a second
+// and lets it through at once, reports and all, with pictures whose clock is true or runs off the same way, as where one crystal
+// drives both: the first report of either track may pair its clocks some 20 ms off, so that neither the reports nor the origins
+// give the sound its rate so soon. The order of both tracks' frames on their one connection does: each picture lies between two
+// of the sound's blocks, and the lines between them pass through the instant that the origins name, so that the sound's 20 ms
+// blocks, which move past the pictures' instants by one every 4 s (every 6.7 s at 0.3 %), prove the rate at their first stair.
+// Where the clocks' instants begin together, as these do, the sound has drifted by a block when that stair comes, and a first
+// report that is off has moved it by the slew a millisecond or two more: until then it is within 25 ms of its pictures, and
+// within 20 ms from 8 s on, whatever the phase of the bursts and whichever first report is off. With one crystal the sound
+// keeps with its pictures within 20 ms from the first frame, also once the reports of one track have measured its rate and
+// those of the other not yet, and once the pictures' own arrivals have found theirs. Each rate that is off is said once, by the
 // reports, and nothing else is said.
 TEST(MediaClock, KeepsASoundClockAtAnotherRateInStepWithItsPicturesUnderBurstsByTheOrderOfTheirFrames)
 {
     constexpr int64_t kOff = 20 * kMs;
-    constexpr int64_t kTwoStairs = 45 * kMs;
-    constexpr int64_t kFound = 10 * kSecond;
+    constexpr int64_t kFirstStair = 25 * kMs;
+    constexpr int64_t kFound = 8 * kSecond;
+    constexpr int64_t kMovedOntoReports = 3 * kMs / 2;
     struct Clock
     {
         double speed;
         const char* soundHz;
         const char* picturesHz;
     };
-    for (const int64_t held : {200 * kMs, 300 * kMs, 500 * kMs})
+    for (const int64_t held : {200 * kMs, 300 * kMs, 500 * kMs, kSecond})
         for (const int64_t phase : {0 * kMs, 110 * kMs})
-            for (const Clock& clock : {Clock{1.005, "8040", "90450"}, Clock{0.995, "7960", "89550"}})
+            for (const Clock& clock : {Clock{1.005, "8040", "90450"}, Clock{0.995, "7960", "89550"},
+                                       Clock{1.003, "8024", "90270"}, Clock{0.997, "7976", "89730"}})
                 for (const bool oneCrystal : {false, true})
                     for (const Track off : {Track::Audio, Track::Video})
                     {
-                        // Where the pictures' first report is off, their own reports measure their rate 6 s after the sound's.
-                        if (oneCrystal && off == Track::Video)
-                            continue;
                         const Pattern pattern{
                             .name = "bursts of " + std::to_string(held / kMs) + " ms at a phase of " +
                                     std::to_string(phase / kMs) + " ms, a sound clock at " + clock.soundHz + " Hz, pictures " +
@@ -1004,12 +1041,59 @@ TEST(MediaClock, KeepsASoundClockAtAnotherRateInStepWithItsPicturesUnderBurstsBy
                         SCOPED_TRACE(pattern.name);
                         const test::LogCapture log(LogLevel::Warning);
                         const Played played = Play(pattern);
-                        ExpectInStepAndEvenFromTheFirstFrame(pattern, played, kMs, oneCrystal ? 0 : kFound, kTwoStairs);
+                        // Pictures whose first report is off move onto their reports once these measure their rate,
+                        // spread at a share of each spacing.
+                        const int64_t even = oneCrystal && off == Track::Video ? kMovedOntoReports : kMs;
+                        ExpectInStepAndEvenFromTheFirstFrame(pattern, played, even, oneCrystal ? 0 : kFound, kFirstStair);
                         EXPECT_EQ(log.Count(std::string("audio track at ") + clock.soundHz + " Hz"), 1u) << log.Text();
                         EXPECT_EQ(log.Count(std::string("video track at ") + clock.picturesHz + " Hz"), oneCrystal ? 1u : 0u)
                             << log.Text();
                         EXPECT_EQ(log.Count("rtsp (warning)"), oneCrystal ? 2u : 1u) << log.Text();
                     }
+}
+
+// Beside it, what the order of the frames must not take for a rate: true clocks (or one crystal a little fast, which the
+// reports follow) through links that hold what they are sent for 100 ms to a second, whose sound leaves with its pictures,
+// up to a block after them or later, or with jitter beside the bursts; or whose origins name the sound's RTP time a little
+// after the pictures' instant, so that the lines through that instant just miss the first pairs. Nothing is said, and the sound
+// keeps within 20 ms of its pictures from the first frame.
+TEST(MediaClock, TakesNoRateFromTheOrderOfTheFramesOfTrueClocksUnderBursts)
+{
+    struct Link
+    {
+        const char* name;
+        int64_t held;
+        bool jitter = false;
+    };
+    for (const Link& link : {Link{"100 ms", 100 * kMs}, Link{"200 ms", 200 * kMs}, Link{"1 s", kSecond},
+                             Link{"200 ms with jitter of up to 60 ms", 200 * kMs, true}})
+        for (const int64_t lag : {0 * kMs, 10 * kMs, 25 * kMs, 300 * kMs})
+            for (const int64_t originAfter : {int64_t{0}, 10'375 * kMs / 1000})
+                for (const double speed : {1.0, 1.0003})
+                {
+                    // Bursts of 100 ms are no link that holds what it is sent: their frames come together over less media time
+                    // than a busy server gathers, and the order gives them nothing.
+                    if (originAfter != 0 && link.held < 200 * kMs)
+                        continue;
+                    const Pattern pattern{
+                        .name = std::string("bursts of ") + link.name + ", the sound " + std::to_string(lag / kMs) +
+                                " ms after its pictures, its origin " + std::to_string(originAfter / 10) +
+                                " us after theirs, a camera " + (speed > 1 ? "300 ppm fast" : "true"),
+                        .length = 60 * kSecond,
+                        .delay = [link](Track,
+                                        int64_t sent) { return Burst(sent, 0, link.held) + (link.jitter ? Jitter(sent) : 0); },
+                        .audioLag = lag,
+                        .cameraSpeed = speed,
+                        .reports = true,
+                        .origins = Origins::True,
+                        .audioOriginAfter = originAfter,
+                        .reportsHeld = true};
+                    SCOPED_TRACE(pattern.name);
+                    const test::LogCapture log(LogLevel::Warning);
+                    const Played played = Play(pattern);
+                    ExpectInStepAndEvenFromTheFirstFrame(pattern, played);
+                    EXPECT_EQ(log.Count("rtsp (warning)"), 0u) << log.Text();
+                }
 }
 
 // The same sender, whose first reports come once the pictures' first seconds have found their clock's rate: that rate makes the
@@ -1048,7 +1132,9 @@ TEST(MediaClock, SpreadsWhatMovesPicturesWhoseRateIsFoundBeforeTheFirstReports)
 // line by the lateness of the release that brought it, and the sound of that release lies as much above its own. The pictures'
 // rate against the sound is found in the first seconds all the same, so that the sound stays within 20 ms of its pictures from
 // the first frame on, whether the first reports pair the clocks 20 ms off or not, and whether they come before the rate is
-// found or after it. The pictures keep their spacing, the rate is said once, and of true clocks nothing is said.
+// found or after it; whether the server is late by chance at each release or for spells of 100 ms to 1 s, the bursts last
+// 200 ms, 500 ms or a second, the camera gives RTP-Info or not, and reports every 5 or 6 s. The pictures keep their spacing,
+// the rate is said once, and of true clocks nothing is said. Where one crystal drives every clock, the tracks stay together.
 TEST(MediaClock, FindsThePicturesRateUnderBurstsThatABusyServerReadsLate)
 {
     constexpr int64_t kOff = 20 * kMs;
@@ -1058,37 +1144,75 @@ TEST(MediaClock, FindsThePicturesRateUnderBurstsThatABusyServerReadsLate)
         int64_t videoOff = 0;
         int64_t audioOff = 0;
     };
+    const std::array<FirstReports, 4> firstReports{
+        FirstReports{"true reports"}, FirstReports{"the pictures' first report off", kOff},
+        FirstReports{"the sound's first report off", 0, kOff}, FirstReports{"first reports off in opposite ways", kOff, -kOff}};
     struct Camera
     {
-        const char* name;
+        std::string name;
         double speed = 1; // of the pictures' clock
         int64_t held = 200 * kMs;
         Origins origins = Origins::True;
         int64_t firstReport = 2 * kSecond;
+        bool drawn = false;     // the lateness of each release drawn afresh (DrawnBusyBurst), or that of BusyBurst
+        int64_t spell = 0;      // of a drawn lateness: how long the server stays as late, 0 where each release is read late alone
+        double cameraSpeed = 1; // of every clock of the camera, as one crystal drives them
+        int64_t reportEvery = 6 * kSecond;
+        size_t reportRows = 4; // of firstReports, from the first
     };
-    const std::vector<Camera> cameras{
-        {"a picture clock 0.5 % fast", 1.005},
-        {"a picture clock 0.5 % slow", 0.995},
-        {"a picture clock 0.3 % fast", 1.003},
-        {"a picture clock 0.3 % slow", 0.997},
-        {"a picture clock 0.5 % fast, reports from 6 s", 1.005, 200 * kMs, Origins::True, 6 * kSecond},
-        {"a picture clock 0.5 % slow, reports from 6 s", 0.995, 200 * kMs, Origins::True, 6 * kSecond},
-        {"true clocks"},
-        {"true clocks, bursts of 1 s", 1, kSecond},
-        {"true clocks, no origins", 1, 200 * kMs, Origins::None}};
+    std::vector<Camera> cameras{{"a picture clock 0.5 % fast", 1.005},
+                                {"a picture clock 0.5 % slow", 0.995},
+                                {"a picture clock 0.3 % fast", 1.003},
+                                {"a picture clock 0.3 % slow", 0.997},
+                                {"a picture clock 0.5 % fast, reports from 6 s", 1.005, 200 * kMs, Origins::True, 6 * kSecond},
+                                {"a picture clock 0.5 % slow, reports from 6 s", 0.995, 200 * kMs, Origins::True, 6 * kSecond},
+                                {"true clocks"},
+                                {"true clocks, bursts of 1 s", 1, kSecond},
+                                {"true clocks, no origins", 1, 200 * kMs, Origins::None}};
+    for (const double speed : {1.005, 0.995, 1.003, 0.997})
+    {
+        const std::string clock =
+            std::string("a picture clock ") + (std::abs(speed - 1) > 0.004 ? "0.5 % " : "0.3 % ") + (speed > 1 ? "fast" : "slow");
+        cameras.push_back({.name = clock + ", late by chance", .speed = speed, .drawn = true});
+        for (const int64_t spell : {100 * kMs, 300 * kMs, 700 * kMs, kSecond})
+            cameras.push_back({.name = clock + ", late in spells of " + std::to_string(spell / kMs) + " ms",
+                               .speed = speed,
+                               .drawn = true,
+                               .spell = spell});
+        // A first report off under long bursts puts true clocks off as well (the reports' own path), and with the pictures'
+        // off, a 1 s burst finds a slow picture clock just in time.
+        cameras.push_back(
+            {.name = clock + ", bursts of 500 ms", .speed = speed, .held = 500 * kMs, .drawn = true, .reportRows = 1});
+        cameras.push_back({.name = clock + ", bursts of 1 s", .speed = speed, .held = kSecond, .drawn = true, .reportRows = 1});
+        cameras.push_back({.name = clock + ", no origins", .speed = speed, .origins = Origins::None, .drawn = true});
+        cameras.push_back({.name = clock + ", reports every 5 s", .speed = speed, .drawn = true, .reportEvery = 5 * kSecond});
+    }
+    cameras.push_back({.name = "true clocks, late in spells of 700 ms", .drawn = true, .spell = 700 * kMs});
+    cameras.push_back({.name = "true clocks, bursts of 500 ms, late in spells of 1 s",
+                       .held = 500 * kMs,
+                       .drawn = true,
+                       .spell = kSecond,
+                       .reportRows = 1});
+    // Where one crystal drives every clock, the tracks stay together (with the sound's first report off, the reports' own path
+    // puts them apart by some 25 ms at 20 s).
+    cameras.push_back({.name = "every clock 0.5 % fast", .drawn = true, .cameraSpeed = 1.005, .reportRows = 2});
     for (const Camera& camera : cameras)
-        for (const FirstReports& first : {FirstReports{"true reports"}, FirstReports{"the pictures' first report off", kOff},
-                                          FirstReports{"the sound's first report off", 0, kOff},
-                                          FirstReports{"first reports off in opposite ways", kOff, -kOff}})
+        for (const FirstReports& first : std::span(firstReports).first(camera.reportRows))
         {
             // Without origins only the reports put the tracks against each other, and a first report off keeps them apart until
             // the reports after it show it.
             if (camera.origins == Origins::None && (first.videoOff != 0 || first.audioOff != 0))
                 continue;
             const int64_t held = camera.held;
-            const Pattern pattern{.name = std::string(camera.name) + ", read up to 30 ms late, " + first.name,
+            const int64_t spell = camera.spell;
+            const bool drawn = camera.drawn;
+            const Pattern pattern{.name = camera.name + ", read up to 30 ms late, " + first.name,
                                   .length = 70 * kSecond,
-                                  .delay = [held](Track, int64_t sent) { return BusyBurst(sent, held, 0); },
+                                  .delay =
+                                      [held, spell, drawn](Track, int64_t sent) {
+                                          return drawn ? DrawnBusyBurst(sent, held, spell) : BusyBurst(sent, held, 0);
+                                      },
+                                  .cameraSpeed = camera.cameraSpeed,
                                   .reports = true,
                                   .origins = camera.origins,
                                   .videoSpeed = camera.speed,
@@ -1098,6 +1222,7 @@ TEST(MediaClock, FindsThePicturesRateUnderBurstsThatABusyServerReadsLate)
                                           return index > 0 ? 0 : track == Track::Video ? first.videoOff : first.audioOff;
                                       },
                                   .firstReport = camera.firstReport,
+                                  .reportSpacings = {camera.reportEvery},
                                   .picturesAtServerRate = true};
             SCOPED_TRACE(pattern.name);
             const test::LogCapture log(LogLevel::Warning);
@@ -1109,6 +1234,8 @@ TEST(MediaClock, FindsThePicturesRateUnderBurstsThatABusyServerReadsLate)
                 ASSERT_TRUE(offset) << instant / kSecond << " s";
                 EXPECT_LE(std::abs(*offset), kInStep) << instant / kSecond << " s: " << *offset / kMs << " ms";
             }
+            if (camera.cameraSpeed != 1)
+                continue;
             const bool off = camera.speed != 1;
             const std::string said = "video track at " + std::to_string(std::lround(kVideoRate * camera.speed)) + " Hz";
             EXPECT_EQ(log.Count(said), off ? 1u : 0u) << log.Text();
@@ -3325,6 +3452,8 @@ TEST(MediaClock, FollowsAClockThatChangesItsRateMidRun)
     // Until the rate is found, what it lacks over some seconds; and once the first reports have come, in step.
     constexpr int64_t kUnfoundSpan = 15 * kSecond;
     constexpr int64_t kFirstReports = 3 * kSecond;
+    constexpr double kReportsMeasure = 30e-6;
+    constexpr double kWindowsMeasure = 150e-6; // least delays under 60 ms of jitter, over the minute and a half of a figure
     for (const Track track : {Track::Video, Track::Audio})
         for (const Change& change : changes)
             for (const int64_t at : {20 * kSecond, 40 * kSecond})
@@ -3388,6 +3517,15 @@ TEST(MediaClock, FollowsAClockThatChangesItsRateMidRun)
                     const bool offAfter = std::abs(change.after - 1) * 1e6 > MediaClock::kMaxSlewPpm;
                     EXPECT_EQ(log.Count("rtsp (warning)"), first + changed) << log.Text();
                     EXPECT_LE(first, 1u) << log.Text();
+                    // Each figure is a rate that the clock ran at, before the change or after it, within what the reports or the
+                    // windows that measured it can tell, and the whole hertz that it is given in; none blends the two.
+                    const double rate = video ? kVideoRate : kAudioRate;
+                    const double measures = basis.reports ? kReportsMeasure : kWindowsMeasure;
+                    for (const double hz : RatesSaid(log.Text()))
+                    {
+                        const double off = std::min(std::abs(hz - rate * change.before), std::abs(hz - rate * change.after));
+                        EXPECT_LE(off, 1 + rate * measures) << hz << " Hz\n" << log.Text();
+                    }
                     if (basis.reports)
                     {
                         EXPECT_EQ(first, offBefore || offAfter ? 1u : 0u) << log.Text();
@@ -3508,6 +3646,25 @@ TEST(MediaClock, KeepsInStepOnOriginsAloneOrOnReportsAloneAroundTheSlew)
             }
 }
 
+namespace
+{
+
+// 200 s of a sound in blocks of `samples` whose clock runs `ppm` off, with no reports, each packet up to `most` late.
+LaidPattern JitteredBlocks(int64_t samples, int ppm, bool origins, int64_t most)
+{
+    return {.name = std::to_string(samples * 1000 / kAudioRate) + " ms blocks, a sound clock " + std::to_string(ppm) +
+                    " ppm off, " + (origins ? "true origins" : "nothing to go by") + ", no reports, jitter of up to " +
+                    std::to_string(most / kMs) + " ms",
+            .speed = 1 + ppm / 1e6,
+            .origins = origins,
+            .packetSamples = samples,
+            .packetsABlock = 1,
+            .delay = [most](Track track, int64_t sent) { return DrawnJitter(track, sent) * most / (60 * kMs); },
+            .length = 200 * kSecond};
+}
+
+} // namespace
+
 // A sound in blocks of 2 s, one frame of its track in two seconds, on its RTP-Info alone, with a clock around the slew or 0.5 %
 // off, under no jitter or up to 20 or 60 ms of it: in step with its pictures from its first block on, or, for a clock 0.5 % off,
 // once the floor of its delays has found its rate (drifting as its clock runs until then), which is said once; nothing is said
@@ -3520,15 +3677,7 @@ TEST(MediaClock, KeepsLongBlocksOfSoundInStepOnOriginsAlone)
     for (const int64_t most : {int64_t{0}, 20 * kMs, 60 * kMs})
         for (const int ppm : {0, -450, 450, 500, -500, 550, -550, 5000, -5000})
         {
-            const LaidPattern pattern{
-                .name = "2 s blocks, a sound clock " + std::to_string(ppm) +
-                        " ppm off, true origins, no reports, jitter of up to " + std::to_string(most / kMs) + " ms",
-                .speed = 1 + ppm / 1e6,
-                .origins = true,
-                .packetSamples = 16000,
-                .packetsABlock = 1,
-                .delay = [most](Track track, int64_t sent) { return DrawnJitter(track, sent) * most / (60 * kMs); },
-                .length = 200 * kSecond};
+            const LaidPattern pattern = JitteredBlocks(16000, ppm, true, most);
             SCOPED_TRACE(pattern.name);
             const test::LogCapture log(LogLevel::Warning);
             const Laid laid = LayTheSound(pattern);
@@ -3571,9 +3720,13 @@ struct OpeningPattern
     bool origins = true;
     int64_t firstLate = 0; // the first picture comes that much later again
     int64_t busy = 0;      // the most that a read comes late
-    bool reports = false;  // true ones, from half a second on, twice a second, the tracks in turn
+    bool reports = false;  // true ones, from reportEvery on, every reportEvery, the tracks in turn
     int64_t videoFrom = 0; // the first picture is taken then, after the first block of sound
     int64_t audioFrom = 0; // the same, of the sound
+    int64_t length = 6 * kSecond;
+    int64_t reportEvery = kSecond / 2;
+    // The busy server reads whenever a datagram is there, late, and not only when the reorder lets packets go on.
+    bool readsWhenThere = false;
 };
 
 struct OpeningPlay
@@ -3581,11 +3734,11 @@ struct OpeningPlay
     std::vector<std::pair<int64_t, int64_t>> pictures; // taken, placed
     std::map<int64_t, int64_t> video;                  // taken: placed less taken
     std::map<int64_t, int64_t> audio;                  // the same, of the end of each block
+    double mostRateOff = 0;                            // of either track's rate from 1, at any read
 };
 
 OpeningPlay PlayOpening(const OpeningPattern& pattern, unsigned seed)
 {
-    constexpr int64_t kLength = 6 * kSecond;
     constexpr int64_t kJitter = 100 * kMs;
     struct Unit
     {
@@ -3599,10 +3752,10 @@ OpeningPlay PlayOpening(const OpeningPattern& pattern, unsigned seed)
     std::mt19937 random(seed);
     std::uniform_int_distribution<int64_t> draw(0, kJitter);
     std::array<std::vector<Unit>, 2> tracks;
-    for (int64_t taken = pattern.videoFrom; taken < kLength; taken += kVideoPeriod)
+    for (int64_t taken = pattern.videoFrom; taken < pattern.length; taken += kVideoPeriod)
         tracks[0].push_back({Track::Video, taken, kArrivalStart + taken + kBaseDelay + draw(random)});
     // A block of sound leaves once its last sample was taken.
-    for (int64_t taken = pattern.audioFrom; taken < kLength; taken += kBlock)
+    for (int64_t taken = pattern.audioFrom; taken < pattern.length; taken += kBlock)
         tracks[1].push_back({Track::Audio, taken, kArrivalStart + taken + kBlock + kBaseDelay + draw(random)});
     tracks[0][0].arrival += pattern.firstLate;
     for (std::vector<Unit>& units : tracks)
@@ -3620,7 +3773,11 @@ OpeningPlay PlayOpening(const OpeningPattern& pattern, unsigned seed)
     std::vector<int64_t> reads;
     for (const std::vector<Unit>& units : tracks)
         for (const Unit& unit : units)
+        {
             reads.push_back(unit.released);
+            if (pattern.readsWhenThere)
+                reads.push_back(unit.arrival);
+        }
     std::ranges::sort(reads);
     if (pattern.busy > 0)
     {
@@ -3651,12 +3808,15 @@ OpeningPlay PlayOpening(const OpeningPattern& pattern, unsigned seed)
     }
     std::array<RtpTimeline, 2> timelines;
     std::array<std::vector<int64_t>, 2> media; // of each frame observed, in its track's order
-    int64_t nextReport = kSecond / 2;
+    int64_t nextReport = pattern.reportEvery;
     int reportCount = 0;
     OpeningPlay played;
     for (const int64_t now : reads)
     {
-        for (; pattern.reports && kArrivalStart + nextReport + kBaseDelay <= now; nextReport += kSecond / 2, ++reportCount)
+        for (const Track each : {Track::Video, Track::Audio})
+            played.mostRateOff = std::max(played.mostRateOff, std::abs(clock.GetRate(each) - 1));
+        for (; pattern.reports && kArrivalStart + nextReport + kBaseDelay <= now;
+             nextReport += pattern.reportEvery, ++reportCount)
         {
             const Track track = reportCount % 2 == 0 ? Track::Video : Track::Audio;
             clock.AddReport(track, NtpTime(nextReport), timestampOf(track, nextReport));
@@ -3753,5 +3913,138 @@ TEST(MediaClock, KeepsThePicturesSpacingFromTheFirstWhateverTheOpeningsPacketsDo
                     break;
                 }
             EXPECT_EQ(log.Text(), "");
+        }
+}
+
+// A sound in blocks of half a second to two seconds gives a window of its arrivals one block or a few: their least delay is the
+// jitter as it fell, and a few of them lie near a line of any slope by chance. A clock within the slew, under jitter, with true
+// origins or nothing to go by, is given no rate, nothing is said, and its sound stays by its pictures within half the jitter.
+TEST(MediaClock, GivesLongBlocksOfSoundOfAClockWithinTheSlewNoRateUnderJitter)
+{
+    for (const int64_t samples : {int64_t{16000}, int64_t{8000}, int64_t{4000}})
+        for (const bool origins : {true, false})
+            for (const int64_t most : {20 * kMs, 60 * kMs, 100 * kMs})
+                for (const int ppm : {0, 100, -100, 300, -300, 500, -500})
+                {
+                    const LaidPattern pattern = JitteredBlocks(samples, ppm, origins, most);
+                    SCOPED_TRACE(pattern.name);
+                    const test::LogCapture log(LogLevel::Warning);
+                    const Laid laid = LayTheSound(pattern);
+                    ASSERT_FALSE(laid.sound.empty());
+                    const int64_t worst = WorstOffPictures(laid, 0);
+                    EXPECT_LE(std::abs(worst), kInStep + most / 2) << worst / kMs << " ms";
+                    EXPECT_EQ(log.Count("rtsp (warning)"), 0u) << log.Text();
+                }
+}
+
+// A track that starts some time after the other, as a camera that sends its sound once its pictures run, joins the anchor that
+// the other's first frames have set, perhaps while they are still spreading a move of it (a run that settled on a frame less
+// delayed than its first ones): it takes the other's course, and is in step with it from its first frame, over UDP or TCP, with
+// the camera's RTP-Info alone or with its reports too.
+TEST(MediaClock, KeepsATrackThatStartsAfterTheOtherInStepFromItsFirstFrame)
+{
+    struct Late
+    {
+        const char* name;
+        int64_t videoFrom;
+        int64_t audioFrom;
+    };
+    for (const Late& late : {Late{"the sound from 300 ms", 0, 300 * kMs}, Late{"the sound from 700 ms", 0, 700 * kMs},
+                             Late{"the sound from 1 s", 0, kSecond}, Late{"the sound from 2 s", 0, 2 * kSecond},
+                             Late{"the pictures from 700 ms", 700 * kMs, 0}, Late{"the pictures from 2 s", 2 * kSecond, 0}})
+        for (const bool udp : {true, false})
+            for (const bool reports : {false, true})
+                for (unsigned seed = 1; seed <= 40; ++seed)
+                {
+                    const int64_t from = std::max(late.videoFrom, late.audioFrom);
+                    const OpeningPattern pattern{.name = std::string(udp ? "udp" : "tcp") + ", rtp-info" +
+                                                         (reports ? " and reports, " : ", ") + late.name,
+                                                 .udp = udp,
+                                                 .reports = reports,
+                                                 .videoFrom = late.videoFrom,
+                                                 .audioFrom = late.audioFrom,
+                                                 .length = from + 3 * kSecond};
+                    SCOPED_TRACE(pattern.name + ", seed " + std::to_string(seed));
+                    const OpeningPlay played = PlayOpening(pattern, seed);
+                    ASSERT_FALSE(played.audio.empty());
+                    // The sound that was given before the first picture came, up to the most that the network delays it, lies
+                    // where it was given.
+                    const int64_t checked = late.videoFrom > 0 ? from + 100 * kMs + kBlock : from;
+                    for (const auto& [taken, off] : played.audio)
+                        if (const auto picture = played.video.lower_bound(taken);
+                            taken >= checked && picture != played.video.end() && std::abs(off - picture->second) > kInStep)
+                        {
+                            ADD_FAILURE() << "the sound " << (off - picture->second) / kMs << " ms off its pictures "
+                                          << (taken - from) / kMs << " ms after the later track began";
+                            break;
+                        }
+                }
+}
+
+// Exact clocks over UDP, each packet up to 100 ms late, drawn anew: now and then the least delays of a run's first half seconds
+// lie on a line of some tenths of a percent by chance, which a busy server's late reads make likelier. No track takes that for
+// a rate, nothing is said, and the sound keeps its place by its pictures from 4 s to 14 s: on RTP-Info or reports twice a
+// second within a few milliseconds, and on each track's own anchor by no more than the slew of both moves them meanwhile.
+// The seeds after the first forty are of sessions whose first seconds lie on such a line.
+TEST(MediaClock, TakesNoRateFromTheLineThatAJitteredOpeningDrawsByChance)
+{
+    const std::vector<OpeningPattern> patterns{
+        {.name = "udp, no rtp-info, no reports", .origins = false, .length = 15 * kSecond},
+        {.name = "udp, no rtp-info, a busy server",
+         .origins = false,
+         .busy = 30 * kMs,
+         .length = 15 * kSecond,
+         .readsWhenThere = true},
+        {.name = "udp, rtp-info, a busy server", .busy = 30 * kMs, .length = 15 * kSecond, .readsWhenThere = true},
+        {.name = "udp, no rtp-info, a report every 5 s a track, a busy server",
+         .origins = false,
+         .busy = 30 * kMs,
+         .reports = true,
+         .length = 15 * kSecond,
+         .reportEvery = 2500 * kMs,
+         .readsWhenThere = true},
+        {.name = "udp, rtp-info, a report every second a track, a busy server",
+         .busy = 30 * kMs,
+         .reports = true,
+         .length = 15 * kSecond,
+         .readsWhenThere = true},
+    };
+    std::vector<unsigned> seeds(40);
+    std::iota(seeds.begin(), seeds.end(), 1u);
+    seeds.insert(seeds.end(), {62, 94, 158, 212, 231, 266, 280, 840});
+    constexpr int64_t kFrom = 4 * kSecond;
+    constexpr int64_t kUntil = 14 * kSecond;
+    // Two anchors that each follow their least delays by the slew, the other way, over those 10 s, and the noise of a block.
+    constexpr int64_t kOwnAnchorsMove = 2 * (kUntil - kFrom) * MediaClock::kMaxSlewPpm / 1'000'000 + 2 * kMs;
+    constexpr int64_t kSharedMove = 4 * kMs;
+    const auto offsetAt = [](const OpeningPlay& played, int64_t at) -> std::optional<int64_t> {
+        const auto block = played.audio.lower_bound(at);
+        const auto picture = played.video.lower_bound(at);
+        if (block == played.audio.end() || picture == played.video.end())
+            return std::nullopt;
+        return block->second - picture->second;
+    };
+    for (const OpeningPattern& pattern : patterns)
+        for (const unsigned seed : seeds)
+        {
+            SCOPED_TRACE(pattern.name + ", seed " + std::to_string(seed));
+            const test::LogCapture log(LogLevel::Warning);
+            const OpeningPlay played = PlayOpening(pattern, seed);
+            EXPECT_LE(played.mostRateOff * 1e6, static_cast<double>(MediaClock::kMaxSlewPpm)) << "ppm";
+            EXPECT_EQ(log.Text(), "");
+            // Reports 5 s apart put the tracks of their own anchors on the reports' line within these seconds: a move, spread.
+            if (!pattern.origins && pattern.reports)
+                continue;
+            const std::optional<int64_t> from = offsetAt(played, kFrom);
+            ASSERT_TRUE(from);
+            const int64_t most = pattern.origins || pattern.reports ? kSharedMove : kOwnAnchorsMove;
+            for (int64_t at = kFrom; at <= kUntil; at += kSecond / 2)
+            {
+                const std::optional<int64_t> offset = offsetAt(played, at);
+                ASSERT_TRUE(offset);
+                EXPECT_LE(std::abs(*offset - *from), most)
+                    << at / kMs << " ms: the sound " << static_cast<double>(*offset) / kMs << " ms off its pictures, from "
+                    << static_cast<double>(*from) / kMs << " ms";
+            }
         }
 }

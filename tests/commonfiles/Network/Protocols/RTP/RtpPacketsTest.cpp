@@ -874,9 +874,10 @@ TEST(RtpReceiver, TimesABlockThatAPauseEndsByItsOwnLastPacket)
 }
 
 // A sender that starts again, with another SSRC or with a new count from a new origin, goes on on the track's timeline one
-// spacing after its latest packet: its frames, what the watcher hears and its reports' RTP times alike, with no loss said for its
-// new count. The frame that the old source left open, which the new source's first packet ends, keeps the old source's times.
-// A count that jumps while the RTP times go on as the arrivals do is the same source.
+// spacing after its latest packet, or after a pause of the track as long after it as its first packet came: its frames, what the
+// watcher hears and its reports' RTP times alike, with no loss said for its new count. The frame that the old source left open,
+// which the new source's first packet ends, keeps the old source's times. A count that jumps while the RTP times go on as the
+// arrivals do is the same source.
 TEST(RtpReceiver, PutsASenderThatStartsAgainOnTheTracksTimeline)
 {
     struct TSent
@@ -903,9 +904,12 @@ TEST(RtpReceiver, PutsASenderThatStartsAgainOnTheTracksTimeline)
         }
         return sent;
     };
-    std::vector<uint32_t> sound40(40);
-    for (uint32_t index = 0; index < 40; ++index)
-        sound40[index] = 4000 + 160 * index;
+    // Of the second sender's first packet, 20 packets on: 2 s more after a pause of 2 s, and nothing more after a burst that held
+    // it a second.
+    constexpr uint32_t kOnTime = 4000 + 20 * 160;
+    constexpr uint32_t kAfterPause = kOnTime + 2 * 8000;
+    constexpr int64_t kPause = 2 * 10'000'000;
+    constexpr int64_t kBurst = 10'000'000;
     constexpr uint32_t kLongLoss = 4000 + 20 * 160 + 600 * 8000; // the RTP time after 10 minutes of packets lost in a row
     const struct
     {
@@ -917,9 +921,25 @@ TEST(RtpReceiver, PutsASenderThatStartsAgainOnTheTracksTimeline)
         size_t restarts;
         std::vector<uint32_t> blocks; // the first timestamp of each
     } cases[]{
-        {"another ssrc, counting from far ahead", 9, 40'000, 0x1000'0000, 0, 1, {4000, 6080, 7200, 9280}},
-        {"another ssrc, counting from far behind", 9, 12, 0xF000'0000, 0, 1, {4000, 6080, 7200, 9280}},
-        {"the same ssrc counting again from a new origin", 7, 30'000, 0x1000'0000, 0, 1, {4000, 6080, 7200, 9280}},
+        {"another ssrc, counting from far ahead", 9, 40'000, 0x1000'0000, 0, 1, {4000, 6080, kOnTime, kOnTime + 2080}},
+        {"another ssrc, counting from far behind", 9, 12, 0xF000'0000, 0, 1, {4000, 6080, kOnTime, kOnTime + 2080}},
+        {"the same ssrc counting again from a new origin", 7, 30'000, 0x1000'0000, 0, 1, {4000, 6080, kOnTime, kOnTime + 2080}},
+        {"another ssrc after a pause", 9, 40'000, 0x1000'0000, kPause, 1, {4000, 6080, kAfterPause, kAfterPause + 2080}},
+        {"another ssrc counting from far behind after a pause",
+         9,
+         12,
+         0xF000'0000,
+         kPause,
+         1,
+         {4000, 6080, kAfterPause, kAfterPause + 2080}},
+        {"the same ssrc counting again from a new origin after a pause",
+         7,
+         30'000,
+         0x1000'0000,
+         kPause,
+         1,
+         {4000, 6080, kAfterPause, kAfterPause + 2080}},
+        {"another ssrc held a second", 9, 40'000, 0x1000'0000, kBurst, 1, {4000, 6080, kOnTime, kOnTime + 2080}},
         {"the same ssrc after a long loss",
          7,
          20'000,
@@ -959,7 +979,10 @@ TEST(RtpReceiver, PutsASenderThatStartsAgainOnTheTracksTimeline)
         EXPECT_EQ(blocks, test.blocks);
         if (test.restarts > 0)
         {
-            EXPECT_EQ(watcher.heard, sound40);
+            std::vector<uint32_t> heard(40);
+            for (uint32_t index = 0; index < 40; ++index)
+                heard[index] = (index < 20 ? 4000 : test.blocks[2] - 20 * 160) + 160 * index;
+            EXPECT_EQ(watcher.heard, heard);
             EXPECT_EQ(log.Text(), "");
         }
     }
