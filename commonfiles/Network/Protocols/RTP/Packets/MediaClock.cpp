@@ -1049,9 +1049,10 @@ void MediaClock::Observe(Track track, int64_t mediaTime, uint32_t rtpTimestamp, 
     NoteRelease(arrival);
     FollowOrder(clock, mediaTime, position);
     StandOnOrigins();
-    if (Judge(clock.own, clock, true, mediaTime, arrival) == Judgement::Early)
+    const Judgement ownJudgement = Judge(clock.own, clock, true, mediaTime, arrival);
+    if (ownJudgement == Judgement::Early)
         KeepBeforeStep(track, mediaTime, arrival);
-    switch (Feed(clock.own, clock, mediaTime, arrival, true))
+    switch (Feed(clock.own, clock, mediaTime, arrival, true, ownJudgement))
     {
     case Judgement::Early:
         SayJump(clock, clock.own.base - clock.own.DelayOf(mediaTime, arrival));
@@ -1128,9 +1129,10 @@ void MediaClock::Observe(Track track, int64_t mediaTime, uint32_t rtpTimestamp, 
     clock.observedRate = LineRate(clock, basis);
     // On the origins each track's own anchor finds its rate and its steps; the shared one only follows the least delay.
     const bool measures = basis == Basis::Reports;
-    if (Judge(m_shared, clock, false, shared, arrival) == Judgement::Early)
+    const Judgement sharedJudgement = Judge(m_shared, clock, false, shared, arrival);
+    if (sharedJudgement == Judgement::Early)
         KeepBeforeStep(track, mediaTime, arrival);
-    const Judgement judgement = Feed(m_shared, clock, shared, arrival, false, measures);
+    const Judgement judgement = Feed(m_shared, clock, shared, arrival, false, sharedJudgement, measures);
     if (judgement == Judgement::Early)
     {
         // The track's own clock has stepped since its last report, and its anchor has said so.
@@ -1982,14 +1984,14 @@ auto MediaClock::Judge(const TAnchor& anchor, const TTrack& track, bool own, int
     return across ? Judgement::Across : Judgement::Early;
 }
 
-auto MediaClock::Feed(TAnchor& anchor, TTrack& track, int64_t media, int64_t arrival, bool own, bool measures) -> Judgement
+auto MediaClock::Feed(TAnchor& anchor, TTrack& track, int64_t media, int64_t arrival, bool own, Judgement judgement,
+                      bool measures) -> Judgement
 {
     if (!anchor.set)
     {
         NewRun(anchor, media, arrival);
         return Judgement::Fits;
     }
-    const Judgement judgement = Judge(anchor, track, own, media, arrival);
     if (judgement == Judgement::Early)
         return judgement;
     if (judgement != Judgement::Fits)

@@ -637,7 +637,10 @@ private:
     Judgement Judge(const TAnchor& anchor, const TTrack& track, bool own, int64_t media, int64_t arrival) const;
     void Drain(TTrack& track, int64_t arrival);
     void BoundByDrain(const TTrack& track);
-    Judgement Feed(TAnchor& anchor, TTrack& track, int64_t media, int64_t arrival, bool own, bool measures = true);
+    // `judgement`: what Judge says of this frame against this anchor, which the caller asked before keeping the clock of before
+    // a step (KeepBeforeStep changes nothing that Judge reads).
+    Judgement Feed(TAnchor& anchor, TTrack& track, int64_t media, int64_t arrival, bool own, Judgement judgement,
+                   bool measures = true);
     // `readLate`: of pictures that come through a link that holds what it is sent, whose releases a busy server may read late.
     // `together`: the frame came at once with the one before it.
     void TakeEarlyRate(TAnchor& anchor, const TAnchor& other, int64_t media, int64_t delay, bool readLate, bool together) const;
