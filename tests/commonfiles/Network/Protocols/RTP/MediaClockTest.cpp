@@ -3431,6 +3431,7 @@ TEST(MediaClock, FollowsAClockThatChangesItsRateMidRun)
         bool bursts;
         int64_t followed; // after the change, when the sound is back in step for good
         std::vector<int64_t> reportSpacings{6 * kSecond};
+        bool jitter = true; // of up to 60 ms
     };
     const std::vector<Change> changes{{"from its rate to 0.5 % fast", 1, 1.005},
                                       {"from 0.5 % fast to its rate", 1.005, 1},
@@ -3441,16 +3442,19 @@ TEST(MediaClock, FollowsAClockThatChangesItsRateMidRun)
     // seconds or by the windows of a run. True reports through a link that lets each packet through as it comes find it at the
     // first report after it that leaves their line, where the least delays moved as far: the track lacks at most what the new
     // rate makes until that report, some seconds, and not until the one after it.
-    const std::vector<Basis> bases{{"true reports, jitter of up to 60 ms", true, Origins::None, false, 20 * kSecond},
-                                   {"true reports, bursts of 200 ms", true, Origins::None, true, 20 * kSecond},
-                                   {"true reports 6.5 s and 3 s apart in turn, jitter of up to 60 ms",
-                                    true,
-                                    Origins::None,
-                                    false,
-                                    20 * kSecond,
-                                    {6500 * kMs, 3 * kSecond}},
-                                   {"true origins, jitter of up to 60 ms", false, Origins::True, false, 25 * kSecond},
-                                   {"nothing to go by, jitter of up to 60 ms", false, Origins::None, false, 25 * kSecond}};
+    const std::vector<Basis> bases{
+        {"true reports, jitter of up to 60 ms", true, Origins::None, false, 20 * kSecond},
+        {"true reports, bursts of 200 ms", true, Origins::None, true, 20 * kSecond},
+        {"true reports 6.5 s and 3 s apart in turn, jitter of up to 60 ms",
+         true,
+         Origins::None,
+         false,
+         20 * kSecond,
+         {6500 * kMs, 3 * kSecond}},
+        {"true reports 5 s apart, jitter of up to 60 ms", true, Origins::None, false, 20 * kSecond, {5 * kSecond}},
+        {"true reports, no jitter", true, Origins::None, false, 20 * kSecond, {6 * kSecond}, false},
+        {"true origins, jitter of up to 60 ms", false, Origins::True, false, 25 * kSecond},
+        {"nothing to go by, jitter of up to 60 ms", false, Origins::None, false, 25 * kSecond}};
     // Until the rate is found, what it lacks over some seconds; and once the first reports have come, in step.
     constexpr int64_t kUnfoundSpan = 15 * kSecond;
     constexpr int64_t kReportsApart = 6500 * kMs; // the longest time between two reports of a track
@@ -3466,8 +3470,9 @@ TEST(MediaClock, FollowsAClockThatChangesItsRateMidRun)
                     const Pattern pattern{.name = std::string(video ? "a picture" : "a sound") + " clock " + change.name +
                                                   " at " + std::to_string(at / kSecond) + " s, " + basis.name,
                                           .length = 180 * kSecond,
-                                          .delay = basis.bursts ? std::function([](Track, int64_t sent) { return Burst(sent); })
-                                                                : std::function(DrawnJitter),
+                                          .delay = basis.bursts   ? std::function([](Track, int64_t sent) { return Burst(sent); })
+                                                   : basis.jitter ? std::function(DrawnJitter)
+                                                                  : std::function([](Track, int64_t) { return int64_t{0}; }),
                                           .audioSpeed = video ? 1 : change.before,
                                           .reports = basis.reports,
                                           .origins = basis.origins,
