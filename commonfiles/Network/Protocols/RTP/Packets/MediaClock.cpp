@@ -42,9 +42,9 @@ constexpr int64_t kReportDriftShare = 1000;
 constexpr int64_t kUnmeasuredDriftShare = 50;
 constexpr int64_t kReportRateSpan = kSecond;      // before the reports' rate is used
 constexpr int64_t kReportRateSaid = 10 * kSecond; // before it is said
-// A report that leaves the line of its track's reports is of a clock whose rate changed where the track's least delays, over the
-// second before it and the second before the report before it, moved by as much as it lies off, within kEarlyNoise or half of
-// that. Its frames since the report before are kept for it in half seconds, as many as the longest time between two reports.
+// A report that leaves the line of its track's reports is of a clock whose rate changed where the track's least delay over the
+// kLeanSpan of media time before it moved from the one before the report before it by as much as it lies off, within kEarlyNoise
+// or half of that. The least delays are kept for it in half seconds, over more than the longest time between two reports.
 constexpr int64_t kLeanSpan = 2 * kSecond;
 constexpr size_t kRecentGroups = 30;
 // A report whose RTP time lies this much from the last frame's tells of a clock that the frames have not shown yet, as when the
@@ -689,7 +689,7 @@ bool MediaClock::TakeReportedRate(TTrack& clock, const TReport& report)
     return false;
 }
 
-// The least delays, against the rate in use, of the second of media time before each report's: where the clock's rate changed
+// The least delays, against the rate in use, of the kLeanSpan of media time before each report's: where the clock's rate changed
 // between the two, they moved as the reports did, whatever paired one report off, and a single report that its sender paired off
 // moves nothing of them. Of a link that holds what it sends, the least delays are those of its releases, and tell nothing.
 bool MediaClock::LeansWith(const TTrack& clock, uint32_t from, uint32_t to, int64_t off) const
