@@ -787,13 +787,15 @@ def test_the_sound_keeps_its_place_by_its_pictures_whatever_moves_its_arrival(se
 # A camera whose picture clock turns 0.5 % fast 20 s into the session, or from 0.3 % fast to 0.3 % slow, as a crystal that warms
 # up or a clock that NTP steers does, with true sender reports that follow the same bend, or with RTP-Info alone.
 # The sound is within 20 ms of its pictures in the store up to the change (a clock that runs off from the first second drifts too
-# until its rate is found) and again some seconds after it, once the reports (by their second since the change) or the pictures'
-# own arrivals (by some of their windows) have found the new rate and re-anchored the pictures; meanwhile it drifts from them by
-# no more than what the change of rate lacks over 15 s. A minute on, playback and export are in step; times rise, the pictures
+# until its rate is found) and again some seconds after it, once the reports (by their first since the change, whose line the
+# pictures' least delays lean with) or the pictures' own arrivals (by some of their windows) have found the new rate and
+# re-anchored the pictures; meanwhile it drifts from them by no more than what the change of rate lacks until the first report
+# after it (the camera's reports come at most 6.5 s apart), or over 15 s on the arrivals. A minute on, playback and export are in step; times rise, the pictures
 # keep their spacing, both tracks lie in one file each from a key frame, and only the rates are said, each at the figure that
 # was sent (the arrivals say theirs once they have measured it over a minute and a half).
 RATE_CHANGE_S = 20
 RATE_FOLLOWED_S = 25  # after the change, when the sound is back in step for good
+REPORTS_APART_S = 6.5
 REPORTS_PUT = r"the sender reports put the clock of its video track at {} Hz, not at the 90000 Hz of its sdp"
 REPORTS_NOW_PUT = r"the sender reports now put the clock of its video track at {} Hz, not at the {} Hz that they gave before"
 ARRIVALS_PUT = r"the clock of its video track (?:now )?runs at {} Hz against the server"
@@ -825,7 +827,8 @@ def test_the_sound_keeps_its_place_by_pictures_whose_clock_changes_its_rate(serv
     within = lambda each, bound: each and max(map(abs, each)) <= bound  # noqa: E731
     # A clock that runs off from the first second drifts as well until its rate is found.
     assert within(offsets(beeps[0] + FIRST_BEEP_S, change - 1), 0.020 + abs(ppm_before) / 1e6 * 15), offsets(0, change - 1)
-    assert within(offsets(change - 1, followed), 0.020 + abs(ppm - ppm_before) / 1e6 * 15), offsets(change - 1, followed)
+    unfound = 15 if "--no-reports" in camera_options else REPORTS_APART_S
+    assert within(offsets(change - 1, followed), 0.020 + abs(ppm - ppm_before) / 1e6 * unfound), offsets(change - 1, followed)
     assert in_step(offsets(followed, beeps[-1] + 1)), ("once it was followed", offsets(followed, beeps[-1] + 1))
 
     client = Client(server.native_port, USER, PASSWORD)

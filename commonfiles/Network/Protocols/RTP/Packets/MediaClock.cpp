@@ -42,6 +42,11 @@ constexpr int64_t kReportDriftShare = 1000;
 constexpr int64_t kUnmeasuredDriftShare = 50;
 constexpr int64_t kReportRateSpan = kSecond;      // before the reports' rate is used
 constexpr int64_t kReportRateSaid = 10 * kSecond; // before it is said
+// A report that leaves the line of its track's reports is of a clock whose rate changed where the track's least delay over the
+// kLeanSpan of media time before it moved from the one before the report before it by as much as it lies off, within kEarlyNoise
+// or half of that. The least delays are kept for it in half seconds, over more than the longest time between two reports.
+constexpr int64_t kLeanSpan = 2 * kSecond;
+constexpr size_t kRecentGroups = 30;
 // A report whose RTP time lies this much from the last frame's tells of a clock that the frames have not shown yet, as when the
 // sender's clock steps and its report comes before its next frame: it is left, and the frames are waited for.
 constexpr int64_t kReportAhead = MediaClock::kMaxTrackLag;
@@ -435,7 +440,7 @@ void MediaClock::TakeReport(TTrack& clock, uint64_t ntpTime, uint32_t rtpTimesta
     const TReport report{.wallTime = wallTime - clock.correction, .rtpTimestamp = rtpTimestamp};
     const double rate = clock.RateInUse(); // by which it was expected
     const bool lined = OnReportLine(clock);
-    TakeReportedRate(clock, report);
+    const bool leaned = TakeReportedRate(clock, report);
     // The two reports since the change lie on the clock's new line, which the next ones make exact.
     if (changed)
         clock.reportedRate = RateBetween(*clock.stretchStart, report);
@@ -444,7 +449,7 @@ void MediaClock::TakeReport(TTrack& clock, uint64_t ntpTime, uint32_t rtpTimesta
     // tracks against each other, only the reports do: the first report of three on one line places the track on that line, and
     // what reports off it moved is not kept (the move is spread, Spread), so that a first report that paired the clocks off
     // leaves the tracks apart only until the reports after it show it.
-    clock.settle = expected && !measuresStep ? *expected - report.wallTime : 0;
+    clock.settle = expected && !measuresStep && !leaned ? *expected - report.wallTime : 0;
     if (!clock.origin && !lined && OnReportLine(clock, report))
         clock.settle = 0;
     clock.settleSince = report.wallTime;
@@ -526,6 +531,10 @@ bool MediaClock::TakeJump(TTrack& clock, std::optional<int64_t> error, int64_t w
         return true;
     }
     clock.stretchOff = 0;
+    // The arrivals since the report before moved as far: the clock's rate changed, and the report is of its new line.
+    if (rateLike && clock.stretchStart && clock.report->wallTime - clock.stretchStart->wallTime >= kReportRateSpan &&
+        LeansWith(clock, clock.report->rtpTimestamp, rtpTimestamp, *error))
+        return false;
     if (rateLike)
     {
         clock.offReport = TReport{.wallTime = wallTime - clock.correction, .rtpTimestamp = rtpTimestamp};
@@ -620,9 +629,10 @@ double MediaClock::RateBetween(const TReport& from, const TReport& to)
 // taken for a rate, nor said. Until then the track keeps the rate that it had.
 // Two reports in a row that leave the line the same way, the second the line that the first began, are of a clock whose rate
 // changed before the first: the two give it at once, and the next ones make it exact.
-void MediaClock::TakeReportedRate(TTrack& clock, const TReport& report)
+bool MediaClock::TakeReportedRate(TTrack& clock, const TReport& report)
 {
     bool again = false;
+    bool leaned = false;
     if (clock.stretchStart && clock.report && clock.report->wallTime - clock.stretchStart->wallTime >= kReportRateSpan)
     {
         const int64_t since = report.wallTime - clock.report->wallTime;
@@ -630,6 +640,8 @@ void MediaClock::TakeReportedRate(TTrack& clock, const TReport& report)
         const int64_t off = since - std::llround(ticks * kSecond / RateBetween(*clock.stretchStart, *clock.report));
         const bool leaves = std::abs(off) > kReportNoise + std::abs(since) * kMaxSlewPpm / static_cast<int64_t>(kMillion);
         again = leaves && clock.stretchOff != 0 && (off > 0) == (clock.stretchOff > 0);
+        leaned =
+            leaves && !again && clock.reportedRate > 0 && LeansWith(clock, clock.report->rtpTimestamp, report.rtpTimestamp, off);
         clock.stretchOff = leaves && !again ? off : 0;
         if (leaves)
         {
@@ -654,13 +666,16 @@ void MediaClock::TakeReportedRate(TTrack& clock, const TReport& report)
             ? *clock.stretchLeft
             : *clock.stretchStart;
     const int64_t stretch = report.wallTime - from.wallTime;
-    if (again)
+    // A report that leans with the arrivals gives the rate since the one before, which the change lies in: short of the new
+    // rate, it takes the most of what it lacks, and the next report, which leaves that line the same way, or goes on from it,
+    // gives the rest.
+    if (again || leaned)
         clock.reportedRate = RateBetween(*clock.stretchStart, report);
     if (clock.stretchReports < 3 || stretch < kReportRateSpan)
-        return;
+        return leaned;
     clock.reportedRate = RateBetween(from, report);
     if (stretch < kReportRateSaid)
-        return;
+        return false;
     // A rate that changes beyond the slew, once a stretch long enough for its figure shows it, is said as the first one is.
     if (IsOffRate(clock.reportedRate / clock.clockRate) && !std::exchange(clock.saidRate, true))
         QV_WARNING(kRtspLog, "%s: the sender reports put the clock of its %s track at %.0f Hz, not at the %d Hz of its sdp",
@@ -671,6 +686,66 @@ void MediaClock::TakeReportedRate(TTrack& clock, const TReport& report)
                    "before",
                    m_source.c_str(), clock.name, clock.reportedRate, clock.ratedHz);
     clock.ratedBeforeHz = std::exchange(clock.ratedHz, clock.reportedRate);
+    return false;
+}
+
+// The least delays, against the rate in use, of the kLeanSpan of media time before each report's: where the clock's rate changed
+// between the two, they moved as the reports did, whatever paired one report off, and a single report that its sender paired off
+// moves nothing of them. Of a link that holds what it sends, the least delays are those of its releases, and tell nothing.
+bool MediaClock::LeansWith(const TTrack& clock, uint32_t from, uint32_t to, int64_t off) const
+{
+    if (std::ranges::any_of(m_tracks, &TTrack::held) || clock.recent.empty())
+        return false;
+    const auto mediaOf = [&](uint32_t rtpTimestamp) {
+        return clock.own.lastMedia -
+               int64_t{static_cast<int32_t>(clock.lastTimestamp - rtpTimestamp)} * kSecond / clock.clockRate;
+    };
+    const int64_t fromMedia = mediaOf(from);
+    const int64_t toMedia = mediaOf(to);
+    const double ratio = clock.clockRate / clock.RateInUse();
+    const auto least = [&](int64_t end) -> std::optional<int64_t> {
+        std::optional<int64_t> delay;
+        int frames = 0;
+        for (const TRecentGroup& group : clock.recent)
+            if (group.media > end - kLeanSpan && group.media <= end)
+            {
+                const int64_t each = group.arrival - Scale(group.media - fromMedia, ratio);
+                delay = std::min(delay.value_or(each), each);
+                frames += group.frames;
+            }
+        return frames >= kFewFrames ? delay : std::nullopt;
+    };
+    if (clock.recent.front().media > fromMedia - kLeanSpan)
+        return false;
+    const std::optional<int64_t> before = least(fromMedia);
+    const std::optional<int64_t> after = least(toMedia);
+    if (!before || !after)
+        return false;
+    const int64_t moved = *after - *before;
+    return (moved > 0) == (off > 0) && std::abs(moved - off) <= std::max(kEarlyNoise, std::abs(off) / 2);
+}
+
+void MediaClock::NoteRecent(TTrack& clock, int64_t media, int64_t arrival)
+{
+    const int64_t index = media >= 0 ? media / kEarlyWindow : -((-media + kEarlyWindow - 1) / kEarlyWindow);
+    const double ratio = clock.clockRate / clock.RateInUse();
+    std::vector<TRecentGroup>& recent = clock.recent;
+    if (!recent.empty() && recent.back().index == index)
+    {
+        TRecentGroup& group = recent.back();
+        ++group.frames;
+        if (arrival - Scale(media - group.media, ratio) < group.arrival)
+        {
+            group.media = media;
+            group.arrival = arrival;
+        }
+        return;
+    }
+    if (!recent.empty() && recent.back().index > index)
+        return; // a frame that came after later ones, whose group was closed
+    recent.push_back({.index = index, .media = media, .arrival = arrival, .frames = 1});
+    if (recent.size() > kRecentGroups)
+        recent.erase(recent.begin());
 }
 
 // The report before one that left the line of a stretch may lie past a change of the clock's rate, within what reports are off:
@@ -1084,6 +1159,7 @@ void MediaClock::Observe(Track track, int64_t mediaTime, uint32_t rtpTimestamp, 
         m_originsFalse = m_originsLeftForRate = true;
     if (clock.originMedia && !m_originsFalse)
         FollowDrift(clock, mediaTime, arrival);
+    NoteRecent(clock, mediaTime, arrival);
     clock.lastTimestamp = rtpTimestamp;
     // The pictures' rate dates the origins' instant on the source's wall clock: the sound's rate since then is taken again as
     // their own anchor finds theirs.

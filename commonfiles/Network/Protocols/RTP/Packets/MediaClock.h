@@ -68,6 +68,13 @@
 // that then go on from the two measure the new rate from the one that left: the one before was of the rate before. The rate
 // that the reports gave before is the stretch's without its last report, which may lie past the change by less than reports are
 // off.
+// A single report off the line does not tell a clock whose rate changed from a report that its sender paired off, but the
+// arrivals do: where the track's least delays, over the two seconds before the report against the two seconds before the one
+// before it, moved the same way by about as much as it lies off (within 4 ms, or half of that), the report that leaves the line,
+// by less than a jump or by as much as a rate makes, is taken as it stands (LeansWith). The track goes onto it at once, at the
+// rate since the report before, which the change lies in; the next report, which leaves that line the same way or goes on from
+// it, gives the new rate exactly. So the track lacks what the new rate makes until the first report after the change, and not
+// until the second. Through a link that holds what it is sent, the least delays are those of its releases, and tell nothing.
 // With origins, the pictures' first report dates their instant on the source's wall clock, so that the sound's first
 // report gives its true rate against them at once, before its reports span enough to measure it; but not through a link that
 // holds what it is sent and lets it through at once, as bunches of frames that come together over more media time than a busy
@@ -480,6 +487,15 @@ private:
         bool left = false;           // of the band through the origins' instant: given up
     };
 
+    // The least-delayed frame of a half second of a track's media time, against the rate in use when it came.
+    struct TRecentGroup
+    {
+        int64_t index = 0; // of the half second
+        int64_t media = 0;
+        int64_t arrival = 0;
+        int frames = 0;
+    };
+
     struct TOpeningFrame
     {
         int64_t arrival = 0;
@@ -572,6 +588,9 @@ private:
         bool stepByArrival = false;
         int64_t bunchFrom = 0; // the media time of the first of the frames that came together with its last one
         bool held = false;     // its frames came through a link that holds what it is sent and lets it through at once
+        // The least-delayed frame of each half second of its media time, of the last seconds, the oldest first: what its
+        // arrivals did between two of its reports (LeansWith).
+        std::vector<TRecentGroup> recent;
     };
 
     enum class Judgement
@@ -619,7 +638,13 @@ private:
     static double RateBetween(const TReport& from, const TReport& to);
     // Whether the track's reports up to `last` (its last one by default) lie three on one line, which gives their rate.
     static bool OnReportLine(const TTrack& clock, std::optional<TReport> last = std::nullopt);
-    void TakeReportedRate(TTrack& clock, const TReport& report);
+    // True where the report left the line of those before it, its arrivals since the one before leaning as far the same way:
+    // it is taken as it stands, as the first of a rate that changed.
+    bool TakeReportedRate(TTrack& clock, const TReport& report);
+    // Whether the track's least delays, from the frames of the report `from` to those of `to`, moved by about `off`, the way
+    // that a report which lies that far off the line of those before it says that its clock moved.
+    bool LeansWith(const TTrack& clock, uint32_t from, uint32_t to, int64_t off) const;
+    static void NoteRecent(TTrack& clock, int64_t media, int64_t arrival);
     static void LeaveRatedLine(TTrack& clock);
     void RateByOrigins();
     static void NoteBunch(TTrack& clock, int64_t media, int64_t arrival);

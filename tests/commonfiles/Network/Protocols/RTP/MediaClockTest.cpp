@@ -3431,6 +3431,7 @@ TEST(MediaClock, FollowsAClockThatChangesItsRateMidRun)
         bool bursts;
         int64_t followed; // after the change, when the sound is back in step for good
         std::vector<int64_t> reportSpacings{6 * kSecond};
+        bool jitter = true; // of up to 60 ms
     };
     const std::vector<Change> changes{{"from its rate to 0.5 % fast", 1, 1.005},
                                       {"from 0.5 % fast to its rate", 1.005, 1},
@@ -3438,19 +3439,25 @@ TEST(MediaClock, FollowsAClockThatChangesItsRateMidRun)
                                       {"from 0.3 % fast to 0.3 % slow", 1.003, 0.997}};
     // The arrivals' windows find a change within some windows of it, under 60 ms of jitter, and the track is re-anchored where
     // they put it, whether the change turns its clock faster or slower, and whether its rate before was found by the first
-    // seconds or by the windows of a run.
-    const std::vector<Basis> bases{{"true reports, jitter of up to 60 ms", true, Origins::None, false, 20 * kSecond},
-                                   {"true reports, bursts of 200 ms", true, Origins::None, true, 20 * kSecond},
-                                   {"true reports 6.5 s and 3 s apart in turn, jitter of up to 60 ms",
-                                    true,
-                                    Origins::None,
-                                    false,
-                                    20 * kSecond,
-                                    {6500 * kMs, 3 * kSecond}},
-                                   {"true origins, jitter of up to 60 ms", false, Origins::True, false, 25 * kSecond},
-                                   {"nothing to go by, jitter of up to 60 ms", false, Origins::None, false, 25 * kSecond}};
+    // seconds or by the windows of a run. True reports through a link that lets each packet through as it comes find it at the
+    // first report after it that leaves their line, where the least delays moved as far: the track lacks at most what the new
+    // rate makes until that report, some seconds, and not until the one after it.
+    const std::vector<Basis> bases{
+        {"true reports, jitter of up to 60 ms", true, Origins::None, false, 20 * kSecond},
+        {"true reports, bursts of 200 ms", true, Origins::None, true, 20 * kSecond},
+        {"true reports 6.5 s and 3 s apart in turn, jitter of up to 60 ms",
+         true,
+         Origins::None,
+         false,
+         20 * kSecond,
+         {6500 * kMs, 3 * kSecond}},
+        {"true reports 5 s apart, jitter of up to 60 ms", true, Origins::None, false, 20 * kSecond, {5 * kSecond}},
+        {"true reports, no jitter", true, Origins::None, false, 20 * kSecond, {6 * kSecond}, false},
+        {"true origins, jitter of up to 60 ms", false, Origins::True, false, 25 * kSecond},
+        {"nothing to go by, jitter of up to 60 ms", false, Origins::None, false, 25 * kSecond}};
     // Until the rate is found, what it lacks over some seconds; and once the first reports have come, in step.
     constexpr int64_t kUnfoundSpan = 15 * kSecond;
+    constexpr int64_t kReportsApart = 6500 * kMs; // the longest time between two reports of a track
     constexpr int64_t kFirstReports = 3 * kSecond;
     constexpr double kReportsMeasure = 30e-6;
     constexpr double kWindowsMeasure = 150e-6; // least delays under 60 ms of jitter, over the minute and a half of a figure
@@ -3463,8 +3470,9 @@ TEST(MediaClock, FollowsAClockThatChangesItsRateMidRun)
                     const Pattern pattern{.name = std::string(video ? "a picture" : "a sound") + " clock " + change.name +
                                                   " at " + std::to_string(at / kSecond) + " s, " + basis.name,
                                           .length = 180 * kSecond,
-                                          .delay = basis.bursts ? std::function([](Track, int64_t sent) { return Burst(sent); })
-                                                                : std::function(DrawnJitter),
+                                          .delay = basis.bursts   ? std::function([](Track, int64_t sent) { return Burst(sent); })
+                                                   : basis.jitter ? std::function(DrawnJitter)
+                                                                  : std::function([](Track, int64_t) { return int64_t{0}; }),
                                           .audioSpeed = video ? 1 : change.before,
                                           .reports = basis.reports,
                                           .origins = basis.origins,
@@ -3478,8 +3486,9 @@ TEST(MediaClock, FollowsAClockThatChangesItsRateMidRun)
                     const test::LogCapture log(LogLevel::Warning);
                     const Played played = Play(pattern);
 
-                    const auto lacks = [&](double speed) {
-                        return static_cast<int64_t>(std::abs(speed - 1) * static_cast<double>(kUnfoundSpan));
+                    const bool leans = basis.reports && !basis.bursts;
+                    const auto lacks = [&](double speed, int64_t span) {
+                        return static_cast<int64_t>(std::abs(speed - 1) * static_cast<double>(span));
                     };
                     for (int64_t from = basis.reports ? kFirstReports : 0; from < pattern.length; from += kSecond)
                     {
@@ -3488,9 +3497,10 @@ TEST(MediaClock, FollowsAClockThatChangesItsRateMidRun)
                         const bool drifts = from >= at && from < at + basis.followed;
                         // A clock that runs off from the first second is found within that second on its reports, and
                         // within some seconds on its arrivals.
-                        const int64_t bound = kInStep + (drifts      ? lacks(change.after / change.before)
-                                                         : from < at ? lacks(change.before)
-                                                                     : 0);
+                        const int64_t bound =
+                            kInStep + (drifts      ? lacks(change.after / change.before, leans ? kReportsApart : kUnfoundSpan)
+                                       : from < at ? lacks(change.before, kUnfoundSpan)
+                                                   : 0);
                         if (std::abs(*offset) > bound)
                         {
                             ADD_FAILURE() << "the sound " << *offset / kMs << " ms off its pictures at " << from / kSecond
@@ -3537,6 +3547,49 @@ TEST(MediaClock, FollowsAClockThatChangesItsRateMidRun)
                         EXPECT_GE(first + changed, offAfter ? 1u : 0u) << log.Text();
                     }
                 }
+}
+
+// A single report in the middle of a run that its sender paired off, by less than a jump or by more, on true clocks under 60 ms
+// of jitter, and alone or while the link's queue grows by as much as it lies off: the arrivals since the report before do not
+// lean with it as a clock whose rate changed makes them, and it moves nothing, nor is any rate said.
+TEST(MediaClock, TakesNoRateFromASingleReportPairedOffInTheMiddleOfARun)
+{
+    constexpr int kOffReport = 5; // the track's sixth report, some 30 s in
+    for (const Track track : {Track::Video, Track::Audio})
+        for (const int64_t off : {8 * kMs, -8 * kMs, 20 * kMs, -20 * kMs, 35 * kMs, -35 * kMs})
+            for (const bool queue : {false, true})
+            {
+                const int64_t offAt = 2 * kSecond + (track == Track::Audio ? kSecond / 2 : 0) + kOffReport * 6 * kSecond;
+                // A queue that grows evenly over the 6 s before the report by a tenth of what the report lies off, then
+                // empties: less than the report says, and so no lean with it.
+                const auto delay = [queue, off, offAt](Track each, int64_t sent) {
+                    const int64_t into = sent - (offAt - 6 * kSecond);
+                    const int64_t grows =
+                        queue && into >= 0 && into < 6 * kSecond ? std::abs(off) / 10 * into / (6 * kSecond) : 0;
+                    return DrawnJitter(each, sent) + grows;
+                };
+                const Pattern pattern{
+                    .name = std::string(track == Track::Video ? "the pictures'" : "the sound's") + " report " +
+                            std::to_string(off / kMs) + " ms off" + (queue ? ", a queue that grows before it" : ""),
+                    .length = 90 * kSecond,
+                    .delay = delay,
+                    .reports = true,
+                    .reportOff = [track, off](Track each, int index) { return each == track && index == kOffReport ? off : 0; }};
+                SCOPED_TRACE(pattern.name);
+                const test::LogCapture log(LogLevel::Warning);
+                const Played played = Play(pattern);
+                for (int64_t from = 3 * kSecond; from < pattern.length; from += kSecond)
+                {
+                    const std::optional<int64_t> offset = OffsetAt(played, from);
+                    ASSERT_TRUE(offset) << from / kSecond << " s";
+                    if (std::abs(*offset) > kInStep)
+                    {
+                        ADD_FAILURE() << "the sound " << *offset / kMs << " ms off its pictures at " << from / kSecond << " s";
+                        break;
+                    }
+                }
+                EXPECT_EQ(log.Count("Hz"), 0u) << log.Text();
+            }
 }
 
 // A camera that gives only one of the two things that put its tracks against each other, RTP-Info or sender reports, and clocks
