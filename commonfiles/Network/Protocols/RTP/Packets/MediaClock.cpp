@@ -98,6 +98,7 @@ constexpr int64_t kDriftEvery = 2 * kSecond;
 constexpr int64_t kDriftSpan = 16 * kSecond;
 constexpr int64_t kDriftNoise = 8 * kMillisecond;
 constexpr int64_t kDriftHeld = 4 * kSecond;
+constexpr double kDriftChance = 3;
 constexpr size_t kDriftMostPoints = 1024; // of its hull, which few delays make
 // A move that the line makes is taken up at half the pace of a settling one (kSpreadPpm), since a spread of the track's own
 // course comes on top of it.
@@ -958,6 +959,20 @@ void MediaClock::FollowDrift(TTrack& track, int64_t media, int64_t arrival)
     TakeDrift();
 }
 
+// How far the tracks' lines on the origins may move them apart by chance: a calm link's noise, or under a jitter whose least
+// delays scatter more than that, kDriftChance times their scatter, as each track's windows have seen it. Exact clocks under 100
+// ms of jitter, on one connection that lets no frame overtake another, drew lines some 20 ms apart over 20 s, 2.6 times that
+// scatter. The windows of a track in long blocks hold a block or two, whose delay is the jitter as it fell and no least delay:
+// the line under all its blocks is nearer than that.
+double MediaClock::DriftNoise() const
+{
+    const auto scatter = [](const TTrack& track) {
+        return track.leastSpacing >= kWindow / 2 ? 0.0 : static_cast<double>(ScatterSeen(track.own));
+    };
+    const double seen = std::hypot(scatter(Get(Track::Video)), scatter(Get(Track::Audio)));
+    return std::max(static_cast<double>(kDriftNoise), kDriftChance * seen);
+}
+
 // What keeps the tracks in step on the origins is their rate against each other: once their lines move them apart by more than
 // noise, each track is carried at the rate of its own line from its origin on, and from then on as its line is measured again.
 // Until then the slew follows what they share, as the clocks of a camera that all run a little fast. Within the slew nothing is
@@ -979,7 +994,7 @@ void MediaClock::TakeDrift()
         // A line that few frames lie near may stay some seconds off before they come: the tracks are apart once their lines
         // have said so over kDriftHeld.
         const int64_t now = std::max(a.hull.back().media, b.hull.back().media);
-        if (apart <= static_cast<double>(kDriftNoise))
+        if (apart <= DriftNoise())
         {
             m_apartSince.reset();
             return;

@@ -4108,7 +4108,9 @@ TEST(MediaClock, SaysNoRateNorStepUnderJitterThatTheClockDoesNotShow)
                         if (exact)
                         {
                             EXPECT_EQ(log.Text(), "");
-                            for (int64_t at = 0; clock.video && clock.audio && reports && at < pattern.length; at += kSecond)
+                            for (int64_t at = 0;
+                                 clock.video && clock.audio && (reports || origins == Origins::True) && at < pattern.length;
+                                 at += kSecond)
                                 if (const std::optional<int64_t> offset = OffsetAt(played, at);
                                     at >= 5 * kSecond && offset && std::abs(*offset) > kInStep)
                                 {
