@@ -1029,7 +1029,9 @@ void MediaClock::Observe(Track track, int64_t mediaTime, uint32_t rtpTimestamp, 
     TTrack& clock = Get(track);
     if (!clock.IsThere())
         return;
+    const TShift unstepped = clock.shift;
     FollowStep(clock, mediaTime, rtpTimestamp, arrival);
+    const bool followsOn = clock.shift.media == unstepped.media && clock.shift.ticks == unstepped.ticks;
     clock.otherLateness = LatenessOf(Get(track == Track::Video ? Track::Audio : Track::Video));
     mediaTime += clock.shift.media;
     rtpTimestamp += clock.shift.ticks;
@@ -1080,8 +1082,13 @@ void MediaClock::Observe(Track track, int64_t mediaTime, uint32_t rtpTimestamp, 
     switch (Feed(clock.own, clock, mediaTime, arrival, true))
     {
     case Judgement::Early:
-        if (TakeRateOfEarlyFrame(clock, mediaTime, arrival))
+        // Its RTP time went on from the last frame's: a rate, or a network whose delay fell, and no step of the clock.
+        if (followsOn)
+        {
+            if (!TakeRateOfEarlyFrame(clock, mediaTime, arrival))
+                NewRun(clock.own, mediaTime, arrival);
             break;
+        }
         SayJump(clock, clock.own.base - clock.own.DelayOf(mediaTime, arrival));
         NewRun(clock.own, mediaTime, arrival);
         // Its reports tell of the clock that it had: they are waited for again.
@@ -1180,7 +1187,7 @@ void MediaClock::Observe(Track track, int64_t mediaTime, uint32_t rtpTimestamp, 
 // spacing (FollowStep), shows a clock that runs fast beyond what the slew followed: no delay of the network is less than none, so
 // the line through that frame under the least delays of the run's first half (its floor groups) is the clock's rate, within what
 // their scatter over that span allows. The run begins again at the frame, at that rate, which is said: a rate, and not a step.
-// False where the run has no such groups yet, or no clock runs at that rate.
+// False where the run has no such groups yet, or no clock runs at that rate: the run then begins again at the frame, unsaid.
 bool MediaClock::TakeRateOfEarlyFrame(TTrack& clock, int64_t media, int64_t arrival)
 {
     TAnchor& anchor = clock.own;

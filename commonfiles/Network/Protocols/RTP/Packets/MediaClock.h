@@ -44,7 +44,8 @@
 // once. A frame that comes that much before its anchor allows while its RTP time follows the last one's at the
 // track's spacing shows no step but a clock that ran faster than the slew followed, since no frame comes less delayed than
 // none: the line through it under the least delays of the first half of its run (its floor groups) is the clock's rate, within
-// their scatter over that half, and the run begins again at that frame at that rate, said once as a rate (TakeRateOfEarlyFrame).
+// their scatter over that half, and the run begins again at that frame at that rate, said once as a rate (TakeRateOfEarlyFrame);
+// where the run has no such groups yet, it begins again there, unsaid, and its origin and reports hold.
 // The track's first report of the stepped clock after such a pause gives the step's size exactly: what it moves the track's
 // times by, up to a quarter of a second, is what the arrivals were off, no jump of the reports, and the track goes where the
 // report puts it, spread as a re-anchoring is. The frames observed before the step keep the clock of
@@ -93,7 +94,9 @@
 // On the origins, a track whose clock runs within the slew of its SDP rate would drift from the other track without end, since
 // the shared anchor follows what the tracks share and the windows of its own anchor see less than their noise: the line under
 // its delays against its origin, over its whole run but the first seconds, gives its rate within a few ppm, and once the tracks'
-// lines move them apart by more than their noise, each track is carried at its own line's rate from its origin on. Nothing says
+// lines move them apart by more than their noise (a calm link's, or, under a jitter whose least delays scatter more, three times
+// what that scatter, as each track's windows have seen it, moves two lines apart by: DriftNoise), each track is carried at its
+// own line's rate from its origin on. Nothing says
 // a rate within the slew. Delays that all lie on one line, as arrivals with no jitter at all give them, are that line.
 //
 // Through such a link, where one connection carries both tracks in the order sent, each picture came between two blocks of the
