@@ -13,6 +13,16 @@
 namespace
 {
 
+// The scatter of the least of a window's delays, as the least of as many draws of the jitter that their mean shows
+// (EarlyWindowNoise).
+int64_t ScatterOfLeast(int64_t sum, int64_t frames, int64_t together, int64_t least)
+{
+    if (frames < 2 || 2 * together > frames)
+        return 0;
+    const int64_t aboveLeast = sum / frames - least;
+    return 2 * aboveLeast / (frames + 1);
+}
+
 constexpr int64_t kSecond = 10'000'000;
 constexpr int64_t kMillisecond = kSecond / 1000;
 constexpr double kMillion = 1e6;
@@ -32,8 +42,9 @@ constexpr int64_t kDelayNoise = 10 * kMillisecond;
 constexpr int64_t kRateSaidSpan = 90 * kSecond;
 constexpr size_t kMaxPoints = 64;
 constexpr size_t kLateWindows = 5;
-constexpr size_t kSparsePoints = 6; // of a track whose windows hold a frame each
-constexpr int kFewFrames = 8;       // in a window, whose least delay lies near the line only by chance
+constexpr size_t kSparsePoints = 6;    // of a track whose windows hold a frame each
+constexpr int kFewFrames = 8;          // in a window, whose least delay lies near the line only by chance
+constexpr size_t kLeastMovesKept = 32; // of the windows' least delays from one to the next, that tell their scatter
 // How far two reports of one track may disagree with its RTP clock: a sender reads its two clocks at nearly the same instant.
 constexpr int64_t kReportTolerance = 20 * kMillisecond;
 // How far a report may lie from the line of those before it and still be on it.
@@ -92,6 +103,7 @@ constexpr int64_t kDriftEvery = 2 * kSecond;
 constexpr int64_t kDriftSpan = 16 * kSecond;
 constexpr int64_t kDriftNoise = 8 * kMillisecond;
 constexpr int64_t kDriftHeld = 4 * kSecond;
+constexpr double kDriftChance = 3;
 constexpr size_t kDriftMostPoints = 1024; // of its hull, which few delays make
 // A move that the line makes is taken up at half the pace of a settling one (kSpreadPpm), since a spread of the track's own
 // course comes on top of it.
@@ -1022,6 +1034,20 @@ void MediaClock::FollowDrift(TTrack& track, int64_t media, int64_t arrival)
     TakeDrift();
 }
 
+// How far the tracks' lines on the origins may move them apart by chance: a calm link's noise, or under a jitter whose least
+// delays scatter more than that, kDriftChance times their scatter, as each track's windows have seen it. Exact clocks under 100
+// ms of jitter, on one connection that lets no frame overtake another, drew lines some 20 ms apart over 20 s, 2.6 times that
+// scatter. The windows of a track in long blocks hold a block or two, whose delay is the jitter as it fell and no least delay:
+// the line under all its blocks is nearer than that.
+double MediaClock::DriftNoise() const
+{
+    const auto scatter = [](const TTrack& track) {
+        return track.leastSpacing >= kWindow / 2 ? 0.0 : static_cast<double>(ScatterSeen(track.own));
+    };
+    const double seen = std::hypot(scatter(Get(Track::Video)), scatter(Get(Track::Audio)));
+    return std::max(static_cast<double>(kDriftNoise), kDriftChance * seen);
+}
+
 // What keeps the tracks in step on the origins is their rate against each other: once their lines move them apart by more than
 // noise, each track is carried at the rate of its own line from its origin on, and from then on as its line is measured again.
 // Until then the slew follows what they share, as the clocks of a camera that all run a little fast. Within the slew nothing is
@@ -1043,7 +1069,7 @@ void MediaClock::TakeDrift()
         // A line that few frames lie near may stay some seconds off before they come: the tracks are apart once their lines
         // have said so over kDriftHeld.
         const int64_t now = std::max(a.hull.back().media, b.hull.back().media);
-        if (apart <= static_cast<double>(kDriftNoise))
+        if (apart <= DriftNoise())
         {
             m_apartSince.reset();
             return;
@@ -1078,7 +1104,9 @@ void MediaClock::Observe(Track track, int64_t mediaTime, uint32_t rtpTimestamp, 
     TTrack& clock = Get(track);
     if (!clock.IsThere())
         return;
+    const TShift unstepped = clock.shift;
     FollowStep(clock, mediaTime, rtpTimestamp, arrival);
+    const bool followsOn = clock.shift.media == unstepped.media && clock.shift.ticks == unstepped.ticks;
     clock.otherLateness = LatenessOf(Get(track == Track::Video ? Track::Audio : Track::Video));
     mediaTime += clock.shift.media;
     rtpTimestamp += clock.shift.ticks;
@@ -1130,6 +1158,13 @@ void MediaClock::Observe(Track track, int64_t mediaTime, uint32_t rtpTimestamp, 
     switch (Feed(clock.own, clock, mediaTime, arrival, true, ownJudgement))
     {
     case Judgement::Early:
+        // Its RTP time went on from the last frame's: a rate, or a network whose delay fell, and no step of the clock.
+        if (followsOn)
+        {
+            if (!TakeRateOfEarlyFrame(clock, mediaTime, arrival))
+                NewRun(clock.own, mediaTime, arrival);
+            break;
+        }
         SayJump(clock, clock.own.base - clock.own.DelayOf(mediaTime, arrival));
         NewRun(clock.own, mediaTime, arrival);
         // Its reports tell of the clock that it had: they are waited for again.
@@ -1201,6 +1236,7 @@ void MediaClock::Observe(Track track, int64_t mediaTime, uint32_t rtpTimestamp, 
         m_shared.window = m_shared.windowFirst = {shared, m_shared.DelayOf(shared, arrival)};
         m_shared.windowMediaEnd = shared;
         m_shared.windowFrames = m_shared.windowBunched = 0;
+        m_shared.windowSum = 0;
     }
     clock.observedRate = LineRate(clock, basis);
     // On the origins each track's own anchor finds its rate and its steps; the shared one only follows the least delay.
@@ -1223,6 +1259,30 @@ void MediaClock::Observe(Track track, int64_t mediaTime, uint32_t rtpTimestamp, 
     {
         m_firstArrival = arrival;
     }
+}
+
+// A frame that came earlier than its anchor allows, by more than a step must be, while its RTP time went on at the track's
+// spacing (FollowStep), shows a clock that runs fast beyond what the slew followed: no delay of the network is less than none, so
+// the line through that frame under the least delays of the run's first half (its floor groups) is the clock's rate, within what
+// their scatter over that span allows. The run begins again at the frame, at that rate, which is said: a rate, and not a step.
+// False where the run has no such groups yet, or no clock runs at that rate: the run then begins again at the frame, unsaid.
+bool MediaClock::TakeRateOfEarlyFrame(TTrack& clock, int64_t media, int64_t arrival)
+{
+    TAnchor& anchor = clock.own;
+    const int64_t delay = arrival - media;
+    const int64_t half = (media - anchor.runStart) / 2;
+    std::optional<double> slope;
+    for (const TPoint& group : anchor.floor)
+        if (media - group.media >= half && group.media > anchor.runStart)
+            slope = std::max(slope.value_or(-1.0),
+                             static_cast<double>(delay - group.delay) / static_cast<double>(media - group.media));
+    if (!slope || std::abs(*slope) > kMaxEarlyDrift || std::abs(*slope) * kMillion <= kMaxSlewPpm)
+        return false;
+    anchor.ratio = 1 + *slope;
+    NewRun(anchor, media, arrival);
+    anchor.rateMeasured = true;
+    SayRate(anchor, clock, true);
+    return true;
 }
 
 // A step of a track's clock, ahead or back, is no step of time: the frame that shows it follows the last one by the track's
@@ -1248,6 +1308,10 @@ void MediaClock::FollowStep(TTrack& clock, int64_t mediaTime, uint32_t rtpTimest
     const int64_t advanceTicks = paused ? advance * clock.clockRate / kSecond : clock.regularTicks;
     const int64_t step = media - anchor.lastMedia - advance;
     const int64_t stepTicks = static_cast<int32_t>(rtpTimestamp + clock.shift.ticks - clock.lastTimestamp) - advanceTicks;
+    // A frame that comes earlier than the anchor allows while its RTP time follows the last one at the track's spacing shows a
+    // clock that ran faster than the slew follows, and no step of it (TakeRateOfEarlyFrame).
+    if (!paused && !back && std::abs(step) < kJumpLimit)
+        return;
     const int64_t before = anchor.lastMedia - clock.shift.media;
     clock.shiftBeforeStep = clock.shift;
     clock.steppedAt = anchor.lastMedia + advance;
@@ -2124,12 +2188,14 @@ auto MediaClock::Feed(TAnchor& anchor, TTrack& track, int64_t media, int64_t arr
         anchor.windowFirst = anchor.window;
         anchor.windowMediaEnd = media;
         anchor.windowFrames = anchor.windowBunched = 0;
+        anchor.windowSum = 0;
     }
     else if (delay < anchor.window.delay)
     {
         anchor.window = {media, delay};
     }
     ++anchor.windowFrames;
+    anchor.windowSum += delay;
     anchor.windowBunched += arrival - anchor.lastArrival <= kMillisecond;
     anchor.windowEnd = arrival;
     anchor.windowMediaEnd = std::max(anchor.windowMediaEnd, media);
@@ -2178,6 +2244,15 @@ bool MediaClock::CloseWindow(TAnchor& anchor, TTrack& track, bool own)
     points.back().bunched = 2 * anchor.windowBunched > anchor.windowFrames;
     // The least of a few frames, as a window of long blocks of sound holds, is the jitter as it fell, whatever they span.
     points.back().alone = spans < kWindow / 2 || (own && anchor.windowFrames < kFewFrames);
+    if (anchor.lastWindow.delay != kNoDelay)
+    {
+        anchor.leastMoves.push_back(anchor.window.delay - anchor.lastWindow.delay);
+        if (anchor.leastMoves.size() > kLeastMovesKept)
+            anchor.leastMoves.erase(anchor.leastMoves.begin());
+    }
+    anchor.lastWindow = anchor.window;
+    points.back().noise = std::max(
+        ScatterOfLeast(anchor.windowSum, anchor.windowFrames, anchor.windowBunched, anchor.window.delay), ScatterSeen(anchor));
     if (points.size() > kMaxPoints)
         points.erase(points.begin());
     if (points.size() < 3)
@@ -2313,7 +2388,11 @@ bool MediaClock::CloseWindow(TAnchor& anchor, TTrack& track, bool own)
             SayRate(anchor, track, own);
         return false;
     }
-    if (std::abs(drift) <= static_cast<int64_t>(static_cast<double>(span) * kMaxSlewPpm / kMillion) + 2 * kDelayNoise)
+    // Beyond the slew by more than a calm link's noise, and by more than the scatter of the windows' least delays under the
+    // jitter seen makes a line of as many windows drift by chance: under 200 ms of jitter half a dozen of them lie near a line
+    // some tenths of a percent off now and then, all the more since the measure begins again wherever they leave their line.
+    const double chance = std::max(2 * static_cast<double>(kDelayNoise), ChanceDrift(points.begin(), points.end()));
+    if (static_cast<double>(std::abs(drift)) <= static_cast<double>(span) * kMaxSlewPpm / kMillion + chance)
         return false;
 
     // Windows of long blocks that hold a frame each give its delay as the network's jitter fell, and no least delay: only more
@@ -2455,25 +2534,50 @@ std::optional<double> MediaClock::EarlyDrift(const TAnchor& anchor)
 double MediaClock::EarlyBound(const TAnchor& anchor, size_t from)
 {
     const auto first = anchor.early.begin() + static_cast<std::ptrdiff_t>(from);
-    const auto count = static_cast<double>(anchor.early.end() - first);
+    const auto span = static_cast<double>(anchor.early.back().media - first->media);
+    return span * kMaxSlewPpm / kMillion + std::max(2 * static_cast<double>(kEarlyNoise), ChanceDrift(first, anchor.early.end()));
+}
+
+// How far a window's least delay scatters from the line of the others, by how much they moved from one window to the next, about
+// the middle of those moves (which a clock at another rate shifts alike): the least of a window's frames is no fixed point under
+// jitter, and where the frames cannot overtake each other, as on one connection, fewer of them are draws than their count says.
+int64_t MediaClock::ScatterSeen(const TAnchor& anchor)
+{
+    if (anchor.leastMoves.size() < 3)
+        return 0;
+    std::vector<int64_t> moves = anchor.leastMoves;
+    const auto middle = moves.begin() + static_cast<std::ptrdiff_t>(moves.size() / 2);
+    std::ranges::nth_element(moves, middle);
+    const int64_t typical = *middle;
+    for (int64_t& move : moves)
+        move = std::abs(move - typical);
+    std::ranges::nth_element(moves, middle);
+    // The middle of the moves' distances from their middle is 0.67 of their spread for a normal scatter, and a move is the
+    // difference of two windows' scatters, √2 of one.
+    return static_cast<int64_t>(static_cast<double>(*middle) * 1.4826 / std::sqrt(2.0));
+}
+
+// The drift over their span that a line of points whose delays scatter as their noise says takes by chance, at kEarlyChance
+// times the spread of its slope.
+double MediaClock::ChanceDrift(std::vector<TPoint>::const_iterator first, std::vector<TPoint>::const_iterator end)
+{
+    const auto count = static_cast<double>(end - first);
     double meanMedia = 0;
     std::vector<int64_t> noises;
-    for (auto point = first; point != anchor.early.end(); ++point)
+    for (auto point = first; point != end; ++point)
     {
         meanMedia += static_cast<double>(point->media - first->media) / count;
         noises.push_back(point->noise);
     }
     double spread = 0;
-    for (auto point = first; point != anchor.early.end(); ++point)
+    for (auto point = first; point != end; ++point)
         spread += std::pow(static_cast<double>(point->media - first->media) - meanMedia, 2);
     // Of the windows' noises, the middle one: a window across the end of a queue that drained holds delays that fell by far more
     // than any jitter, and no scatter of its least.
     const auto middle = noises.begin() + static_cast<std::ptrdiff_t>(noises.size() / 2);
     std::ranges::nth_element(noises, middle);
-    const auto span = static_cast<double>(anchor.early.back().media - first->media);
-    // The drift over the span that a line of points that scatter so takes by chance, at kEarlyChance times its spread.
-    const double chance = spread > 0 ? kEarlyChance * static_cast<double>(*middle) * span / std::sqrt(spread) : 0;
-    return span * kMaxSlewPpm / kMillion + std::max(2 * static_cast<double>(kEarlyNoise), chance);
+    const auto span = static_cast<double>((end - 1)->media - first->media);
+    return spread > 0 ? kEarlyChance * static_cast<double>(*middle) * span / std::sqrt(spread) : 0;
 }
 
 // The scatter of the least delay of the short window that is open. The least of n draws of a jitter lies above the floor of the
@@ -2484,11 +2588,7 @@ double MediaClock::EarlyBound(const TAnchor& anchor, size_t from)
 // its link as one that holds, and its later windows are draws all the same.
 int64_t MediaClock::EarlyWindowNoise(const TAnchor& anchor)
 {
-    const int64_t frames = anchor.earlyFrames;
-    if (frames < 2 || 2 * anchor.earlyTogether > frames)
-        return 0;
-    const int64_t aboveLeast = anchor.earlySum / frames - anchor.earlyWindow.delay;
-    return 2 * aboveLeast / (frames + 1);
+    return ScatterOfLeast(anchor.earlySum, anchor.earlyFrames, anchor.earlyTogether, anchor.earlyWindow.delay);
 }
 
 // The least and the mean delay of each release, of a track whose frames come through a link that holds what it is sent.
@@ -2940,7 +3040,8 @@ void MediaClock::Rebase(TAnchor& anchor, int64_t media, double ratio) const
     anchor.lastDelay = moved(old.lastDelay, old.lastMedia);
     anchor.earlyWindow.delay = moved(old.earlyWindow.delay, old.earlyWindow.media);
     anchor.earlySum += old.earlyFrames * (anchor.earlyWindow.delay - old.earlyWindow.delay);
-    for (TPoint* point : {&anchor.orderWindow, &anchor.orderEarlier})
+    anchor.windowSum += old.windowFrames * (anchor.window.delay - old.window.delay);
+    for (TPoint* point : {&anchor.orderWindow, &anchor.orderEarlier, &anchor.lastWindow})
         if (point->delay != kNoDelay)
             point->delay = moved(point->delay, point->media);
     for (std::vector<TPoint>* points : {&anchor.points, &anchor.early})
@@ -2965,6 +3066,8 @@ void MediaClock::BeginAt(TAnchor& anchor, int64_t media, int64_t arrival)
     anchor.windowMediaEnd = media;
     anchor.windowFrames = 1;
     anchor.windowBunched = 0;
+    anchor.windowSum = delay;
+    anchor.lastWindow = {.delay = kNoDelay};
     anchor.earlier = delay;
     anchor.points.clear();
     anchor.lateWindows = 0;
@@ -2996,6 +3099,8 @@ void MediaClock::NewRun(TAnchor& anchor, int64_t media, int64_t arrival) const
     anchor.windowMediaEnd = media;
     anchor.windowFrames = 1;
     anchor.windowBunched = 0;
+    anchor.windowSum = arrival;
+    anchor.lastWindow = {.delay = kNoDelay};
     anchor.earlier = arrival;
     anchor.points.clear();
     anchor.lateWindows = 0;

@@ -10,7 +10,12 @@
 // lowest line under them at their likeliest slope within the slew of its rate (FloorAt), so that its line does not wander with
 // the jitter. A clock that runs at
 // another rate than it says by more than that slew can follow is said once and starts a new run; the rate that was found is kept,
-// and the first seconds of no later run take another. A clock that changes its rate within a run, as a crystal that warms up or a
+// and the first seconds of no later run take another. The run's windows show such a rate only where their line leaves the slew
+// by more than a calm link's noise and by more than the scatter of their least delays could tilt a line of as many windows by
+// chance, as that scatter shows in how they moved from window to window under the jitter that the track has seen (ScatterSeen,
+// ChanceDrift): under 200 ms of jitter, on one connection that lets no frame overtake another, a window's least delay scatters by
+// tens of milliseconds, and since the measure begins again wherever the windows leave their line, half a dozen of them lie on a
+// line some tenths of a percent off now and then. A clock that changes its rate within a run, as a crystal that warms up or a
 // clock that NTP steers does, leaves the line of the run's windows: the windows since the change lie on a line of their own, and
 // once they span some seconds that is the rate taken (KeepSinceRateChange), the track re-anchored where they put it, and each
 // change beyond the slew said, as the first rate is. The rate before the change is said at the figure of the windows before it,
@@ -36,7 +41,12 @@
 // though it came as little delayed as the track's frames come, and the least delayed of the frames of the next kOpening, which
 // wait for their places, then places them, as a run's start is placed: SettleStep), and the track's later frames and reports are
 // moved by the step, so that its anchors, origin and reports go on as before, nothing is stacked and nothing left out; it is said
-// once. The track's first report of the stepped clock after such a pause gives the step's size exactly: what it moves the track's
+// once. A frame that comes that much before its anchor allows while its RTP time follows the last one's at the
+// track's spacing shows no step but a clock that ran faster than the slew followed, since no frame comes less delayed than
+// none: the line through it under the least delays of the first half of its run (its floor groups) is the clock's rate, within
+// their scatter over that half, and the run begins again at that frame at that rate, said once as a rate (TakeRateOfEarlyFrame);
+// where the run has no such groups yet, it begins again there, unsaid, and its origin and reports hold.
+// The track's first report of the stepped clock after such a pause gives the step's size exactly: what it moves the track's
 // times by, up to a quarter of a second, is what the arrivals were off, no jump of the reports, and the track goes where the
 // report puts it, spread as a re-anchoring is. The frames observed before the step keep the clock of
 // before it when they are placed after it, and so does a report of that clock that comes after the step. Smaller steps, a
@@ -91,7 +101,9 @@
 // On the origins, a track whose clock runs within the slew of its SDP rate would drift from the other track without end, since
 // the shared anchor follows what the tracks share and the windows of its own anchor see less than their noise: the line under
 // its delays against its origin, over its whole run but the first seconds, gives its rate within a few ppm, and once the tracks'
-// lines move them apart by more than their noise, each track is carried at its own line's rate from its origin on. Nothing says
+// lines move them apart by more than their noise (a calm link's, or, under a jitter whose least delays scatter more, three times
+// what that scatter, as each track's windows have seen it, moves two lines apart by: DriftNoise), each track is carried at its
+// own line's rate from its origin on. Nothing says
 // a rate within the slew. Delays that all lie on one line, as arrivals with no jitter at all give them, are that line.
 //
 // Through such a link, where one connection carries both tracks in the order sent, each picture came between two blocks of the
@@ -363,9 +375,14 @@ private:
         TPoint windowFirst;         // its first frame
         int windowFrames = 0;       // observed in it
         int windowBunched = 0;      // of those, that came at once with the frame before them
+        int64_t windowSum = 0;      // of the delays of its frames, by which its least delay's noise is known
         int64_t earlier = 0;
         std::vector<TPoint> points; // of the windows of this run, the oldest first
-        size_t lateWindows = 0;     // the newest, above the line of those before
+        // What the least delays of its last windows moved by from each window to the next, of this run and those before, and
+        // the last window of this run: how far their least delays scatter under the jitter that the track has seen.
+        std::vector<int64_t> leastMoves;
+        TPoint lastWindow{.delay = kNoDelay};
+        size_t lateWindows = 0; // the newest, above the line of those before
         // The least delays of the short windows of a run's first seconds, by which a rate far from the slew is found early.
         std::vector<TPoint> early;
         TPoint earlyWindow;
@@ -613,6 +630,7 @@ private:
     void StandOnOrigins();
     void FollowEntry();
     void FollowStep(TTrack& clock, int64_t mediaTime, uint32_t rtpTimestamp, int64_t arrival);
+    bool TakeRateOfEarlyFrame(TTrack& clock, int64_t media, int64_t arrival);
     void WatchOpening(TTrack& track, int64_t media, int64_t arrival);
     bool ShowsStep(const TTrack& clock, int64_t media, int64_t arrival) const;
     void SettleStep(TTrack& clock, int64_t& media, uint32_t& rtpTimestamp, int64_t arrival);
@@ -656,6 +674,7 @@ private:
     void TakeOrderRate();
     void FollowDrift(TTrack& track, int64_t media, int64_t arrival);
     void TakeDrift();
+    double DriftNoise() const;
     void ForgetOrigins();
     static bool IsEarly(const TAnchor& anchor, int64_t media, int64_t arrival);
     static bool FallsFasterThanAClock(const TPoint& from, int64_t media, int64_t delay);
@@ -687,6 +706,8 @@ private:
     static std::optional<double> EarlyDrift(const TAnchor& anchor);
     static double EarlyBound(const TAnchor& anchor, size_t from);
     static int64_t EarlyWindowNoise(const TAnchor& anchor);
+    static int64_t ScatterSeen(const TAnchor& anchor);
+    static double ChanceDrift(std::vector<TPoint>::const_iterator first, std::vector<TPoint>::const_iterator end);
     static double SharedFall(const TAnchor& one, const TAnchor& other);
     void KeepOrder(Track track, int64_t media, uint64_t position);
     static std::pair<const TSent*, const TSent*> Around(const std::vector<TSent>& sent, uint64_t position);

@@ -4101,3 +4101,84 @@ TEST(MediaClock, TakesNoRateFromTheLineThatAJitteredOpeningDrawsByChance)
             }
         }
 }
+
+// Under jitter of 100 to 300 ms, drawn afresh for each frame, uniform from none (one-sided) or about its middle (two-sided), on
+// the one connection that keeps the frames in the order sent: a window's least delay scatters by tens of milliseconds, and
+// where the measure begins again at every window that leaves the line, half a dozen windows lie near a line some tenths of a
+// percent off now and then. True clocks, of both tracks or of one, on RTP-Info or nothing, with reports or without, are given no
+// rate and no step, and with reports the sound keeps by its pictures. A clock 0.1 to 0.5 % off is never said to step (its RTP
+// times go on at their spacing), and a rate said for it is said once, within what the evidence can measure: the scatter of the
+// least delays (up to some 45 ms) over half the time that showed it (half a minute or more), 0.15 %.
+TEST(MediaClock, SaysNoRateNorStepUnderJitterThatTheClockDoesNotShow)
+{
+    struct Clock
+    {
+        const char* name;
+        double videoSpeed;
+        double audioSpeed;
+        bool video;
+        bool audio;
+    };
+    const std::array clocks{Clock{"true clocks", 1, 1, true, true},
+                            Clock{"pictures alone, true", 1, 1, true, false},
+                            Clock{"sound alone, true", 1, 1, false, true},
+                            Clock{"sound 0.5 % fast", 1, 1.005, true, true},
+                            Clock{"pictures 0.3 % slow", 0.997, 1, true, true},
+                            Clock{"pictures 0.1 % fast", 1.001, 1, true, true},
+                            Clock{"sound alone, 0.5 % fast", 1, 1.005, false, true},
+                            Clock{"sound alone, 0.3 % slow", 1, 0.997, false, true},
+                            Clock{"pictures alone, 0.5 % fast", 1.005, 1, true, false}};
+    constexpr double kFigureWithin = 0.0015;
+    for (const int64_t most : {100 * kMs, 150 * kMs, 200 * kMs, 300 * kMs})
+        for (const bool twoSided : {false, true})
+            for (const Origins origins : {Origins::None, Origins::True})
+                for (const bool reports : {false, true})
+                    for (const Clock& clock : clocks)
+                    {
+                        Pattern pattern{.name = std::string(clock.name) + ", " + std::to_string(most / kMs) + " ms " +
+                                                (twoSided ? "two-sided" : "one-sided") +
+                                                (origins == Origins::True ? ", rtp-info" : "") + (reports ? ", reports" : ""),
+                                        .length = 120 * kSecond,
+                                        .delay =
+                                            [most, twoSided](Track track, int64_t sent) {
+                                                if (!twoSided)
+                                                    return DrawnJitter(track, sent) * most / (60 * kMs);
+                                                return (DrawnJitter(track, sent) + DrawnJitter(track, ~sent)) * most /
+                                                       (120 * kMs);
+                                            },
+                                        .audioSpeed = clock.audioSpeed,
+                                        .reports = reports,
+                                        .origins = origins,
+                                        .videoSpeed = clock.videoSpeed};
+                        pattern.sends = [&clock](Track track, int64_t) {
+                            return track == Track::Audio ? clock.audio : clock.video;
+                        };
+                        SCOPED_TRACE(pattern.name);
+                        const test::LogCapture log(LogLevel::Warning);
+                        const Played played = Play(pattern);
+                        EXPECT_FALSE(log.Contains("stepped")) << log.Text();
+                        const bool exact = clock.videoSpeed == 1 && clock.audioSpeed == 1;
+                        if (exact)
+                        {
+                            EXPECT_EQ(log.Text(), "");
+                            for (int64_t at = 0;
+                                 clock.video && clock.audio && (reports || origins == Origins::True) && at < pattern.length;
+                                 at += kSecond)
+                                if (const std::optional<int64_t> offset = OffsetAt(played, at);
+                                    at >= 5 * kSecond && offset && std::abs(*offset) > kInStep)
+                                {
+                                    ADD_FAILURE()
+                                        << "the sound " << *offset / kMs << " ms off its pictures at " << at / kSecond << " s";
+                                    break;
+                                }
+                            continue;
+                        }
+                        EXPECT_LE(log.Count("rtsp (warning)"), 1u) << log.Text();
+                        const bool sound = clock.audioSpeed != 1;
+                        for (const double hz : RatesSaid(log.Text()))
+                        {
+                            const double rate = sound ? kAudioRate * clock.audioSpeed : kVideoRate * clock.videoSpeed;
+                            EXPECT_LE(std::abs(hz / rate - 1), kFigureWithin) << log.Text();
+                        }
+                    }
+}
