@@ -122,7 +122,10 @@
 // the rate (LowerLine), which is then followed where the anchor stands; windows within a spacing above the others are no
 // congestion. A busy server reads each release late by whatever it is late then, alone or for a spell of some releases, and
 // lifts every frame of that release off its line by as much, the sound's as the pictures': release by release (the frames of
-// either track that came together), the pictures' mean delay less the sound's loses the lateness, whatever its pattern, and
+// either track that came together; a release of some hundred kilobytes is read in pieces, which such a server comes to some
+// milliseconds apart, and a gap shorter than a quarter of the media time that a release brings, up to 150 ms, begins none: its
+// frames count as come with its first piece, and pieces of several frames each that bring a track's media time over 150 ms show
+// the link's hold as one bunch does), the pictures' mean delay less the sound's loses the lateness, whatever its pattern, and
 // lies on the line of the pictures' clock against the sound's, since each track's mean is the share of the hold that its
 // frames fill, which stays where the track is sent at the link's pace. Where every release of a run's first seconds but the
 // first, which may be a part of one, lies on that line within a couple of milliseconds, and the line leaves the slew, it is
@@ -623,7 +626,7 @@ private:
     static void LeaveRatedLine(TTrack& clock);
     void RateByOrigins();
     static void NoteBunch(TTrack& clock, int64_t media, int64_t arrival);
-    void NoteRelease(int64_t arrival);
+    void NoteRelease(Track track, int64_t media, int64_t arrival);
     void FollowOrder(const TTrack& track, int64_t media, uint64_t position);
     void AddToBand(int64_t picture, int64_t sound, bool soundBefore);
     // False where the point leaves no line between the band's points.
@@ -742,6 +745,14 @@ private:
     std::optional<TEntry> m_entry;
     TOrderBand m_order;
     TOrderBand m_orderFromOrigins; // the same, of the lines that pass through the origins' instant too
+
+    // The last release, which may have come in pieces: the arrival of its first frame, each track's first media time in it,
+    // the pieces that came apart and its frames; and the most media time of one track of each of the last releases.
+    int64_t m_releaseStart = 0;
+    std::array<std::optional<int64_t>, 2> m_releaseFrom;
+    int64_t m_releasePieces = 0;
+    int64_t m_releaseFrames = 0;
+    std::array<int64_t, 4> m_releaseSpans{};
 };
 
 // A stream's times, made to rise strictly: a time at or before the last becomes the next unit after it. A step back of more
