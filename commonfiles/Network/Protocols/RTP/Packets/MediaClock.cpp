@@ -268,8 +268,11 @@ MediaClock& MediaClock::operator=(const MediaClock& other)
     m_releaseStart = other.m_releaseStart;
     m_releaseFrom = other.m_releaseFrom;
     m_releaseSpans = other.m_releaseSpans;
+    m_releaseTrackSpans = other.m_releaseTrackSpans;
     m_releasePieces = other.m_releasePieces;
-    m_releaseFrames = other.m_releaseFrames;
+    m_releasePieceFrames = other.m_releasePieceFrames;
+    m_pieceFrames = other.m_pieceFrames;
+    m_pieceTracks = other.m_pieceTracks;
     m_opened = other.m_opened;
     m_originsFalse = other.m_originsFalse;
     m_originsLeftForRate = other.m_originsLeftForRate;
@@ -732,32 +735,50 @@ void MediaClock::NoteBunch(TTrack& clock, int64_t media, int64_t arrival)
 
 // Frames that come together, of either track, came in one release of a link that holds what it is sent, and were read as late.
 // A release of some hundred kilobytes is read in pieces, which a busy server may come to some milliseconds apart: a gap shorter
-// than a share of the media time that the last releases brought, up to kHeldBunch, is no new release. Where its pieces, each of
-// several frames, bring a track's media time over a bunch's length, that track was held as a bunch shows (NoteBunch); a queue
-// that drains brings its frames one at a time.
+// than a share of the media time that the last releases brought, up to kHeldBunch, is no new release. Where a track's frames in
+// it came in pieces of several frames each over a bunch's length of its media time, that track was held as a bunch shows
+// (NoteBunch, EndPiece); a queue that drains, and a track that is not held beside one that is, bring their frames one at a time.
 void MediaClock::NoteRelease(Track track, int64_t media, int64_t arrival)
 {
     const auto index = static_cast<size_t>(track);
     const int64_t gap = m_lastArrival ? arrival - *m_lastArrival : 0;
     const int64_t piece = std::min(std::ranges::max(m_releaseSpans) / kReleasePieceShare, kHeldBunch);
+    const bool apart = !m_lastArrival || gap > kTogether;
+    if (apart)
+        EndPiece();
     if (!m_lastArrival || gap > std::max(kTogether, piece))
     {
         ++m_release;
         std::ranges::rotate(m_releaseSpans, m_releaseSpans.begin() + 1);
         m_releaseSpans.back() = 0;
         m_releaseFrom = {};
-        m_releasePieces = m_releaseFrames = 0;
+        m_releaseTrackSpans = m_releasePieces = m_releasePieceFrames = {};
         m_releaseStart = arrival;
     }
-    m_releasePieces += !m_lastArrival || gap > kTogether;
-    ++m_releaseFrames;
+    ++m_pieceFrames;
+    m_pieceTracks[index] = true;
     if (!m_releaseFrom[index])
         m_releaseFrom[index] = media;
-    const int64_t span = media - *m_releaseFrom[index];
-    m_releaseSpans.back() = std::max(m_releaseSpans.back(), span);
+    m_releaseTrackSpans[index] = std::max(m_releaseTrackSpans[index], media - *m_releaseFrom[index]);
+    m_releaseSpans.back() = std::max(m_releaseSpans.back(), m_releaseTrackSpans[index]);
     m_lastArrival = arrival;
-    if (span >= kHeldBunch && m_releasePieces > 1 && m_releaseFrames >= kPieceFrames * m_releasePieces)
-        Get(track).held = true;
+}
+
+// The piece of a release that ended: a track whose frames came in pieces of several frames each, over a bunch's length of its
+// media time, was held.
+void MediaClock::EndPiece()
+{
+    for (size_t index = 0; index < m_tracks.size(); ++index)
+    {
+        if (!std::exchange(m_pieceTracks[index], false))
+            continue;
+        ++m_releasePieces[index];
+        m_releasePieceFrames[index] += m_pieceFrames;
+        if (m_releaseTrackSpans[index] >= kHeldBunch && m_releasePieces[index] > 1 &&
+            m_releasePieceFrames[index] >= kPieceFrames * m_releasePieces[index])
+            m_tracks[index].held = true;
+    }
+    m_pieceFrames = 0;
 }
 
 // On one connection that carries both tracks in the order sent, each picture has the sound's last block before it and its first

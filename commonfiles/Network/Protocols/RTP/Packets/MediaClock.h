@@ -627,6 +627,7 @@ private:
     void RateByOrigins();
     static void NoteBunch(TTrack& clock, int64_t media, int64_t arrival);
     void NoteRelease(Track track, int64_t media, int64_t arrival);
+    void EndPiece();
     void FollowOrder(const TTrack& track, int64_t media, uint64_t position);
     void AddToBand(int64_t picture, int64_t sound, bool soundBefore);
     // False where the point leaves no line between the band's points.
@@ -746,12 +747,16 @@ private:
     TOrderBand m_order;
     TOrderBand m_orderFromOrigins; // the same, of the lines that pass through the origins' instant too
 
-    // The last release, which may have come in pieces: the arrival of its first frame, each track's first media time in it,
-    // the pieces that came apart and its frames; and the most media time of one track of each of the last releases.
+    // The last release, which may have come in pieces: the arrival of its first frame, and of each track its first media time
+    // in it, the most media time since, the pieces in which its frames came and the frames of those pieces; the frames of its
+    // last piece and the tracks that they are of; and the most media time of one track of each of the last releases.
     int64_t m_releaseStart = 0;
     std::array<std::optional<int64_t>, 2> m_releaseFrom;
-    int64_t m_releasePieces = 0;
-    int64_t m_releaseFrames = 0;
+    std::array<int64_t, 2> m_releaseTrackSpans{};
+    std::array<int64_t, 2> m_releasePieces{};
+    std::array<int64_t, 2> m_releasePieceFrames{};
+    int64_t m_pieceFrames = 0;
+    std::array<bool, 2> m_pieceTracks{};
     std::array<int64_t, 4> m_releaseSpans{};
 };
 
