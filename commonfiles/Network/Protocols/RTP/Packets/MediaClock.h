@@ -123,9 +123,10 @@
 // congestion. A busy server reads each release late by whatever it is late then, alone or for a spell of some releases, and
 // lifts every frame of that release off its line by as much, the sound's as the pictures': release by release (the frames of
 // either track that came together; a release of some hundred kilobytes is read in pieces, which such a server comes to some
-// milliseconds apart, and a gap shorter than a quarter of the media time that a release brings, up to 150 ms, begins none: its
-// frames count as come with its first piece, and pieces of several frames each that bring a track's media time over 150 ms show
-// the link's hold as one bunch does), the pictures' mean delay less the sound's loses the lateness, whatever its pattern, and
+// milliseconds apart, and a gap shorter than a quarter of the most media time of a track that one of the last four releases
+// brought, up to 150 ms, begins none: its frames count as come with its first piece, and a track's frames that came in pieces
+// of several frames each over 150 ms of its media time show the link's hold as one bunch does), the pictures' mean delay less
+// the sound's loses the lateness, whatever its pattern, and
 // lies on the line of the pictures' clock against the sound's, since each track's mean is the share of the hold that its
 // frames fill, which stays where the track is sent at the link's pace. Where every release of a run's first seconds but the
 // first, which may be a part of one, lies on that line within a couple of milliseconds, and the line leaves the slew, it is
