@@ -94,6 +94,10 @@ constexpr int64_t kLongestOpening = 10 * kSecond;
 // Frames that come within kTogether of each other came together: a link that holds what it is sent brings as much media time at
 // once as it held, far more than a server's thread that comes to its socket late gathers.
 constexpr int64_t kTogether = 2 * kMillisecond;
+// The pieces of one release come closer together than this share of the media time that a release brings, and hold some
+// frames each.
+constexpr int64_t kReleasePieceShare = 4;
+constexpr int64_t kPieceFrames = 2;
 constexpr int64_t kHeldBunch = 150 * kMillisecond;
 // A clock within the slew drifts from the other track by a few milliseconds in ten seconds (TDrift): the line under its delays is
 // measured every kDriftEvery, once they span kDriftSpan, and taken once the tracks' lines move them apart by more than
@@ -278,6 +282,14 @@ MediaClock& MediaClock::operator=(const MediaClock& other)
     m_openedAt = other.m_openedAt;
     m_release = other.m_release;
     m_lastArrival = other.m_lastArrival;
+    m_releaseStart = other.m_releaseStart;
+    m_releaseFrom = other.m_releaseFrom;
+    m_releaseSpans = other.m_releaseSpans;
+    m_releaseTrackSpans = other.m_releaseTrackSpans;
+    m_releasePieces = other.m_releasePieces;
+    m_releasePieceFrames = other.m_releasePieceFrames;
+    m_pieceFrames = other.m_pieceFrames;
+    m_pieceTracks = other.m_pieceTracks;
     m_opened = other.m_opened;
     m_originsFalse = other.m_originsFalse;
     m_originsLeftForRate = other.m_originsLeftForRate;
@@ -809,11 +821,51 @@ void MediaClock::NoteBunch(TTrack& clock, int64_t media, int64_t arrival)
 }
 
 // Frames that come together, of either track, came in one release of a link that holds what it is sent, and were read as late.
-void MediaClock::NoteRelease(int64_t arrival)
+// A release of some hundred kilobytes is read in pieces, which a busy server may come to some milliseconds apart: a gap shorter
+// than a share of the media time that the last releases brought, up to kHeldBunch, is no new release. Where a track's frames in
+// it came in pieces of several frames each over a bunch's length of its media time, that track was held as a bunch shows
+// (NoteBunch, EndPiece); a queue that drains, and a track that is not held beside one that is, bring their frames one at a time.
+void MediaClock::NoteRelease(Track track, int64_t media, int64_t arrival)
 {
-    if (!m_lastArrival || arrival - *m_lastArrival > kTogether)
+    const auto index = static_cast<size_t>(track);
+    const int64_t gap = m_lastArrival ? arrival - *m_lastArrival : 0;
+    const int64_t piece = std::min(std::ranges::max(m_releaseSpans) / kReleasePieceShare, kHeldBunch);
+    const bool apart = !m_lastArrival || gap > kTogether;
+    if (apart)
+        EndPiece();
+    if (!m_lastArrival || gap > std::max(kTogether, piece))
+    {
         ++m_release;
+        std::ranges::rotate(m_releaseSpans, m_releaseSpans.begin() + 1);
+        m_releaseSpans.back() = 0;
+        m_releaseFrom = {};
+        m_releaseTrackSpans = m_releasePieces = m_releasePieceFrames = {};
+        m_releaseStart = arrival;
+    }
+    ++m_pieceFrames;
+    m_pieceTracks[index] = true;
+    if (!m_releaseFrom[index])
+        m_releaseFrom[index] = media;
+    m_releaseTrackSpans[index] = std::max(m_releaseTrackSpans[index], media - *m_releaseFrom[index]);
+    m_releaseSpans.back() = std::max(m_releaseSpans.back(), m_releaseTrackSpans[index]);
     m_lastArrival = arrival;
+}
+
+// The piece of a release that ended: a track whose frames came in pieces of several frames each, over a bunch's length of its
+// media time, was held.
+void MediaClock::EndPiece()
+{
+    for (size_t index = 0; index < m_tracks.size(); ++index)
+    {
+        if (!std::exchange(m_pieceTracks[index], false))
+            continue;
+        ++m_releasePieces[index];
+        m_releasePieceFrames[index] += m_pieceFrames;
+        if (m_releaseTrackSpans[index] >= kHeldBunch && m_releasePieces[index] > 1 &&
+            m_releasePieceFrames[index] >= kPieceFrames * m_releasePieces[index])
+            m_tracks[index].held = true;
+    }
+    m_pieceFrames = 0;
 }
 
 // On one connection that carries both tracks in the order sent, each picture has the sound's last block before it and its first
@@ -1149,7 +1201,7 @@ void MediaClock::Observe(Track track, int64_t mediaTime, uint32_t rtpTimestamp, 
     }
     WatchOpening(clock, mediaTime, arrival);
     NoteBunch(clock, mediaTime, arrival);
-    NoteRelease(arrival);
+    NoteRelease(track, mediaTime, arrival);
     FollowOrder(clock, mediaTime, position);
     StandOnOrigins();
     const Judgement ownJudgement = Judge(clock.own, clock, true, mediaTime, arrival);
@@ -2153,8 +2205,9 @@ auto MediaClock::Feed(TAnchor& anchor, TTrack& track, int64_t media, int64_t arr
     const bool settling = media - anchor.runStart < kSettle;
     if (delay < anchor.base && settling)
         anchor.base = delay;
+    // The frames of a release that the server read in pieces came through the link at once, at the first piece.
     if (own && settling && track.held)
-        NoteLateRead(anchor, media, delay, m_release);
+        NoteLateRead(anchor, media, delay - (arrival - m_releaseStart), m_release);
     // A rate that the run's windows measured is surer than any that a few seconds can show.
     if (own && settling && !anchor.rateMeasured)
         TakeEarlyRate(anchor, Other(track).own, media, delay, track.held && &track == &Get(Track::Video),

@@ -141,7 +141,11 @@
 // the rate (LowerLine), which is then followed where the anchor stands; windows within a spacing above the others are no
 // congestion. A busy server reads each release late by whatever it is late then, alone or for a spell of some releases, and
 // lifts every frame of that release off its line by as much, the sound's as the pictures': release by release (the frames of
-// either track that came together), the pictures' mean delay less the sound's loses the lateness, whatever its pattern, and
+// either track that came together; a release of some hundred kilobytes is read in pieces, which such a server comes to some
+// milliseconds apart, and a gap shorter than a quarter of the most media time of a track that one of the last four releases
+// brought, up to 150 ms, begins none: its frames count as come with its first piece, and a track's frames that came in pieces
+// of several frames each over 150 ms of its media time show the link's hold as one bunch does), the pictures' mean delay less
+// the sound's loses the lateness, whatever its pattern, and
 // lies on the line of the pictures' clock against the sound's, since each track's mean is the share of the hold that its
 // frames fill, which stays where the track is sent at the link's pace. Where every release of a run's first seconds but the
 // first, which may be a part of one, lies on that line within a couple of milliseconds, and the line leaves the slew, it is
@@ -666,7 +670,8 @@ private:
     static void LeaveRatedLine(TTrack& clock);
     void RateByOrigins();
     static void NoteBunch(TTrack& clock, int64_t media, int64_t arrival);
-    void NoteRelease(int64_t arrival);
+    void NoteRelease(Track track, int64_t media, int64_t arrival);
+    void EndPiece();
     void FollowOrder(const TTrack& track, int64_t media, uint64_t position);
     void AddToBand(int64_t picture, int64_t sound, bool soundBefore);
     // False where the point leaves no line between the band's points.
@@ -791,6 +796,18 @@ private:
     std::optional<TEntry> m_entry;
     TOrderBand m_order;
     TOrderBand m_orderFromOrigins; // the same, of the lines that pass through the origins' instant too
+
+    // The last release, which may have come in pieces: the arrival of its first frame, and of each track its first media time
+    // in it, the most media time since, the pieces in which its frames came and the frames of those pieces; the frames of its
+    // last piece and the tracks that they are of; and the most media time of one track of each of the last releases.
+    int64_t m_releaseStart = 0;
+    std::array<std::optional<int64_t>, 2> m_releaseFrom;
+    std::array<int64_t, 2> m_releaseTrackSpans{};
+    std::array<int64_t, 2> m_releasePieces{};
+    std::array<int64_t, 2> m_releasePieceFrames{};
+    int64_t m_pieceFrames = 0;
+    std::array<bool, 2> m_pieceTracks{};
+    std::array<int64_t, 4> m_releaseSpans{};
 };
 
 // A stream's times, made to rise strictly: a time at or before the last becomes the next unit after it. A step back of more

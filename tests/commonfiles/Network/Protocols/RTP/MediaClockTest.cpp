@@ -447,6 +447,17 @@ int64_t DrawnBusyBurst(int64_t sent, int64_t held, int64_t spell)
     return held - 1 - at % held + late;
 }
 
+// The same, late by chance, each release read in `pieces` pieces that hold as much of its sending time each, as a release of some
+// hundred kilobytes is read a part at a time: the server comes to each piece 2 to 20 ms after the one before, drawn afresh.
+int64_t PiecedBusyBurst(int64_t sent, int64_t held, int64_t pieces)
+{
+    const int64_t at = sent + kArrivalStart + kBaseDelay;
+    int64_t later = 0;
+    for (int64_t piece = 1; piece <= at % held * pieces / held; ++piece)
+        later += 2 * kMs + DrawnJitter(Track::Audio, at / held * 8 + piece) * 18 / 60;
+    return DrawnBusyBurst(sent, held, 0) + later;
+}
+
 // Every second from the first frame, the sound within 20 ms of its pictures (within `before` until `found`); from the first
 // second on, every picture within a millisecond of its spacing as it was taken (or `even`); the sound never pausing nor lying
 // over itself.
@@ -1127,6 +1138,29 @@ TEST(MediaClock, SpreadsWhatMovesPicturesWhoseRateIsFoundBeforeTheFirstReports)
         }
 }
 
+namespace
+{
+
+// The sound within 20 ms of its pictures at 10, 30 and 60 s too; and, where `said` is judged, the rate of a picture clock that
+// runs at `speed` said once with its figure, and nothing said of a true one.
+void ExpectInStepLaterAndThePicturesRateSaid(const Played& played, const test::LogCapture& log, double speed, bool said = true)
+{
+    for (const int64_t instant : {10 * kSecond, 30 * kSecond, 60 * kSecond})
+    {
+        const std::optional<int64_t> offset = OffsetAt(played, instant);
+        ASSERT_TRUE(offset) << instant / kSecond << " s";
+        EXPECT_LE(std::abs(*offset), kInStep) << instant / kSecond << " s: " << *offset / kMs << " ms";
+    }
+    if (!said)
+        return;
+    const bool off = speed != 1;
+    const std::string rate = "video track at " + std::to_string(std::lround(kVideoRate * speed)) + " Hz";
+    EXPECT_EQ(log.Count(rate), off ? 1u : 0u) << log.Text();
+    EXPECT_EQ(log.Count("rtsp (warning)"), off ? 1u : 0u) << log.Text();
+}
+
+} // namespace
+
 // A camera whose picture clock runs off its sdp while its pictures leave on time, through a link that holds what it is sent for
 // 200 ms, read by a busy server that comes to each release up to 30 ms late: each window's least delay lies above the pictures'
 // line by the lateness of the release that brought it, and the sound of that release lies as much above its own. The pictures'
@@ -1228,19 +1262,34 @@ TEST(MediaClock, FindsThePicturesRateUnderBurstsThatABusyServerReadsLate)
             const test::LogCapture log(LogLevel::Warning);
             const Played played = Play(pattern);
             ExpectInStepAndEvenFromTheFirstFrame(pattern, played);
-            for (const int64_t instant : {10 * kSecond, 30 * kSecond, 60 * kSecond})
-            {
-                const std::optional<int64_t> offset = OffsetAt(played, instant);
-                ASSERT_TRUE(offset) << instant / kSecond << " s";
-                EXPECT_LE(std::abs(*offset), kInStep) << instant / kSecond << " s: " << *offset / kMs << " ms";
-            }
-            if (camera.cameraSpeed != 1)
-                continue;
-            const bool off = camera.speed != 1;
-            const std::string said = "video track at " + std::to_string(std::lround(kVideoRate * camera.speed)) + " Hz";
-            EXPECT_EQ(log.Count(said), off ? 1u : 0u) << log.Text();
-            EXPECT_EQ(log.Count("rtsp (warning)"), off ? 1u : 0u) << log.Text();
+            ExpectInStepLaterAndThePicturesRateSaid(played, log, camera.speed, camera.cameraSpeed == 1);
         }
+}
+
+// The same camera, whose releases the busy server reads in pieces, 2 to 5 of them, some milliseconds apart: the pieces are one
+// release, whose frames pair with the other track's as a whole, and the rate is found as soon; true clocks take none.
+TEST(MediaClock, FindsThePicturesRateUnderBurstsThatABusyServerReadsInPieces)
+{
+    for (const int64_t held : {200 * kMs, 500 * kMs, kSecond})
+        for (const double speed : {1.005, 0.995, 1.003, 0.997, 1.0})
+            for (const int64_t pieces : {2, 3, 5})
+            {
+                const Pattern pattern{.name = "bursts of " + std::to_string(held / kMs) + " ms, a picture clock at " +
+                                              std::to_string(speed) + ", each release read in " + std::to_string(pieces) +
+                                              " pieces",
+                                      .length = 70 * kSecond,
+                                      .delay = [=](Track, int64_t sent) { return PiecedBusyBurst(sent, held, pieces); },
+                                      .reports = true,
+                                      .origins = Origins::True,
+                                      .videoSpeed = speed,
+                                      .reportsHeld = true,
+                                      .picturesAtServerRate = true};
+                SCOPED_TRACE(pattern.name);
+                const test::LogCapture log(LogLevel::Warning);
+                const Played played = Play(pattern);
+                ExpectInStepAndEvenFromTheFirstFrame(pattern, played);
+                ExpectInStepLaterAndThePicturesRateSaid(played, log, speed);
+            }
 }
 
 // A step of a camera's clock, back or ahead, on every track or on one, is no step of time: each track goes on at its spacing from
