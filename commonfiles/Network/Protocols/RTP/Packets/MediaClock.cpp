@@ -720,12 +720,13 @@ void MediaClock::RateByOrigins()
 }
 
 // Frames that come together over more of their media time than a busy server gathers were held by the link, and so were those
-// that come only in bunches of a few, one bunch after the other, for a second.
+// that come only in bunches of a few, one bunch after the other, for a second; a pause of the track comes between two bunches
+// that follow no other.
 void MediaClock::NoteBunch(TTrack& clock, int64_t media, int64_t arrival)
 {
     if (!clock.own.set || arrival - clock.own.lastArrival > kTogether)
     {
-        if (clock.bunchFrames < kHeldFrames)
+        if (clock.bunchFrames < kHeldFrames || clock.gap > kJumpLimit)
             clock.bunchesSince = media;
         clock.bunchFrom = media;
         clock.bunchFrames = 0;
@@ -818,7 +819,8 @@ void MediaClock::EndFirstRelease(int64_t arrival)
 // as the other's of the same instant, the lines pass through it too, within the noise: a second band holds them to it. It is
 // given up where the pairs of the first kOpening, over which no clock drifts by more than the noise, leave the instant out (a
 // sender that lets one track go later than the other, as one that sends each block of sound once its last sample is taken,
-// may), where its first pair comes later than that, and where a pair leaves no line through it.
+// may), where its first pair comes later than that, and where a pair leaves no line through it; that kOpening begins where
+// the sender's backlog ends, if the first release brought one (EndFirstRelease).
 void MediaClock::AddToBand(int64_t picture, int64_t sound, bool soundBefore)
 {
     TFirstRelease& first = m_firstRelease;
