@@ -1142,7 +1142,7 @@ TEST(MediaClock, KeepsASoundClockInStepByTheOrderOfTheFramesSentAfterABacklogTha
                 for (const Clock& clock : {Clock{1.005, "8040"}, Clock{0.995, "7960"}, Clock{1.003, "8024"}, Clock{1, nullptr}})
                 {
                     // The link lets through what it holds at kAsked less sinceRelease.
-                    const int64_t phase = ((-(kAsked - sinceRelease) - kBaseDelay) % held + held) % held;
+                    const int64_t phase = ((-(kAsked - sinceRelease) - kArrivalStart - kBaseDelay) % held + held) % held;
                     const Pattern pattern{.name = "bursts of " + std::to_string(held / kMs) + " ms, asked " +
                                                   std::to_string(sinceRelease / kMs) + " ms after a release, the backlog " +
                                                   order.name + ", a sound clock at " + (clock.soundHz ? clock.soundHz : "8000") +
