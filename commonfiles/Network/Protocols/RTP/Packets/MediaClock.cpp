@@ -99,6 +99,12 @@ constexpr int64_t kTogether = 2 * kMillisecond;
 constexpr int64_t kReleasePieceShare = 4;
 constexpr int64_t kPieceFrames = 2;
 constexpr int64_t kHeldBunch = 150 * kMillisecond;
+// A link that holds what it is sent for less than that lets every frame of a track through with others of it: bunches of
+// kHeldFrames or more, one after the other, over kHeldSpan of their media time. Under a jitter of some tens of milliseconds,
+// as over TCP, a frame that came late holds back those sent after it as such a link does, but as often comes alone, or with
+// one other, so that its bunches of several do not follow each other for a second.
+constexpr int kHeldFrames = 3;
+constexpr int64_t kHeldSpan = kSecond;
 // A clock within the slew drifts from the other track by a few milliseconds in ten seconds (TDrift): the line under its delays is
 // measured every kDriftEvery, once they span kDriftSpan, and taken once the tracks' lines move them apart by more than
 // kDriftNoise over it, and still do kDriftHeld later: a picture's line under a jitter of 60 ms, which few of its frames come
@@ -307,6 +313,7 @@ MediaClock& MediaClock::operator=(const MediaClock& other)
     m_entry = other.m_entry;
     m_order = other.m_order;
     m_orderFromOrigins = other.m_orderFromOrigins;
+    m_firstRelease = other.m_firstRelease;
     return *this;
 }
 
@@ -811,12 +818,20 @@ void MediaClock::RateByOrigins()
         sound.originRate = rate;
 }
 
-// Frames that come together over more of their media time than a busy server gathers were held by the link.
+// Frames that come together over more of their media time than a busy server gathers were held by the link, and so were those
+// that come only in bunches of a few, one bunch after the other, for a second; a pause of the track comes between two bunches
+// that follow no other.
 void MediaClock::NoteBunch(TTrack& clock, int64_t media, int64_t arrival)
 {
     if (!clock.own.set || arrival - clock.own.lastArrival > kTogether)
+    {
+        if (clock.bunchFrames < kHeldFrames || clock.gap > kJumpLimit)
+            clock.bunchesSince = media;
         clock.bunchFrom = media;
-    else if (media - clock.bunchFrom >= kHeldBunch)
+        clock.bunchFrames = 0;
+    }
+    ++clock.bunchFrames;
+    if (media - clock.bunchFrom >= kHeldBunch || (clock.bunchFrames >= kHeldFrames && media - clock.bunchesSince >= kHeldSpan))
         clock.held = true;
 }
 
@@ -870,13 +885,20 @@ void MediaClock::EndPiece()
 
 // On one connection that carries both tracks in the order sent, each picture has the sound's last block before it and its first
 // block after it, from their origins: the sound's media time at the instant at which the picture was sent lies between the two.
-void MediaClock::FollowOrder(const TTrack& track, int64_t media, uint64_t position)
+void MediaClock::FollowOrder(const TTrack& track, int64_t media, int64_t arrival, uint64_t position)
 {
     const TTrack& pictures = Get(Track::Video);
     const TTrack& sound = Get(Track::Audio);
     // Origins left for a rate that a track's arrivals found still count both tracks' media times from one instant.
     if (position == 0 || (m_originsFalse && !m_originsLeftForRate) || !pictures.originMedia || !sound.originMedia)
         return;
+    if (m_release > 1 && !m_firstRelease.over)
+        EndFirstRelease(arrival);
+    if (!m_firstRelease.over)
+    {
+        m_firstRelease.newest = std::max(m_firstRelease.newest.value_or(INT64_MIN), media - *track.originMedia);
+        m_firstRelease.lastArrival = arrival;
+    }
     const auto keep = [](std::vector<TSent>& sent, TSent each) {
         if (sent.size() == kSentKept)
             sent.erase(sent.begin());
@@ -904,6 +926,31 @@ void MediaClock::FollowOrder(const TTrack& track, int64_t media, uint64_t positi
         keep(m_order.awaiting, {position, at});
 }
 
+// A sender that took its frames before it was asked to send them, as a camera that began at its description, lets that backlog
+// go at once, each track's queue at a pace of its own, and a link that holds what it is sent brings it in the session's first
+// release with the frames that it then sent at their instants. The link holds no frame it was sent at its pace for longer than
+// the releases lie apart: those that lie further before the newest frame of that release came from the backlog, and
+// their pairs tell nothing of the instants at which the tracks' frames are sent. Where the sender was asked to send just
+// after a release, as a client that asks once the answer before came, that leaves only what the last milliseconds of the
+// backlog hold; else what remains of the backlog shows itself as pairs that leave the instant of their picture by more than
+// the noise, as a sender at its pace leaves none so soon: the backlog reached that far at least.
+void MediaClock::EndFirstRelease(int64_t arrival)
+{
+    TFirstRelease& first = m_firstRelease;
+    first.over = true;
+    if (first.newest)
+        first.pacedFrom = *first.newest - (arrival - first.lastArrival);
+    for (const TOrderPair& pair : first.pairs)
+    {
+        const int64_t apart = pair.sound - pair.picture;
+        const bool leaves = pair.soundBefore ? apart > kOrderNoise : apart < -kOrderNoise;
+        if (leaves && pair.picture >= first.pacedFrom && pair.sound >= first.pacedFrom)
+            first.pacedFrom = std::max(pair.picture, pair.sound) + 1;
+    }
+    for (const TOrderPair& pair : std::exchange(first.pairs, {}))
+        AddToBand(pair.picture, pair.sound, pair.soundBefore);
+}
+
 // The bounds of the slopes of the lines that lie between the points close in with each point, by the hull of the other side:
 // the tightest bound that a point makes is with a corner of it. Points that leave no line between them (the sound's clock changed
 // its rate, or the sender's lag of one track behind the other changed) begin the band again from there.
@@ -911,9 +958,18 @@ void MediaClock::FollowOrder(const TTrack& track, int64_t media, uint64_t positi
 // as the other's of the same instant, the lines pass through it too, within the noise: a second band holds them to it. It is
 // given up where the pairs of the first kOpening, over which no clock drifts by more than the noise, leave the instant out (a
 // sender that lets one track go later than the other, as one that sends each block of sound once its last sample is taken,
-// may), where its first pair comes later than that, and where a pair leaves no line through it.
+// may), where its first pair comes later than that, and where a pair leaves no line through it; that kOpening begins where
+// the sender's backlog ends, if the first release brought one (EndFirstRelease).
 void MediaClock::AddToBand(int64_t picture, int64_t sound, bool soundBefore)
 {
+    TFirstRelease& first = m_firstRelease;
+    if (!first.over)
+    {
+        first.pairs.push_back({.picture = picture, .sound = sound, .soundBefore = soundBefore});
+        return;
+    }
+    if (picture < first.pacedFrom || sound < first.pacedFrom)
+        return;
     if (!AddToHulls(m_order, picture, sound, soundBefore))
         m_order = TOrderBand{.sounds = std::move(m_order.sounds), .awaiting = std::move(m_order.awaiting)};
     TOrderBand& through = m_orderFromOrigins;
@@ -924,9 +980,11 @@ void MediaClock::AddToBand(int64_t picture, int64_t sound, bool soundBefore)
         through.below.push_back({.media = 0, .delay = -kOrderNoise});
         through.above.push_back({.media = 0, .delay = kOrderNoise});
     }
+    // The pairs of the first kOpening that the sender sent at its pace, after a backlog if there was one, show the instant.
+    const int64_t opening = std::max(int64_t{0}, first.pacedFrom) + kOpening;
     const int64_t apart = sound - picture;
-    const bool leavesInstant = picture <= kOpening && (soundBefore ? apart > kOrderNoise : apart < -kOrderNoise);
-    const bool late = through.below.size() + through.above.size() == 2 && picture > kOpening;
+    const bool leavesInstant = picture <= opening && (soundBefore ? apart > kOrderNoise : apart < -kOrderNoise);
+    const bool late = through.below.size() + through.above.size() == 2 && picture > opening;
     if (leavesInstant || late || !AddToHulls(through, picture, sound, soundBefore))
         through = TOrderBand{.left = true};
 }
@@ -1202,7 +1260,7 @@ void MediaClock::Observe(Track track, int64_t mediaTime, uint32_t rtpTimestamp, 
     WatchOpening(clock, mediaTime, arrival);
     NoteBunch(clock, mediaTime, arrival);
     NoteRelease(track, mediaTime, arrival);
-    FollowOrder(clock, mediaTime, position);
+    FollowOrder(clock, mediaTime, arrival, position);
     StandOnOrigins();
     const Judgement ownJudgement = Judge(clock.own, clock, true, mediaTime, arrival);
     if (ownJudgement == Judgement::Early)

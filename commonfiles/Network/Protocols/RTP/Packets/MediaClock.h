@@ -88,7 +88,10 @@
 // With origins, the pictures' first report dates their instant on the source's wall clock, so that the sound's first
 // report gives its true rate against them at once, before its reports span enough to measure it; but not through a link that
 // holds what it is sent and lets it through at once, as bunches of frames that come together over more media time than a busy
-// server gathers show: such a sender's first reports may pair its clocks some 20 ms off, which over those seconds is a rate a
+// server gathers show, or a track's frames that come only in bunches of a few, one after the other, for a second, as a link
+// that holds them for a tenth of a second brings them (where a jitter that holds back the frames behind a late one, as over
+// TCP, brings as many of them alone or in twos): such a sender's first reports may pair its clocks some 20 ms off, which
+// over those seconds is a rate a
 // percent off, and the sound keeps its own rate until its reports measure one, or the order of the tracks' frames gives it
 // (below). Through such a link the track whose first report puts every track on the reports enters them where the origins put it
 // against the other, and its reports move it from there by the slew, so that no single report moves the tracks apart. The origins
@@ -116,7 +119,13 @@
 // second band keeps the lines that pass through it, within the noise, so that a single stair gives the rate where the sound has
 // drifted by more than twice the noise: the first where the instants begin together, after a block's drift, else the first or
 // the next, after a block and a half at most (one that lets its sound go later than its pictures, as one that sends each
-// block once its last sample is taken, may leave the instant out of its first pairs, and that band is then given up). Once
+// block once its last sample is taken, may leave the instant out of its first pairs, and that band is then given up). A
+// sender that took its frames before it was asked to send them, as a camera that began when it was described, lets that backlog
+// go at once, each track's queue at a pace of its own, and the link brings it in the session's first release, with the frames
+// sent at their instants after it: the pairs of that release wait for the next one, whose arrival shows how long the link
+// holds, and the frames that lie further than that before the release's newest, and those up to the last pair in it that leaves
+// the instant by more than the noise, came from the backlog; their pairs show nothing of the sender's pace, and the band
+// through the instant is held to the instant by the pairs of the quarter second after them (EndFirstRelease). Once
 // the slopes between the pairs all lie beyond the slew from the rates in use of both tracks (the sound's own, by its reports,
 // origins or arrivals), the sound is carried at the middle of those slopes times the pictures' rate in use, from where the
 // origins put it against the pictures, and not from its own report, which may be off (TakeOrderRate); the band through the
@@ -508,6 +517,26 @@ private:
         bool left = false;           // of the band through the origins' instant: given up
     };
 
+    // A picture and the sound's block that came before it (or after it), from their origins, on the one connection.
+    struct TOrderPair
+    {
+        int64_t picture = 0;
+        int64_t sound = 0;
+        bool soundBefore = false;
+    };
+
+    // The session's first release of a link that holds what it is sent may bring a backlog, which the sender let go at once,
+    // each track's queue at a pace of its own: its pairs wait until the next release shows how long the link holds, and those
+    // of frames that lie further than that before the newest frame in it show nothing of the sender's pace (EndFirstRelease).
+    struct TFirstRelease
+    {
+        std::vector<TOrderPair> pairs;
+        std::optional<int64_t> newest; // of the frames of either track in it, from their origin
+        int64_t lastArrival = 0;
+        bool over = false;
+        int64_t pacedFrom = INT64_MIN; // the frames before were of the backlog
+    };
+
     // The least-delayed frame of a half second of a track's media time, against the rate in use when it came.
     struct TRecentGroup
     {
@@ -607,8 +636,10 @@ private:
         // next kOpening take it from the least delayed of them, and its first report of the stepped clock from the report.
         std::optional<int64_t> stepArrival;
         bool stepByArrival = false;
-        int64_t bunchFrom = 0; // the media time of the first of the frames that came together with its last one
-        bool held = false;     // its frames came through a link that holds what it is sent and lets it through at once
+        int64_t bunchFrom = 0;    // the media time of the first of the frames that came together with its last one
+        int bunchFrames = 0;      // of those frames, its last one included
+        int64_t bunchesSince = 0; // the media time of the first of its bunches of kHeldFrames or more since one of fewer
+        bool held = false;        // its frames came through a link that holds what it is sent and lets it through at once
         // The least-delayed frame of each half second of its media time, of the last seconds, the oldest first: what its
         // arrivals did between two of its reports (LeansWith).
         std::vector<TRecentGroup> recent;
@@ -672,7 +703,8 @@ private:
     static void NoteBunch(TTrack& clock, int64_t media, int64_t arrival);
     void NoteRelease(Track track, int64_t media, int64_t arrival);
     void EndPiece();
-    void FollowOrder(const TTrack& track, int64_t media, uint64_t position);
+    void FollowOrder(const TTrack& track, int64_t media, int64_t arrival, uint64_t position);
+    void EndFirstRelease(int64_t arrival);
     void AddToBand(int64_t picture, int64_t sound, bool soundBefore);
     // False where the point leaves no line between the band's points.
     static bool AddToHulls(TOrderBand& band, int64_t picture, int64_t sound, bool soundBefore);
@@ -796,6 +828,7 @@ private:
     std::optional<TEntry> m_entry;
     TOrderBand m_order;
     TOrderBand m_orderFromOrigins; // the same, of the lines that pass through the origins' instant too
+    TFirstRelease m_firstRelease;
 
     // The last release, which may have come in pieces: the arrival of its first frame, and of each track its first media time
     // in it, the most media time since, the pieces in which its frames came and the frames of those pieces; the frames of its

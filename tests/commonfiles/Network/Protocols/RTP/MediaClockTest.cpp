@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <limits>
 #include <map>
 #include <numeric>
 #include <optional>
@@ -107,6 +108,11 @@ struct Pattern
     int64_t speedsFrom = -1;
     double videoSpeedFrom = 1;
     double audioSpeedFrom = 1;
+    // The frames taken before then wait and go at once at that instant, as a camera's that began to take them before it was
+    // asked to send them: each track's queue is let go at a pace of its own, the pictures' backlogPicturesPace times as fast
+    // as the sound's in media time, so that their order tells nothing of their instants.
+    int64_t backlog = 0;
+    double backlogPicturesPace = 1;
 };
 
 uint32_t Ticks(double time, int rate)
@@ -213,17 +219,20 @@ Played Play(const Pattern& pattern)
     const auto audioTaken = [&](int64_t index) {
         return changes ? TakenAt(pattern, Track::Audio, static_cast<double>(index * kBlock)) : index * audioPeriod;
     };
+    const auto sentAt = [&](Track track, int64_t taken) {
+        return std::max(taken, pattern.backlog) + (track == Track::Audio ? pattern.audioLag : pattern.videoLag);
+    };
     for (int64_t index = 0, taken = 0; taken < pattern.length; taken = videoTaken(++index))
         if (pattern.sends(Track::Video, taken))
-            frames.push_back(
-                {Track::Video, taken, TimestampOf(pattern, Track::Video, taken),
-                 kArrivalStart + taken + pattern.videoLag + kBaseDelay + pattern.delay(Track::Video, taken + pattern.videoLag)});
+            frames.push_back({Track::Video, taken, TimestampOf(pattern, Track::Video, taken),
+                              kArrivalStart + sentAt(Track::Video, taken) + kBaseDelay +
+                                  pattern.delay(Track::Video, sentAt(Track::Video, taken))});
     for (int64_t index = 0, taken = 0; taken < pattern.length; taken = audioTaken(++index))
         if (pattern.sends(Track::Audio, taken))
-            frames.push_back(
-                {Track::Audio, taken, TimestampOf(pattern, Track::Audio, taken),
-                 kArrivalStart + taken + pattern.audioLag + kBaseDelay + pattern.delay(Track::Audio, taken + pattern.audioLag),
-                 audioTaken(index + 1) - taken});
+            frames.push_back({Track::Audio, taken, TimestampOf(pattern, Track::Audio, taken),
+                              kArrivalStart + sentAt(Track::Audio, taken) + kBaseDelay +
+                                  pattern.delay(Track::Audio, sentAt(Track::Audio, taken)),
+                              audioTaken(index + 1) - taken});
     // One connection keeps the order in which they were sent.
     if (pattern.byArrival)
     {
@@ -235,8 +244,12 @@ Played Play(const Pattern& pattern)
     }
     else
     {
+        // The backlog goes first, each track's queue at its own pace.
         std::ranges::stable_sort(frames, {}, [&](const Frame& frame) {
-            return frame.taken + (frame.track == Track::Audio ? pattern.audioLag : pattern.videoLag);
+            const bool waited = frame.taken < pattern.backlog;
+            const double pace = frame.track == Track::Video ? pattern.backlogPicturesPace : 1;
+            return std::pair(waited ? static_cast<double>(frame.taken) / pace : std::numeric_limits<double>::infinity(),
+                             sentAt(frame.track, frame.taken));
         });
         for (size_t at = 1; at < frames.size(); ++at)
             frames[at].arrival = std::max(frames[at].arrival, frames[at - 1].arrival);
@@ -1005,7 +1018,7 @@ TEST(MediaClock, KeepsTheSoundByPicturesWhoseClockItsFirstSecondsFindAfterTheFir
             }
 }
 
-// A sound clock 0.3 or 0.5 % off the rate of its description, through a link that holds what it is sent for 200 ms to a second
+// A sound clock 0.3 or 0.5 % off the rate of its description, through a link that holds what it is sent for 100 ms to a second
 // and lets it through at once, reports and all, with pictures whose clock is true or runs off the same way, as where one crystal
 // drives both: the first report of either track may pair its clocks some 20 ms off, so that neither the reports nor the origins
 // give the sound its rate so soon. The order of both tracks' frames on their one connection does: each picture lies between two
@@ -1029,7 +1042,7 @@ TEST(MediaClock, KeepsASoundClockAtAnotherRateInStepWithItsPicturesUnderBurstsBy
         const char* soundHz;
         const char* picturesHz;
     };
-    for (const int64_t held : {200 * kMs, 300 * kMs, 500 * kMs, kSecond})
+    for (const int64_t held : {100 * kMs, 200 * kMs, 300 * kMs, 500 * kMs, kSecond})
         for (const int64_t phase : {0 * kMs, 110 * kMs})
             for (const Clock& clock : {Clock{1.005, "8040", "90450"}, Clock{0.995, "7960", "89550"},
                                        Clock{1.003, "8024", "90270"}, Clock{0.997, "7976", "89730"}})
@@ -1066,10 +1079,12 @@ TEST(MediaClock, KeepsASoundClockAtAnotherRateInStepWithItsPicturesUnderBurstsBy
 // Beside it, what the order of the frames must not take for a rate: true clocks (or one crystal a little fast, which the
 // reports follow) through links that hold what they are sent for 100 ms to a second, whose sound leaves with its pictures,
 // up to a block after them or later, or with jitter beside the bursts; or whose origins name the sound's RTP time a little
-// after the pictures' instant, so that the lines through that instant just miss the first pairs. Nothing is said, and the sound
-// keeps within 20 ms of its pictures from the first frame.
+// after the pictures' instant, so that the lines through that instant just miss the first pairs; or whose first report of
+// either track pairs its clocks 20 ms off, as such a link's sender may, which is no rate either, however short the bursts.
+// Nothing is said, and the sound keeps within 20 ms of its pictures from the first frame.
 TEST(MediaClock, TakesNoRateFromTheOrderOfTheFramesOfTrueClocksUnderBursts)
 {
+    constexpr int64_t kOff = 20 * kMs;
     struct Link
     {
         const char* name;
@@ -1081,29 +1096,85 @@ TEST(MediaClock, TakesNoRateFromTheOrderOfTheFramesOfTrueClocksUnderBursts)
         for (const int64_t lag : {0 * kMs, 10 * kMs, 25 * kMs, 300 * kMs})
             for (const int64_t originAfter : {int64_t{0}, 10'375 * kMs / 1000})
                 for (const double speed : {1.0, 1.0003})
+                    for (const std::optional<Track> off :
+                         {std::optional<Track>(), std::optional(Track::Audio), std::optional(Track::Video)})
+                    {
+                        const Pattern pattern{
+                            .name = std::string("bursts of ") + link.name + ", the sound " + std::to_string(lag / kMs) +
+                                    " ms after its pictures, its origin " + std::to_string(originAfter / 10) +
+                                    " us after theirs, a camera " + (speed > 1 ? "300 ppm fast" : "true") +
+                                    (!off                  ? ""
+                                     : off == Track::Audio ? ", the sound's first report off"
+                                                           : ", the pictures' first report off"),
+                            .length = 60 * kSecond,
+                            .delay =
+                                [link](Track, int64_t sent) {
+                                    return Burst(sent, 0, link.held) + (link.jitter ? Jitter(sent) : 0);
+                                },
+                            .audioLag = lag,
+                            .cameraSpeed = speed,
+                            .reports = true,
+                            .origins = Origins::True,
+                            .audioOriginAfter = originAfter,
+                            .reportsHeld = true,
+                            .reportOff = [off](Track track, int index) { return index == 0 && track == off ? kOff : 0; }};
+                        SCOPED_TRACE(pattern.name);
+                        const test::LogCapture log(LogLevel::Warning);
+                        const Played played = Play(pattern);
+                        ExpectInStepAndEvenFromTheFirstFrame(pattern, played);
+                        EXPECT_EQ(log.Count("rtsp (warning)"), 0u) << log.Text();
+                    }
+}
+
+// A camera that began to take its frames when it was described, and is asked to send them some round trips later through a
+// link that holds what it is sent, lets that backlog go at once with the frames of the first release, each track's queue at
+// a pace of its own, the pictures' first or the sound's: the order of that backlog's frames shows nothing of their instants,
+// and the order of the frames sent after it proves a sound clock at another rate at its first stair, as without a backlog,
+// whether the camera was asked to send just after a release (as a client does that asks once the answer before came, and as
+// the camera of the sound tests does) or between two. A true clock is given no rate.
+TEST(MediaClock, KeepsASoundClockInStepByTheOrderOfTheFramesSentAfterABacklogThatCameAtOnce)
+{
+    constexpr int64_t kAsked = 440 * kMs;
+    constexpr int64_t kFirstStair = 25 * kMs;
+    constexpr int64_t kFound = 8 * kSecond;
+    struct Clock
+    {
+        double speed;
+        const char* soundHz;
+    };
+    struct Order
+    {
+        const char* name;
+        double picturesPace;
+    };
+    for (const int64_t held : {200 * kMs, 300 * kMs, kSecond})
+        for (const int64_t sinceRelease : {2 * kMs, held / 2})
+            for (const Order& order : {Order{"the pictures' first", 2}, Order{"the sound's first", 0.3}})
+                for (const Clock& clock : {Clock{1.005, "8040"}, Clock{0.995, "7960"}, Clock{1.003, "8024"}, Clock{1, nullptr}})
                 {
-                    // Bursts of 100 ms are no link that holds what it is sent: their frames come together over less media time
-                    // than a busy server gathers, and the order gives them nothing.
-                    if (originAfter != 0 && link.held < 200 * kMs)
-                        continue;
-                    const Pattern pattern{
-                        .name = std::string("bursts of ") + link.name + ", the sound " + std::to_string(lag / kMs) +
-                                " ms after its pictures, its origin " + std::to_string(originAfter / 10) +
-                                " us after theirs, a camera " + (speed > 1 ? "300 ppm fast" : "true"),
-                        .length = 60 * kSecond,
-                        .delay = [link](Track,
-                                        int64_t sent) { return Burst(sent, 0, link.held) + (link.jitter ? Jitter(sent) : 0); },
-                        .audioLag = lag,
-                        .cameraSpeed = speed,
-                        .reports = true,
-                        .origins = Origins::True,
-                        .audioOriginAfter = originAfter,
-                        .reportsHeld = true};
+                    // The link lets through what it holds at kAsked less sinceRelease.
+                    const int64_t phase = ((-(kAsked - sinceRelease) - kArrivalStart - kBaseDelay) % held + held) % held;
+                    const Pattern pattern{.name = "bursts of " + std::to_string(held / kMs) + " ms, asked " +
+                                                  std::to_string(sinceRelease / kMs) + " ms after a release, the backlog " +
+                                                  order.name + ", a sound clock at " + (clock.soundHz ? clock.soundHz : "8000") +
+                                                  " Hz",
+                                          .length = 60 * kSecond,
+                                          .delay = [held, phase](Track, int64_t sent) { return Burst(sent, phase, held); },
+                                          .audioSpeed = clock.speed,
+                                          .reports = true,
+                                          .origins = Origins::True,
+                                          .reportsHeld = true,
+                                          .backlog = kAsked,
+                                          .backlogPicturesPace = order.picturesPace};
                     SCOPED_TRACE(pattern.name);
                     const test::LogCapture log(LogLevel::Warning);
                     const Played played = Play(pattern);
-                    ExpectInStepAndEvenFromTheFirstFrame(pattern, played);
-                    EXPECT_EQ(log.Count("rtsp (warning)"), 0u) << log.Text();
+                    ExpectInStepAndEvenFromTheFirstFrame(pattern, played, kMs, clock.soundHz ? kFound : 0, kFirstStair);
+                    if (clock.soundHz)
+                    {
+                        EXPECT_EQ(log.Count(std::string("audio track at ") + clock.soundHz + " Hz"), 1u) << log.Text();
+                    }
+                    EXPECT_EQ(log.Count("rtsp (warning)"), clock.soundHz ? 1u : 0u) << log.Text();
                 }
 }
 
