@@ -2627,8 +2627,10 @@ void MediaClock::TakeFloorRate(TAnchor& anchor, TTrack& track, int64_t media, in
         anchor.floorLength = 2 * length;
     }
     // A link that holds what it is sent, and a track that has its reports, have rates of their own; where both tracks fell
-    // together in the run's first seconds, the run's windows tell which clock runs off (CloseWindow).
-    if (track.held || track.report || anchor.earlyShared || Other(track).own.earlyShared ||
+    // together in the run's first seconds, the run's windows tell which clock runs off (CloseWindow). The windows of a track in
+    // long blocks take no rate under jitter, so that its own anchor, which judges its steps, would drift from it as fast as
+    // its clock runs off, reports or not: its groups give the rate.
+    if (track.held || (track.report && !sparse) || anchor.earlyShared || Other(track).own.earlyShared ||
         groups.size() < (sparse ? kSparsePoints : kFloorGroups) || (!anchor.floorRateTaken && anchor.ratio != 1))
         return;
     const std::optional<TSlopes> slopes = FloorSlopes(groups);
@@ -2639,7 +2641,12 @@ void MediaClock::TakeFloorRate(TAnchor& anchor, TTrack& track, int64_t media, in
         groups.erase(groups.begin(), groups.begin() + static_cast<std::ptrdiff_t>(groups.size() / 2));
         return;
     }
-    const double slope = slopes->likeliest;
+    // The reports of a track in long blocks may put its clock beyond the slew before the groups under much jitter do, or after
+    // the run's first half minute: their rate is taken once the groups' bounds allow it.
+    const double reported = track.clockRate / track.reportedRate - 1;
+    const bool byReports = sparse && !anchor.floorRateTaken && track.reportedRate > 0 && track.stretchReports >= 3 &&
+                           IsOffRate(1 + reported) && reported >= slopes->least && reported <= slopes->most;
+    const double slope = byReports ? reported : slopes->likeliest;
     const bool said = groups.back().media - groups.front().media >= kRateSaidSpan;
     if (anchor.floorRateTaken)
     {
@@ -2653,8 +2660,9 @@ void MediaClock::TakeFloorRate(TAnchor& anchor, TTrack& track, int64_t media, in
         // Taken once it is surely beyond the slew, and known within half of itself where the windows would find it soon
         // enough; a track whose frames come seldom takes it as soon as it is sure.
         const double slew = static_cast<double>(kMaxSlewPpm) / kMillion;
-        if ((slopes->least <= slew && slopes->most >= -slew) || std::abs(slope) > kMaxEarlyDrift ||
-            (!sparse && slopes->most - slopes->least > std::abs(slope)) || media - anchor.runStart > kFloorFirstSpan)
+        if (!byReports &&
+            ((slopes->least <= slew && slopes->most >= -slew) || std::abs(slope) > kMaxEarlyDrift ||
+             (!sparse && slopes->most - slopes->least > std::abs(slope)) || media - anchor.runStart > kFloorFirstSpan))
             return;
         // The track is re-anchored where the lowest line at that rate under every group puts it.
         int64_t lowest = kNoDelay;

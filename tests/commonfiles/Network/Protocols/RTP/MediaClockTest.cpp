@@ -3937,6 +3937,30 @@ TEST(MediaClock, GivesLongBlocksOfSoundOfAClockWithinTheSlewNoRateUnderJitter)
                 }
 }
 
+// A sound in blocks of half a second to two seconds whose clock runs 0.3 % fast, with true reports that say so: its windows of
+// one block or a few take no rate under jitter, but its own anchor, by which its steps are judged, must not drift from it by
+// 3 ms a second until a quarter of a second reads as a step. Its reports' rate is said once, nothing else, and once the reports
+// and the floor of its blocks have found the rate the sound stays by its pictures.
+TEST(MediaClock, KeepsLongBlocksOfASoundClockOffBeyondTheSlewWithReportsFromReadingAsAStep)
+{
+    for (const int64_t samples : {int64_t{4000}, int64_t{8000}, int64_t{16000}})
+        for (const bool origins : {true, false})
+            for (const int64_t most : {30 * kMs, 60 * kMs, 100 * kMs})
+            {
+                LaidPattern pattern = JitteredBlocks(samples, 3000, origins, most);
+                pattern.reports = true;
+                pattern.name.replace(pattern.name.find(", no reports"), 12, ", true reports");
+                SCOPED_TRACE(pattern.name);
+                const test::LogCapture log(LogLevel::Warning);
+                const Laid laid = LayTheSound(pattern);
+                ASSERT_FALSE(laid.sound.empty());
+                const int64_t worst = WorstOffPictures(laid, 20 * kSecond);
+                EXPECT_LE(std::abs(worst), kInStep) << worst / kMs << " ms";
+                EXPECT_EQ(log.Count("rtsp (warning)"), 1u) << log.Text();
+                EXPECT_EQ(log.Count("the sender reports put the clock of its audio track at 8024 Hz"), 1u) << log.Text();
+            }
+}
+
 // A track that starts some time after the other, as a camera that sends its sound once its pictures run, joins the anchor that
 // the other's first frames have set, perhaps while they are still spreading a move of it (a run that settled on a frame less
 // delayed than its first ones): it takes the other's course, and is in step with it from its first frame, over UDP or TCP, with
