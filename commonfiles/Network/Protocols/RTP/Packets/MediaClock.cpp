@@ -2053,6 +2053,10 @@ auto MediaClock::Feed(TAnchor& anchor, TTrack& track, int64_t media, int64_t arr
     }
     ++anchor.windowFrames;
     anchor.windowBunched += arrival - anchor.lastArrival <= kMillisecond;
+    if (std::exchange(anchor.windowSumStart, anchor.windowStart) != anchor.windowStart)
+        anchor.windowSum = anchor.windowSummed = 0;
+    anchor.windowSum += anchor.DelayOf(media, arrival);
+    ++anchor.windowSummed;
     anchor.windowEnd = arrival;
     anchor.windowMediaEnd = std::max(anchor.windowMediaEnd, media);
 
@@ -2098,8 +2102,15 @@ bool MediaClock::CloseWindow(TAnchor& anchor, TTrack& track, bool own)
     std::vector<TPoint>& points = anchor.points;
     points.push_back(anchor.window);
     points.back().bunched = 2 * anchor.windowBunched > anchor.windowFrames;
-    // The least of a few frames, as a window of long blocks of sound holds, is the jitter as it fell, whatever they span.
-    points.back().alone = spans < kWindow / 2 || (own && anchor.windowFrames < kFewFrames);
+    // The least of a few frames, as a window of long blocks of sound holds, is the jitter as it fell, whatever they span; so is
+    // the least of more frames where it scatters by more than the least delays of a calm link do: by the jitter's width, which
+    // their mean delay lies above the least by half of, over their number.
+    const double least = static_cast<double>(anchor.window.delay);
+    const double mean =
+        anchor.windowSummed > 0 ? static_cast<double>(anchor.windowSum) / static_cast<double>(anchor.windowSummed) : least;
+    const double scatter = 2 * (mean - least) / (anchor.windowFrames + 1);
+    points.back().alone =
+        spans < kWindow / 2 || (own && (anchor.windowFrames < kFewFrames || scatter > static_cast<double>(kEarlyNoise) / 2));
     if (points.size() > kMaxPoints)
         points.erase(points.begin());
     if (points.size() < 3)
@@ -2242,6 +2253,15 @@ bool MediaClock::CloseWindow(TAnchor& anchor, TTrack& track, bool own)
     // of them, all on their line within the noise of the least delays of short windows, show a rate.
     if (alone && points.size() < kSparsePoints)
         return false;
+    // Over a long run such windows still lie on a line of some tenths of a percent by chance now and then: the floor of the
+    // run's groups, which bounds the clock's slope from under every delay, must allow it too.
+    if (alone && own)
+    {
+        const std::optional<TSlopes> slopes = FloorSlopes(anchor.floor);
+        const double slope = anchor.ratio - 1 + line.slope;
+        if (!slopes || slope < slopes->least || slope > slopes->most)
+            return false;
+    }
     if (worst <= static_cast<double>(alone ? kEarlyNoise : std::max(kDelayNoise, std::abs(drift) / 4)))
     {
         // Where both tracks fell together in the first seconds, the rate that they left to the run's windows, or that the other
@@ -2628,9 +2648,11 @@ void MediaClock::TakeFloorRate(TAnchor& anchor, TTrack& track, int64_t media, in
     }
     // A link that holds what it is sent, and a track that has its reports, have rates of their own; where both tracks fell
     // together in the run's first seconds, the run's windows tell which clock runs off (CloseWindow). The windows of a track in
-    // long blocks take no rate under jitter, so that its own anchor, which judges its steps, would drift from it as fast as
-    // its clock runs off, reports or not: its groups give the rate.
-    if (track.held || (track.report && !sparse) || anchor.earlyShared || Other(track).own.earlyShared ||
+    // long blocks, or of a few frames each under much jitter, hold the jitter as it fell and take no rate on their own, so that
+    // its own anchor, which judges its steps, would drift from it as fast as its clock runs off, reports or not: its groups
+    // give the rate.
+    const bool windowsAlone = sparse || (!anchor.points.empty() && anchor.points.back().alone);
+    if (track.held || (track.report && !windowsAlone) || anchor.earlyShared || Other(track).own.earlyShared ||
         groups.size() < (sparse ? kSparsePoints : kFloorGroups) || (!anchor.floorRateTaken && anchor.ratio != 1))
         return;
     const std::optional<TSlopes> slopes = FloorSlopes(groups);
@@ -2641,10 +2663,10 @@ void MediaClock::TakeFloorRate(TAnchor& anchor, TTrack& track, int64_t media, in
         groups.erase(groups.begin(), groups.begin() + static_cast<std::ptrdiff_t>(groups.size() / 2));
         return;
     }
-    // The reports of a track in long blocks may put its clock beyond the slew before the groups under much jitter do, or after
-    // the run's first half minute: their rate is taken once the groups' bounds allow it.
+    // The reports of such a track may put its clock beyond the slew before the groups under much jitter do, or after the run's
+    // first half minute: their rate is taken once the groups' bounds allow it.
     const double reported = track.clockRate / track.reportedRate - 1;
-    const bool byReports = sparse && !anchor.floorRateTaken && track.reportedRate > 0 && track.stretchReports >= 3 &&
+    const bool byReports = windowsAlone && !anchor.floorRateTaken && track.reportedRate > 0 && track.stretchReports >= 3 &&
                            IsOffRate(1 + reported) && reported >= slopes->least && reported <= slopes->most;
     const double slope = byReports ? reported : slopes->likeliest;
     const bool said = groups.back().media - groups.front().media >= kRateSaidSpan;

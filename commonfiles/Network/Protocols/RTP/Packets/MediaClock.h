@@ -116,7 +116,10 @@
 // them. A window that holds one of its blocks alone, or a few of them (as blocks of half a second to two seconds give each
 // window), gives their delay as the jitter fell and no least delay, and a few such windows lie near a line of any slope by
 // chance: a rate is taken from such windows, or made exact by them, only where six or more lie on their line within a few
-// milliseconds.
+// milliseconds. So does a window of more frames whose least delay scatters by more than a calm link's, as that of blocks of a
+// tenth to a quarter of a second under 60 to 100 ms of jitter does: by the jitter's width (twice what their mean delay lies
+// above their least) over their number. Over a long run six such windows still lie on a line beyond the slew by chance now and
+// then, and a first rate is taken from them only where the floor of the run's groups (TakeFloorRate) allows it too.
 // Under such bursts a window's least-delayed frame waited for its release by up to a frame spacing, and a clock at another rate
 // makes the windows' least delays a sawtooth above its line: only the windows at its teeth lie on the line, and two teeth give
 // the rate (LowerLine), which is then followed where the anchor stands; windows within a spacing above the others are no
@@ -359,6 +362,10 @@ private:
         TPoint windowFirst;         // its first frame
         int windowFrames = 0;       // observed in it
         int windowBunched = 0;      // of those, that came at once with the frame before them
+        // The delays of its frames since windowSumStart, and how many, by which the scatter of its least delay is known.
+        int64_t windowSum = 0;
+        int windowSummed = 0;
+        int64_t windowSumStart = 0;
         int64_t earlier = 0;
         std::vector<TPoint> points; // of the windows of this run, the oldest first
         size_t lateWindows = 0;     // the newest, above the line of those before
