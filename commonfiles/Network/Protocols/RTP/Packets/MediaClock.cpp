@@ -34,6 +34,9 @@ constexpr size_t kMaxPoints = 64;
 constexpr size_t kLateWindows = 5;
 constexpr size_t kSparsePoints = 6; // of a track whose windows hold a frame each
 constexpr int kFewFrames = 8;       // in a window, whose least delay lies near the line only by chance
+// The most that the least delay of a window of more frames scatters by and still lies near the line by more than chance: that of
+// 25 pictures a second under 100 ms of jitter (2 ms), and not that of a sound in blocks of 100 ms under 60 ms of it (3 ms).
+constexpr int64_t kWindowScatter = 5 * kMillisecond / 2;
 // How far two reports of one track may disagree with its RTP clock: a sender reads its two clocks at nearly the same instant.
 constexpr int64_t kReportTolerance = 20 * kMillisecond;
 // How far a report may lie from the line of those before it and still be on it.
@@ -2110,7 +2113,7 @@ bool MediaClock::CloseWindow(TAnchor& anchor, TTrack& track, bool own)
         anchor.windowSummed > 0 ? static_cast<double>(anchor.windowSum) / static_cast<double>(anchor.windowSummed) : least;
     const double scatter = 2 * (mean - least) / (anchor.windowFrames + 1);
     points.back().alone =
-        spans < kWindow / 2 || (own && (anchor.windowFrames < kFewFrames || scatter > static_cast<double>(kEarlyNoise) / 2));
+        spans < kWindow / 2 || (own && (anchor.windowFrames < kFewFrames || scatter > static_cast<double>(kWindowScatter)));
     if (points.size() > kMaxPoints)
         points.erase(points.begin());
     if (points.size() < 3)
