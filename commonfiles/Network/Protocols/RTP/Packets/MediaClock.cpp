@@ -44,6 +44,9 @@ constexpr size_t kMaxPoints = 64;
 constexpr size_t kLateWindows = 5;
 constexpr size_t kSparsePoints = 6;    // of a track whose windows hold a frame each
 constexpr int kFewFrames = 8;          // in a window, whose least delay lies near the line only by chance
+// The most that the least delay of a window of more frames scatters by and still lies near the line by more than chance: that of
+// 25 pictures a second under 100 ms of jitter (2 ms), and not that of a sound in blocks of 100 ms under 60 ms of it (3 ms).
+constexpr int64_t kWindowScatter = 5 * kMillisecond / 2;
 constexpr size_t kLeastMovesKept = 32; // of the windows' least delays from one to the next, that tell their scatter
 // How far two reports of one track may disagree with its RTP clock: a sender reads its two clocks at nearly the same instant.
 constexpr int64_t kReportTolerance = 20 * kMillisecond;
@@ -2353,8 +2356,15 @@ bool MediaClock::CloseWindow(TAnchor& anchor, TTrack& track, bool own)
     std::vector<TPoint>& points = anchor.points;
     points.push_back(anchor.window);
     points.back().bunched = 2 * anchor.windowBunched > anchor.windowFrames;
-    // The least of a few frames, as a window of long blocks of sound holds, is the jitter as it fell, whatever they span.
-    points.back().alone = spans < kWindow / 2 || (own && anchor.windowFrames < kFewFrames);
+    // The least of a few frames, as a window of long blocks of sound holds, is the jitter as it fell, whatever they span; so is
+    // the least of more frames where it scatters by more than the least delays of a calm link do: by the jitter's width, which
+    // their mean delay lies above the least by half of, over their number.
+    const double least = static_cast<double>(anchor.window.delay);
+    const double mean =
+        anchor.windowFrames > 0 ? static_cast<double>(anchor.windowSum) / static_cast<double>(anchor.windowFrames) : least;
+    const double scatter = 2 * (mean - least) / (anchor.windowFrames + 1);
+    points.back().alone =
+        spans < kWindow / 2 || (own && (anchor.windowFrames < kFewFrames || scatter > static_cast<double>(kWindowScatter)));
     if (anchor.lastWindow.delay != kNoDelay)
     {
         anchor.leastMoves.push_back(anchor.window.delay - anchor.lastWindow.delay);
@@ -2510,6 +2520,15 @@ bool MediaClock::CloseWindow(TAnchor& anchor, TTrack& track, bool own)
     // of them, all on their line within the noise of the least delays of short windows, show a rate.
     if (alone && points.size() < kSparsePoints)
         return false;
+    // Over a long run such windows still lie on a line of some tenths of a percent by chance now and then: the floor of the
+    // run's groups, which bounds the clock's slope from under every delay, must allow it too.
+    if (alone && own)
+    {
+        const std::optional<TSlopes> slopes = FloorSlopes(anchor.floor);
+        const double slope = anchor.ratio - 1 + line.slope;
+        if (!slopes || slope < slopes->least || slope > slopes->most)
+            return false;
+    }
     if (worst <= static_cast<double>(alone ? kEarlyNoise : std::max(kDelayNoise, std::abs(drift) / 4)))
     {
         // Where both tracks fell together in the first seconds, the rate that they left to the run's windows, or that the other
@@ -2916,8 +2935,12 @@ void MediaClock::TakeFloorRate(TAnchor& anchor, TTrack& track, int64_t media, in
         anchor.floorLength = 2 * length;
     }
     // A link that holds what it is sent, and a track that has its reports, have rates of their own; where both tracks fell
-    // together in the run's first seconds, the run's windows tell which clock runs off (CloseWindow).
-    if (track.held || track.report || anchor.earlyShared || Other(track).own.earlyShared ||
+    // together in the run's first seconds, the run's windows tell which clock runs off (CloseWindow). The windows of a track in
+    // long blocks, or of a few frames each under much jitter, hold the jitter as it fell and take no rate on their own, so that
+    // its own anchor, which judges its steps, would drift from it as fast as its clock runs off, reports or not: its groups
+    // give the rate.
+    const bool windowsAlone = sparse || (!anchor.points.empty() && anchor.points.back().alone);
+    if (track.held || (track.report && !windowsAlone) || anchor.earlyShared || Other(track).own.earlyShared ||
         groups.size() < (sparse ? kSparsePoints : kFloorGroups) || (!anchor.floorRateTaken && anchor.ratio != 1))
         return;
     const std::optional<TSlopes> slopes = FloorSlopes(groups);
@@ -2928,7 +2951,12 @@ void MediaClock::TakeFloorRate(TAnchor& anchor, TTrack& track, int64_t media, in
         groups.erase(groups.begin(), groups.begin() + static_cast<std::ptrdiff_t>(groups.size() / 2));
         return;
     }
-    const double slope = slopes->likeliest;
+    // The reports of such a track may put its clock beyond the slew before the groups under much jitter do, or after the run's
+    // first half minute: their rate is taken once the groups' bounds allow it.
+    const double reported = track.clockRate / track.reportedRate - 1;
+    const bool byReports = windowsAlone && !anchor.floorRateTaken && track.reportedRate > 0 && track.stretchReports >= 3 &&
+                           IsOffRate(1 + reported) && reported >= slopes->least && reported <= slopes->most;
+    const double slope = byReports ? reported : slopes->likeliest;
     const bool said = groups.back().media - groups.front().media >= kRateSaidSpan;
     if (anchor.floorRateTaken)
     {
@@ -2942,8 +2970,9 @@ void MediaClock::TakeFloorRate(TAnchor& anchor, TTrack& track, int64_t media, in
         // Taken once it is surely beyond the slew, and known within half of itself where the windows would find it soon
         // enough; a track whose frames come seldom takes it as soon as it is sure.
         const double slew = static_cast<double>(kMaxSlewPpm) / kMillion;
-        if ((slopes->least <= slew && slopes->most >= -slew) || std::abs(slope) > kMaxEarlyDrift ||
-            (!sparse && slopes->most - slopes->least > std::abs(slope)) || media - anchor.runStart > kFloorFirstSpan)
+        if (!byReports &&
+            ((slopes->least <= slew && slopes->most >= -slew) || std::abs(slope) > kMaxEarlyDrift ||
+             (!sparse && slopes->most - slopes->least > std::abs(slope)) || media - anchor.runStart > kFloorFirstSpan))
             return;
         // The track is re-anchored where the lowest line at that rate under every group puts it.
         int64_t lowest = kNoDelay;

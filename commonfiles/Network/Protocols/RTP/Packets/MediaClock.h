@@ -144,7 +144,10 @@
 // them. A window that holds one of its blocks alone, or a few of them (as blocks of half a second to two seconds give each
 // window), gives their delay as the jitter fell and no least delay, and a few such windows lie near a line of any slope by
 // chance: a rate is taken from such windows, or made exact by them, only where six or more lie on their line within a few
-// milliseconds.
+// milliseconds. So does a window of more frames whose least delay scatters by more than a calm link's, as that of blocks of a
+// tenth to a quarter of a second under 60 to 100 ms of jitter does: by the jitter's width (twice what their mean delay lies
+// above their least) over their number. Over a long run six such windows still lie on a line beyond the slew by chance now and
+// then, and a first rate is taken from them only where the floor of the run's groups (TakeFloorRate) allows it too.
 // Under such bursts a window's least-delayed frame waited for its release by up to a frame spacing, and a clock at another rate
 // makes the windows' least delays a sawtooth above its line: only the windows at its teeth lie on the line, and two teeth give
 // the rate (LowerLine), which is then followed where the anchor stands; windows within a spacing above the others are no
@@ -168,7 +171,9 @@
 // is taken. Otherwise the reads move the sound's releases as much as a clock would, a lateness that trends over the first
 // seconds among them, and nothing on the arrivals tells the two apart: the pictures take the rate between the tracks, so that
 // the tracks stay in step, and the run's windows and the reports make it exact.
-// Under jitter, and with no reports for the track, its own arrivals bound its clock's rate from under its delays (TakeFloorRate):
+// Under jitter, and with no reports for the track (or with them, for a track in long blocks, whose windows take no rate under
+// jitter: its own anchor, by which its steps are judged, would else drift from its clock until that read as a step), its own
+// arrivals bound its clock's rate from under its delays (TakeFloorRate):
 // the least delay of each group of its frames since the run's first seconds (half a second of them, or a block of a sound sent
 // in long blocks) lies above the clock's line by no more than the worst that any of them lies above the line under them all,
 // taken wider while the groups are few; every two groups then bound the slope of the clock's line, and the bounds close in as
@@ -176,7 +181,8 @@
 // within it out (and, where the run's windows would find it soon enough, once they know it within half of itself), at the line
 // of the groups' least delays, as a rate that the windows find: a new run begins at it, standing on the line under the groups,
 // whose groups go on measuring. Only a run's first half minute gives a first rate so: later the groups would blend a rate that
-// changed within the run with the one before, which the windows tell apart.
+// changed within the run with the one before, which the windows tell apart. A track in long blocks whose reports put its clock
+// beyond the slew takes their rate once the groups' bounds allow it, in that half minute or after.
 // A clock 0.5 % off is so found within some seconds under 20 ms of jitter, a sound in blocks of 2 s within 20 s, and a true
 // clock is given no rate, although its frames, which cannot overtake those sent before them on one connection, may lie near a
 // line of another slope for some seconds. The rate is made exact as the bounds leave it out, and said once the

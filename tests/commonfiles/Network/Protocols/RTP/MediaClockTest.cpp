@@ -3822,17 +3822,19 @@ TEST(MediaClock, KeepsInStepOnOriginsAloneOrOnReportsAloneAroundTheSlew)
 namespace
 {
 
-// 200 s of a sound in blocks of `samples` whose clock runs `ppm` off, with no reports, each packet up to `most` late.
-LaidPattern JitteredBlocks(int64_t samples, int ppm, bool origins, int64_t most)
+// 200 s of a sound in blocks of `samples` whose clock runs `ppm` off, with no reports, each packet up to `most` late, drawn
+// afresh for each `seed`.
+LaidPattern JitteredBlocks(int64_t samples, int ppm, bool origins, int64_t most, int seed = 0)
 {
+    const int64_t shift = seed * 7'919 * kMs;
     return {.name = std::to_string(samples * 1000 / kAudioRate) + " ms blocks, a sound clock " + std::to_string(ppm) +
                     " ppm off, " + (origins ? "true origins" : "nothing to go by") + ", no reports, jitter of up to " +
-                    std::to_string(most / kMs) + " ms",
+                    std::to_string(most / kMs) + " ms" + (seed > 0 ? ", seed " + std::to_string(seed) : ""),
             .speed = 1 + ppm / 1e6,
             .origins = origins,
             .packetSamples = samples,
             .packetsABlock = 1,
-            .delay = [most](Track track, int64_t sent) { return DrawnJitter(track, sent) * most / (60 * kMs); },
+            .delay = [most, shift](Track track, int64_t sent) { return DrawnJitter(track, sent + shift) * most / (60 * kMs); },
             .length = 200 * kSecond};
 }
 
@@ -4108,6 +4110,53 @@ TEST(MediaClock, GivesLongBlocksOfSoundOfAClockWithinTheSlewNoRateUnderJitter)
                     EXPECT_LE(std::abs(worst), kInStep + most / 2) << worst / kMs << " ms";
                     EXPECT_EQ(log.Count("rtsp (warning)"), 0u) << log.Text();
                 }
+}
+
+// A sound in blocks of a tenth to a quarter of a second gives a window of its arrivals 8 to 20 blocks, whose least delay under
+// 60 to 100 ms of jitter scatters by some milliseconds, and over a run of minutes six such windows lie near a line beyond the
+// slew by chance now and then. A clock within the slew, with true origins or nothing to go by, is given no rate for it, nothing
+// is said, and its sound stays by its pictures, once its first blocks are given, within what the line under its delays finds.
+TEST(MediaClock, GivesShortBlocksOfSoundUnderMuchJitterNoRateThatTheirWindowsDrawByChance)
+{
+    for (const int64_t samples : {int64_t{800}, int64_t{2000}})
+        for (const bool origins : {true, false})
+            for (const int64_t most : {60 * kMs, 100 * kMs})
+                for (const int ppm : {0, 300, -300, 500, -500})
+                    for (int seed = 1; seed <= 8; ++seed)
+                    {
+                        const LaidPattern pattern = JitteredBlocks(samples, ppm, origins, most, seed);
+                        SCOPED_TRACE(pattern.name);
+                        const test::LogCapture log(LogLevel::Warning);
+                        const Laid laid = LayTheSound(pattern);
+                        ASSERT_FALSE(laid.sound.empty());
+                        const int64_t worst = WorstOffPictures(laid, 10 * kSecond);
+                        EXPECT_LE(std::abs(worst), most < 100 * kMs ? 25 * kMs : 50 * kMs) << worst / kMs << " ms";
+                        EXPECT_EQ(log.Count("rtsp (warning)"), 0u) << log.Text();
+                    }
+}
+
+// A sound in blocks of half a second to two seconds whose clock runs 0.3 % fast, with true reports that say so: its windows of
+// one block or a few take no rate under jitter, but its own anchor, by which its steps are judged, must not drift from it by
+// 3 ms a second until a quarter of a second reads as a step. Its reports' rate is said once, nothing else, and once the reports
+// and the floor of its blocks have found the rate the sound stays by its pictures.
+TEST(MediaClock, KeepsLongBlocksOfASoundClockOffBeyondTheSlewWithReportsFromReadingAsAStep)
+{
+    for (const int64_t samples : {int64_t{4000}, int64_t{8000}, int64_t{16000}})
+        for (const bool origins : {true, false})
+            for (const int64_t most : {30 * kMs, 60 * kMs, 100 * kMs})
+            {
+                LaidPattern pattern = JitteredBlocks(samples, 3000, origins, most);
+                pattern.reports = true;
+                pattern.name.replace(pattern.name.find(", no reports"), 12, ", true reports");
+                SCOPED_TRACE(pattern.name);
+                const test::LogCapture log(LogLevel::Warning);
+                const Laid laid = LayTheSound(pattern);
+                ASSERT_FALSE(laid.sound.empty());
+                const int64_t worst = WorstOffPictures(laid, 20 * kSecond);
+                EXPECT_LE(std::abs(worst), kInStep) << worst / kMs << " ms";
+                EXPECT_EQ(log.Count("rtsp (warning)"), 1u) << log.Text();
+                EXPECT_EQ(log.Count("the sender reports put the clock of its audio track at 8024 Hz"), 1u) << log.Text();
+            }
 }
 
 // A track that starts some time after the other, as a camera that sends its sound once its pictures run, joins the anchor that
