@@ -296,12 +296,12 @@ def test_each_sound_event_is_stored_with_its_pre_record_the_first_one_too(server
     assert all(3.0 <= end - last_loud <= 3.3 for _, end, _, last_loud in events[:-1]), events
 
 
-# The camera's marker: every 7th beep is three times as long, its white frame lasts three pictures, and a black key frame comes two
-# pictures before it. Beeps and white frames come every second, so that only the marked ones show a track stored some whole
-# seconds off the other.
+# The camera's marker: every 7th beep is three times as long, and its white frame lasts three pictures, the first of them grainy.
+# Beeps and white frames come every second, so that only the marked ones show a track stored some whole seconds off the other.
 MARK_EVERY_S = 7
 MARKED = ("--mark-every", str(MARK_EVERY_S))
 MARK_S = 0.2  # a beep loud for longer, or white frames that follow for longer, are marked
+GRAINY = 4  # a key frame that many times the size of the smallest is the marked one, whose grain costs far more bytes
 
 
 class Marked(float):
@@ -310,31 +310,29 @@ class Marked(float):
 
 def white_flash_clip(path, mark_every=None):
     """A second of H.264 at 320 x 240, black but for its first frame, which is white and a key frame; with `mark_every`, that
-    many seconds, whose first one has three white frames, and whose last one a black key frame two pictures before its end. The
-    marked white frame's pictures are thus told by their looks, and by the key frames in the store, where a span that begins at
-    its key frame has it at its time and unmarked."""
+    many seconds, whose first one has three white frames, the first of them grainy: the marked white frame is told by its
+    length where its pictures are shown, and by the size of its key frame in the store."""
     if not mark_every:
         flash = "drawbox=x=0:y=0:w=320:h=240:color=white:t=fill:enable='eq(n,0)'"
         ffmpeg("-f", "lavfi", "-i", "color=black:s=320x240:r=25", "-vf", flash, "-frames:v", "25", "-c:v", "libx264", "-g", "25",
                "-bf", "0", "-pix_fmt", "yuv420p", "-f", "h264", path)
         return path
-    flash = f"drawbox=x=0:y=0:w=320:h=240:color=white:t=fill:enable='eq(mod(n,{FPS}),0)+lt(n,3)'"
+    flash = (f"drawbox=x=0:y=0:w=320:h=240:color=white:t=fill:enable='eq(mod(n,{FPS}),0)+lt(n,3)',"
+             "noise=alls=30:allf=u:enable='eq(n,0)'")
     ffmpeg("-f", "lavfi", "-i", f"color=black:s=320x240:r={FPS}", "-vf", flash, "-frames:v", str(FPS * mark_every),
-           "-c:v", "libx264", "-g", str(FPS), "-bf", "0", "-sc_threshold", "0", "-force_key_frames",
-           f"expr:eq(mod(n,{FPS}),0)+eq(n,{FPS * mark_every - 2})", "-pix_fmt", "yuv420p", "-f", "h264", path)
+           "-c:v", "libx264", "-g", str(FPS), "-bf", "0", "-sc_threshold", "0", "-pix_fmt", "yuv420p", "-f", "h264", path)
     return path
 
 
-def grouped(times, apart, marked, last=False):
-    """The first (or last) of each group of times that follow each other within `apart`, as Marked where the group lasts
-    `marked` or more."""
+def grouped(times, apart, marked):
+    """The first of each group of times that follow each other within `apart`, as Marked where the group lasts `marked` or more."""
     groups = []
     for time in times:
         if groups and time - groups[-1][-1] <= apart:
             groups[-1].append(time)
         else:
             groups.append([time])
-    return [Marked(group[-last]) if group[-1] - group[0] >= marked else group[-last] for group in groups]
+    return [Marked(group[0]) if group[-1] - group[0] >= marked else group[0] for group in groups]
 
 
 def flash_times(recording):
@@ -372,14 +370,26 @@ def mu_law(code):
     return -magnitude if code & 0x80 else magnitude
 
 
+def grouped_keys(keys):
+    """The first of each group of key frames (time, whether grainy) that follow each other within half a second, and whether it
+    is grainy."""
+    groups = []
+    for time, grainy in keys:
+        if not groups or time - groups[-1][2] > 0.5:
+            groups.append([time, grainy, time])
+        groups[-1][2] = time
+    return [(time, grainy) for time, grainy, _ in groups]
+
+
 def beeps_and_flashes(video, sound):
     """When the beeps of a G.711 µ-law sound begin, and the white key frames, by the times of both bubbles: a block's time is the
     end of its last sample, a picture's when it was taken. A beep that is loud from the start of the first block, as where a span
-    begins, may have begun before it, and is left out. A white frame with a key frame just before it, and a beep loud for MARK_S
-    or more, are Marked."""
+    begins, may have begun before it, and is left out. A grainy white key frame, and a beep loud for MARK_S or more, are Marked."""
     to_seconds = 1e-7
-    keys = [bubble.time * to_seconds for bubble in video if bubble.is_key]
-    flashes = grouped(keys, 0.5, 1.5 / FPS, last=True)
+    keys = [bubble for bubble in video if bubble.is_key]
+    smallest = min((len(bubble.payload) for bubble in keys), default=0)
+    flashes = [Marked(flash) if grainy else flash for flash, grainy in
+               grouped_keys([(key.time * to_seconds, len(key.payload) >= GRAINY * smallest) for key in keys])]
     loud, cut = [], None  # the loud samples; the first, where it may have begun before the span
     for number, bubble in enumerate(sound):
         rate, _bits, _channels, size = struct.unpack_from("<3iI", bubble.payload)
