@@ -335,6 +335,19 @@ def grouped(times, apart, marked):
     return [Marked(group[0]) if group[-1] - group[0] >= marked else group[0] for group in groups]
 
 
+def shown_flashes(times):
+    """The white frames that a player showed, each run of them dated by its first: three in a row are the marked one, and two in
+    a row are left out, since they may be the marked one without its first, as GStreamer's player now and then drops the picture
+    at which a track's sound begins."""
+    runs = []
+    for time in times:
+        if runs and time - runs[-1][-1] <= 2.5 / FPS:
+            runs[-1].append(time)
+        else:
+            runs.append([time])
+    return [Marked(run[0]) if len(run) >= 3 else run[0] for run in runs if len(run) != 2]
+
+
 def flash_times(recording):
     """When the white frames of a recording are shown, as it stamps them."""
     output = ffmpeg("-copyts", "-i", recording, "-map", "0:v", "-vf", "signalstats,metadata=print:key=lavfi.signalstats.YAVG:file=-",
@@ -345,7 +358,7 @@ def flash_times(recording):
             time = float(line.split("pts_time:")[1])
         elif line.startswith("lavfi.signalstats.YAVG=") and float(line.split("=")[1]) > 128:
             times.append(time)
-    return grouped(times, 2.5 / FPS, 1.5 / FPS)
+    return shown_flashes(times)
 
 
 def stream_start(recording, kind):
@@ -434,7 +447,7 @@ def rtspsrc_beeps_and_flashes(url, transport, seconds, log):
     assert player.returncode == 0, player.stderr
     played = json.loads(player.stdout)
     beeps = [Marked(beep) if end - beep >= MARK_S else beep for beep, end in zip(played["beeps"], played["beep_ends"])]
-    return beeps, grouped(played["flashes"], 2.5 / FPS, 1.5 / FPS), played["sound"]
+    return beeps, shown_flashes(played["flashes"]), played["sound"]
 
 
 # The clip shows a white frame every second. A player on a busy machine may lose a picture, over UDP most of all, and the first
