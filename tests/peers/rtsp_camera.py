@@ -45,6 +45,7 @@ TONE_HZ = 400
 G726_RATES = (16, 24, 32, 40)
 TONE_BLOCKS_PER_SECOND = 50
 BEEP_BLOCKS = 5
+MARK_BLOCKS = 3 * BEEP_BLOCKS  # the long beep of --mark-every
 
 VideoCodec = namedtuple("VideoCodec", "encoder parser payloader")
 VIDEO = {
@@ -95,6 +96,9 @@ def parse_options():
     add("--video", choices=VIDEO, default="h264")
     add("--audio", choices=AUDIO, help="a 400 Hz tone, mono, at 8000 Hz (l16: 44100, l16-16k: 16000); default: no audio track")
     add("--beep", action="store_true", help="the tone only in the first 100 ms of each second, which a --clip of a second can mark")
+    add("--mark-every", type=int, metavar="SECONDS",
+        help="with --beep, the beep of every that many seconds' first is three times as long, as a --clip's white frame that lasts"
+             " three pictures there would be, so that sound stored some whole seconds off its pictures shows")
     add("--burst-every", type=int, metavar="SECONDS", help="silence but for the tone in the last 100 ms of each period of that many seconds")
     add("--audio-packet-ms", type=int, metavar="MS", help="sound in packets of that many milliseconds (G.711); default: 20")
     add("--no-reports", action="store_true", help="send no RTCP, so no sender reports")
@@ -216,30 +220,39 @@ def load_clip(options):
     return samples[0].get_caps(), [Frame(buffer, positions[index]) for index, buffer in enumerate(buffers)]
 
 
-def make_fast_beeps(speed):
+def beep_blocks(second, mark_every):
+    """How long the beep of that second of the loop lasts, in blocks of a fiftieth of a second."""
+    return MARK_BLOCKS if mark_every and second % mark_every == 0 else BEEP_BLOCKS
+
+
+def make_fast_beeps(speed, mark_every=None):
     """Blocks of 160 samples of a sound whose clock takes `speed` × 8000 samples a second, beeping in the first 100 ms of each
-    true second, so that its beeps keep their place by the pictures: a loop of whole seconds that holds whole blocks."""
+    true second (300 ms every `mark_every`), so that its beeps keep their place by the pictures: a loop of whole seconds that
+    holds whole blocks."""
     per_second = round(8000 * speed)
-    seconds = next(length for length in range(1, 161) if length * per_second % 160 == 0)
-    samples = [round(16000 * math.sin(2 * math.pi * TONE_HZ * n / per_second)) if n % per_second < per_second // 10 else 0
+    every = mark_every or 1
+    seconds = next(length for length in range(every, 161 * every, every) if length * per_second % 160 == 0)
+    loud = [per_second * beep_blocks(second, mark_every) // TONE_BLOCKS_PER_SECOND for second in range(seconds)]
+    samples = [round(16000 * math.sin(2 * math.pi * TONE_HZ * n / per_second)) if n % per_second < loud[n // per_second] else 0
                for n in range(seconds * per_second)]
     caps = Gst.Caps.from_string("audio/x-raw,format=S16LE,layout=interleaved,rate=8000,channels=1")
     blocks = [struct.pack("<160h", *samples[at:at + 160]) for at in range(0, len(samples), 160)]
     return caps, [Frame(Gst.Buffer.new_wrapped(block), index) for index, block in enumerate(blocks)]
 
 
-def make_tone(audio, beep=False, burst_every=None, speed=1.0):
+def make_tone(audio, beep=False, burst_every=None, speed=1.0, mark_every=None):
     """The caps and blocks of whole periods, to be looped like a clip; for G.726 the codes that ffmpeg gives of the period, once
     the coder has settled on it."""
     if beep and speed != 1:
-        return make_fast_beeps(speed)
+        return make_fast_beeps(speed, mark_every)
     count = 8000 // TONE_BLOCKS_PER_SECOND
     tone = struct.pack(f"<{count}h", *(round(16000 * math.sin(2 * math.pi * 400 * n / 8000)) for n in range(count)))
     silent = TONE_BLOCKS_PER_SECOND * (burst_every or 1) - BEEP_BLOCKS
     if burst_every:
         blocks = [bytes(len(tone))] * silent + [tone] * BEEP_BLOCKS
     elif beep:
-        blocks = [tone] * BEEP_BLOCKS + [bytes(len(tone))] * silent
+        loud = [beep_blocks(second, mark_every) for second in range(mark_every or 1)]
+        blocks = [block for count in loud for block in [tone] * count + [bytes(len(tone))] * (TONE_BLOCKS_PER_SECOND - count)]
     elif audio.startswith("g726-"):
         blocks = [tone] * TONE_BLOCKS_PER_SECOND
     elif audio == "pcmu-misfit":
@@ -263,8 +276,9 @@ def make_tone(audio, beep=False, burst_every=None, speed=1.0):
 
 def loop_clip(source, caps, frames, fps, pause_every=None, speed=1.0):
     """Feeds the appsrc on demand; the server's sinks pace the frames by their time stamps. With `pause_every`, only the first
-    second of each period of that many seconds is sent: the payloader takes up the time after each pause. With `speed`, the
-    frames come that much more often than their rate says, and their RTP times still count their samples."""
+    second of each period of that many seconds is sent: the payloader takes up the time after each pause, and the loop goes on
+    where the time has come to, so that a loop of some seconds keeps its place by the clock. With `speed`, the frames come that
+    much more often than their rate says, and their RTP times still count their samples."""
     counter = itertools.count()
     reorder_delay = max(index - frame.position for index, frame in enumerate(frames))
     period = round(Gst.SECOND / fps / speed)
@@ -272,10 +286,10 @@ def loop_clip(source, caps, frames, fps, pause_every=None, speed=1.0):
 
     def push_frame(source, _length):
         number = next(counter)
-        index = number % len(frames)
+        paused = (number // per_second) * (pause_every - 1) * per_second if pause_every else 0
+        index = (number + paused) % len(frames)
         buffer = frames[index].buffer.copy_deep()
         buffer.unset_flags(Gst.BufferFlags.DISCONT)
-        paused = (number // per_second) * (pause_every - 1) * per_second if pause_every else 0
         if paused and number % per_second == 0:
             buffer.set_flags(Gst.BufferFlags.DISCONT)
         buffer.dts = (number + paused) * period
@@ -355,7 +369,8 @@ def make_factory(options, caps, frames):
         loop_clip(pipeline.get_by_name("video"), caps, frames, options.fps, options.pictures_every)
         if options.audio:
             speed = 1 + options.audio_clock_ppm / 1e6
-            loop_clip(pipeline.get_by_name("audio"), *make_tone(options.audio, options.beep, options.burst_every, speed),
+            loop_clip(pipeline.get_by_name("audio"), *make_tone(options.audio, options.beep, options.burst_every, speed,
+                                                                     options.mark_every),
                       AUDIO_BLOCKS_PER_SECOND.get(options.audio, TONE_BLOCKS_PER_SECOND), options.sound_every, speed)
 
     factory.connect("media-configure", feed)
