@@ -558,7 +558,8 @@ STEP_BACK_SAID = r"the clock of its (?:video|audio) track stepped back by (?:99[
 PICTURES_STEP_BACK_SAID = r"the clock of its video track stepped back by (?:99[89]\d|100[01]\d) ms"
 # After a pause, the step's size is the track's RTP times against its arrival, within the jitter of its first frame.
 SOUND_STEP_BACK_IN_PAUSE_SAID = r"the clock of its audio track stepped back by (?:9[5-9]\d|10[0-4]\d) ms"
-RESTART_SAID = r"the rtp sender of its (?:video|audio) track started again, as ssrc [0-9A-F]{8}; its times go on from its last frame"
+RESTART_SAID = (r"the rtp sender of its (?:video|audio) track started again, as ssrc [0-9A-F]{8}; its frames go on where their"
+                r" arrival and its sender reports put them")
 # A sound sent late with no RTP-Info is put in step by the camera's first sender reports, which come within 4 s.
 REPORTED_S = 4
 HELD_SAID = r"its video track moves \d+ ms back onto its sender reports; its tracks are held as much later"
