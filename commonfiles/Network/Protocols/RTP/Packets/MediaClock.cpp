@@ -50,6 +50,8 @@ constexpr int64_t kLateReport = kSecond;
 // A new source's first frame that its arrival puts less than this beyond one spacing after its track's last frame shows no pause:
 // that much is what a link's jitter moves a frame by, and a sender's threads hand its packets over by.
 constexpr int64_t kRestartNoise = 20 * kMillisecond;
+// How much later than its first frame's arrival put it a new source's first report may place it (PlacesRestart).
+constexpr int64_t kRestartLate = kSecond;
 // The short windows of a run's first seconds: their least delays lie on a line within kEarlyNoise, and a line that leaves the
 // slew by more than twice that shows a rate that the slew cannot follow, if a clock can run at it.
 constexpr int64_t kEarlyWindow = kSecond / 2;
@@ -1253,11 +1255,13 @@ void MediaClock::FollowNewSource(TTrack& clock, int64_t mediaTime, uint32_t rtpT
 }
 
 // Where the new source's first report puts its frames, from one spacing after the track's last frame: no earlier than that,
-// within what a report is off by, and no later than its first frame's arrival put them, within what a link moves a frame by.
+// within what a report is off by, and no later than its first frame's arrival put them, within a second: the track's own anchor,
+// which that arrival is measured against, follows its least delay by the slew alone once its run has settled, and may lie that
+// late where the track's first seconds came late, while its frames were placed on the reports.
 bool MediaClock::PlacesRestart(const TRestart& restart, std::optional<int64_t> error)
 {
     const int64_t place = restart.placed + error.value_or(0);
-    return place >= -kReportTolerance && place <= restart.most + kJumpLimit;
+    return place >= -kReportTolerance && place <= restart.most + kRestartLate;
 }
 
 // The first frame after a step in a pause of the track gave the step's size as though it came as little delayed as the track's

@@ -49,10 +49,11 @@
 // pause does, no earlier than one spacing after the track's last frame, and the least delayed of the next kOpening places it
 // (FollowNewSource, SettleStep); within kRestartNoise of that spacing, nothing shows a pause, and it goes on at the spacing. The
 // new source's first report, at once or seconds later, places it exactly, wherever between that spacing and its first frame's
-// arrival it puts it: its frames go there at once, or spread as a report a little off the course is, and the reports measure
-// its rate afresh. So a pause that the sender made as it restarted is kept, in step with the other track, and nothing is said by
-// the clock: the client says the restart. With no reports the arrivals are all there is; a pause that they show is kept, and
-// one within their jitter is closed. A sender that keeps its SSRC and its count and moves its RTP times stepped its clock.
+// arrival (and a second beyond, for a least delay that the slew left late) it puts it: its frames go there at once, or spread as
+// a report a little off the course is, and the reports measure its rate afresh. So a pause that the sender made as it restarted
+// is kept, in step with the other track, and nothing is said by the clock: the client says the restart. With no reports the
+// arrivals are all there is; a pause that they show is kept, and one within their jitter is closed. A sender that keeps its SSRC
+// and its count and moves its RTP times stepped its clock.
 //
 // While every track has had a sender report, the tracks share one anchor, on the source's wall clock that the reports give
 // (RFC 3550 6.4.1), so that they are in step as the source took them, whatever the delays of each. Before that, where the source
