@@ -1226,6 +1226,15 @@ void MediaClock::FollowStep(TTrack& clock, int64_t mediaTime, uint32_t rtpTimest
 // the source left name another SSRC, which the client drops, so none of them is taken on the clock of before.
 void MediaClock::FollowNewSource(TTrack& clock, int64_t mediaTime, uint32_t rtpTimestamp, int64_t arrival)
 {
+    // A report that waits for this frame and lies on the line of the track's reports is of the source left, which sent it in the
+    // pause before this frame; one off that line is the new source's, as one that came between its first packet and the end of
+    // its first picture, and waits on.
+    if (const std::optional<TWaitingReport> waiting = clock.waitingReport;
+        waiting && m_firstNtpTime && !JumpOf(clock, waiting->ntpTime, waiting->rtpTimestamp + clock.shift.ticks))
+    {
+        clock.waitingReport.reset();
+        TakeReport(clock, waiting->ntpTime, waiting->rtpTimestamp + clock.shift.ticks);
+    }
     const TAnchor& anchor = clock.own;
     const int64_t media = mediaTime + clock.shift.media;
     const int64_t byArrival = std::llround(static_cast<double>(arrival - anchor.Line(anchor.lastMedia)) / anchor.ratio);
