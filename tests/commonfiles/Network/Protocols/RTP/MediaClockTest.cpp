@@ -2462,6 +2462,7 @@ struct Restart
     bool audio = true;
     bool back = false;
     int64_t pause = 0;
+    bool reportInPause = false; // each track that restarts sends a report of the old source in the middle of its pause
 };
 
 struct RestartPattern
@@ -2626,6 +2627,7 @@ RestartPlay PlayRestarts(const RestartPattern& pattern)
     RestartPlay played;
     std::array<std::optional<size_t>, 2> heard; // the source of the packet that each track took last, which its reports must name
     int64_t nextReport = 2 * kSecond;
+    std::array<bool, 2> reportedInPause{};
     uint64_t position = 0;
     const auto take = [&](int64_t now) {
         if (clock.IsOpening(now))
@@ -2676,6 +2678,14 @@ RestartPlay PlayRestarts(const RestartPattern& pattern)
                 continue;
             clock.AddReport(track, NtpTime(nextReport), receivers[reported].ToTrackTimestamp(rtpTime(track, nextReport)));
         }
+        for (const Restart& restart : pattern.restarts)
+            if (const int64_t at = restart.at - restart.pause / 2; restart.reportInPause && pattern.reports &&
+                                                                   each.taken >= restart.at && !reportedInPause[index] &&
+                                                                   (each.track == Track::Video ? restart.video : restart.audio))
+            {
+                reportedInPause[index] = true;
+                clock.AddReport(each.track, NtpTime(at), receivers[index].ToTrackTimestamp(rtpTime(each.track, at)));
+            }
         heard[index] = restartsOf(each.track, each.taken);
         ++position;
         feeds[index].sentAt[each.packet.timestamp] = each.taken;
@@ -2866,6 +2876,10 @@ TEST(MediaClock, KeepsThePauseOfASenderThatStartsAgain)
         {{.name = "both, 300 ms, the first reports at once", .restarts = {at(21'900 * kMs, 300 * kMs)}}},
         {{.name = "the sound, 700 ms, its first report 5 s on", .restarts = {at(17'100 * kMs, 700 * kMs, false)}}},
         {{.name = "both, 100 ms, the first reports 1 s on", .restarts = {at(21 * kSecond, 100 * kMs)}}},
+        {{.name = "both, 300 ms, a report of the source left in the pause",
+          .restarts = {{.at = 20 * kSecond, .pause = 300 * kMs, .reportInPause = true}}}},
+        {{.name = "the sound, 700 ms, a report of the source left in the pause",
+          .restarts = {{.at = 20 * kSecond, .video = false, .pause = 700 * kMs, .reportInPause = true}}}},
         {{.name = "both, 100 ms, no reports", .restarts = {at(20 * kSecond, 100 * kMs)}, .reports = false}},
         {{.name = "both, 300 ms, no reports", .restarts = {at(20 * kSecond, 300 * kMs)}, .reports = false}},
         {{.name = "both, 700 ms, no reports", .restarts = {at(20 * kSecond, 700 * kMs)}, .reports = false}},
