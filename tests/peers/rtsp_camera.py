@@ -115,12 +115,15 @@ def parse_options():
     add("--timestamps-jump-ms", type=int, metavar="MS",
         help="the RTP times over TCP, of the packets and of the sender reports, are that much later from --jump-at on, as a media"
              " clock set once")
-    add("--jump-track", choices=["sound", "pictures"], help="only that track's reports or times jump")
+    add("--jump-track", choices=["sound", "pictures"], help="only that track's reports or times jump, or its sender restarts")
     add("--restart-rtp", action="store_true",
         help="from --jump-at on, each track over TCP has a new SSRC and its RTP times a new origin, as a camera whose RTP sender"
              " restarts within the session; the pictures' change comes between two packets of one picture, as a relay's may")
     add("--restart-every", type=float, metavar="SECONDS",
         help="with --restart-rtp, the sender restarts again every that many seconds")
+    add("--restart-pause-ms", type=int, metavar="MS",
+        help="with --restart-rtp, each track that restarts sends nothing for that many ms before its first restart, the pictures"
+             " from the start of a picture on; they then restart at the start of a picture")
     add("--pictures-clock-ppm", type=int, default=0, metavar="PPM",
         help="the RTP times of the pictures over TCP, and of their sender reports, run that much fast (negative: slow) against the"
              " instants when the pictures were taken and sent")
@@ -447,9 +450,11 @@ class Relay:
     and of the reports, is that much later by the clock rate that the SDP gives its track, as a camera whose media clock was set
     once; `jump_track` limits either jump to one track, and with `jump_in_pause` the RTP times of a track jump only at its first
     packet after `jump_at` that ends a pause of that track. With `burst_track`, only that track's packets wait for the next multiple
-    of `burst_ms`. With `restart_rtp`, from `jump_at` on every track has a new SSRC and its RTP times a new origin, in its packets
-    and its reports; the sequence numbers run on, and the pictures change at their first packet after `jump_at` that follows one
-    with no marker, the rest of a picture, as a relay that switches its sources between two packets. With `pictures_clock_ppm`, the RTP times of the pictures run that much fast from their first one, as from a
+    of `burst_ms`. With `restart_rtp`, from `jump_at` on every track (or the `jump_track`) has a new SSRC and its RTP times a new
+    origin, in its packets and its reports; the sequence numbers run on, and the pictures change at their first packet after
+    `jump_at` that follows one with no marker, the rest of a picture, as a relay that switches its sources between two packets.
+    With `restart_pause` too, each such track sends nothing from `restart_pause` before `jump_at` (the pictures from the start of
+    a picture) until its restart, which the pictures then make at the start of a picture, with a count of its own. With `pictures_clock_ppm`, the RTP times of the pictures run that much fast from their first one, as from a
     camera whose picture clock is off while its pictures leave on time; with `pictures_clock_ppm_from`, only from that many
     seconds of their RTP time on, and at `pictures_clock_ppm_before` until then, in the packets and the reports alike. With `no_rtp_info`, the answers leave out their RTP-Info.
     With `backlog` (seconds, speed), the frames and reports of a connection's first seconds wait and then leave that many times as
@@ -484,6 +489,7 @@ class Relay:
         self.jump_type = track_payload_type(options, options.jump_track) if options.jump_track else None
         self.restart = options.restart_rtp
         self.restart_every = options.restart_every
+        self.restart_pause = (options.restart_pause_ms or 0) / 1000
         self.pictures_speed = 1 + options.pictures_clock_ppm / 1e6 if options.pictures_clock_ppm else None
         self.pictures_speed_from = options.pictures_clock_ppm_from
         self.pictures_speed_before = 1 + options.pictures_clock_ppm_before / 1e6
@@ -529,6 +535,8 @@ class Relay:
         types = {}  # payload type by SSRC, as its packets bear it
         origins = {}  # by SSRC of the pictures: the first RTP time, from which --pictures-clock-ppm counts
         restarted = {}  # by SSRC: (the new SSRC, how far its RTP times move), once the sender restarts
+        pausing = set()  # the SSRCs that send nothing until they restart
+        renumbered = {}  # by SSRC: how far the numbers of a sender that restarted after a pause move, to a count of its own
         last_read = {}  # by SSRC: when its last packet came from the camera
         open_picture = set()  # the SSRCs whose last packet carried no marker
         late_as_last = 0.0  # with jitter, when the last packet leaves
@@ -600,15 +608,29 @@ class Relay:
                     open_picture.discard(ssrc)
                 else:
                     open_picture.add(ssrc)
-                if self.restart and jumped:
+                # A track pauses before its first restart from a packet that begins a picture, or any of the sound's.
+                begins = payload_type != self.pictures_type or not within_picture
+                if (self.restart and self.restart_pause and moves(ssrc) and ssrc not in restarted and ssrc not in pausing
+                        and now - opened >= self.jump_at - self.restart_pause and begins):
+                    pausing.add(ssrc)
+                if ssrc in pausing and not (jumped and begins):
+                    continue
+                if self.restart and jumped and moves(ssrc):
                     restarts = int((now - opened - self.jump_at) // self.restart_every) if self.restart_every else 0
-                    # the pictures' sender changes between two packets of one picture, as a relay's may
-                    if restarted.get(ssrc, (0, 0, None))[2] != restarts and (payload_type != self.pictures_type or within_picture):
+                    # the pictures' sender changes between two packets of one picture, as a relay's may, or after a pause
+                    if restarted.get(ssrc, (0, 0, None))[2] != restarts and (payload_type != self.pictures_type or within_picture
+                                                                             or ssrc in pausing):
                         restarted[ssrc] = ((ssrc ^ (0x5EED5EED + restarts)) or 1, int.from_bytes(os.urandom(4), "big"), restarts)
+                        if ssrc in pausing:
+                            renumbered[ssrc] = 1000 + int.from_bytes(os.urandom(2), "big") % 60000
+                    pausing.discard(ssrc)
                 if self.restart and jumped and ssrc in restarted:
                     new_ssrc, offset, _ = restarted[ssrc]
                     rtp_time += offset
                     packet = packet[:8] + new_ssrc.to_bytes(4, "big") + packet[12:]
+                    if ssrc in renumbered:
+                        number = (int.from_bytes(packet[2:4], "big") + renumbered[ssrc]) % 2**16
+                        packet = packet[:2] + number.to_bytes(2, "big") + packet[4:]
                 packet = packet[:4] + (rtp_time % 2**32).to_bytes(4, "big") + packet[8:]
                 now += self.late.get(payload_type, 0)
                 if self.jitter:

@@ -615,7 +615,8 @@ STEP_BACK_SAID = r"the clock of its (?:video|audio) track stepped back by (?:99[
 PICTURES_STEP_BACK_SAID = r"the clock of its video track stepped back by (?:99[89]\d|100[01]\d) ms"
 # After a pause, the step's size is the track's RTP times against its arrival, within the jitter of its first frame.
 SOUND_STEP_BACK_IN_PAUSE_SAID = r"the clock of its audio track stepped back by (?:9[5-9]\d|10[0-4]\d) ms"
-RESTART_SAID = r"the rtp sender of its (?:video|audio) track started again, as ssrc [0-9A-F]{8}; its times go on from its last frame"
+RESTART_SAID = (r"the rtp sender of its (?:video|audio) track started again, as ssrc [0-9A-F]{8}; its frames go on where their"
+                r" arrival and its sender reports put them")
 # A sound sent late with no RTP-Info is put in step by the camera's first sender reports, which come within 4 s.
 REPORTED_S = 4
 HELD_SAID = r"its video track moves \d+ ms back onto its sender reports; its tracks are held as much later"
@@ -701,6 +702,13 @@ LATE_SOUND_PLAYERS = dict.fromkeys(("rtspsrc over tcp", "rtspsrc over udp"),
                  SOUND_STEP_BACK_IN_PAUSE_SAID, id="sound's times that jump back in its pause"),
     pytest.param(["--restart-rtp"], RESTART_SAID, id="rtp sender that restarts"),
     pytest.param(["--restart-rtp", "--sound-every", "3"], RESTART_SAID, id="rtp sender that restarts in a pause of the sound"),
+    pytest.param(["--restart-rtp", "--restart-pause-ms", "300"], RESTART_SAID, id="rtp sender that restarts after a pause of 300 ms"),
+    pytest.param(["--restart-rtp", "--restart-pause-ms", "100", "--jump-track", "sound"], RESTART_SAID,
+                 id="rtp sender of the sound that restarts after a pause of 100 ms"),
+    pytest.param(["--restart-rtp", "--restart-pause-ms", "700", "--jump-track", "sound"], RESTART_SAID,
+                 id="rtp sender of the sound that restarts after a pause of 700 ms"),
+    pytest.param(["--restart-rtp", "--restart-pause-ms", "300", "--jump-track", "pictures"], RESTART_SAID,
+                 id="rtp sender of the pictures that restarts after a pause of 300 ms"),
     pytest.param(["--no-reports"], None, id="no reports"),
     pytest.param(["--audio-clock-ppm", "5000", "--no-reports"], ARRIVAL_RATE_SAID, id="fast clock, no reports"),
     pytest.param(["--no-rtp-info"], None, id="no rtp-info"),
@@ -717,6 +725,12 @@ def test_the_sound_keeps_its_place_by_its_pictures_whatever_moves_its_arrival(se
     stored = lambda: beeps_and_flashes(server.recorded(server.guids()[0]), server.recorded(folder, "audio-in"))  # noqa: E731
     late_ms = option_ms(camera_options, "--sound-late-ms")
     pictures_late_ms = option_ms(camera_options, "--pictures-late-ms")
+    # A sender that restarts after a pause of its track, which the camera made: one pause of that track is kept where it was. The
+    # camera pauses a track for whole frames, from the first that it takes in the pause to the first that it takes after it.
+    restart_pause_ms = option_ms(camera_options, "--restart-pause-ms")
+    jump_track = camera_options[camera_options.index("--jump-track") + 1] if "--jump-track" in camera_options else None
+    sound_paused = restart_pause_ms if jump_track != "pictures" else 0
+    pictures_paused = restart_pause_ms if jump_track != "sound" else 0
     unreported = REPORTED_S if (late_ms or pictures_late_ms) and "--no-rtp-info" in camera_options else 0  # out of step till then
     beeps, flashes = wait_until(lambda: len((each := stored())[0]) >= 6 + unreported and each, "six beeps stored", 4 * PATIENCE)
     first_beep = next(beep for beep in beeps if beep >= beeps[0] + unreported)
@@ -766,7 +780,8 @@ def test_the_sound_keeps_its_place_by_its_pictures_whatever_moves_its_arrival(se
     # and one stacked, or with a hole, leaves beeps with no white frame of their instant.
     alone = [round(beep - first_beep, 2) for beep in after_the_first(beeps)
              if flashes[0] < beep < flashes[-1] and not any(abs(beep - flash) < 0.5 for flash in flashes)]
-    assert not alone, f"beeps (s from the first) stored with no white frame within 0.5 s: {alone[:10]}"
+    # A pause of the pictures may take one white frame with it.
+    assert len(alone) <= (1 if pictures_paused else 0), f"beeps (s from the first) stored with no white frame within 0.5 s: {alone[:10]}"
     judge("the beeps of the last 10 s stored", beep_offsets([beep for beep in beeps if beep >= beeps[-1] - 10], flashes))
     late = server.recorded(server.guids()[0])[-1].time - 100_000_000
     judge("the beeps played a minute on", beep_offsets(*beeps_and_flashes(*played(client, camera, sound, *near(late), 4))))
@@ -805,11 +820,19 @@ def test_the_sound_keeps_its_place_by_its_pictures_whatever_moves_its_arrival(se
     closest = 1e7 / FPS - 20_000 if "--timestamps-jump-ms" not in camera_options else 5e6 / FPS
     crowded = [(round((earlier - pictures[0]) / 1e7, 3), (later - earlier) / 1e4) for earlier, later in zip(pictures, pictures[1:])
                if earlier - pictures[0] >= 10_000_000 and not closest <= later - earlier <= 1.5e7 / FPS]
+    if pictures_paused:
+        kept = [each for each in crowded if pictures_paused + 1e3 / FPS - 20 <= each[1] <= pictures_paused + 2e3 / FPS + 20]
+        assert len(kept) == 1, f"the pause of the pictures before their sender restarted (s from the first, ms apart): {crowded}"
+        crowded.remove(kept[0])
     assert not crowded, f"pictures (s from the first) closer than {closest / 1e4} ms or further than one and a half spacings (ms apart): {crowded[:10]}"
     # Nor has the sound a hole, where the camera sends it all along.
     if "--sound-every" not in camera_options and not (unreported and pictures_late_ms):
         holes = [(round((later[0] - blocks[0][0]) / 1e7, 3), round((later[0] - earlier[1]) / 1e4, 1))
                  for earlier, later in zip(blocks, blocks[1:]) if later[0] - blocks[0][0] >= 10_000_000 and later[0] - earlier[1] > 200_000]
+        if sound_paused:
+            kept = [each for each in holes if sound_paused - 20 <= each[1] <= sound_paused + 40]
+            assert len(kept) == 1, f"the pause of the sound before its sender restarted (s from its first block, ms): {holes}"
+            holes.remove(kept[0])
         assert not holes, f"holes in the sound (s from its first block, ms): {holes[:10]}"
     # A sound clock that runs slow or fast leaves no hole or overlap either: its blocks are lengthened or shortened to their
     # span, and lie back to back within a sample.

@@ -66,6 +66,11 @@ constexpr size_t kRecentGroups = 30;
 constexpr int64_t kReportAhead = MediaClock::kMaxTrackLag;
 // A report that the sender made before its clock stepped may come after the step's first frame, by what a network reorders.
 constexpr int64_t kLateReport = kSecond;
+// A new source's first frame that its arrival puts less than this beyond one spacing after its track's last frame shows no pause:
+// that much is what a link's jitter moves a frame by, and a sender's threads hand its packets over by.
+constexpr int64_t kRestartNoise = 20 * kMillisecond;
+// How much later than its first frame's arrival put it a new source's first report may place it (PlacesRestart).
+constexpr int64_t kRestartLate = kSecond;
 // The short windows of a run's first seconds: their least delays lie on a line within kEarlyNoise, and a line that leaves the
 // slew by more than twice that shows a rate that the slew cannot follow, if a clock can run at it.
 constexpr int64_t kEarlyWindow = kSecond / 2;
@@ -407,6 +412,12 @@ void MediaClock::AddReport(Track track, uint64_t ntpTime, uint32_t rtpTimestamp)
     TakeReport(clock, ntpTime, followed, true);
 }
 
+void MediaClock::StartAgain(Track track)
+{
+    if (TTrack& clock = Get(track); clock.IsThere())
+        clock.startsAgain = true;
+}
+
 int64_t MediaClock::AwayFromLastFrame(const TTrack& clock, uint32_t rtpTimestamp)
 {
     return std::abs(int64_t{static_cast<int32_t>(rtpTimestamp - clock.lastTimestamp)}) * kSecond / clock.clockRate;
@@ -468,8 +479,13 @@ void MediaClock::TakeReport(TTrack& clock, uint64_t ntpTime, uint32_t rtpTimesta
                           std::ranges::all_of(m_tracks, [](const TTrack& track) { return track.IsThere() && track.origin; });
     m_enteredBy.reset();
     const bool ofStepByArrival = stepped && std::exchange(clock.stepByArrival, false);
+    const std::optional<TRestart> restart = ofStepByArrival ? std::exchange(clock.restart, std::nullopt) : std::nullopt;
     const std::optional<int64_t> error = JumpOf(clock, ntpTime, rtpTimestamp);
-    const bool measuresStep = ofStepByArrival && clock.report && (!error || std::abs(*error) <= kJumpLimit);
+    const bool measuresStep =
+        ofStepByArrival && clock.report && (restart ? PlacesRestart(*restart, error) : !error || std::abs(*error) <= kJumpLimit);
+    // A new source's place is no course to spread the track onto: it goes there, as after a pause, and its settling ends.
+    if (restart && measuresStep)
+        clock.stepArrival.reset();
     const bool changed = !measuresStep && TakeJump(clock, error, wallTime, rtpTimestamp);
     const TReport report{.wallTime = wallTime - clock.correction, .rtpTimestamp = rtpTimestamp};
     const double rate = clock.RateInUse(); // by which it was expected
@@ -489,7 +505,7 @@ void MediaClock::TakeReport(TTrack& clock, uint64_t ntpTime, uint32_t rtpTimesta
     clock.settleSince = report.wallTime;
     clock.settleRate = rate;
     clock.report = report;
-    clock.reanchors |= measuresStep;
+    clock.reanchors |= measuresStep && !restart;
     if (entering && IsInStep())
     {
         m_enteredBy = &clock == &Get(Track::Video) ? Track::Video : Track::Audio;
@@ -1406,8 +1422,11 @@ bool MediaClock::TakeRateOfEarlyFrame(TTrack& clock, int64_t media, int64_t arri
 void MediaClock::FollowStep(TTrack& clock, int64_t mediaTime, uint32_t rtpTimestamp, int64_t arrival)
 {
     const TAnchor& anchor = clock.own;
+    const bool startsAgain = std::exchange(clock.startsAgain, false);
     if (!anchor.set)
         return;
+    if (startsAgain)
+        return FollowNewSource(clock, mediaTime, rtpTimestamp, arrival);
     const int64_t media = mediaTime + clock.shift.media;
     const bool back = media < anchor.lastMedia - kJumpLimit;
     const int64_t since = arrival - anchor.lastArrival;
@@ -1428,6 +1447,7 @@ void MediaClock::FollowStep(TTrack& clock, int64_t mediaTime, uint32_t rtpTimest
     const int64_t before = anchor.lastMedia - clock.shift.media;
     clock.shiftBeforeStep = clock.shift;
     clock.steppedAt = anchor.lastMedia + advance;
+    clock.restart.reset();
     // Its arrival after a pause gives the step's size within its jitter, which its reports then move by the slew: that is no rate
     // of its clock, which the reports measure again from the step on.
     if (paused)
@@ -1449,10 +1469,70 @@ void MediaClock::FollowStep(TTrack& clock, int64_t mediaTime, uint32_t rtpTimest
                    m_source.c_str(), clock.name, said < 0 ? "back" : "ahead", std::abs(ToMilliseconds(said)));
 }
 
+// A sender that started again is a new source of its track, whose RTP times have an origin of their own: the receiver put them on
+// the track's timeline one spacing after its latest, or after a pause of more than a second as long after it as the first packet
+// came, and nothing but the new source's first sender report says where its frames belong. Until that report, the first frame
+// lies where its arrival puts it, as though it came as little delayed as the track's frames come, and no earlier than one
+// spacing after the track's last frame; the least delayed of the frames of the next kOpening, which wait for their places,
+// corrects that as after a step in a pause (SettleStep). A place within kRestartNoise of one spacing after is no pause that the
+// arrivals can show, and the frame goes on at the spacing. The first report then places the source's frames exactly, wherever
+// between that spacing and the first frame's arrival it puts them (PlacesRestart, TakeReport): that is the new source's mapping
+// of its RTP times to the wall time, and no jump of the reports. With no reports, its arrivals are all there is. The reports of
+// the source left name another SSRC, which the client drops, so none of them is taken on the clock of before.
+void MediaClock::FollowNewSource(TTrack& clock, int64_t mediaTime, uint32_t rtpTimestamp, int64_t arrival)
+{
+    // A report that waits for this frame and lies on the line of the track's reports is of the source left, which sent it in the
+    // pause before this frame; one off that line is the new source's, as one that came between its first packet and the end of
+    // its first picture, and waits on.
+    if (const std::optional<TWaitingReport> waiting = clock.waitingReport;
+        waiting && m_firstNtpTime && !JumpOf(clock, waiting->ntpTime, waiting->rtpTimestamp + clock.shift.ticks))
+    {
+        clock.waitingReport.reset();
+        TakeReport(clock, waiting->ntpTime, waiting->rtpTimestamp + clock.shift.ticks);
+    }
+    const TAnchor& anchor = clock.own;
+    const int64_t media = mediaTime + clock.shift.media;
+    const int64_t byArrival = std::llround(static_cast<double>(arrival - anchor.Line(anchor.lastMedia)) / anchor.ratio);
+    const int64_t beyond = std::max<int64_t>(0, byArrival - clock.regularSpacing);
+    const bool paused = beyond >= kRestartNoise;
+    const int64_t beyondTicks = paused ? beyond * clock.clockRate / kSecond : 0;
+    const int64_t placed = beyondTicks * kSecond / clock.clockRate;
+    const int64_t step = media - anchor.lastMedia - clock.regularSpacing - placed;
+    const int64_t stepTicks =
+        static_cast<int32_t>(rtpTimestamp + clock.shift.ticks - clock.lastTimestamp) - clock.regularTicks - beyondTicks;
+    const int64_t before = anchor.lastMedia - clock.shift.media;
+    clock.shiftBeforeStep.reset();
+    clock.steppedAt = anchor.lastMedia + clock.regularSpacing + placed;
+    clock.stretchStart.reset();
+    clock.stepByArrival = true;
+    clock.stepArrival.reset();
+    clock.restart = TRestart{.placed = placed, .placedTicks = beyondTicks, .most = beyond};
+    if (paused)
+    {
+        clock.stepArrival = arrival;
+        if (!m_opened)
+            m_firstArrival = arrival;
+    }
+    clock.shift.media -= step;
+    clock.shift.ticks -= static_cast<uint32_t>(stepTicks);
+    clock.steps.push_back({.before = before, .back = false, .shift = clock.shift});
+}
+
+// Where the new source's first report puts its frames, from one spacing after the track's last frame: no earlier than that,
+// within what a report is off by, and no later than its first frame's arrival put them, within a second: the track's own anchor,
+// which that arrival is measured against, follows its least delay by the slew alone once its run has settled, and may lie that
+// late where the track's first seconds came late, while its frames were placed on the reports.
+bool MediaClock::PlacesRestart(const TRestart& restart, std::optional<int64_t> error)
+{
+    const int64_t place = restart.placed + error.value_or(0);
+    return place >= -kReportTolerance && place <= restart.most + kRestartLate;
+}
+
 // The first frame after a step in a pause of the track gave the step's size as though it came as little delayed as the track's
 // frames come: a frame of the next kOpening that comes less delayed shows that the first came late, and the step is taken from
 // it, as a run's start is taken from its least-delayed frame. The frames observed since the step move with it; they have waited
-// for their places (FollowStep), so that none is placed by the first frame's arrival.
+// for their places (FollowStep), so that none is placed by the first frame's arrival. A new source moves back no further than one
+// spacing after the track's last frame, and goes there once it lies within kRestartNoise of it (FollowNewSource).
 void MediaClock::SettleStep(TTrack& clock, int64_t& media, uint32_t& rtpTimestamp, int64_t arrival)
 {
     if (!clock.stepArrival)
@@ -1464,9 +1544,18 @@ void MediaClock::SettleStep(TTrack& clock, int64_t& media, uint32_t& rtpTimestam
     }
     TAnchor& anchor = clock.own;
     const int64_t early = std::min(anchor.base - anchor.DelayOf(media, arrival), kJumpLimit);
-    const int64_t ticks = std::llround(static_cast<double>(early) / anchor.ratio * clock.clockRate / kSecond);
+    int64_t ticks = std::llround(static_cast<double>(early) / anchor.ratio * clock.clockRate / kSecond);
     if (ticks <= 0)
         return;
+    if (clock.restart)
+    {
+        const int64_t left = clock.restart->placed - ticks * kSecond / clock.clockRate;
+        ticks = left < kRestartNoise ? clock.restart->placedTicks : ticks;
+        clock.restart->placedTicks -= ticks;
+        clock.restart->placed = clock.restart->placedTicks * kSecond / clock.clockRate;
+        if (ticks <= 0)
+            return;
+    }
     const int64_t back = ticks * kSecond / clock.clockRate;
     const TShift was = clock.shift;
     const auto isWas = [&was](const TShift& shift) { return shift.media == was.media && shift.ticks == was.ticks; };

@@ -53,6 +53,17 @@
 // congested network and a stall of the server are followed by the slew, or left out; delays that stay a quarter of a second
 // higher over some windows are a step back too, and start a new run. A pause in a track moves nothing: the track takes up its
 // place by its RTP time.
+// A sender that starts again (StartAgain) is a new source of its track, a new mapping of its RTP times to the wall time, which
+// its receiver put on the track's timeline by a guess: one spacing after the track's latest frame, since its arrivals alone
+// cannot tell a short pause from a burst (RtpReceiver). Its first frame then lies where its arrival puts it, as a step's after a
+// pause does, no earlier than one spacing after the track's last frame, and the least delayed of the next kOpening places it
+// (FollowNewSource, SettleStep); within kRestartNoise of that spacing, nothing shows a pause, and it goes on at the spacing. The
+// new source's first report, at once or seconds later, places it exactly, wherever between that spacing and its first frame's
+// arrival (and a second beyond, for a least delay that the slew left late) it puts it: its frames go there at once, or spread as
+// a report a little off the course is, and the reports measure its rate afresh. So a pause that the sender made as it restarted
+// is kept, in step with the other track, and nothing is said by the clock: the client says the restart. With no reports the
+// arrivals are all there is; a pause that they show is kept, and one within their jitter is closed. A sender that keeps its SSRC
+// and its count and moves its RTP times stepped its clock.
 //
 // While every track has had a sender report, the tracks share one anchor, on the source's wall clock that the reports give
 // (RFC 3550 6.4.1), so that they are in step as the source took them, whatever the delays of each. Before that, where the source
@@ -272,6 +283,10 @@ public:
 
     // `ntpTime` as the report gives it, in NTP format.
     void AddReport(Track track, uint64_t ntpTime, uint32_t rtpTimestamp);
+
+    // The track's sender started again (RtpReceiver): the next frame observed is a new source's first, which the receiver put on
+    // the track's timeline by a guess, and whose place its arrival and its first sender report give.
+    void StartAgain(Track track);
 
     // A packet that ended a frame has come: `mediaTime` is its own time on the track's clock (RtpTimeline), `rtpTimestamp` its
     // timestamp, `arrival` when it came. Each frame that has come is observed before the first of them is placed, so that a
@@ -552,6 +567,15 @@ private:
         int frames = 0;
     };
 
+    // Of a new source placed by its first frame's arrival: how far beyond one spacing after the track's last frame it lies, in
+    // media time and in RTP ticks, and how far that arrival put it at most. Its first report may place it anywhere between.
+    struct TRestart
+    {
+        int64_t placed = 0;
+        int64_t placedTicks = 0;
+        int64_t most = 0;
+    };
+
     struct TOpeningFrame
     {
         int64_t arrival = 0;
@@ -642,10 +666,12 @@ private:
         // next kOpening take it from the least delayed of them, and its first report of the stepped clock from the report.
         std::optional<int64_t> stepArrival;
         bool stepByArrival = false;
-        int64_t bunchFrom = 0;    // the media time of the first of the frames that came together with its last one
-        int bunchFrames = 0;      // of those frames, its last one included
-        int64_t bunchesSince = 0; // the media time of the first of its bunches of kHeldFrames or more since one of fewer
-        bool held = false;        // its frames came through a link that holds what it is sent and lets it through at once
+        bool startsAgain = false;        // its next frame is a new source's first
+        std::optional<TRestart> restart; // until that source's first report
+        int64_t bunchFrom = 0;           // the media time of the first of the frames that came together with its last one
+        int bunchFrames = 0;             // of those frames, its last one included
+        int64_t bunchesSince = 0;        // the media time of the first of its bunches of kHeldFrames or more since one of fewer
+        bool held = false;               // its frames came through a link that holds what it is sent and lets it through at once
         // The least-delayed frame of each half second of its media time, of the last seconds, the oldest first: what its
         // arrivals did between two of its reports (LeansWith).
         std::vector<TRecentGroup> recent;
@@ -672,6 +698,8 @@ private:
     void FollowEntry();
     void FollowStep(TTrack& clock, int64_t mediaTime, uint32_t rtpTimestamp, int64_t arrival);
     bool TakeRateOfEarlyFrame(TTrack& clock, int64_t media, int64_t arrival);
+    void FollowNewSource(TTrack& clock, int64_t mediaTime, uint32_t rtpTimestamp, int64_t arrival);
+    static bool PlacesRestart(const TRestart& restart, std::optional<int64_t> error);
     void WatchOpening(TTrack& track, int64_t media, int64_t arrival);
     bool ShowsStep(const TTrack& clock, int64_t media, int64_t arrival) const;
     void SettleStep(TTrack& clock, int64_t& media, uint32_t& rtpTimestamp, int64_t arrival);

@@ -2573,13 +2573,16 @@ namespace
 // keeps it and only counts again), a new origin of its RTP times, drawn at random ahead of the old one's or, with `back`, behind
 // it (or, with `timesGoOn`, the old one's, so that its RTP times run on), and, unless `numbersGoOn`, a new count of its packets;
 // its sender reports, if any, follow the new source from its first packet on. With `overUdp` nothing orders the tracks, and the
-// old source's last packet of each track comes after the new source's first, as a network reorders them.
+// old source's last packet of each track comes after the new source's first, as a network reorders them. A track that restarts
+// sends nothing for `pause` before it. Each packet comes up to `jitter` late, or, with `burst`, at the next multiple of it.
 struct Restart
 {
     int64_t at = 0;
     bool video = true;
     bool audio = true;
     bool back = false;
+    int64_t pause = 0;
+    bool reportInPause = false; // each track that restarts sends a report of the old source in the middle of its pause
 };
 
 struct RestartPattern
@@ -2591,6 +2594,8 @@ struct RestartPattern
     bool numbersGoOn = false;
     bool timesGoOn = false;
     bool overUdp = false;
+    int64_t jitter = 17 * kMs;
+    int64_t burst = 0;
 };
 
 struct Source
@@ -2609,6 +2614,8 @@ struct RestartPlay
         void OnFrame(uint64_t time, uint32_t timestamp, const RtpReceiver::TLastPacket& last) override
         {
             const int64_t since = static_cast<int32_t>(last.timestamp - timestamp) * kSecond / rate;
+            if (std::exchange(restarts, last.restarts) != last.restarts)
+                clock->StartAgain(track);
             clock->Observe(track, static_cast<int64_t>(time) + since, last.timestamp, last.arrival, last.position);
             // What the packet was taken at, by its source's RTP time, on the track's timeline: a packet that waited to be read
             // comes on it as the receiver puts it, which only then is known.
@@ -2619,6 +2626,7 @@ struct RestartPlay
         std::map<uint32_t, int64_t> takenAt;
         Track track = Track::Video;
         int rate = 0;
+        size_t restarts = 0;
     };
 
     std::vector<int64_t> pictures;                   // as placed, in the order taken
@@ -2626,6 +2634,8 @@ struct RestartPlay
     int64_t soundLeftOut = 0;                        // of the blocks given, the time cut, and whole blocks
     std::vector<int64_t> picturesLate;               // placed less taken
     std::vector<int64_t> soundLate;                  // of each block's end
+    std::vector<int64_t> picturesTaken;              // of each picture placed
+    std::vector<int64_t> soundTaken;                 // of each block's start
     size_t restarts = 0;                             // as the receivers counted them
 };
 
@@ -2673,6 +2683,11 @@ RestartPlay PlayRestarts(const RestartPattern& pattern)
         {
             const size_t restarts = restartsOf(track, taken);
             const Source& source = sources[static_cast<size_t>(track)][restarts];
+            if (std::ranges::any_of(pattern.restarts, [&](const Restart& restart) {
+                    return (track == Track::Video ? restart.video : restart.audio) && taken < restart.at &&
+                           taken >= restart.at - restart.pause;
+                }))
+                continue;
             if (restarts != restartsOf(track, taken - period) && !pattern.numbersGoOn)
                 number = source.number;
             CQVRTPPacket packet;
@@ -2732,6 +2747,7 @@ RestartPlay PlayRestarts(const RestartPattern& pattern)
     RestartPlay played;
     std::array<std::optional<size_t>, 2> heard; // the source of the packet that each track took last, which its reports must name
     int64_t nextReport = 2 * kSecond;
+    std::array<bool, 2> reportedInPause{};
     uint64_t position = 0;
     const auto take = [&](int64_t now) {
         if (clock.IsOpening(now))
@@ -2743,6 +2759,7 @@ RestartPlay PlayRestarts(const RestartPattern& pattern)
         {
             played.pictures.push_back(*clock.Place(Track::Video, static_cast<int64_t>(time), timestamp));
             played.picturesLate.push_back(played.pictures.back() - kArrivalStart - feeds[0].takenAt.at(timestamp));
+            played.picturesTaken.push_back(feeds[0].takenAt.at(timestamp));
         }
         while (receivers[1].GetFrame(frame, time, nullptr, &timestamp))
         {
@@ -2754,14 +2771,17 @@ RestartPlay PlayRestarts(const RestartPattern& pattern)
                 continue;
             played.blocks.emplace_back(block.end - duration + cut, block.end);
             played.soundLate.push_back(block.end - kArrivalStart - feeds[1].takenAt.at(timestamp) - duration);
+            played.soundTaken.push_back(feeds[1].takenAt.at(timestamp));
         }
     };
     int64_t lastArrival = 0;
     for (Sent& each : sent)
     {
         const auto index = static_cast<size_t>(each.track);
-        const int64_t arrival =
-            each.overtaken ? lastArrival + kMs : kArrivalStart + each.taken + kBaseDelay + (each.taken / kMs * 7919) % 17 * kMs;
+        const int64_t sentAt = kArrivalStart + each.taken + kBaseDelay + (each.taken / kMs * 7919) % (pattern.jitter / kMs) * kMs;
+        const int64_t arrival = each.overtaken  ? lastArrival + kMs
+                                : pattern.burst ? std::max(lastArrival, (sentAt / pattern.burst + 1) * pattern.burst)
+                                                : sentAt;
         lastArrival = arrival;
         // A report comes with the frames taken at its instant, each track's every 5 s, the sound's half a second after the
         // pictures'.
@@ -2778,6 +2798,14 @@ RestartPlay PlayRestarts(const RestartPattern& pattern)
                 continue;
             clock.AddReport(track, NtpTime(nextReport), receivers[reported].ToTrackTimestamp(rtpTime(track, nextReport)));
         }
+        for (const Restart& restart : pattern.restarts)
+            if (const int64_t at = restart.at - restart.pause / 2; restart.reportInPause && pattern.reports &&
+                                                                   each.taken >= restart.at && !reportedInPause[index] &&
+                                                                   (each.track == Track::Video ? restart.video : restart.audio))
+            {
+                reportedInPause[index] = true;
+                clock.AddReport(each.track, NtpTime(at), receivers[index].ToTrackTimestamp(rtpTime(each.track, at)));
+            }
         heard[index] = restartsOf(each.track, each.taken);
         ++position;
         feeds[index].sentAt[each.packet.timestamp] = each.taken;
@@ -2935,6 +2963,124 @@ TEST(MediaClock, KeepsTheSpacingAndTheSoundOfASenderThatStartsAgain)
         }
         EXPECT_LE(std::abs(played.soundLate.back() - played.picturesLate.back()), 2 * kMs);
         EXPECT_EQ(log.Text(), "");
+    }
+}
+
+// A sender that starts again after a pause of one track or both keeps the pause, in step with the other track: its first frame
+// lies where its arrival puts it, and its first sender report, whenever it comes, places the new source exactly, which is no
+// jump of the reports. With no reports its arrivals place it. Each track stays within 20 ms of where it lay before the restart
+// against what it took, and where reports come, within a few milliseconds of it once the new source's first has come; times
+// rise, and the clock says nothing. A sender that keeps its SSRC and its count and only moves its RTP times stepped its clock,
+// which is said as a step. The tracks' reports come every 5 s, the pictures' at 2 s, 7 s ..., the sound's half a second later:
+// a restart at 21.9 s has its first report at once, one at 17.1 s some 5 s later.
+TEST(MediaClock, KeepsThePauseOfASenderThatStartsAgain)
+{
+    constexpr int64_t kAfterReports = 3 * kMs;
+    struct Row
+    {
+        RestartPattern pattern;
+        bool stepped = false; // no restart, but a step of the clock
+    };
+    const auto at = [](int64_t when, int64_t pause, bool video = true, bool audio = true) {
+        return Restart{.at = when, .video = video, .audio = audio, .pause = pause};
+    };
+    const std::vector<Row> rows{
+        {{.name = "both, 100 ms", .restarts = {at(20 * kSecond, 100 * kMs)}}},
+        {{.name = "both, 300 ms", .restarts = {at(20 * kSecond, 300 * kMs)}}},
+        {{.name = "both, 700 ms", .restarts = {at(20 * kSecond, 700 * kMs)}}},
+        {{.name = "both, 1.5 s", .restarts = {at(20 * kSecond, 1500 * kMs)}}},
+        {{.name = "the sound, 300 ms", .restarts = {at(20 * kSecond, 300 * kMs, false)}}},
+        {{.name = "the sound, 700 ms", .restarts = {at(20 * kSecond, 700 * kMs, false)}}},
+        {{.name = "the pictures, 300 ms", .restarts = {at(20 * kSecond, 300 * kMs, true, false)}}},
+        {{.name = "the pictures, 700 ms", .restarts = {at(20 * kSecond, 700 * kMs, true, false)}}},
+        {{.name = "both, 300 ms, the first reports at once", .restarts = {at(21'900 * kMs, 300 * kMs)}}},
+        {{.name = "the sound, 700 ms, its first report 5 s on", .restarts = {at(17'100 * kMs, 700 * kMs, false)}}},
+        {{.name = "both, 100 ms, the first reports 1 s on", .restarts = {at(21 * kSecond, 100 * kMs)}}},
+        {{.name = "both, 300 ms, a report of the source left in the pause",
+          .restarts = {{.at = 20 * kSecond, .pause = 300 * kMs, .reportInPause = true}}}},
+        {{.name = "the sound, 700 ms, a report of the source left in the pause",
+          .restarts = {{.at = 20 * kSecond, .video = false, .pause = 700 * kMs, .reportInPause = true}}}},
+        {{.name = "both, 100 ms, no reports", .restarts = {at(20 * kSecond, 100 * kMs)}, .reports = false}},
+        {{.name = "both, 300 ms, no reports", .restarts = {at(20 * kSecond, 300 * kMs)}, .reports = false}},
+        {{.name = "both, 700 ms, no reports", .restarts = {at(20 * kSecond, 700 * kMs)}, .reports = false}},
+        {{.name = "both, 1.5 s, no reports", .restarts = {at(20 * kSecond, 1500 * kMs)}, .reports = false}},
+        {{.name = "the sound, 300 ms, no reports", .restarts = {at(20 * kSecond, 300 * kMs, false)}, .reports = false}},
+        {{.name = "over udp, both, 300 ms", .restarts = {at(20 * kSecond, 300 * kMs)}, .overUdp = true}},
+        {{.name = "over udp, the sound, 700 ms, no reports",
+          .restarts = {at(20 * kSecond, 700 * kMs, false)},
+          .reports = false,
+          .overUdp = true}},
+        {{.name = "jitter of 60 ms, both, 100 ms", .restarts = {at(20 * kSecond, 100 * kMs)}, .jitter = 60 * kMs}},
+        {{.name = "jitter of 60 ms, both, 300 ms, no reports",
+          .restarts = {at(20 * kSecond, 300 * kMs)},
+          .reports = false,
+          .jitter = 60 * kMs}},
+        {{.name = "bursts of 200 ms, both, 300 ms", .restarts = {at(20 * kSecond, 300 * kMs)}, .burst = 200 * kMs}},
+        {{.name = "bursts of 200 ms, the sound, 100 ms, no reports",
+          .restarts = {at(20 * kSecond, 100 * kMs, false)},
+          .reports = false,
+          .burst = 200 * kMs}},
+        {{.name = "twice, 5 s apart", .restarts = {at(20 * kSecond, 300 * kMs), at(25 * kSecond, 100 * kMs)}}},
+        {{.name = "twice in a row, half a second apart", .restarts = {at(20 * kSecond, 300 * kMs), at(20'500 * kMs, 200 * kMs)}}},
+        {{.name = "the same ssrc and count, its times moved, both, 300 ms",
+          .restarts = {at(20 * kSecond, 300 * kMs)},
+          .sameSsrc = true,
+          .numbersGoOn = true},
+         true},
+    };
+    for (const Row& row : rows)
+    {
+        const RestartPattern& pattern = row.pattern;
+        SCOPED_TRACE(pattern.name);
+        const test::LogCapture log(LogLevel::Info);
+        const RestartPlay played = PlayRestarts(pattern);
+        const size_t restarts = row.stepped ? 0
+                                            : std::ranges::count_if(pattern.restarts, &Restart::video) +
+                                                  std::ranges::count_if(pattern.restarts, &Restart::audio);
+        EXPECT_EQ(played.restarts, restarts);
+        EXPECT_EQ(std::ranges::adjacent_find(played.pictures, std::greater_equal{}), played.pictures.end());
+        EXPECT_EQ(std::ranges::adjacent_find(
+                      played.blocks, [](const auto& one, const auto& next) { return next.first < one.second - kOverlapNoise; }),
+                  played.blocks.end());
+        // Where each track lay against what it took before the restart: the pause is kept where it stays there.
+        const int64_t first = pattern.restarts.front().at - pattern.restarts.front().pause;
+        const int64_t settled = pattern.restarts.back().at + 10 * kSecond; // the reports have come by then
+        for (const auto& [name, late, taken] : {std::tuple("pictures", &played.picturesLate, &played.picturesTaken),
+                                                std::tuple("sound", &played.soundLate, &played.soundTaken)})
+        {
+            std::vector<int64_t> before;
+            for (size_t each = 0; each < late->size(); ++each)
+                if ((*taken)[each] >= 5 * kSecond && (*taken)[each] < first)
+                    before.push_back((*late)[each]);
+            ASSERT_FALSE(before.empty());
+            std::ranges::sort(before);
+            const int64_t was = before[before.size() / 2];
+            int64_t worst = 0;
+            int64_t worstSettled = 0;
+            // Over UDP the old source's last frame, which the new source's first overtook, is dropped as late, and that first
+            // frame stands in its place, a spacing early (KeepsTheSpacingAndTheSoundOfASenderThatStartsAgain).
+            bool overtook = pattern.overUdp;
+            for (size_t each = 0; each < late->size(); ++each)
+            {
+                if ((*taken)[each] < first || std::exchange(overtook, false))
+                    continue;
+                const int64_t off = (*late)[each] - was;
+                worst = std::abs(off) > std::abs(worst) ? off : worst;
+                if ((*taken)[each] >= settled)
+                    worstSettled = std::abs(off) > std::abs(worstSettled) ? off : worstSettled;
+            }
+            EXPECT_LE(std::abs(worst), kInStep) << name << " " << worst / kMs << " ms off";
+            if (pattern.reports)
+            {
+                EXPECT_LE(std::abs(worstSettled), kAfterReports) << name << " " << worstSettled / kMs << " ms off at the end";
+            }
+        }
+        EXPECT_EQ(played.soundLeftOut, 0);
+        EXPECT_EQ(log.Count("jump by"), 0u) << log.Text();
+        EXPECT_EQ(log.Count("are held"), 0u) << log.Text();
+        EXPECT_EQ(log.Count("left out"), 0u) << log.Text();
+        EXPECT_EQ(log.Count("runs at"), 0u) << log.Text();
+        EXPECT_EQ(log.Count("stepped"), row.stepped ? 1u : 0u) << log.Text();
     }
 }
 
