@@ -42,8 +42,8 @@ constexpr int64_t kDelayNoise = 10 * kMillisecond;
 constexpr int64_t kRateSaidSpan = 90 * kSecond;
 constexpr size_t kMaxPoints = 64;
 constexpr size_t kLateWindows = 5;
-constexpr size_t kSparsePoints = 6;    // of a track whose windows hold a frame each
-constexpr int kFewFrames = 8;          // in a window, whose least delay lies near the line only by chance
+constexpr size_t kSparsePoints = 6; // of a track whose windows hold a frame each
+constexpr int kFewFrames = 8;       // in a window, whose least delay lies near the line only by chance
 // The most that the least delay of a window of more frames scatters by and still lies near the line by more than chance: that of
 // 25 pictures a second under 100 ms of jitter (2 ms), and not that of a sound in blocks of 100 ms under 60 ms of it (3 ms).
 constexpr int64_t kWindowScatter = 5 * kMillisecond / 2;
@@ -1167,14 +1167,29 @@ void MediaClock::FollowDrift(TTrack& track, int64_t media, int64_t arrival)
 // delays scatter more than that, kDriftChance times their scatter, as each track's windows have seen it. Exact clocks under 100
 // ms of jitter, on one connection that lets no frame overtake another, drew lines some 20 ms apart over 20 s, 2.6 times that
 // scatter. The windows of a track in long blocks hold a block or two, whose delay is the jitter as it fell and no least delay:
-// the line under all its blocks is nearer than that.
+// the line under all its blocks is nearer than that. So it is for a track whose frames lie further apart than the jitter is
+// wide (DrawsApart), as blocks of a tenth of a second and more under a jitter of some tens of milliseconds do: no frame holds up
+// the next, each is a draw of its own, and the ends of the line under them are the least of a quarter of the span's frames,
+// many windows' worth, which scatter far less than a window's least does.
 double MediaClock::DriftNoise() const
 {
     const auto scatter = [](const TTrack& track) {
-        return track.leastSpacing >= kWindow / 2 ? 0.0 : static_cast<double>(ScatterSeen(track.own));
+        return track.leastSpacing >= kWindow / 2 || DrawsApart(track) ? 0.0 : static_cast<double>(ScatterSeen(track.own));
     };
     const double seen = std::hypot(scatter(Get(Track::Video)), scatter(Get(Track::Audio)));
     return std::max(static_cast<double>(kDriftNoise), kDriftChance * seen);
+}
+
+// Whether a track's frames lie further apart than the width of the jitter that its windows' frames drew (the middle of the last
+// windows' widths): then a late frame comes before the next is sent, and no frame's delay is another's.
+bool MediaClock::DrawsApart(const TTrack& track)
+{
+    if (track.own.windowWidths.size() < 3)
+        return false;
+    std::vector<int64_t> widths = track.own.windowWidths;
+    const auto middle = widths.begin() + static_cast<std::ptrdiff_t>(widths.size() / 2);
+    std::ranges::nth_element(widths, middle);
+    return *middle < track.leastSpacing;
 }
 
 // What keeps the tracks in step on the origins is their rate against each other: once their lines move them apart by more than
@@ -2460,6 +2475,9 @@ bool MediaClock::CloseWindow(TAnchor& anchor, TTrack& track, bool own)
         if (anchor.leastMoves.size() > kLeastMovesKept)
             anchor.leastMoves.erase(anchor.leastMoves.begin());
     }
+    anchor.windowWidths.push_back(static_cast<int64_t>(2 * (mean - least)));
+    if (anchor.windowWidths.size() > kLeastMovesKept)
+        anchor.windowWidths.erase(anchor.windowWidths.begin());
     anchor.lastWindow = anchor.window;
     points.back().noise = std::max(
         ScatterOfLeast(anchor.windowSum, anchor.windowFrames, anchor.windowBunched, anchor.window.delay), ScatterSeen(anchor));

@@ -117,7 +117,9 @@
 // its delays against its origin, over its whole run but the first seconds, gives its rate within a few ppm, and once the tracks'
 // lines move them apart by more than their noise (a calm link's, or, under a jitter whose least delays scatter more, three times
 // what that scatter, as each track's windows have seen it, moves two lines apart by: DriftNoise), each track is carried at its
-// own line's rate from its origin on. Nothing says
+// own line's rate from its origin on. A track whose frames lie further apart than its jitter is wide, as long blocks of sound or
+// blocks of a tenth of a second under some tens of milliseconds of it, adds no scatter there (DrawsApart): each of its frames is
+// a draw of its own, and the line under them all is far nearer than a window's least delay. Nothing says
 // a rate within the slew. Delays that all lie on one line, as arrivals with no jitter at all give them, are that line.
 //
 // Through such a link, where one connection carries both tracks in the order sent, each picture came between two blocks of the
@@ -416,6 +418,8 @@ private:
         // the last window of this run: how far their least delays scatter under the jitter that the track has seen.
         std::vector<int64_t> leastMoves;
         TPoint lastWindow{.delay = kNoDelay};
+        // How far the mean delay of each of those windows lay above its least, twice: the width of the jitter its frames drew.
+        std::vector<int64_t> windowWidths;
         size_t lateWindows = 0; // the newest, above the line of those before
         // The least delays of the short windows of a run's first seconds, by which a rate far from the slew is found early.
         std::vector<TPoint> early;
@@ -746,6 +750,7 @@ private:
     void FollowDrift(TTrack& track, int64_t media, int64_t arrival);
     void TakeDrift();
     double DriftNoise() const;
+    static bool DrawsApart(const TTrack& track);
     void ForgetOrigins();
     static bool IsEarly(const TAnchor& anchor, int64_t media, int64_t arrival);
     static bool FallsFasterThanAClock(const TPoint& from, int64_t media, int64_t delay);
