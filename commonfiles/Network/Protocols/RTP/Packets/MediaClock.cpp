@@ -42,8 +42,8 @@ constexpr int64_t kDelayNoise = 10 * kMillisecond;
 constexpr int64_t kRateSaidSpan = 90 * kSecond;
 constexpr size_t kMaxPoints = 64;
 constexpr size_t kLateWindows = 5;
-constexpr size_t kSparsePoints = 6;    // of a track whose windows hold a frame each
-constexpr int kFewFrames = 8;          // in a window, whose least delay lies near the line only by chance
+constexpr size_t kSparsePoints = 6; // of a track whose windows hold a frame each
+constexpr int kFewFrames = 8;       // in a window, whose least delay lies near the line only by chance
 // The most that the least delay of a window of more frames scatters by and still lies near the line by more than chance: that of
 // 25 pictures a second under 100 ms of jitter (2 ms), and not that of a sound in blocks of 100 ms under 60 ms of it (3 ms).
 constexpr int64_t kWindowScatter = 5 * kMillisecond / 2;
@@ -809,9 +809,16 @@ void MediaClock::RateByOrigins()
         return;
     }
     // Where each track's times stand, what its last report moved given back by the slew as it is, so that a first report of
-    // both that paired the clocks off moves neither against the other.
+    // both that paired the clocks off moves neither against the other. But where the pictures' last report moved nothing, their
+    // times stand on their reports' line, and the sound's report is taken as it stands: a first report is a single point, which
+    // its sender may have paired some milliseconds off, and the sound's reports after it, which lie on its clock's line, give
+    // the rate afresh over a longer span. What the sound's times kept of its first report is no part of that line; else the
+    // rate that an off first report gave would hold itself up, drift the sound by it over every span between its reports, and
+    // read as a jump of its reports at last.
     const int64_t instant = *pictures.GetWallTime(*pictures.origin);
-    const int64_t span = *sound.GetWallTime(sound.report->rtpTimestamp) - instant;
+    const int64_t soundAt =
+        std::abs(pictures.settle) <= kReportNoise ? sound.report->wallTime : *sound.GetWallTime(sound.report->rtpTimestamp);
+    const int64_t span = soundAt - instant;
     const int32_t ticks = static_cast<int32_t>(sound.report->rtpTimestamp - *sound.origin);
     if (span < kReportRateSpan || ticks <= 0)
         return;
