@@ -825,9 +825,16 @@ void MediaClock::RateByOrigins()
         return;
     }
     // Where each track's times stand, what its last report moved given back by the slew as it is, so that a first report of
-    // both that paired the clocks off moves neither against the other.
+    // both that paired the clocks off moves neither against the other. But where the pictures' last report moved nothing, their
+    // times stand on their reports' line, and the sound's report is taken as it stands: a first report is a single point, which
+    // its sender may have paired some milliseconds off, and the sound's reports after it, which lie on its clock's line, give
+    // the rate afresh over a longer span. What the sound's times kept of its first report is no part of that line; else the
+    // rate that an off first report gave would hold itself up, drift the sound by it over every span between its reports, and
+    // read as a jump of its reports at last.
     const int64_t instant = *pictures.GetWallTime(*pictures.origin);
-    const int64_t span = *sound.GetWallTime(sound.report->rtpTimestamp) - instant;
+    const int64_t soundAt =
+        std::abs(pictures.settle) <= kReportNoise ? sound.report->wallTime : *sound.GetWallTime(sound.report->rtpTimestamp);
+    const int64_t span = soundAt - instant;
     const int32_t ticks = static_cast<int32_t>(sound.report->rtpTimestamp - *sound.origin);
     if (span < kReportRateSpan || ticks <= 0)
         return;

@@ -97,7 +97,9 @@
 // it, gives the new rate exactly. So the track lacks what the new rate makes until the first report after the change, and not
 // until the second. Through a link that holds what it is sent, the least delays are those of its releases, and tell nothing.
 // With origins, the pictures' first report dates their instant on the source's wall clock, so that the sound's first
-// report gives its true rate against them at once, before its reports span enough to measure it; but not through a link that
+// report gives its true rate against them at once, before its reports span enough to measure it, and each report after it
+// gives that rate afresh, as the report stands where the pictures stand on their reports' line: a first report that its sender
+// paired some milliseconds off is one point, whose rate the next report takes back, and no jump; but not through a link that
 // holds what it is sent and lets it through at once, as bunches of frames that come together over more media time than a busy
 // server gathers show, or a track's frames that come only in bunches of a few, one after the other, for a second, as a link
 // that holds them for a tenth of a second brings them (where a jitter that holds back the frames behind a late one, as over

@@ -3093,7 +3093,10 @@ struct LaidPattern
 {
     std::string name;
     double speed = 1;
-    bool reports = false; // true ones, every 5 s on each track
+    bool reports = false; // true ones, every reportEvery on each track, the sound's half a second after the pictures'
+    int64_t reportEvery = 5 * kSecond;
+    // How much earlier than its instant a track's report says it was taken, by the report's count among that track's, from 0.
+    std::function<int64_t(Track, int)> reportOff = [](Track, int) { return 0; };
     bool origins = false; // true RTP-Info
     int64_t lostAt = -1;  // the packets of sound taken from then on are lost, or not sent, for `lostFor`
     int64_t lostFor = 270 * kMs;
@@ -3187,15 +3190,17 @@ Laid LayTheSound(const LaidPattern& pattern)
     std::vector<std::tuple<int64_t, int64_t, uint32_t, int>> unplaced;
     std::optional<std::tuple<int64_t, int64_t, uint32_t, int>> block; // the same, of the block being joined
     int64_t nextReport = 2 * kSecond;
+    std::map<Track, int> reportsSent;
     uint64_t position = 0;
     for (const Sent& each : sent)
     {
         const int64_t arrival = each.arrival;
         for (; pattern.reports && nextReport <= each.taken; nextReport += kSecond / 2)
-            if (const int64_t phase = (nextReport - 2 * kSecond) % (5 * kSecond); phase == 0 || phase == kSecond / 2)
+            if (const int64_t phase = (nextReport - 2 * kSecond) % pattern.reportEvery; phase == 0 || phase == kSecond / 2)
             {
                 const Track track = phase == 0 ? Track::Video : Track::Audio;
-                clock.AddReport(track, NtpTime(nextReport),
+                const int64_t off = pattern.reportOff(track, reportsSent[track]++);
+                clock.AddReport(track, NtpTime(nextReport - off),
                                 track == Track::Video ? pictureTicks(nextReport) : soundTicks(nextReport));
             }
         ++position;
@@ -4496,4 +4501,39 @@ TEST(MediaClock, SaysNoRateNorStepUnderJitterThatTheClockDoesNotShow)
                             EXPECT_LE(std::abs(hz / rate - 1), kFigureWithin) << log.Text();
                         }
                     }
+}
+
+// A sender that has just started may pair the clocks of its first report some milliseconds off: a first report of the sound 10
+// or 20 ms early or late, with the reports every 1, 5 or 10 s, true RTP-Info or none, under no jitter or up to 60 ms of it, in
+// blocks of 20 or 250 ms, of a true clock or one 0.3 % fast. The first report is one point, and the reports after it, on their
+// line, show that it was off: they give the sound's rate and place afresh, and no jump of the reports is said. From 20 s on the
+// sound is by its pictures, and the only warning is the rate of a clock that is off.
+TEST(MediaClock, TakesAnOffFirstReportOfTheSoundForOnePointNotForARateOrAJump)
+{
+    for (const int64_t off : {10 * kMs, -10 * kMs, 20 * kMs, -20 * kMs})
+        for (const int64_t every : {kSecond, 5 * kSecond, 10 * kSecond})
+            for (const bool origins : {true, false})
+                for (const int64_t most : {int64_t{0}, 60 * kMs})
+                    for (const int64_t samples : {int64_t{160}, int64_t{2000}})
+                        for (const int ppm : {0, 3000})
+                        {
+                            LaidPattern pattern = JitteredBlocks(samples, ppm, origins, most);
+                            pattern.reports = true;
+                            pattern.reportEvery = every;
+                            pattern.reportOff = [off](Track track, int index) {
+                                return index == 0 && track == Track::Audio ? off : 0;
+                            };
+                            pattern.name.replace(pattern.name.find(", no reports"), 12,
+                                                 ", reports every " + std::to_string(every / kSecond) + " s, the sound's first " +
+                                                     std::to_string(std::abs(off) / kMs) + (off > 0 ? " ms early" : " ms late"));
+                            SCOPED_TRACE(pattern.name);
+                            const test::LogCapture log(LogLevel::Warning);
+                            const Laid laid = LayTheSound(pattern);
+                            ASSERT_FALSE(laid.sound.empty());
+                            const int64_t worst = WorstOffPictures(laid, 20 * kSecond);
+                            EXPECT_LE(std::abs(worst), kInStep) << worst / kMs << " ms";
+                            const size_t rate = log.Count("the sender reports put the clock of its audio track at 8024 Hz");
+                            EXPECT_EQ(rate, ppm == 0 ? 0u : 1u) << log.Text();
+                            EXPECT_EQ(log.Count("rtsp (warning)"), rate) << log.Text();
+                        }
 }
