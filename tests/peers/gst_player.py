@@ -2,9 +2,10 @@
 """GStreamer's RTSP client playing a stream of H.264 pictures and G.711 µ-law sound, as a player would time them.
 
 Standard output gets one JSON object: "flashes", the times of the pictures whose mean grey level is above half, "beeps", the
-times at which the sound grows loud after half a second of quiet, and "sound", the time of the first sound (null without any),
-all in seconds of the running times that the client gives its sinks, over the given number of seconds of pictures. The player links each track to its branch itself as the client adds
-it, and reads the bus: an error of the pipeline ends it at once, with exit code 1 and GStreamer's words on standard error, and
+times at which the sound grows loud after half a second of quiet, "beep_ends", when each of them was loud last, and "sound",
+the time of the first sound (null without any), all in seconds of the running times that the client gives its sinks, over
+the given number of seconds of pictures. The player links each track to its branch itself as the client adds it, and reads
+the bus: an error of the pipeline ends it at once, with exit code 1 and GStreamer's words on standard error, and
 so does a stream that ends, or gives no picture within the time-out. With --log, GStreamer's own account of how it timed the
 tracks (its RTP session manager's lip sync and its jitter buffers' clock estimates) goes to that file, to be read after a
 session that played out of step.
@@ -38,7 +39,7 @@ TIMING_LOG = "rtpbin:5,rtpjitterbuffer:5,rtspsrc:4"
 
 class Timing:
     def __init__(self):
-        self.flashes, self.beeps, self.last_loud, self.last_picture, self.sound = [], [], None, None, None
+        self.flashes, self.beeps, self.beep_ends, self.last_loud, self.last_picture, self.sound = [], [], [], None, None, None
 
     def take(self, name, buffer):
         at = buffer.pts / Gst.SECOND
@@ -53,7 +54,8 @@ class Timing:
             if abs(value) > LOUD:
                 if self.last_loud is None or at + index / 8000 - self.last_loud > QUIET:
                     self.beeps.append(at + index / 8000)
-                self.last_loud = at + index / 8000
+                    self.beep_ends.append(None)
+                self.last_loud = self.beep_ends[-1] = at + index / 8000
 
 
 def play(options, timing):
@@ -92,7 +94,7 @@ def main():
     except PipelineFailed as failure:
         print(f"the player failed: {failure}", file=sys.stderr)
         return 1
-    json.dump({"flashes": timing.flashes, "beeps": timing.beeps, "sound": timing.sound}, sys.stdout)
+    json.dump({"flashes": timing.flashes, "beeps": timing.beeps, "beep_ends": timing.beep_ends, "sound": timing.sound}, sys.stdout)
     return 0
 
 

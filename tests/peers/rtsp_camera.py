@@ -45,6 +45,7 @@ TONE_HZ = 400
 G726_RATES = (16, 24, 32, 40)
 TONE_BLOCKS_PER_SECOND = 50
 BEEP_BLOCKS = 5
+MARK_BLOCKS = 3 * BEEP_BLOCKS  # the long beep of --mark-every
 
 VideoCodec = namedtuple("VideoCodec", "encoder parser payloader")
 VIDEO = {
@@ -95,6 +96,9 @@ def parse_options():
     add("--video", choices=VIDEO, default="h264")
     add("--audio", choices=AUDIO, help="a 400 Hz tone, mono, at 8000 Hz (l16: 44100, l16-16k: 16000); default: no audio track")
     add("--beep", action="store_true", help="the tone only in the first 100 ms of each second, which a --clip of a second can mark")
+    add("--mark-every", type=int, metavar="SECONDS",
+        help="with --beep, the beep of every that many seconds' first is three times as long, as a --clip's white frame that lasts"
+             " three pictures there would be, so that sound stored some whole seconds off its pictures shows")
     add("--burst-every", type=int, metavar="SECONDS", help="silence but for the tone in the last 100 ms of each period of that many seconds")
     add("--audio-packet-ms", type=int, metavar="MS", help="sound in packets of that many milliseconds (G.711); default: 20")
     add("--no-reports", action="store_true", help="send no RTCP, so no sender reports")
@@ -111,12 +115,15 @@ def parse_options():
     add("--timestamps-jump-ms", type=int, metavar="MS",
         help="the RTP times over TCP, of the packets and of the sender reports, are that much later from --jump-at on, as a media"
              " clock set once")
-    add("--jump-track", choices=["sound", "pictures"], help="only that track's reports or times jump")
+    add("--jump-track", choices=["sound", "pictures"], help="only that track's reports or times jump, or its sender restarts")
     add("--restart-rtp", action="store_true",
         help="from --jump-at on, each track over TCP has a new SSRC and its RTP times a new origin, as a camera whose RTP sender"
              " restarts within the session; the pictures' change comes between two packets of one picture, as a relay's may")
     add("--restart-every", type=float, metavar="SECONDS",
         help="with --restart-rtp, the sender restarts again every that many seconds")
+    add("--restart-pause-ms", type=int, metavar="MS",
+        help="with --restart-rtp, each track that restarts sends nothing for that many ms before its first restart, the pictures"
+             " from the start of a picture on; they then restart at the start of a picture")
     add("--pictures-clock-ppm", type=int, default=0, metavar="PPM",
         help="the RTP times of the pictures over TCP, and of their sender reports, run that much fast (negative: slow) against the"
              " instants when the pictures were taken and sent")
@@ -216,30 +223,39 @@ def load_clip(options):
     return samples[0].get_caps(), [Frame(buffer, positions[index]) for index, buffer in enumerate(buffers)]
 
 
-def make_fast_beeps(speed):
+def beep_blocks(second, mark_every):
+    """How long the beep of that second of the loop lasts, in blocks of a fiftieth of a second."""
+    return MARK_BLOCKS if mark_every and second % mark_every == 0 else BEEP_BLOCKS
+
+
+def make_fast_beeps(speed, mark_every=None):
     """Blocks of 160 samples of a sound whose clock takes `speed` × 8000 samples a second, beeping in the first 100 ms of each
-    true second, so that its beeps keep their place by the pictures: a loop of whole seconds that holds whole blocks."""
+    true second (300 ms every `mark_every`), so that its beeps keep their place by the pictures: a loop of whole seconds that
+    holds whole blocks."""
     per_second = round(8000 * speed)
-    seconds = next(length for length in range(1, 161) if length * per_second % 160 == 0)
-    samples = [round(16000 * math.sin(2 * math.pi * TONE_HZ * n / per_second)) if n % per_second < per_second // 10 else 0
+    every = mark_every or 1
+    seconds = next(length for length in range(every, 161 * every, every) if length * per_second % 160 == 0)
+    loud = [per_second * beep_blocks(second, mark_every) // TONE_BLOCKS_PER_SECOND for second in range(seconds)]
+    samples = [round(16000 * math.sin(2 * math.pi * TONE_HZ * n / per_second)) if n % per_second < loud[n // per_second] else 0
                for n in range(seconds * per_second)]
     caps = Gst.Caps.from_string("audio/x-raw,format=S16LE,layout=interleaved,rate=8000,channels=1")
     blocks = [struct.pack("<160h", *samples[at:at + 160]) for at in range(0, len(samples), 160)]
     return caps, [Frame(Gst.Buffer.new_wrapped(block), index) for index, block in enumerate(blocks)]
 
 
-def make_tone(audio, beep=False, burst_every=None, speed=1.0):
+def make_tone(audio, beep=False, burst_every=None, speed=1.0, mark_every=None):
     """The caps and blocks of whole periods, to be looped like a clip; for G.726 the codes that ffmpeg gives of the period, once
     the coder has settled on it."""
     if beep and speed != 1:
-        return make_fast_beeps(speed)
+        return make_fast_beeps(speed, mark_every)
     count = 8000 // TONE_BLOCKS_PER_SECOND
     tone = struct.pack(f"<{count}h", *(round(16000 * math.sin(2 * math.pi * 400 * n / 8000)) for n in range(count)))
     silent = TONE_BLOCKS_PER_SECOND * (burst_every or 1) - BEEP_BLOCKS
     if burst_every:
         blocks = [bytes(len(tone))] * silent + [tone] * BEEP_BLOCKS
     elif beep:
-        blocks = [tone] * BEEP_BLOCKS + [bytes(len(tone))] * silent
+        loud = [beep_blocks(second, mark_every) for second in range(mark_every or 1)]
+        blocks = [block for count in loud for block in [tone] * count + [bytes(len(tone))] * (TONE_BLOCKS_PER_SECOND - count)]
     elif audio.startswith("g726-"):
         blocks = [tone] * TONE_BLOCKS_PER_SECOND
     elif audio == "pcmu-misfit":
@@ -263,8 +279,9 @@ def make_tone(audio, beep=False, burst_every=None, speed=1.0):
 
 def loop_clip(source, caps, frames, fps, pause_every=None, speed=1.0):
     """Feeds the appsrc on demand; the server's sinks pace the frames by their time stamps. With `pause_every`, only the first
-    second of each period of that many seconds is sent: the payloader takes up the time after each pause. With `speed`, the
-    frames come that much more often than their rate says, and their RTP times still count their samples."""
+    second of each period of that many seconds is sent: the payloader takes up the time after each pause, and the loop goes on
+    where the time has come to, so that a loop of some seconds keeps its place by the clock. With `speed`, the frames come that
+    much more often than their rate says, and their RTP times still count their samples."""
     counter = itertools.count()
     reorder_delay = max(index - frame.position for index, frame in enumerate(frames))
     period = round(Gst.SECOND / fps / speed)
@@ -272,10 +289,10 @@ def loop_clip(source, caps, frames, fps, pause_every=None, speed=1.0):
 
     def push_frame(source, _length):
         number = next(counter)
-        index = number % len(frames)
+        paused = (number // per_second) * (pause_every - 1) * per_second if pause_every else 0
+        index = (number + paused) % len(frames)
         buffer = frames[index].buffer.copy_deep()
         buffer.unset_flags(Gst.BufferFlags.DISCONT)
-        paused = (number // per_second) * (pause_every - 1) * per_second if pause_every else 0
         if paused and number % per_second == 0:
             buffer.set_flags(Gst.BufferFlags.DISCONT)
         buffer.dts = (number + paused) * period
@@ -355,7 +372,8 @@ def make_factory(options, caps, frames):
         loop_clip(pipeline.get_by_name("video"), caps, frames, options.fps, options.pictures_every)
         if options.audio:
             speed = 1 + options.audio_clock_ppm / 1e6
-            loop_clip(pipeline.get_by_name("audio"), *make_tone(options.audio, options.beep, options.burst_every, speed),
+            loop_clip(pipeline.get_by_name("audio"), *make_tone(options.audio, options.beep, options.burst_every, speed,
+                                                                     options.mark_every),
                       AUDIO_BLOCKS_PER_SECOND.get(options.audio, TONE_BLOCKS_PER_SECOND), options.sound_every, speed)
 
     factory.connect("media-configure", feed)
@@ -432,9 +450,11 @@ class Relay:
     and of the reports, is that much later by the clock rate that the SDP gives its track, as a camera whose media clock was set
     once; `jump_track` limits either jump to one track, and with `jump_in_pause` the RTP times of a track jump only at its first
     packet after `jump_at` that ends a pause of that track. With `burst_track`, only that track's packets wait for the next multiple
-    of `burst_ms`. With `restart_rtp`, from `jump_at` on every track has a new SSRC and its RTP times a new origin, in its packets
-    and its reports; the sequence numbers run on, and the pictures change at their first packet after `jump_at` that follows one
-    with no marker, the rest of a picture, as a relay that switches its sources between two packets. With `pictures_clock_ppm`, the RTP times of the pictures run that much fast from their first one, as from a
+    of `burst_ms`. With `restart_rtp`, from `jump_at` on every track (or the `jump_track`) has a new SSRC and its RTP times a new
+    origin, in its packets and its reports; the sequence numbers run on, and the pictures change at their first packet after
+    `jump_at` that follows one with no marker, the rest of a picture, as a relay that switches its sources between two packets.
+    With `restart_pause` too, each such track sends nothing from `restart_pause` before `jump_at` (the pictures from the start of
+    a picture) until its restart, which the pictures then make at the start of a picture, with a count of its own. With `pictures_clock_ppm`, the RTP times of the pictures run that much fast from their first one, as from a
     camera whose picture clock is off while its pictures leave on time; with `pictures_clock_ppm_from`, only from that many
     seconds of their RTP time on, and at `pictures_clock_ppm_before` until then, in the packets and the reports alike. With `no_rtp_info`, the answers leave out their RTP-Info.
     With `backlog` (seconds, speed), the frames and reports of a connection's first seconds wait and then leave that many times as
@@ -469,6 +489,7 @@ class Relay:
         self.jump_type = track_payload_type(options, options.jump_track) if options.jump_track else None
         self.restart = options.restart_rtp
         self.restart_every = options.restart_every
+        self.restart_pause = (options.restart_pause_ms or 0) / 1000
         self.pictures_speed = 1 + options.pictures_clock_ppm / 1e6 if options.pictures_clock_ppm else None
         self.pictures_speed_from = options.pictures_clock_ppm_from
         self.pictures_speed_before = 1 + options.pictures_clock_ppm_before / 1e6
@@ -514,6 +535,8 @@ class Relay:
         types = {}  # payload type by SSRC, as its packets bear it
         origins = {}  # by SSRC of the pictures: the first RTP time, from which --pictures-clock-ppm counts
         restarted = {}  # by SSRC: (the new SSRC, how far its RTP times move), once the sender restarts
+        pausing = set()  # the SSRCs that send nothing until they restart
+        renumbered = {}  # by SSRC: how far the numbers of a sender that restarted after a pause move, to a count of its own
         last_read = {}  # by SSRC: when its last packet came from the camera
         open_picture = set()  # the SSRCs whose last packet carried no marker
         late_as_last = 0.0  # with jitter, when the last packet leaves
@@ -585,15 +608,29 @@ class Relay:
                     open_picture.discard(ssrc)
                 else:
                     open_picture.add(ssrc)
-                if self.restart and jumped:
+                # A track pauses before its first restart from a packet that begins a picture, or any of the sound's.
+                begins = payload_type != self.pictures_type or not within_picture
+                if (self.restart and self.restart_pause and moves(ssrc) and ssrc not in restarted and ssrc not in pausing
+                        and now - opened >= self.jump_at - self.restart_pause and begins):
+                    pausing.add(ssrc)
+                if ssrc in pausing and not (jumped and begins):
+                    continue
+                if self.restart and jumped and moves(ssrc):
                     restarts = int((now - opened - self.jump_at) // self.restart_every) if self.restart_every else 0
-                    # the pictures' sender changes between two packets of one picture, as a relay's may
-                    if restarted.get(ssrc, (0, 0, None))[2] != restarts and (payload_type != self.pictures_type or within_picture):
+                    # the pictures' sender changes between two packets of one picture, as a relay's may, or after a pause
+                    if restarted.get(ssrc, (0, 0, None))[2] != restarts and (payload_type != self.pictures_type or within_picture
+                                                                             or ssrc in pausing):
                         restarted[ssrc] = ((ssrc ^ (0x5EED5EED + restarts)) or 1, int.from_bytes(os.urandom(4), "big"), restarts)
+                        if ssrc in pausing:
+                            renumbered[ssrc] = 1000 + int.from_bytes(os.urandom(2), "big") % 60000
+                    pausing.discard(ssrc)
                 if self.restart and jumped and ssrc in restarted:
                     new_ssrc, offset, _ = restarted[ssrc]
                     rtp_time += offset
                     packet = packet[:8] + new_ssrc.to_bytes(4, "big") + packet[12:]
+                    if ssrc in renumbered:
+                        number = (int.from_bytes(packet[2:4], "big") + renumbered[ssrc]) % 2**16
+                        packet = packet[:2] + number.to_bytes(2, "big") + packet[4:]
                 packet = packet[:4] + (rtp_time % 2**32).to_bytes(4, "big") + packet[8:]
                 now += self.late.get(payload_type, 0)
                 if self.jitter:

@@ -296,12 +296,56 @@ def test_each_sound_event_is_stored_with_its_pre_record_the_first_one_too(server
     assert all(3.0 <= end - last_loud <= 3.3 for _, end, _, last_loud in events[:-1]), events
 
 
-def white_flash_clip(path):
-    """A second of H.264 at 320 x 240, black but for its first frame, which is white."""
-    flash = "drawbox=x=0:y=0:w=320:h=240:color=white:t=fill:enable='eq(n,0)'"
-    ffmpeg("-f", "lavfi", "-i", "color=black:s=320x240:r=25", "-vf", flash, "-frames:v", "25", "-c:v", "libx264", "-g", "25", "-bf", "0",
-           "-pix_fmt", "yuv420p", "-f", "h264", path)
+# The camera's marker: every 7th beep is three times as long, and its white frame lasts three pictures, the first of them grainy.
+# Beeps and white frames come every second, so that only the marked ones show a track stored some whole seconds off the other.
+MARK_EVERY_S = 7
+MARKED = ("--mark-every", str(MARK_EVERY_S))
+MARK_S = 0.2  # a beep loud for longer, or white frames that follow for longer, are marked
+GRAINY = 4  # a key frame that many times the size of the smallest is the marked one, whose grain costs far more bytes
+
+
+class Marked(float):
+    """The time of a marked beep or white frame, which is measured from its marked partner however many seconds lie between."""
+
+
+def white_flash_clip(path, mark_every=None):
+    """A second of H.264 at 320 x 240, black but for its first frame, which is white and a key frame; with `mark_every`, that
+    many seconds, whose first one has three white frames, the first of them grainy: the marked white frame is told by its
+    length where its pictures are shown, and by the size of its key frame in the store."""
+    if not mark_every:
+        flash = "drawbox=x=0:y=0:w=320:h=240:color=white:t=fill:enable='eq(n,0)'"
+        ffmpeg("-f", "lavfi", "-i", "color=black:s=320x240:r=25", "-vf", flash, "-frames:v", "25", "-c:v", "libx264", "-g", "25",
+               "-bf", "0", "-pix_fmt", "yuv420p", "-f", "h264", path)
+        return path
+    flash = (f"drawbox=x=0:y=0:w=320:h=240:color=white:t=fill:enable='eq(mod(n,{FPS}),0)+lt(n,3)',"
+             "noise=alls=30:allf=u:enable='eq(n,0)'")
+    ffmpeg("-f", "lavfi", "-i", f"color=black:s=320x240:r={FPS}", "-vf", flash, "-frames:v", str(FPS * mark_every),
+           "-c:v", "libx264", "-g", str(FPS), "-bf", "0", "-sc_threshold", "0", "-pix_fmt", "yuv420p", "-f", "h264", path)
     return path
+
+
+def grouped(times, apart, marked):
+    """The first of each group of times that follow each other within `apart`, as Marked where the group lasts `marked` or more."""
+    groups = []
+    for time in times:
+        if groups and time - groups[-1][-1] <= apart:
+            groups[-1].append(time)
+        else:
+            groups.append([time])
+    return [Marked(group[0]) if group[-1] - group[0] >= marked else group[0] for group in groups]
+
+
+def shown_flashes(times):
+    """The white frames that a player showed, each run of them dated by its first: three in a row are the marked one, and two in
+    a row are left out, since they may be the marked one without its first, as GStreamer's player now and then drops the picture
+    at which a track's sound begins."""
+    runs = []
+    for time in times:
+        if runs and time - runs[-1][-1] <= 2.5 / FPS:
+            runs[-1].append(time)
+        else:
+            runs.append([time])
+    return [Marked(run[0]) if len(run) >= 3 else run[0] for run in runs if len(run) != 2]
 
 
 def flash_times(recording):
@@ -314,7 +358,7 @@ def flash_times(recording):
             time = float(line.split("pts_time:")[1])
         elif line.startswith("lavfi.signalstats.YAVG=") and float(line.split("=")[1]) > 128:
             times.append(time)
-    return times
+    return shown_flashes(times)
 
 
 def stream_start(recording, kind):
@@ -329,13 +373,8 @@ def beep_times(recording):
     start = stream_start(recording, "a")
     samples = [value for (value,) in struct.iter_unpack("<h", ffmpeg("-i", recording, "-map", "0:a", "-af", "aresample=async=1", "-f", "s16le",
                                                                        "-ar", "8000", "-ac", "1", "-"))]
-    times, last = [], None
-    for index, value in enumerate(samples):
-        if abs(value) > TONE_LOUD:
-            if last is None or index - last > 4000:
-                times.append(start + index / 8000)
-            last = index
-    return start, times
+    loud = [start + index / 8000 for index, value in enumerate(samples) if abs(value) > TONE_LOUD]
+    return start, grouped(loud, 0.5, MARK_S)
 
 
 def mu_law(code):
@@ -344,26 +383,35 @@ def mu_law(code):
     return -magnitude if code & 0x80 else magnitude
 
 
+def grouped_keys(keys):
+    """The first of each group of key frames (time, whether grainy) that follow each other within half a second, and whether it
+    is grainy."""
+    groups = []
+    for time, grainy in keys:
+        if not groups or time - groups[-1][2] > 0.5:
+            groups.append([time, grainy, time])
+        groups[-1][2] = time
+    return [(time, grainy) for time, grainy, _ in groups]
+
+
 def beeps_and_flashes(video, sound):
     """When the beeps of a G.711 µ-law sound begin, and the white key frames, by the times of both bubbles: a block's time is the
     end of its last sample, a picture's when it was taken. A beep that is loud from the start of the first block, as where a span
-    begins, may have begun before it, and is left out."""
+    begins, may have begun before it, and is left out. A grainy white key frame, and a beep loud for MARK_S or more, are Marked."""
     to_seconds = 1e-7
-    flashes, last_key = [], None
-    for bubble in video:
-        if bubble.is_key and (last_key is None or bubble.time - last_key > 0.5 / to_seconds):
-            flashes.append(bubble.time * to_seconds)
-        last_key = bubble.time if bubble.is_key else last_key
-    beeps, last = [], None
+    keys = [bubble for bubble in video if bubble.is_key]
+    smallest = min((len(bubble.payload) for bubble in keys), default=0)
+    flashes = [Marked(flash) if grainy else flash for flash, grainy in
+               grouped_keys([(key.time * to_seconds, len(key.payload) >= GRAINY * smallest) for key in keys])]
+    loud, cut = [], None  # the loud samples; the first, where it may have begun before the span
     for number, bubble in enumerate(sound):
         rate, _bits, _channels, size = struct.unpack_from("<3iI", bubble.payload)
         start = bubble.time * to_seconds - size / rate
         for index, code in enumerate(bubble.payload[16:16 + size]):
             if abs(mu_law(code)) > TONE_LOUD:
-                if (last is None or start + index / rate - last > 0.5) and (number or index > rate // 500):
-                    beeps.append(start + index / rate)
-                last = start + index / rate
-    return beeps, flashes
+                loud.append(start + index / rate)
+                cut = start + index / rate if cut is None and not (number or index > rate // 500) else cut
+    return [beep for beep in grouped(loud, 0.5, MARK_S) if beep != cut], flashes
 
 
 def stored_beeps_and_flashes(server, folder):
@@ -378,8 +426,16 @@ def stored_offsets(server, folder):
 
 
 def beep_offsets(beeps, flashes):
-    """How far each beep is from its white frame, for the beeps that have one within half a second."""
-    near = [[beep - flash for flash in flashes if abs(beep - flash) < 0.5] for beep in beeps]
+    """How far each beep is from its white frame, for the beeps that have one within half a second; a marked beep from the
+    marked white frame within half the marker's period, where there is one, so that a whole second off shows."""
+    marks = [flash for flash in flashes if isinstance(flash, Marked)]
+
+    def partners(beep):
+        if isinstance(beep, Marked) and (marked := [flash for flash in marks if abs(beep - flash) < MARK_EVERY_S / 2]):
+            return marked
+        return [flash for flash in flashes if abs(beep - flash) < 0.5]
+
+    near = [[beep - flash for flash in partners(beep)] for beep in beeps]
     return [min(offsets, key=abs) for offsets in near if offsets]
 
 
@@ -390,7 +446,8 @@ def rtspsrc_beeps_and_flashes(url, transport, seconds, log):
                             capture_output=True, timeout=3 * PATIENCE, text=True)
     assert player.returncode == 0, player.stderr
     played = json.loads(player.stdout)
-    return played["beeps"], played["flashes"], played["sound"]
+    beeps = [Marked(beep) if end - beep >= MARK_S else beep for beep, end in zip(played["beeps"], played["beep_ends"])]
+    return beeps, shown_flashes(played["flashes"]), played["sound"]
 
 
 # The clip shows a white frame every second. A player on a busy machine may lose a picture, over UDP most of all, and the first
@@ -558,7 +615,8 @@ STEP_BACK_SAID = r"the clock of its (?:video|audio) track stepped back by (?:99[
 PICTURES_STEP_BACK_SAID = r"the clock of its video track stepped back by (?:99[89]\d|100[01]\d) ms"
 # After a pause, the step's size is the track's RTP times against its arrival, within the jitter of its first frame.
 SOUND_STEP_BACK_IN_PAUSE_SAID = r"the clock of its audio track stepped back by (?:9[5-9]\d|10[0-4]\d) ms"
-RESTART_SAID = r"the rtp sender of its (?:video|audio) track started again, as ssrc [0-9A-F]{8}; its times go on from its last frame"
+RESTART_SAID = (r"the rtp sender of its (?:video|audio) track started again, as ssrc [0-9A-F]{8}; its frames go on where their"
+                r" arrival and its sender reports put them")
 # A sound sent late with no RTP-Info is put in step by the camera's first sender reports, which come within 4 s.
 REPORTED_S = 4
 HELD_SAID = r"its video track moves \d+ ms back onto its sender reports; its tracks are held as much later"
@@ -644,6 +702,13 @@ LATE_SOUND_PLAYERS = dict.fromkeys(("rtspsrc over tcp", "rtspsrc over udp"),
                  SOUND_STEP_BACK_IN_PAUSE_SAID, id="sound's times that jump back in its pause"),
     pytest.param(["--restart-rtp"], RESTART_SAID, id="rtp sender that restarts"),
     pytest.param(["--restart-rtp", "--sound-every", "3"], RESTART_SAID, id="rtp sender that restarts in a pause of the sound"),
+    pytest.param(["--restart-rtp", "--restart-pause-ms", "300"], RESTART_SAID, id="rtp sender that restarts after a pause of 300 ms"),
+    pytest.param(["--restart-rtp", "--restart-pause-ms", "100", "--jump-track", "sound"], RESTART_SAID,
+                 id="rtp sender of the sound that restarts after a pause of 100 ms"),
+    pytest.param(["--restart-rtp", "--restart-pause-ms", "700", "--jump-track", "sound"], RESTART_SAID,
+                 id="rtp sender of the sound that restarts after a pause of 700 ms"),
+    pytest.param(["--restart-rtp", "--restart-pause-ms", "300", "--jump-track", "pictures"], RESTART_SAID,
+                 id="rtp sender of the pictures that restarts after a pause of 300 ms"),
     pytest.param(["--no-reports"], None, id="no reports"),
     pytest.param(["--audio-clock-ppm", "5000", "--no-reports"], ARRIVAL_RATE_SAID, id="fast clock, no reports"),
     pytest.param(["--no-rtp-info"], None, id="no rtp-info"),
@@ -651,8 +716,8 @@ LATE_SOUND_PLAYERS = dict.fromkeys(("rtspsrc over tcp", "rtspsrc over udp"),
     pytest.param(["--burst-ms", "200", "--no-reports", "--no-rtp-info"], None, id="bursts, nothing to go by"),
 ])
 def test_the_sound_keeps_its_place_by_its_pictures_whatever_moves_its_arrival(server, cameras, tmp_path, camera_options, said):
-    start_camera_with_sound(server, cameras, "--audio", "pcmu", "--beep", "--clip", white_flash_clip(tmp_path / "flash.h264"),
-                            *camera_options)
+    start_camera_with_sound(server, cameras, "--audio", "pcmu", "--beep", *MARKED, "--clip",
+                            white_flash_clip(tmp_path / "flash.h264", MARK_EVERY_S), *camera_options)
     recorded_sound(server, 1, 8000)
     folder = next(server.storage.glob("audio-in/*/data")).parent.name
     camera, sound = guid(server.guids()[0]), guid(folder)
@@ -660,6 +725,12 @@ def test_the_sound_keeps_its_place_by_its_pictures_whatever_moves_its_arrival(se
     stored = lambda: beeps_and_flashes(server.recorded(server.guids()[0]), server.recorded(folder, "audio-in"))  # noqa: E731
     late_ms = option_ms(camera_options, "--sound-late-ms")
     pictures_late_ms = option_ms(camera_options, "--pictures-late-ms")
+    # A sender that restarts after a pause of its track, which the camera made: one pause of that track is kept where it was. The
+    # camera pauses a track for whole frames, from the first that it takes in the pause to the first that it takes after it.
+    restart_pause_ms = option_ms(camera_options, "--restart-pause-ms")
+    jump_track = camera_options[camera_options.index("--jump-track") + 1] if "--jump-track" in camera_options else None
+    sound_paused = restart_pause_ms if jump_track != "pictures" else 0
+    pictures_paused = restart_pause_ms if jump_track != "sound" else 0
     unreported = REPORTED_S if (late_ms or pictures_late_ms) and "--no-rtp-info" in camera_options else 0  # out of step till then
     beeps, flashes = wait_until(lambda: len((each := stored())[0]) >= 6 + unreported and each, "six beeps stored", 4 * PATIENCE)
     first_beep = next(beep for beep in beeps if beep >= beeps[0] + unreported)
@@ -705,11 +776,12 @@ def test_the_sound_keeps_its_place_by_its_pictures_whatever_moves_its_arrival(se
     minute = lambda: (each := stored())[0] and each[0][-1] - first_beep >= 60 and each  # noqa: E731
     beeps, flashes = wait_until(minute, "a minute of sound stored", 6 * PATIENCE)
     judge("the beeps stored after the very first", beep_offsets(after_the_first(beeps), flashes))
-    # The beeps and flashes come once a second: a track stored some whole seconds off the other, or stacked, or with a hole,
-    # leaves beeps with no white frame of their instant, where the offsets above see none of it.
+    # The beeps and flashes come once a second: a track stored some whole seconds off the other shows only in the marked ones,
+    # and one stacked, or with a hole, leaves beeps with no white frame of their instant.
     alone = [round(beep - first_beep, 2) for beep in after_the_first(beeps)
              if flashes[0] < beep < flashes[-1] and not any(abs(beep - flash) < 0.5 for flash in flashes)]
-    assert not alone, f"beeps (s from the first) stored with no white frame within 0.5 s: {alone[:10]}"
+    # A pause of the pictures may take one white frame with it.
+    assert len(alone) <= (1 if pictures_paused else 0), f"beeps (s from the first) stored with no white frame within 0.5 s: {alone[:10]}"
     judge("the beeps of the last 10 s stored", beep_offsets([beep for beep in beeps if beep >= beeps[-1] - 10], flashes))
     late = server.recorded(server.guids()[0])[-1].time - 100_000_000
     judge("the beeps played a minute on", beep_offsets(*beeps_and_flashes(*played(client, camera, sound, *near(late), 4))))
@@ -729,8 +801,7 @@ def test_the_sound_keeps_its_place_by_its_pictures_whatever_moves_its_arrival(se
     overlaps = [(earlier[1] - later[0]) / 1e7 for earlier, later in zip(blocks[1:], blocks[2:]) if later[0] < earlier[1] - 10_000]
     assert not overlaps, f"blocks of sound that overlap by {overlaps} s"
     # A sound that comes a second in every few pauses where the camera paused it: each whole run of it lasts its second and each
-    # pause the rest, within what the jitter of a step's first frame moves them by. Beeps and white frames come once a second, so
-    # only this sees sound stored whole seconds from where it was taken.
+    # pause the rest, within what the jitter of a step's first frame moves them by.
     if "--sound-every" in camera_options:
         period = option_ms(camera_options, "--sound-every")
         edges = [at for at in range(1, len(blocks)) if blocks[at][0] - blocks[at - 1][1] > 1_000_000]
@@ -749,11 +820,19 @@ def test_the_sound_keeps_its_place_by_its_pictures_whatever_moves_its_arrival(se
     closest = 1e7 / FPS - 20_000 if "--timestamps-jump-ms" not in camera_options else 5e6 / FPS
     crowded = [(round((earlier - pictures[0]) / 1e7, 3), (later - earlier) / 1e4) for earlier, later in zip(pictures, pictures[1:])
                if earlier - pictures[0] >= 10_000_000 and not closest <= later - earlier <= 1.5e7 / FPS]
+    if pictures_paused:
+        kept = [each for each in crowded if pictures_paused + 1e3 / FPS - 20 <= each[1] <= pictures_paused + 2e3 / FPS + 20]
+        assert len(kept) == 1, f"the pause of the pictures before their sender restarted (s from the first, ms apart): {crowded}"
+        crowded.remove(kept[0])
     assert not crowded, f"pictures (s from the first) closer than {closest / 1e4} ms or further than one and a half spacings (ms apart): {crowded[:10]}"
     # Nor has the sound a hole, where the camera sends it all along.
     if "--sound-every" not in camera_options and not (unreported and pictures_late_ms):
         holes = [(round((later[0] - blocks[0][0]) / 1e7, 3), round((later[0] - earlier[1]) / 1e4, 1))
                  for earlier, later in zip(blocks, blocks[1:]) if later[0] - blocks[0][0] >= 10_000_000 and later[0] - earlier[1] > 200_000]
+        if sound_paused:
+            kept = [each for each in holes if sound_paused - 20 <= each[1] <= sound_paused + 40]
+            assert len(kept) == 1, f"the pause of the sound before its sender restarted (s from its first block, ms): {holes}"
+            holes.remove(kept[0])
         assert not holes, f"holes in the sound (s from its first block, ms): {holes[:10]}"
     # A sound clock that runs slow or fast leaves no hole or overlap either: its blocks are lengthened or shortened to their
     # span, and lie back to back within a sample.
@@ -787,13 +866,15 @@ def test_the_sound_keeps_its_place_by_its_pictures_whatever_moves_its_arrival(se
 # A camera whose picture clock turns 0.5 % fast 20 s into the session, or from 0.3 % fast to 0.3 % slow, as a crystal that warms
 # up or a clock that NTP steers does, with true sender reports that follow the same bend, or with RTP-Info alone.
 # The sound is within 20 ms of its pictures in the store up to the change (a clock that runs off from the first second drifts too
-# until its rate is found) and again some seconds after it, once the reports (by their second since the change) or the pictures'
-# own arrivals (by some of their windows) have found the new rate and re-anchored the pictures; meanwhile it drifts from them by
-# no more than what the change of rate lacks over 15 s. A minute on, playback and export are in step; times rise, the pictures
+# until its rate is found) and again some seconds after it, once the reports (by their first since the change, whose line the
+# pictures' least delays lean with) or the pictures' own arrivals (by some of their windows) have found the new rate and
+# re-anchored the pictures; meanwhile it drifts from them by no more than what the change of rate lacks until the first report
+# after it (the camera's reports come at most 6.5 s apart), or over 15 s on the arrivals. A minute on, playback and export are in step; times rise, the pictures
 # keep their spacing, both tracks lie in one file each from a key frame, and only the rates are said, each at the figure that
 # was sent (the arrivals say theirs once they have measured it over a minute and a half).
 RATE_CHANGE_S = 20
 RATE_FOLLOWED_S = 25  # after the change, when the sound is back in step for good
+REPORTS_APART_S = 6.5
 REPORTS_PUT = r"the sender reports put the clock of its video track at {} Hz, not at the 90000 Hz of its sdp"
 REPORTS_NOW_PUT = r"the sender reports now put the clock of its video track at {} Hz, not at the {} Hz that they gave before"
 ARRIVALS_PUT = r"the clock of its video track (?:now )?runs at {} Hz against the server"
@@ -825,7 +906,8 @@ def test_the_sound_keeps_its_place_by_pictures_whose_clock_changes_its_rate(serv
     within = lambda each, bound: each and max(map(abs, each)) <= bound  # noqa: E731
     # A clock that runs off from the first second drifts as well until its rate is found.
     assert within(offsets(beeps[0] + FIRST_BEEP_S, change - 1), 0.020 + abs(ppm_before) / 1e6 * 15), offsets(0, change - 1)
-    assert within(offsets(change - 1, followed), 0.020 + abs(ppm - ppm_before) / 1e6 * 15), offsets(change - 1, followed)
+    unfound = 15 if "--no-reports" in camera_options else REPORTS_APART_S
+    assert within(offsets(change - 1, followed), 0.020 + abs(ppm - ppm_before) / 1e6 * unfound), offsets(change - 1, followed)
     assert in_step(offsets(followed, beeps[-1] + 1)), ("once it was followed", offsets(followed, beeps[-1] + 1))
 
     client = Client(server.native_port, USER, PASSWORD)

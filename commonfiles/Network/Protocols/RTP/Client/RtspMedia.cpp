@@ -34,6 +34,8 @@ void RtspMedia::ClockFeed::OnFrame(uint64_t time, uint32_t timestamp, const RtpR
 {
     const int64_t ticks = static_cast<int32_t>(last.timestamp - timestamp);
     const int64_t since = clockRate > 0 ? ticks * kTimeUnitsPerSecond / clockRate : 0;
+    if (std::exchange(restarts, last.restarts) != last.restarts)
+        clock->StartAgain(track);
     clock->Observe(track, static_cast<int64_t>(time) + since, last.timestamp, last.arrival, last.position);
 }
 
@@ -126,6 +128,7 @@ void RtspMedia::Start(RtspTransport transport, const RtspTracks& tracks, std::st
         route.feed.clock = &m_clock;
         route.feed.track = &route == &m_video ? MediaClock::Track::Video : MediaClock::Track::Audio;
         route.feed.clockRate = track.clockRate;
+        route.feed.restarts = 0;
         route.receiver.Start(std::move(decoder), track.clockRate, &route.feed);
         if (track.setUp && track.firstSequenceNumber != 0)
             route.receiver.ExpectFirst(track.firstSequenceNumber);
@@ -550,7 +553,8 @@ void RtspMedia::Push(Route& route, uint64_t position)
     route.receiver.Push(m_packet, m_arrival, position);
     if (route.receiver.GetRestartCount() != restarts && !std::exchange(m_saidRestart, true))
         QV_WARNING(kRtspLog,
-                   "%s: the rtp sender of its %s track started again, as ssrc %08X; its times go on from its last frame",
+                   "%s: the rtp sender of its %s track started again, as ssrc %08X; its frames go on where their arrival and its "
+                   "sender reports put them",
                    m_source.c_str(), route.name, m_packet.ssrc);
     if (route.receiver.GetRenameCount() != renames && !std::exchange(m_saidRename, true))
         QV_INFO(kRtspLog, "%s: the rtp sender of its %s track goes on as ssrc %08X, its numbers and times running on",

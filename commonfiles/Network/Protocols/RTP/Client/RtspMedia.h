@@ -99,6 +99,7 @@ private:
         MediaClock* clock = nullptr;
         MediaClock::Track track = MediaClock::Track::Video;
         int clockRate = 0;
+        size_t restarts = 0; // of the sender, as the last frame bore them: a new source is the clock's to place
     };
 
     struct Route

@@ -13,6 +13,16 @@
 namespace
 {
 
+// The scatter of the least of a window's delays, as the least of as many draws of the jitter that their mean shows
+// (EarlyWindowNoise).
+int64_t ScatterOfLeast(int64_t sum, int64_t frames, int64_t together, int64_t least)
+{
+    if (frames < 2 || 2 * together > frames)
+        return 0;
+    const int64_t aboveLeast = sum / frames - least;
+    return 2 * aboveLeast / (frames + 1);
+}
+
 constexpr int64_t kSecond = 10'000'000;
 constexpr int64_t kMillisecond = kSecond / 1000;
 constexpr double kMillion = 1e6;
@@ -34,6 +44,10 @@ constexpr size_t kMaxPoints = 64;
 constexpr size_t kLateWindows = 5;
 constexpr size_t kSparsePoints = 6; // of a track whose windows hold a frame each
 constexpr int kFewFrames = 8;       // in a window, whose least delay lies near the line only by chance
+// The most that the least delay of a window of more frames scatters by and still lies near the line by more than chance: that of
+// 25 pictures a second under 100 ms of jitter (2 ms), and not that of a sound in blocks of 100 ms under 60 ms of it (3 ms).
+constexpr int64_t kWindowScatter = 5 * kMillisecond / 2;
+constexpr size_t kLeastMovesKept = 32; // of the windows' least delays from one to the next, that tell their scatter
 // How far two reports of one track may disagree with its RTP clock: a sender reads its two clocks at nearly the same instant.
 constexpr int64_t kReportTolerance = 20 * kMillisecond;
 // How far a report may lie from the line of those before it and still be on it.
@@ -42,11 +56,21 @@ constexpr int64_t kReportDriftShare = 1000;
 constexpr int64_t kUnmeasuredDriftShare = 50;
 constexpr int64_t kReportRateSpan = kSecond;      // before the reports' rate is used
 constexpr int64_t kReportRateSaid = 10 * kSecond; // before it is said
+// A report that leaves the line of its track's reports is of a clock whose rate changed where the track's least delay over the
+// kLeanSpan of media time before it moved from the one before the report before it by as much as it lies off, within kEarlyNoise
+// or half of that. The least delays are kept for it in half seconds, over more than the longest time between two reports.
+constexpr int64_t kLeanSpan = 2 * kSecond;
+constexpr size_t kRecentGroups = 30;
 // A report whose RTP time lies this much from the last frame's tells of a clock that the frames have not shown yet, as when the
 // sender's clock steps and its report comes before its next frame: it is left, and the frames are waited for.
 constexpr int64_t kReportAhead = MediaClock::kMaxTrackLag;
 // A report that the sender made before its clock stepped may come after the step's first frame, by what a network reorders.
 constexpr int64_t kLateReport = kSecond;
+// A new source's first frame that its arrival puts less than this beyond one spacing after its track's last frame shows no pause:
+// that much is what a link's jitter moves a frame by, and a sender's threads hand its packets over by.
+constexpr int64_t kRestartNoise = 20 * kMillisecond;
+// How much later than its first frame's arrival put it a new source's first report may place it (PlacesRestart).
+constexpr int64_t kRestartLate = kSecond;
 // The short windows of a run's first seconds: their least delays lie on a line within kEarlyNoise, and a line that leaves the
 // slew by more than twice that shows a rate that the slew cannot follow, if a clock can run at it.
 constexpr int64_t kEarlyWindow = kSecond / 2;
@@ -78,7 +102,17 @@ constexpr int64_t kLongestOpening = 10 * kSecond;
 // Frames that come within kTogether of each other came together: a link that holds what it is sent brings as much media time at
 // once as it held, far more than a server's thread that comes to its socket late gathers.
 constexpr int64_t kTogether = 2 * kMillisecond;
+// The pieces of one release come closer together than this share of the media time that a release brings, and hold some
+// frames each.
+constexpr int64_t kReleasePieceShare = 4;
+constexpr int64_t kPieceFrames = 2;
 constexpr int64_t kHeldBunch = 150 * kMillisecond;
+// A link that holds what it is sent for less than that lets every frame of a track through with others of it: bunches of
+// kHeldFrames or more, one after the other, over kHeldSpan of their media time. Under a jitter of some tens of milliseconds,
+// as over TCP, a frame that came late holds back those sent after it as such a link does, but as often comes alone, or with
+// one other, so that its bunches of several do not follow each other for a second.
+constexpr int kHeldFrames = 3;
+constexpr int64_t kHeldSpan = kSecond;
 // A clock within the slew drifts from the other track by a few milliseconds in ten seconds (TDrift): the line under its delays is
 // measured every kDriftEvery, once they span kDriftSpan, and taken once the tracks' lines move them apart by more than
 // kDriftNoise over it, and still do kDriftHeld later: a picture's line under a jitter of 60 ms, which few of its frames come
@@ -87,6 +121,7 @@ constexpr int64_t kDriftEvery = 2 * kSecond;
 constexpr int64_t kDriftSpan = 16 * kSecond;
 constexpr int64_t kDriftNoise = 8 * kMillisecond;
 constexpr int64_t kDriftHeld = 4 * kSecond;
+constexpr double kDriftChance = 3;
 constexpr size_t kDriftMostPoints = 1024; // of its hull, which few delays make
 // A move that the line makes is taken up at half the pace of a settling one (kSpreadPpm), since a spread of the track's own
 // course comes on top of it.
@@ -261,6 +296,14 @@ MediaClock& MediaClock::operator=(const MediaClock& other)
     m_openedAt = other.m_openedAt;
     m_release = other.m_release;
     m_lastArrival = other.m_lastArrival;
+    m_releaseStart = other.m_releaseStart;
+    m_releaseFrom = other.m_releaseFrom;
+    m_releaseSpans = other.m_releaseSpans;
+    m_releaseTrackSpans = other.m_releaseTrackSpans;
+    m_releasePieces = other.m_releasePieces;
+    m_releasePieceFrames = other.m_releasePieceFrames;
+    m_pieceFrames = other.m_pieceFrames;
+    m_pieceTracks = other.m_pieceTracks;
     m_opened = other.m_opened;
     m_originsFalse = other.m_originsFalse;
     m_originsLeftForRate = other.m_originsLeftForRate;
@@ -278,6 +321,7 @@ MediaClock& MediaClock::operator=(const MediaClock& other)
     m_entry = other.m_entry;
     m_order = other.m_order;
     m_orderFromOrigins = other.m_orderFromOrigins;
+    m_firstRelease = other.m_firstRelease;
     return *this;
 }
 
@@ -368,6 +412,12 @@ void MediaClock::AddReport(Track track, uint64_t ntpTime, uint32_t rtpTimestamp)
     TakeReport(clock, ntpTime, followed, true);
 }
 
+void MediaClock::StartAgain(Track track)
+{
+    if (TTrack& clock = Get(track); clock.IsThere())
+        clock.startsAgain = true;
+}
+
 int64_t MediaClock::AwayFromLastFrame(const TTrack& clock, uint32_t rtpTimestamp)
 {
     return std::abs(int64_t{static_cast<int32_t>(rtpTimestamp - clock.lastTimestamp)}) * kSecond / clock.clockRate;
@@ -429,13 +479,18 @@ void MediaClock::TakeReport(TTrack& clock, uint64_t ntpTime, uint32_t rtpTimesta
                           std::ranges::all_of(m_tracks, [](const TTrack& track) { return track.IsThere() && track.origin; });
     m_enteredBy.reset();
     const bool ofStepByArrival = stepped && std::exchange(clock.stepByArrival, false);
+    const std::optional<TRestart> restart = ofStepByArrival ? std::exchange(clock.restart, std::nullopt) : std::nullopt;
     const std::optional<int64_t> error = JumpOf(clock, ntpTime, rtpTimestamp);
-    const bool measuresStep = ofStepByArrival && clock.report && (!error || std::abs(*error) <= kJumpLimit);
+    const bool measuresStep =
+        ofStepByArrival && clock.report && (restart ? PlacesRestart(*restart, error) : !error || std::abs(*error) <= kJumpLimit);
+    // A new source's place is no course to spread the track onto: it goes there, as after a pause, and its settling ends.
+    if (restart && measuresStep)
+        clock.stepArrival.reset();
     const bool changed = !measuresStep && TakeJump(clock, error, wallTime, rtpTimestamp);
     const TReport report{.wallTime = wallTime - clock.correction, .rtpTimestamp = rtpTimestamp};
     const double rate = clock.RateInUse(); // by which it was expected
     const bool lined = OnReportLine(clock);
-    TakeReportedRate(clock, report);
+    const bool leaned = TakeReportedRate(clock, report);
     // The two reports since the change lie on the clock's new line, which the next ones make exact.
     if (changed)
         clock.reportedRate = RateBetween(*clock.stretchStart, report);
@@ -444,13 +499,13 @@ void MediaClock::TakeReport(TTrack& clock, uint64_t ntpTime, uint32_t rtpTimesta
     // tracks against each other, only the reports do: the first report of three on one line places the track on that line, and
     // what reports off it moved is not kept (the move is spread, Spread), so that a first report that paired the clocks off
     // leaves the tracks apart only until the reports after it show it.
-    clock.settle = expected && !measuresStep ? *expected - report.wallTime : 0;
+    clock.settle = expected && !measuresStep && !leaned ? *expected - report.wallTime : 0;
     if (!clock.origin && !lined && OnReportLine(clock, report))
         clock.settle = 0;
     clock.settleSince = report.wallTime;
     clock.settleRate = rate;
     clock.report = report;
-    clock.reanchors |= measuresStep;
+    clock.reanchors |= measuresStep && !restart;
     if (entering && IsInStep())
     {
         m_enteredBy = &clock == &Get(Track::Video) ? Track::Video : Track::Audio;
@@ -526,6 +581,10 @@ bool MediaClock::TakeJump(TTrack& clock, std::optional<int64_t> error, int64_t w
         return true;
     }
     clock.stretchOff = 0;
+    // The arrivals since the report before moved as far: the clock's rate changed, and the report is of its new line.
+    if (rateLike && clock.stretchStart && clock.report->wallTime - clock.stretchStart->wallTime >= kReportRateSpan &&
+        LeansWith(clock, clock.report->rtpTimestamp, rtpTimestamp, *error))
+        return false;
     if (rateLike)
     {
         clock.offReport = TReport{.wallTime = wallTime - clock.correction, .rtpTimestamp = rtpTimestamp};
@@ -620,9 +679,10 @@ double MediaClock::RateBetween(const TReport& from, const TReport& to)
 // taken for a rate, nor said. Until then the track keeps the rate that it had.
 // Two reports in a row that leave the line the same way, the second the line that the first began, are of a clock whose rate
 // changed before the first: the two give it at once, and the next ones make it exact.
-void MediaClock::TakeReportedRate(TTrack& clock, const TReport& report)
+bool MediaClock::TakeReportedRate(TTrack& clock, const TReport& report)
 {
     bool again = false;
+    bool leaned = false;
     if (clock.stretchStart && clock.report && clock.report->wallTime - clock.stretchStart->wallTime >= kReportRateSpan)
     {
         const int64_t since = report.wallTime - clock.report->wallTime;
@@ -630,6 +690,8 @@ void MediaClock::TakeReportedRate(TTrack& clock, const TReport& report)
         const int64_t off = since - std::llround(ticks * kSecond / RateBetween(*clock.stretchStart, *clock.report));
         const bool leaves = std::abs(off) > kReportNoise + std::abs(since) * kMaxSlewPpm / static_cast<int64_t>(kMillion);
         again = leaves && clock.stretchOff != 0 && (off > 0) == (clock.stretchOff > 0);
+        leaned =
+            leaves && !again && clock.reportedRate > 0 && LeansWith(clock, clock.report->rtpTimestamp, report.rtpTimestamp, off);
         clock.stretchOff = leaves && !again ? off : 0;
         if (leaves)
         {
@@ -654,13 +716,16 @@ void MediaClock::TakeReportedRate(TTrack& clock, const TReport& report)
             ? *clock.stretchLeft
             : *clock.stretchStart;
     const int64_t stretch = report.wallTime - from.wallTime;
-    if (again)
+    // A report that leans with the arrivals gives the rate since the one before, which the change lies in: short of the new
+    // rate, it takes the most of what it lacks, and the next report, which leaves that line the same way, or goes on from it,
+    // gives the rest.
+    if (again || leaned)
         clock.reportedRate = RateBetween(*clock.stretchStart, report);
     if (clock.stretchReports < 3 || stretch < kReportRateSpan)
-        return;
+        return leaned;
     clock.reportedRate = RateBetween(from, report);
     if (stretch < kReportRateSaid)
-        return;
+        return false;
     // A rate that changes beyond the slew, once a stretch long enough for its figure shows it, is said as the first one is.
     if (IsOffRate(clock.reportedRate / clock.clockRate) && !std::exchange(clock.saidRate, true))
         QV_WARNING(kRtspLog, "%s: the sender reports put the clock of its %s track at %.0f Hz, not at the %d Hz of its sdp",
@@ -671,6 +736,66 @@ void MediaClock::TakeReportedRate(TTrack& clock, const TReport& report)
                    "before",
                    m_source.c_str(), clock.name, clock.reportedRate, clock.ratedHz);
     clock.ratedBeforeHz = std::exchange(clock.ratedHz, clock.reportedRate);
+    return false;
+}
+
+// The least delays, against the rate in use, of the kLeanSpan of media time before each report's: where the clock's rate changed
+// between the two, they moved as the reports did, whatever paired one report off, and a single report that its sender paired off
+// moves nothing of them. Of a link that holds what it sends, the least delays are those of its releases, and tell nothing.
+bool MediaClock::LeansWith(const TTrack& clock, uint32_t from, uint32_t to, int64_t off) const
+{
+    if (std::ranges::any_of(m_tracks, &TTrack::held) || clock.recent.empty())
+        return false;
+    const auto mediaOf = [&](uint32_t rtpTimestamp) {
+        return clock.own.lastMedia -
+               int64_t{static_cast<int32_t>(clock.lastTimestamp - rtpTimestamp)} * kSecond / clock.clockRate;
+    };
+    const int64_t fromMedia = mediaOf(from);
+    const int64_t toMedia = mediaOf(to);
+    const double ratio = clock.clockRate / clock.RateInUse();
+    const auto least = [&](int64_t end) -> std::optional<int64_t> {
+        std::optional<int64_t> delay;
+        int frames = 0;
+        for (const TRecentGroup& group : clock.recent)
+            if (group.media > end - kLeanSpan && group.media <= end)
+            {
+                const int64_t each = group.arrival - Scale(group.media - fromMedia, ratio);
+                delay = std::min(delay.value_or(each), each);
+                frames += group.frames;
+            }
+        return frames >= kFewFrames ? delay : std::nullopt;
+    };
+    if (clock.recent.front().media > fromMedia - kLeanSpan)
+        return false;
+    const std::optional<int64_t> before = least(fromMedia);
+    const std::optional<int64_t> after = least(toMedia);
+    if (!before || !after)
+        return false;
+    const int64_t moved = *after - *before;
+    return (moved > 0) == (off > 0) && std::abs(moved - off) <= std::max(kEarlyNoise, std::abs(off) / 2);
+}
+
+void MediaClock::NoteRecent(TTrack& clock, int64_t media, int64_t arrival)
+{
+    const int64_t index = media >= 0 ? media / kEarlyWindow : -((-media + kEarlyWindow - 1) / kEarlyWindow);
+    const double ratio = clock.clockRate / clock.RateInUse();
+    std::vector<TRecentGroup>& recent = clock.recent;
+    if (!recent.empty() && recent.back().index == index)
+    {
+        TRecentGroup& group = recent.back();
+        ++group.frames;
+        if (arrival - Scale(media - group.media, ratio) < group.arrival)
+        {
+            group.media = media;
+            group.arrival = arrival;
+        }
+        return;
+    }
+    if (!recent.empty() && recent.back().index > index)
+        return; // a frame that came after later ones, whose group was closed
+    recent.push_back({.index = index, .media = media, .arrival = arrival, .frames = 1});
+    if (recent.size() > kRecentGroups)
+        recent.erase(recent.begin());
 }
 
 // The report before one that left the line of a stretch may lie past a change of the clock's rate, within what reports are off:
@@ -700,9 +825,16 @@ void MediaClock::RateByOrigins()
         return;
     }
     // Where each track's times stand, what its last report moved given back by the slew as it is, so that a first report of
-    // both that paired the clocks off moves neither against the other.
+    // both that paired the clocks off moves neither against the other. But where the pictures' last report moved nothing, their
+    // times stand on their reports' line, and the sound's report is taken as it stands: a first report is a single point, which
+    // its sender may have paired some milliseconds off, and the sound's reports after it, which lie on its clock's line, give
+    // the rate afresh over a longer span. What the sound's times kept of its first report is no part of that line; else the
+    // rate that an off first report gave would hold itself up, drift the sound by it over every span between its reports, and
+    // read as a jump of its reports at last.
     const int64_t instant = *pictures.GetWallTime(*pictures.origin);
-    const int64_t span = *sound.GetWallTime(sound.report->rtpTimestamp) - instant;
+    const int64_t soundAt =
+        std::abs(pictures.settle) <= kReportNoise ? sound.report->wallTime : *sound.GetWallTime(sound.report->rtpTimestamp);
+    const int64_t span = soundAt - instant;
     const int32_t ticks = static_cast<int32_t>(sound.report->rtpTimestamp - *sound.origin);
     if (span < kReportRateSpan || ticks <= 0)
         return;
@@ -712,32 +844,87 @@ void MediaClock::RateByOrigins()
         sound.originRate = rate;
 }
 
-// Frames that come together over more of their media time than a busy server gathers were held by the link.
+// Frames that come together over more of their media time than a busy server gathers were held by the link, and so were those
+// that come only in bunches of a few, one bunch after the other, for a second; a pause of the track comes between two bunches
+// that follow no other.
 void MediaClock::NoteBunch(TTrack& clock, int64_t media, int64_t arrival)
 {
     if (!clock.own.set || arrival - clock.own.lastArrival > kTogether)
+    {
+        if (clock.bunchFrames < kHeldFrames || clock.gap > kJumpLimit)
+            clock.bunchesSince = media;
         clock.bunchFrom = media;
-    else if (media - clock.bunchFrom >= kHeldBunch)
+        clock.bunchFrames = 0;
+    }
+    ++clock.bunchFrames;
+    if (media - clock.bunchFrom >= kHeldBunch || (clock.bunchFrames >= kHeldFrames && media - clock.bunchesSince >= kHeldSpan))
         clock.held = true;
 }
 
 // Frames that come together, of either track, came in one release of a link that holds what it is sent, and were read as late.
-void MediaClock::NoteRelease(int64_t arrival)
+// A release of some hundred kilobytes is read in pieces, which a busy server may come to some milliseconds apart: a gap shorter
+// than a share of the media time that the last releases brought, up to kHeldBunch, is no new release. Where a track's frames in
+// it came in pieces of several frames each over a bunch's length of its media time, that track was held as a bunch shows
+// (NoteBunch, EndPiece); a queue that drains, and a track that is not held beside one that is, bring their frames one at a time.
+void MediaClock::NoteRelease(Track track, int64_t media, int64_t arrival)
 {
-    if (!m_lastArrival || arrival - *m_lastArrival > kTogether)
+    const auto index = static_cast<size_t>(track);
+    const int64_t gap = m_lastArrival ? arrival - *m_lastArrival : 0;
+    const int64_t piece = std::min(std::ranges::max(m_releaseSpans) / kReleasePieceShare, kHeldBunch);
+    const bool apart = !m_lastArrival || gap > kTogether;
+    if (apart)
+        EndPiece();
+    if (!m_lastArrival || gap > std::max(kTogether, piece))
+    {
         ++m_release;
+        std::ranges::rotate(m_releaseSpans, m_releaseSpans.begin() + 1);
+        m_releaseSpans.back() = 0;
+        m_releaseFrom = {};
+        m_releaseTrackSpans = m_releasePieces = m_releasePieceFrames = {};
+        m_releaseStart = arrival;
+    }
+    ++m_pieceFrames;
+    m_pieceTracks[index] = true;
+    if (!m_releaseFrom[index])
+        m_releaseFrom[index] = media;
+    m_releaseTrackSpans[index] = std::max(m_releaseTrackSpans[index], media - *m_releaseFrom[index]);
+    m_releaseSpans.back() = std::max(m_releaseSpans.back(), m_releaseTrackSpans[index]);
     m_lastArrival = arrival;
+}
+
+// The piece of a release that ended: a track whose frames came in pieces of several frames each, over a bunch's length of its
+// media time, was held.
+void MediaClock::EndPiece()
+{
+    for (size_t index = 0; index < m_tracks.size(); ++index)
+    {
+        if (!std::exchange(m_pieceTracks[index], false))
+            continue;
+        ++m_releasePieces[index];
+        m_releasePieceFrames[index] += m_pieceFrames;
+        if (m_releaseTrackSpans[index] >= kHeldBunch && m_releasePieces[index] > 1 &&
+            m_releasePieceFrames[index] >= kPieceFrames * m_releasePieces[index])
+            m_tracks[index].held = true;
+    }
+    m_pieceFrames = 0;
 }
 
 // On one connection that carries both tracks in the order sent, each picture has the sound's last block before it and its first
 // block after it, from their origins: the sound's media time at the instant at which the picture was sent lies between the two.
-void MediaClock::FollowOrder(const TTrack& track, int64_t media, uint64_t position)
+void MediaClock::FollowOrder(const TTrack& track, int64_t media, int64_t arrival, uint64_t position)
 {
     const TTrack& pictures = Get(Track::Video);
     const TTrack& sound = Get(Track::Audio);
     // Origins left for a rate that a track's arrivals found still count both tracks' media times from one instant.
     if (position == 0 || (m_originsFalse && !m_originsLeftForRate) || !pictures.originMedia || !sound.originMedia)
         return;
+    if (m_release > 1 && !m_firstRelease.over)
+        EndFirstRelease(arrival);
+    if (!m_firstRelease.over)
+    {
+        m_firstRelease.newest = std::max(m_firstRelease.newest.value_or(INT64_MIN), media - *track.originMedia);
+        m_firstRelease.lastArrival = arrival;
+    }
     const auto keep = [](std::vector<TSent>& sent, TSent each) {
         if (sent.size() == kSentKept)
             sent.erase(sent.begin());
@@ -765,6 +952,31 @@ void MediaClock::FollowOrder(const TTrack& track, int64_t media, uint64_t positi
         keep(m_order.awaiting, {position, at});
 }
 
+// A sender that took its frames before it was asked to send them, as a camera that began at its description, lets that backlog
+// go at once, each track's queue at a pace of its own, and a link that holds what it is sent brings it in the session's first
+// release with the frames that it then sent at their instants. The link holds no frame it was sent at its pace for longer than
+// the releases lie apart: those that lie further before the newest frame of that release came from the backlog, and
+// their pairs tell nothing of the instants at which the tracks' frames are sent. Where the sender was asked to send just
+// after a release, as a client that asks once the answer before came, that leaves only what the last milliseconds of the
+// backlog hold; else what remains of the backlog shows itself as pairs that leave the instant of their picture by more than
+// the noise, as a sender at its pace leaves none so soon: the backlog reached that far at least.
+void MediaClock::EndFirstRelease(int64_t arrival)
+{
+    TFirstRelease& first = m_firstRelease;
+    first.over = true;
+    if (first.newest)
+        first.pacedFrom = *first.newest - (arrival - first.lastArrival);
+    for (const TOrderPair& pair : first.pairs)
+    {
+        const int64_t apart = pair.sound - pair.picture;
+        const bool leaves = pair.soundBefore ? apart > kOrderNoise : apart < -kOrderNoise;
+        if (leaves && pair.picture >= first.pacedFrom && pair.sound >= first.pacedFrom)
+            first.pacedFrom = std::max(pair.picture, pair.sound) + 1;
+    }
+    for (const TOrderPair& pair : std::exchange(first.pairs, {}))
+        AddToBand(pair.picture, pair.sound, pair.soundBefore);
+}
+
 // The bounds of the slopes of the lines that lie between the points close in with each point, by the hull of the other side:
 // the tightest bound that a point makes is with a corner of it. Points that leave no line between them (the sound's clock changed
 // its rate, or the sender's lag of one track behind the other changed) begin the band again from there.
@@ -772,9 +984,18 @@ void MediaClock::FollowOrder(const TTrack& track, int64_t media, uint64_t positi
 // as the other's of the same instant, the lines pass through it too, within the noise: a second band holds them to it. It is
 // given up where the pairs of the first kOpening, over which no clock drifts by more than the noise, leave the instant out (a
 // sender that lets one track go later than the other, as one that sends each block of sound once its last sample is taken,
-// may), where its first pair comes later than that, and where a pair leaves no line through it.
+// may), where its first pair comes later than that, and where a pair leaves no line through it; that kOpening begins where
+// the sender's backlog ends, if the first release brought one (EndFirstRelease).
 void MediaClock::AddToBand(int64_t picture, int64_t sound, bool soundBefore)
 {
+    TFirstRelease& first = m_firstRelease;
+    if (!first.over)
+    {
+        first.pairs.push_back({.picture = picture, .sound = sound, .soundBefore = soundBefore});
+        return;
+    }
+    if (picture < first.pacedFrom || sound < first.pacedFrom)
+        return;
     if (!AddToHulls(m_order, picture, sound, soundBefore))
         m_order = TOrderBand{.sounds = std::move(m_order.sounds), .awaiting = std::move(m_order.awaiting)};
     TOrderBand& through = m_orderFromOrigins;
@@ -785,9 +1006,11 @@ void MediaClock::AddToBand(int64_t picture, int64_t sound, bool soundBefore)
         through.below.push_back({.media = 0, .delay = -kOrderNoise});
         through.above.push_back({.media = 0, .delay = kOrderNoise});
     }
+    // The pairs of the first kOpening that the sender sent at its pace, after a backlog if there was one, show the instant.
+    const int64_t opening = std::max(int64_t{0}, first.pacedFrom) + kOpening;
     const int64_t apart = sound - picture;
-    const bool leavesInstant = picture <= kOpening && (soundBefore ? apart > kOrderNoise : apart < -kOrderNoise);
-    const bool late = through.below.size() + through.above.size() == 2 && picture > kOpening;
+    const bool leavesInstant = picture <= opening && (soundBefore ? apart > kOrderNoise : apart < -kOrderNoise);
+    const bool late = through.below.size() + through.above.size() == 2 && picture > opening;
     if (leavesInstant || late || !AddToHulls(through, picture, sound, soundBefore))
         through = TOrderBand{.left = true};
 }
@@ -947,6 +1170,35 @@ void MediaClock::FollowDrift(TTrack& track, int64_t media, int64_t arrival)
     TakeDrift();
 }
 
+// How far the tracks' lines on the origins may move them apart by chance: a calm link's noise, or under a jitter whose least
+// delays scatter more than that, kDriftChance times their scatter, as each track's windows have seen it. Exact clocks under 100
+// ms of jitter, on one connection that lets no frame overtake another, drew lines some 20 ms apart over 20 s, 2.6 times that
+// scatter. The windows of a track in long blocks hold a block or two, whose delay is the jitter as it fell and no least delay:
+// the line under all its blocks is nearer than that. So it is for a track whose frames lie further apart than the jitter is
+// wide (DrawsApart), as blocks of a tenth of a second and more under a jitter of some tens of milliseconds do: no frame holds up
+// the next, each is a draw of its own, and the ends of the line under them are the least of a quarter of the span's frames,
+// many windows' worth, which scatter far less than a window's least does.
+double MediaClock::DriftNoise() const
+{
+    const auto scatter = [](const TTrack& track) {
+        return track.leastSpacing >= kWindow / 2 || DrawsApart(track) ? 0.0 : static_cast<double>(ScatterSeen(track.own));
+    };
+    const double seen = std::hypot(scatter(Get(Track::Video)), scatter(Get(Track::Audio)));
+    return std::max(static_cast<double>(kDriftNoise), kDriftChance * seen);
+}
+
+// Whether a track's frames lie further apart than the width of the jitter that its windows' frames drew (the middle of the last
+// windows' widths): then a late frame comes before the next is sent, and no frame's delay is another's.
+bool MediaClock::DrawsApart(const TTrack& track)
+{
+    if (track.own.windowWidths.size() < 3)
+        return false;
+    std::vector<int64_t> widths = track.own.windowWidths;
+    const auto middle = widths.begin() + static_cast<std::ptrdiff_t>(widths.size() / 2);
+    std::ranges::nth_element(widths, middle);
+    return *middle < track.leastSpacing;
+}
+
 // What keeps the tracks in step on the origins is their rate against each other: once their lines move them apart by more than
 // noise, each track is carried at the rate of its own line from its origin on, and from then on as its line is measured again.
 // Until then the slew follows what they share, as the clocks of a camera that all run a little fast. Within the slew nothing is
@@ -968,7 +1220,7 @@ void MediaClock::TakeDrift()
         // A line that few frames lie near may stay some seconds off before they come: the tracks are apart once their lines
         // have said so over kDriftHeld.
         const int64_t now = std::max(a.hull.back().media, b.hull.back().media);
-        if (apart <= static_cast<double>(kDriftNoise))
+        if (apart <= DriftNoise())
         {
             m_apartSince.reset();
             return;
@@ -1003,7 +1255,9 @@ void MediaClock::Observe(Track track, int64_t mediaTime, uint32_t rtpTimestamp, 
     TTrack& clock = Get(track);
     if (!clock.IsThere())
         return;
+    const TShift unstepped = clock.shift;
     FollowStep(clock, mediaTime, rtpTimestamp, arrival);
+    const bool followsOn = clock.shift.media == unstepped.media && clock.shift.ticks == unstepped.ticks;
     clock.otherLateness = LatenessOf(Get(track == Track::Video ? Track::Audio : Track::Video));
     mediaTime += clock.shift.media;
     rtpTimestamp += clock.shift.ticks;
@@ -1046,14 +1300,22 @@ void MediaClock::Observe(Track track, int64_t mediaTime, uint32_t rtpTimestamp, 
     }
     WatchOpening(clock, mediaTime, arrival);
     NoteBunch(clock, mediaTime, arrival);
-    NoteRelease(arrival);
-    FollowOrder(clock, mediaTime, position);
+    NoteRelease(track, mediaTime, arrival);
+    FollowOrder(clock, mediaTime, arrival, position);
     StandOnOrigins();
-    if (Judge(clock.own, clock, true, mediaTime, arrival) == Judgement::Early)
+    const Judgement ownJudgement = Judge(clock.own, clock, true, mediaTime, arrival);
+    if (ownJudgement == Judgement::Early)
         KeepBeforeStep(track, mediaTime, arrival);
-    switch (Feed(clock.own, clock, mediaTime, arrival, true))
+    switch (Feed(clock.own, clock, mediaTime, arrival, true, ownJudgement))
     {
     case Judgement::Early:
+        // Its RTP time went on from the last frame's: a rate, or a network whose delay fell, and no step of the clock.
+        if (followsOn)
+        {
+            if (!TakeRateOfEarlyFrame(clock, mediaTime, arrival))
+                NewRun(clock.own, mediaTime, arrival);
+            break;
+        }
         SayJump(clock, clock.own.base - clock.own.DelayOf(mediaTime, arrival));
         NewRun(clock.own, mediaTime, arrival);
         // Its reports tell of the clock that it had: they are waited for again.
@@ -1083,6 +1345,7 @@ void MediaClock::Observe(Track track, int64_t mediaTime, uint32_t rtpTimestamp, 
         m_originsFalse = m_originsLeftForRate = true;
     if (clock.originMedia && !m_originsFalse)
         FollowDrift(clock, mediaTime, arrival);
+    NoteRecent(clock, mediaTime, arrival);
     clock.lastTimestamp = rtpTimestamp;
     // The pictures' rate dates the origins' instant on the source's wall clock: the sound's rate since then is taken again as
     // their own anchor finds theirs.
@@ -1124,13 +1387,15 @@ void MediaClock::Observe(Track track, int64_t mediaTime, uint32_t rtpTimestamp, 
         m_shared.window = m_shared.windowFirst = {shared, m_shared.DelayOf(shared, arrival)};
         m_shared.windowMediaEnd = shared;
         m_shared.windowFrames = m_shared.windowBunched = 0;
+        m_shared.windowSum = 0;
     }
     clock.observedRate = LineRate(clock, basis);
     // On the origins each track's own anchor finds its rate and its steps; the shared one only follows the least delay.
     const bool measures = basis == Basis::Reports;
-    if (Judge(m_shared, clock, false, shared, arrival) == Judgement::Early)
+    const Judgement sharedJudgement = Judge(m_shared, clock, false, shared, arrival);
+    if (sharedJudgement == Judgement::Early)
         KeepBeforeStep(track, mediaTime, arrival);
-    const Judgement judgement = Feed(m_shared, clock, shared, arrival, false, measures);
+    const Judgement judgement = Feed(m_shared, clock, shared, arrival, false, sharedJudgement, measures);
     if (judgement == Judgement::Early)
     {
         // The track's own clock has stepped since its last report, and its anchor has said so.
@@ -1147,6 +1412,30 @@ void MediaClock::Observe(Track track, int64_t mediaTime, uint32_t rtpTimestamp, 
     }
 }
 
+// A frame that came earlier than its anchor allows, by more than a step must be, while its RTP time went on at the track's
+// spacing (FollowStep), shows a clock that runs fast beyond what the slew followed: no delay of the network is less than none, so
+// the line through that frame under the least delays of the run's first half (its floor groups) is the clock's rate, within what
+// their scatter over that span allows. The run begins again at the frame, at that rate, which is said: a rate, and not a step.
+// False where the run has no such groups yet, or no clock runs at that rate: the run then begins again at the frame, unsaid.
+bool MediaClock::TakeRateOfEarlyFrame(TTrack& clock, int64_t media, int64_t arrival)
+{
+    TAnchor& anchor = clock.own;
+    const int64_t delay = arrival - media;
+    const int64_t half = (media - anchor.runStart) / 2;
+    std::optional<double> slope;
+    for (const TPoint& group : anchor.floor)
+        if (media - group.media >= half && group.media > anchor.runStart)
+            slope = std::max(slope.value_or(-1.0),
+                             static_cast<double>(delay - group.delay) / static_cast<double>(media - group.media));
+    if (!slope || std::abs(*slope) > kMaxEarlyDrift || std::abs(*slope) * kMillion <= kMaxSlewPpm)
+        return false;
+    anchor.ratio = 1 + *slope;
+    NewRun(anchor, media, arrival);
+    anchor.rateMeasured = true;
+    SayRate(anchor, clock, true);
+    return true;
+}
+
 // A step of a track's clock, ahead or back, is no step of time: the frame that shows it follows the last one by the track's
 // spacing, or, where the track paused before it, by the time that passed since the last one came. Its later frames and reports
 // are moved by as much, so that its anchors, its origin and its reports go on as though its clock had not stepped: nothing is
@@ -1155,8 +1444,11 @@ void MediaClock::Observe(Track track, int64_t mediaTime, uint32_t rtpTimestamp, 
 void MediaClock::FollowStep(TTrack& clock, int64_t mediaTime, uint32_t rtpTimestamp, int64_t arrival)
 {
     const TAnchor& anchor = clock.own;
+    const bool startsAgain = std::exchange(clock.startsAgain, false);
     if (!anchor.set)
         return;
+    if (startsAgain)
+        return FollowNewSource(clock, mediaTime, rtpTimestamp, arrival);
     const int64_t media = mediaTime + clock.shift.media;
     const bool back = media < anchor.lastMedia - kJumpLimit;
     const int64_t since = arrival - anchor.lastArrival;
@@ -1170,9 +1462,14 @@ void MediaClock::FollowStep(TTrack& clock, int64_t mediaTime, uint32_t rtpTimest
     const int64_t advanceTicks = paused ? advance * clock.clockRate / kSecond : clock.regularTicks;
     const int64_t step = media - anchor.lastMedia - advance;
     const int64_t stepTicks = static_cast<int32_t>(rtpTimestamp + clock.shift.ticks - clock.lastTimestamp) - advanceTicks;
+    // A frame that comes earlier than the anchor allows while its RTP time follows the last one at the track's spacing shows a
+    // clock that ran faster than the slew follows, and no step of it (TakeRateOfEarlyFrame).
+    if (!paused && !back && std::abs(step) < kJumpLimit)
+        return;
     const int64_t before = anchor.lastMedia - clock.shift.media;
     clock.shiftBeforeStep = clock.shift;
     clock.steppedAt = anchor.lastMedia + advance;
+    clock.restart.reset();
     // Its arrival after a pause gives the step's size within its jitter, which its reports then move by the slew: that is no rate
     // of its clock, which the reports measure again from the step on.
     if (paused)
@@ -1194,10 +1491,70 @@ void MediaClock::FollowStep(TTrack& clock, int64_t mediaTime, uint32_t rtpTimest
                    m_source.c_str(), clock.name, said < 0 ? "back" : "ahead", std::abs(ToMilliseconds(said)));
 }
 
+// A sender that started again is a new source of its track, whose RTP times have an origin of their own: the receiver put them on
+// the track's timeline one spacing after its latest, or after a pause of more than a second as long after it as the first packet
+// came, and nothing but the new source's first sender report says where its frames belong. Until that report, the first frame
+// lies where its arrival puts it, as though it came as little delayed as the track's frames come, and no earlier than one
+// spacing after the track's last frame; the least delayed of the frames of the next kOpening, which wait for their places,
+// corrects that as after a step in a pause (SettleStep). A place within kRestartNoise of one spacing after is no pause that the
+// arrivals can show, and the frame goes on at the spacing. The first report then places the source's frames exactly, wherever
+// between that spacing and the first frame's arrival it puts them (PlacesRestart, TakeReport): that is the new source's mapping
+// of its RTP times to the wall time, and no jump of the reports. With no reports, its arrivals are all there is. The reports of
+// the source left name another SSRC, which the client drops, so none of them is taken on the clock of before.
+void MediaClock::FollowNewSource(TTrack& clock, int64_t mediaTime, uint32_t rtpTimestamp, int64_t arrival)
+{
+    // A report that waits for this frame and lies on the line of the track's reports is of the source left, which sent it in the
+    // pause before this frame; one off that line is the new source's, as one that came between its first packet and the end of
+    // its first picture, and waits on.
+    if (const std::optional<TWaitingReport> waiting = clock.waitingReport;
+        waiting && m_firstNtpTime && !JumpOf(clock, waiting->ntpTime, waiting->rtpTimestamp + clock.shift.ticks))
+    {
+        clock.waitingReport.reset();
+        TakeReport(clock, waiting->ntpTime, waiting->rtpTimestamp + clock.shift.ticks);
+    }
+    const TAnchor& anchor = clock.own;
+    const int64_t media = mediaTime + clock.shift.media;
+    const int64_t byArrival = std::llround(static_cast<double>(arrival - anchor.Line(anchor.lastMedia)) / anchor.ratio);
+    const int64_t beyond = std::max<int64_t>(0, byArrival - clock.regularSpacing);
+    const bool paused = beyond >= kRestartNoise;
+    const int64_t beyondTicks = paused ? beyond * clock.clockRate / kSecond : 0;
+    const int64_t placed = beyondTicks * kSecond / clock.clockRate;
+    const int64_t step = media - anchor.lastMedia - clock.regularSpacing - placed;
+    const int64_t stepTicks =
+        static_cast<int32_t>(rtpTimestamp + clock.shift.ticks - clock.lastTimestamp) - clock.regularTicks - beyondTicks;
+    const int64_t before = anchor.lastMedia - clock.shift.media;
+    clock.shiftBeforeStep.reset();
+    clock.steppedAt = anchor.lastMedia + clock.regularSpacing + placed;
+    clock.stretchStart.reset();
+    clock.stepByArrival = true;
+    clock.stepArrival.reset();
+    clock.restart = TRestart{.placed = placed, .placedTicks = beyondTicks, .most = beyond};
+    if (paused)
+    {
+        clock.stepArrival = arrival;
+        if (!m_opened)
+            m_firstArrival = arrival;
+    }
+    clock.shift.media -= step;
+    clock.shift.ticks -= static_cast<uint32_t>(stepTicks);
+    clock.steps.push_back({.before = before, .back = false, .shift = clock.shift});
+}
+
+// Where the new source's first report puts its frames, from one spacing after the track's last frame: no earlier than that,
+// within what a report is off by, and no later than its first frame's arrival put them, within a second: the track's own anchor,
+// which that arrival is measured against, follows its least delay by the slew alone once its run has settled, and may lie that
+// late where the track's first seconds came late, while its frames were placed on the reports.
+bool MediaClock::PlacesRestart(const TRestart& restart, std::optional<int64_t> error)
+{
+    const int64_t place = restart.placed + error.value_or(0);
+    return place >= -kReportTolerance && place <= restart.most + kRestartLate;
+}
+
 // The first frame after a step in a pause of the track gave the step's size as though it came as little delayed as the track's
 // frames come: a frame of the next kOpening that comes less delayed shows that the first came late, and the step is taken from
 // it, as a run's start is taken from its least-delayed frame. The frames observed since the step move with it; they have waited
-// for their places (FollowStep), so that none is placed by the first frame's arrival.
+// for their places (FollowStep), so that none is placed by the first frame's arrival. A new source moves back no further than one
+// spacing after the track's last frame, and goes there once it lies within kRestartNoise of it (FollowNewSource).
 void MediaClock::SettleStep(TTrack& clock, int64_t& media, uint32_t& rtpTimestamp, int64_t arrival)
 {
     if (!clock.stepArrival)
@@ -1209,9 +1566,18 @@ void MediaClock::SettleStep(TTrack& clock, int64_t& media, uint32_t& rtpTimestam
     }
     TAnchor& anchor = clock.own;
     const int64_t early = std::min(anchor.base - anchor.DelayOf(media, arrival), kJumpLimit);
-    const int64_t ticks = std::llround(static_cast<double>(early) / anchor.ratio * clock.clockRate / kSecond);
+    int64_t ticks = std::llround(static_cast<double>(early) / anchor.ratio * clock.clockRate / kSecond);
     if (ticks <= 0)
         return;
+    if (clock.restart)
+    {
+        const int64_t left = clock.restart->placed - ticks * kSecond / clock.clockRate;
+        ticks = left < kRestartNoise ? clock.restart->placedTicks : ticks;
+        clock.restart->placedTicks -= ticks;
+        clock.restart->placed = clock.restart->placedTicks * kSecond / clock.clockRate;
+        if (ticks <= 0)
+            return;
+    }
     const int64_t back = ticks * kSecond / clock.clockRate;
     const TShift was = clock.shift;
     const auto isWas = [&was](const TShift& shift) { return shift.media == was.media && shift.ticks == was.ticks; };
@@ -1982,14 +2348,14 @@ auto MediaClock::Judge(const TAnchor& anchor, const TTrack& track, bool own, int
     return across ? Judgement::Across : Judgement::Early;
 }
 
-auto MediaClock::Feed(TAnchor& anchor, TTrack& track, int64_t media, int64_t arrival, bool own, bool measures) -> Judgement
+auto MediaClock::Feed(TAnchor& anchor, TTrack& track, int64_t media, int64_t arrival, bool own, Judgement judgement,
+                      bool measures) -> Judgement
 {
     if (!anchor.set)
     {
         NewRun(anchor, media, arrival);
         return Judgement::Fits;
     }
-    const Judgement judgement = Judge(anchor, track, own, media, arrival);
     if (judgement == Judgement::Early)
         return judgement;
     if (judgement != Judgement::Fits)
@@ -2011,8 +2377,9 @@ auto MediaClock::Feed(TAnchor& anchor, TTrack& track, int64_t media, int64_t arr
     const bool settling = media - anchor.runStart < kSettle;
     if (delay < anchor.base && settling)
         anchor.base = delay;
+    // The frames of a release that the server read in pieces came through the link at once, at the first piece.
     if (own && settling && track.held)
-        NoteLateRead(anchor, media, delay, m_release);
+        NoteLateRead(anchor, media, delay - (arrival - m_releaseStart), m_release);
     // A rate that the run's windows measured is surer than any that a few seconds can show.
     if (own && settling && !anchor.rateMeasured)
         TakeEarlyRate(anchor, Other(track).own, media, delay, track.held && &track == &Get(Track::Video),
@@ -2046,12 +2413,14 @@ auto MediaClock::Feed(TAnchor& anchor, TTrack& track, int64_t media, int64_t arr
         anchor.windowFirst = anchor.window;
         anchor.windowMediaEnd = media;
         anchor.windowFrames = anchor.windowBunched = 0;
+        anchor.windowSum = 0;
     }
     else if (delay < anchor.window.delay)
     {
         anchor.window = {media, delay};
     }
     ++anchor.windowFrames;
+    anchor.windowSum += delay;
     anchor.windowBunched += arrival - anchor.lastArrival <= kMillisecond;
     anchor.windowEnd = arrival;
     anchor.windowMediaEnd = std::max(anchor.windowMediaEnd, media);
@@ -2098,8 +2467,27 @@ bool MediaClock::CloseWindow(TAnchor& anchor, TTrack& track, bool own)
     std::vector<TPoint>& points = anchor.points;
     points.push_back(anchor.window);
     points.back().bunched = 2 * anchor.windowBunched > anchor.windowFrames;
-    // The least of a few frames, as a window of long blocks of sound holds, is the jitter as it fell, whatever they span.
-    points.back().alone = spans < kWindow / 2 || (own && anchor.windowFrames < kFewFrames);
+    // The least of a few frames, as a window of long blocks of sound holds, is the jitter as it fell, whatever they span; so is
+    // the least of more frames where it scatters by more than the least delays of a calm link do: by the jitter's width, which
+    // their mean delay lies above the least by half of, over their number.
+    const double least = static_cast<double>(anchor.window.delay);
+    const double mean =
+        anchor.windowFrames > 0 ? static_cast<double>(anchor.windowSum) / static_cast<double>(anchor.windowFrames) : least;
+    const double scatter = 2 * (mean - least) / (anchor.windowFrames + 1);
+    points.back().alone =
+        spans < kWindow / 2 || (own && (anchor.windowFrames < kFewFrames || scatter > static_cast<double>(kWindowScatter)));
+    if (anchor.lastWindow.delay != kNoDelay)
+    {
+        anchor.leastMoves.push_back(anchor.window.delay - anchor.lastWindow.delay);
+        if (anchor.leastMoves.size() > kLeastMovesKept)
+            anchor.leastMoves.erase(anchor.leastMoves.begin());
+    }
+    anchor.windowWidths.push_back(static_cast<int64_t>(2 * (mean - least)));
+    if (anchor.windowWidths.size() > kLeastMovesKept)
+        anchor.windowWidths.erase(anchor.windowWidths.begin());
+    anchor.lastWindow = anchor.window;
+    points.back().noise = std::max(
+        ScatterOfLeast(anchor.windowSum, anchor.windowFrames, anchor.windowBunched, anchor.window.delay), ScatterSeen(anchor));
     if (points.size() > kMaxPoints)
         points.erase(points.begin());
     if (points.size() < 3)
@@ -2235,13 +2623,26 @@ bool MediaClock::CloseWindow(TAnchor& anchor, TTrack& track, bool own)
             SayRate(anchor, track, own);
         return false;
     }
-    if (std::abs(drift) <= static_cast<int64_t>(static_cast<double>(span) * kMaxSlewPpm / kMillion) + 2 * kDelayNoise)
+    // Beyond the slew by more than a calm link's noise, and by more than the scatter of the windows' least delays under the
+    // jitter seen makes a line of as many windows drift by chance: under 200 ms of jitter half a dozen of them lie near a line
+    // some tenths of a percent off now and then, all the more since the measure begins again wherever they leave their line.
+    const double chance = std::max(2 * static_cast<double>(kDelayNoise), ChanceDrift(points.begin(), points.end()));
+    if (static_cast<double>(std::abs(drift)) <= static_cast<double>(span) * kMaxSlewPpm / kMillion + chance)
         return false;
 
     // Windows of long blocks that hold a frame each give its delay as the network's jitter fell, and no least delay: only more
     // of them, all on their line within the noise of the least delays of short windows, show a rate.
     if (alone && points.size() < kSparsePoints)
         return false;
+    // Over a long run such windows still lie on a line of some tenths of a percent by chance now and then: the floor of the
+    // run's groups, which bounds the clock's slope from under every delay, must allow it too.
+    if (alone && own)
+    {
+        const std::optional<TSlopes> slopes = FloorSlopes(anchor.floor);
+        const double slope = anchor.ratio - 1 + line.slope;
+        if (!slopes || slope < slopes->least || slope > slopes->most)
+            return false;
+    }
     if (worst <= static_cast<double>(alone ? kEarlyNoise : std::max(kDelayNoise, std::abs(drift) / 4)))
     {
         // Where both tracks fell together in the first seconds, the rate that they left to the run's windows, or that the other
@@ -2377,25 +2778,50 @@ std::optional<double> MediaClock::EarlyDrift(const TAnchor& anchor)
 double MediaClock::EarlyBound(const TAnchor& anchor, size_t from)
 {
     const auto first = anchor.early.begin() + static_cast<std::ptrdiff_t>(from);
-    const auto count = static_cast<double>(anchor.early.end() - first);
+    const auto span = static_cast<double>(anchor.early.back().media - first->media);
+    return span * kMaxSlewPpm / kMillion + std::max(2 * static_cast<double>(kEarlyNoise), ChanceDrift(first, anchor.early.end()));
+}
+
+// How far a window's least delay scatters from the line of the others, by how much they moved from one window to the next, about
+// the middle of those moves (which a clock at another rate shifts alike): the least of a window's frames is no fixed point under
+// jitter, and where the frames cannot overtake each other, as on one connection, fewer of them are draws than their count says.
+int64_t MediaClock::ScatterSeen(const TAnchor& anchor)
+{
+    if (anchor.leastMoves.size() < 3)
+        return 0;
+    std::vector<int64_t> moves = anchor.leastMoves;
+    const auto middle = moves.begin() + static_cast<std::ptrdiff_t>(moves.size() / 2);
+    std::ranges::nth_element(moves, middle);
+    const int64_t typical = *middle;
+    for (int64_t& move : moves)
+        move = std::abs(move - typical);
+    std::ranges::nth_element(moves, middle);
+    // The middle of the moves' distances from their middle is 0.67 of their spread for a normal scatter, and a move is the
+    // difference of two windows' scatters, √2 of one.
+    return static_cast<int64_t>(static_cast<double>(*middle) * 1.4826 / std::sqrt(2.0));
+}
+
+// The drift over their span that a line of points whose delays scatter as their noise says takes by chance, at kEarlyChance
+// times the spread of its slope.
+double MediaClock::ChanceDrift(std::vector<TPoint>::const_iterator first, std::vector<TPoint>::const_iterator end)
+{
+    const auto count = static_cast<double>(end - first);
     double meanMedia = 0;
     std::vector<int64_t> noises;
-    for (auto point = first; point != anchor.early.end(); ++point)
+    for (auto point = first; point != end; ++point)
     {
         meanMedia += static_cast<double>(point->media - first->media) / count;
         noises.push_back(point->noise);
     }
     double spread = 0;
-    for (auto point = first; point != anchor.early.end(); ++point)
+    for (auto point = first; point != end; ++point)
         spread += std::pow(static_cast<double>(point->media - first->media) - meanMedia, 2);
     // Of the windows' noises, the middle one: a window across the end of a queue that drained holds delays that fell by far more
     // than any jitter, and no scatter of its least.
     const auto middle = noises.begin() + static_cast<std::ptrdiff_t>(noises.size() / 2);
     std::ranges::nth_element(noises, middle);
-    const auto span = static_cast<double>(anchor.early.back().media - first->media);
-    // The drift over the span that a line of points that scatter so takes by chance, at kEarlyChance times its spread.
-    const double chance = spread > 0 ? kEarlyChance * static_cast<double>(*middle) * span / std::sqrt(spread) : 0;
-    return span * kMaxSlewPpm / kMillion + std::max(2 * static_cast<double>(kEarlyNoise), chance);
+    const auto span = static_cast<double>((end - 1)->media - first->media);
+    return spread > 0 ? kEarlyChance * static_cast<double>(*middle) * span / std::sqrt(spread) : 0;
 }
 
 // The scatter of the least delay of the short window that is open. The least of n draws of a jitter lies above the floor of the
@@ -2406,11 +2832,7 @@ double MediaClock::EarlyBound(const TAnchor& anchor, size_t from)
 // its link as one that holds, and its later windows are draws all the same.
 int64_t MediaClock::EarlyWindowNoise(const TAnchor& anchor)
 {
-    const int64_t frames = anchor.earlyFrames;
-    if (frames < 2 || 2 * anchor.earlyTogether > frames)
-        return 0;
-    const int64_t aboveLeast = anchor.earlySum / frames - anchor.earlyWindow.delay;
-    return 2 * aboveLeast / (frames + 1);
+    return ScatterOfLeast(anchor.earlySum, anchor.earlyFrames, anchor.earlyTogether, anchor.earlyWindow.delay);
 }
 
 // The least and the mean delay of each release, of a track whose frames come through a link that holds what it is sent.
@@ -2627,8 +3049,12 @@ void MediaClock::TakeFloorRate(TAnchor& anchor, TTrack& track, int64_t media, in
         anchor.floorLength = 2 * length;
     }
     // A link that holds what it is sent, and a track that has its reports, have rates of their own; where both tracks fell
-    // together in the run's first seconds, the run's windows tell which clock runs off (CloseWindow).
-    if (track.held || track.report || anchor.earlyShared || Other(track).own.earlyShared ||
+    // together in the run's first seconds, the run's windows tell which clock runs off (CloseWindow). The windows of a track in
+    // long blocks, or of a few frames each under much jitter, hold the jitter as it fell and take no rate on their own, so that
+    // its own anchor, which judges its steps, would drift from it as fast as its clock runs off, reports or not: its groups
+    // give the rate.
+    const bool windowsAlone = sparse || (!anchor.points.empty() && anchor.points.back().alone);
+    if (track.held || (track.report && !windowsAlone) || anchor.earlyShared || Other(track).own.earlyShared ||
         groups.size() < (sparse ? kSparsePoints : kFloorGroups) || (!anchor.floorRateTaken && anchor.ratio != 1))
         return;
     const std::optional<TSlopes> slopes = FloorSlopes(groups);
@@ -2639,7 +3065,12 @@ void MediaClock::TakeFloorRate(TAnchor& anchor, TTrack& track, int64_t media, in
         groups.erase(groups.begin(), groups.begin() + static_cast<std::ptrdiff_t>(groups.size() / 2));
         return;
     }
-    const double slope = slopes->likeliest;
+    // The reports of such a track may put its clock beyond the slew before the groups under much jitter do, or after the run's
+    // first half minute: their rate is taken once the groups' bounds allow it.
+    const double reported = track.clockRate / track.reportedRate - 1;
+    const bool byReports = windowsAlone && !anchor.floorRateTaken && track.reportedRate > 0 && track.stretchReports >= 3 &&
+                           IsOffRate(1 + reported) && reported >= slopes->least && reported <= slopes->most;
+    const double slope = byReports ? reported : slopes->likeliest;
     const bool said = groups.back().media - groups.front().media >= kRateSaidSpan;
     if (anchor.floorRateTaken)
     {
@@ -2653,8 +3084,9 @@ void MediaClock::TakeFloorRate(TAnchor& anchor, TTrack& track, int64_t media, in
         // Taken once it is surely beyond the slew, and known within half of itself where the windows would find it soon
         // enough; a track whose frames come seldom takes it as soon as it is sure.
         const double slew = static_cast<double>(kMaxSlewPpm) / kMillion;
-        if ((slopes->least <= slew && slopes->most >= -slew) || std::abs(slope) > kMaxEarlyDrift ||
-            (!sparse && slopes->most - slopes->least > std::abs(slope)) || media - anchor.runStart > kFloorFirstSpan)
+        if (!byReports &&
+            ((slopes->least <= slew && slopes->most >= -slew) || std::abs(slope) > kMaxEarlyDrift ||
+             (!sparse && slopes->most - slopes->least > std::abs(slope)) || media - anchor.runStart > kFloorFirstSpan))
             return;
         // The track is re-anchored where the lowest line at that rate under every group puts it.
         int64_t lowest = kNoDelay;
@@ -2862,7 +3294,8 @@ void MediaClock::Rebase(TAnchor& anchor, int64_t media, double ratio) const
     anchor.lastDelay = moved(old.lastDelay, old.lastMedia);
     anchor.earlyWindow.delay = moved(old.earlyWindow.delay, old.earlyWindow.media);
     anchor.earlySum += old.earlyFrames * (anchor.earlyWindow.delay - old.earlyWindow.delay);
-    for (TPoint* point : {&anchor.orderWindow, &anchor.orderEarlier})
+    anchor.windowSum += old.windowFrames * (anchor.window.delay - old.window.delay);
+    for (TPoint* point : {&anchor.orderWindow, &anchor.orderEarlier, &anchor.lastWindow})
         if (point->delay != kNoDelay)
             point->delay = moved(point->delay, point->media);
     for (std::vector<TPoint>* points : {&anchor.points, &anchor.early})
@@ -2887,6 +3320,8 @@ void MediaClock::BeginAt(TAnchor& anchor, int64_t media, int64_t arrival)
     anchor.windowMediaEnd = media;
     anchor.windowFrames = 1;
     anchor.windowBunched = 0;
+    anchor.windowSum = delay;
+    anchor.lastWindow = {.delay = kNoDelay};
     anchor.earlier = delay;
     anchor.points.clear();
     anchor.lateWindows = 0;
@@ -2918,6 +3353,8 @@ void MediaClock::NewRun(TAnchor& anchor, int64_t media, int64_t arrival) const
     anchor.windowMediaEnd = media;
     anchor.windowFrames = 1;
     anchor.windowBunched = 0;
+    anchor.windowSum = arrival;
+    anchor.lastWindow = {.delay = kNoDelay};
     anchor.earlier = arrival;
     anchor.points.clear();
     anchor.lateWindows = 0;

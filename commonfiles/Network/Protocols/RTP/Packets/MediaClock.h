@@ -10,7 +10,12 @@
 // lowest line under them at their likeliest slope within the slew of its rate (FloorAt), so that its line does not wander with
 // the jitter. A clock that runs at
 // another rate than it says by more than that slew can follow is said once and starts a new run; the rate that was found is kept,
-// and the first seconds of no later run take another. A clock that changes its rate within a run, as a crystal that warms up or a
+// and the first seconds of no later run take another. The run's windows show such a rate only where their line leaves the slew
+// by more than a calm link's noise and by more than the scatter of their least delays could tilt a line of as many windows by
+// chance, as that scatter shows in how they moved from window to window under the jitter that the track has seen (ScatterSeen,
+// ChanceDrift): under 200 ms of jitter, on one connection that lets no frame overtake another, a window's least delay scatters by
+// tens of milliseconds, and since the measure begins again wherever the windows leave their line, half a dozen of them lie on a
+// line some tenths of a percent off now and then. A clock that changes its rate within a run, as a crystal that warms up or a
 // clock that NTP steers does, leaves the line of the run's windows: the windows since the change lie on a line of their own, and
 // once they span some seconds that is the rate taken (KeepSinceRateChange), the track re-anchored where they put it, and each
 // change beyond the slew said, as the first rate is. The rate before the change is said at the figure of the windows before it,
@@ -36,13 +41,29 @@
 // though it came as little delayed as the track's frames come, and the least delayed of the frames of the next kOpening, which
 // wait for their places, then places them, as a run's start is placed: SettleStep), and the track's later frames and reports are
 // moved by the step, so that its anchors, origin and reports go on as before, nothing is stacked and nothing left out; it is said
-// once. The track's first report of the stepped clock after such a pause gives the step's size exactly: what it moves the track's
+// once. A frame that comes that much before its anchor allows while its RTP time follows the last one's at the
+// track's spacing shows no step but a clock that ran faster than the slew followed, since no frame comes less delayed than
+// none: the line through it under the least delays of the first half of its run (its floor groups) is the clock's rate, within
+// their scatter over that half, and the run begins again at that frame at that rate, said once as a rate (TakeRateOfEarlyFrame);
+// where the run has no such groups yet, it begins again there, unsaid, and its origin and reports hold.
+// The track's first report of the stepped clock after such a pause gives the step's size exactly: what it moves the track's
 // times by, up to a quarter of a second, is what the arrivals were off, no jump of the reports, and the track goes where the
 // report puts it, spread as a re-anchoring is. The frames observed before the step keep the clock of
 // before it when they are placed after it, and so does a report of that clock that comes after the step. Smaller steps, a
 // congested network and a stall of the server are followed by the slew, or left out; delays that stay a quarter of a second
 // higher over some windows are a step back too, and start a new run. A pause in a track moves nothing: the track takes up its
 // place by its RTP time.
+// A sender that starts again (StartAgain) is a new source of its track, a new mapping of its RTP times to the wall time, which
+// its receiver put on the track's timeline by a guess: one spacing after the track's latest frame, since its arrivals alone
+// cannot tell a short pause from a burst (RtpReceiver). Its first frame then lies where its arrival puts it, as a step's after a
+// pause does, no earlier than one spacing after the track's last frame, and the least delayed of the next kOpening places it
+// (FollowNewSource, SettleStep); within kRestartNoise of that spacing, nothing shows a pause, and it goes on at the spacing. The
+// new source's first report, at once or seconds later, places it exactly, wherever between that spacing and its first frame's
+// arrival (and a second beyond, for a least delay that the slew left late) it puts it: its frames go there at once, or spread as
+// a report a little off the course is, and the reports measure its rate afresh. So a pause that the sender made as it restarted
+// is kept, in step with the other track, and nothing is said by the clock: the client says the restart. With no reports the
+// arrivals are all there is; a pause that they show is kept, and one within their jitter is closed. A sender that keeps its SSRC
+// and its count and moves its RTP times stepped its clock.
 //
 // While every track has had a sender report, the tracks share one anchor, on the source's wall clock that the reports give
 // (RFC 3550 6.4.1), so that they are in step as the source took them, whatever the delays of each. Before that, where the source
@@ -68,10 +89,22 @@
 // that then go on from the two measure the new rate from the one that left: the one before was of the rate before. The rate
 // that the reports gave before is the stretch's without its last report, which may lie past the change by less than reports are
 // off.
+// A single report off the line does not tell a clock whose rate changed from a report that its sender paired off, but the
+// arrivals do: where the track's least delays, over the two seconds before the report against the two seconds before the one
+// before it, moved the same way by about as much as it lies off (within 4 ms, or half of that), the report that leaves the line,
+// by less than a jump or by as much as a rate makes, is taken as it stands (LeansWith). The track goes onto it at once, at the
+// rate since the report before, which the change lies in; the next report, which leaves that line the same way or goes on from
+// it, gives the new rate exactly. So the track lacks what the new rate makes until the first report after the change, and not
+// until the second. Through a link that holds what it is sent, the least delays are those of its releases, and tell nothing.
 // With origins, the pictures' first report dates their instant on the source's wall clock, so that the sound's first
-// report gives its true rate against them at once, before its reports span enough to measure it; but not through a link that
+// report gives its true rate against them at once, before its reports span enough to measure it, and each report after it
+// gives that rate afresh, as the report stands where the pictures stand on their reports' line: a first report that its sender
+// paired some milliseconds off is one point, whose rate the next report takes back, and no jump; but not through a link that
 // holds what it is sent and lets it through at once, as bunches of frames that come together over more media time than a busy
-// server gathers show: such a sender's first reports may pair its clocks some 20 ms off, which over those seconds is a rate a
+// server gathers show, or a track's frames that come only in bunches of a few, one after the other, for a second, as a link
+// that holds them for a tenth of a second brings them (where a jitter that holds back the frames behind a late one, as over
+// TCP, brings as many of them alone or in twos): such a sender's first reports may pair its clocks some 20 ms off, which
+// over those seconds is a rate a
 // percent off, and the sound keeps its own rate until its reports measure one, or the order of the tracks' frames gives it
 // (below). Through such a link the track whose first report puts every track on the reports enters them where the origins put it
 // against the other, and its reports move it from there by the slew, so that no single report moves the tracks apart. The origins
@@ -84,7 +117,11 @@
 // On the origins, a track whose clock runs within the slew of its SDP rate would drift from the other track without end, since
 // the shared anchor follows what the tracks share and the windows of its own anchor see less than their noise: the line under
 // its delays against its origin, over its whole run but the first seconds, gives its rate within a few ppm, and once the tracks'
-// lines move them apart by more than their noise, each track is carried at its own line's rate from its origin on. Nothing says
+// lines move them apart by more than their noise (a calm link's, or, under a jitter whose least delays scatter more, three times
+// what that scatter, as each track's windows have seen it, moves two lines apart by: DriftNoise), each track is carried at its
+// own line's rate from its origin on. A track whose frames lie further apart than its jitter is wide, as long blocks of sound or
+// blocks of a tenth of a second under some tens of milliseconds of it, adds no scatter there (DrawsApart): each of its frames is
+// a draw of its own, and the line under them all is far nearer than a window's least delay. Nothing says
 // a rate within the slew. Delays that all lie on one line, as arrivals with no jitter at all give them, are that line.
 //
 // Through such a link, where one connection carries both tracks in the order sent, each picture came between two blocks of the
@@ -97,7 +134,13 @@
 // second band keeps the lines that pass through it, within the noise, so that a single stair gives the rate where the sound has
 // drifted by more than twice the noise: the first where the instants begin together, after a block's drift, else the first or
 // the next, after a block and a half at most (one that lets its sound go later than its pictures, as one that sends each
-// block once its last sample is taken, may leave the instant out of its first pairs, and that band is then given up). Once
+// block once its last sample is taken, may leave the instant out of its first pairs, and that band is then given up). A
+// sender that took its frames before it was asked to send them, as a camera that began when it was described, lets that backlog
+// go at once, each track's queue at a pace of its own, and the link brings it in the session's first release, with the frames
+// sent at their instants after it: the pairs of that release wait for the next one, whose arrival shows how long the link
+// holds, and the frames that lie further than that before the release's newest, and those up to the last pair in it that leaves
+// the instant by more than the noise, came from the backlog; their pairs show nothing of the sender's pace, and the band
+// through the instant is held to the instant by the pairs of the quarter second after them (EndFirstRelease). Once
 // the slopes between the pairs all lie beyond the slew from the rates in use of both tracks (the sound's own, by its reports,
 // origins or arrivals), the sound is carried at the middle of those slopes times the pictures' rate in use, from where the
 // origins put it against the pictures, and not from its own report, which may be off (TakeOrderRate); the band through the
@@ -116,13 +159,20 @@
 // them. A window that holds one of its blocks alone, or a few of them (as blocks of half a second to two seconds give each
 // window), gives their delay as the jitter fell and no least delay, and a few such windows lie near a line of any slope by
 // chance: a rate is taken from such windows, or made exact by them, only where six or more lie on their line within a few
-// milliseconds.
+// milliseconds. So does a window of more frames whose least delay scatters by more than a calm link's, as that of blocks of a
+// tenth to a quarter of a second under 60 to 100 ms of jitter does: by the jitter's width (twice what their mean delay lies
+// above their least) over their number. Over a long run six such windows still lie on a line beyond the slew by chance now and
+// then, and a first rate is taken from them only where the floor of the run's groups (TakeFloorRate) allows it too.
 // Under such bursts a window's least-delayed frame waited for its release by up to a frame spacing, and a clock at another rate
 // makes the windows' least delays a sawtooth above its line: only the windows at its teeth lie on the line, and two teeth give
 // the rate (LowerLine), which is then followed where the anchor stands; windows within a spacing above the others are no
 // congestion. A busy server reads each release late by whatever it is late then, alone or for a spell of some releases, and
 // lifts every frame of that release off its line by as much, the sound's as the pictures': release by release (the frames of
-// either track that came together), the pictures' mean delay less the sound's loses the lateness, whatever its pattern, and
+// either track that came together; a release of some hundred kilobytes is read in pieces, which such a server comes to some
+// milliseconds apart, and a gap shorter than a quarter of the most media time of a track that one of the last four releases
+// brought, up to 150 ms, begins none: its frames count as come with its first piece, and a track's frames that came in pieces
+// of several frames each over 150 ms of its media time show the link's hold as one bunch does), the pictures' mean delay less
+// the sound's loses the lateness, whatever its pattern, and
 // lies on the line of the pictures' clock against the sound's, since each track's mean is the share of the hold that its
 // frames fill, which stays where the track is sent at the link's pace. Where every release of a run's first seconds but the
 // first, which may be a part of one, lies on that line within a couple of milliseconds, and the line leaves the slew, it is
@@ -136,7 +186,9 @@
 // is taken. Otherwise the reads move the sound's releases as much as a clock would, a lateness that trends over the first
 // seconds among them, and nothing on the arrivals tells the two apart: the pictures take the rate between the tracks, so that
 // the tracks stay in step, and the run's windows and the reports make it exact.
-// Under jitter, and with no reports for the track, its own arrivals bound its clock's rate from under its delays (TakeFloorRate):
+// Under jitter, and with no reports for the track (or with them, for a track in long blocks, whose windows take no rate under
+// jitter: its own anchor, by which its steps are judged, would else drift from its clock until that read as a step), its own
+// arrivals bound its clock's rate from under its delays (TakeFloorRate):
 // the least delay of each group of its frames since the run's first seconds (half a second of them, or a block of a sound sent
 // in long blocks) lies above the clock's line by no more than the worst that any of them lies above the line under them all,
 // taken wider while the groups are few; every two groups then bound the slope of the clock's line, and the bounds close in as
@@ -144,7 +196,8 @@
 // within it out (and, where the run's windows would find it soon enough, once they know it within half of itself), at the line
 // of the groups' least delays, as a rate that the windows find: a new run begins at it, standing on the line under the groups,
 // whose groups go on measuring. Only a run's first half minute gives a first rate so: later the groups would blend a rate that
-// changed within the run with the one before, which the windows tell apart.
+// changed within the run with the one before, which the windows tell apart. A track in long blocks whose reports put its clock
+// beyond the slew takes their rate once the groups' bounds allow it, in that half minute or after.
 // A clock 0.5 % off is so found within some seconds under 20 ms of jitter, a sound in blocks of 2 s within 20 s, and a true
 // clock is given no rate, although its frames, which cannot overtake those sent before them on one connection, may lie near a
 // line of another slope for some seconds. The rate is made exact as the bounds leave it out, and said once the
@@ -234,6 +287,10 @@ public:
 
     // `ntpTime` as the report gives it, in NTP format.
     void AddReport(Track track, uint64_t ntpTime, uint32_t rtpTimestamp);
+
+    // The track's sender started again (RtpReceiver): the next frame observed is a new source's first, which the receiver put on
+    // the track's timeline by a guess, and whose place its arrival and its first sender report give.
+    void StartAgain(Track track);
 
     // A packet that ended a frame has come: `mediaTime` is its own time on the track's clock (RtpTimeline), `rtpTimestamp` its
     // timestamp, `arrival` when it came. Each frame that has come is observed before the first of them is placed, so that a
@@ -356,9 +413,16 @@ private:
         TPoint windowFirst;         // its first frame
         int windowFrames = 0;       // observed in it
         int windowBunched = 0;      // of those, that came at once with the frame before them
+        int64_t windowSum = 0;      // of the delays of its frames, by which its least delay's noise is known
         int64_t earlier = 0;
         std::vector<TPoint> points; // of the windows of this run, the oldest first
-        size_t lateWindows = 0;     // the newest, above the line of those before
+        // What the least delays of its last windows moved by from each window to the next, of this run and those before, and
+        // the last window of this run: how far their least delays scatter under the jitter that the track has seen.
+        std::vector<int64_t> leastMoves;
+        TPoint lastWindow{.delay = kNoDelay};
+        // How far the mean delay of each of those windows lay above its least, twice: the width of the jitter its frames drew.
+        std::vector<int64_t> windowWidths;
+        size_t lateWindows = 0; // the newest, above the line of those before
         // The least delays of the short windows of a run's first seconds, by which a rate far from the slew is found early.
         std::vector<TPoint> early;
         TPoint earlyWindow;
@@ -480,6 +544,44 @@ private:
         bool left = false;           // of the band through the origins' instant: given up
     };
 
+    // A picture and the sound's block that came before it (or after it), from their origins, on the one connection.
+    struct TOrderPair
+    {
+        int64_t picture = 0;
+        int64_t sound = 0;
+        bool soundBefore = false;
+    };
+
+    // The session's first release of a link that holds what it is sent may bring a backlog, which the sender let go at once,
+    // each track's queue at a pace of its own: its pairs wait until the next release shows how long the link holds, and those
+    // of frames that lie further than that before the newest frame in it show nothing of the sender's pace (EndFirstRelease).
+    struct TFirstRelease
+    {
+        std::vector<TOrderPair> pairs;
+        std::optional<int64_t> newest; // of the frames of either track in it, from their origin
+        int64_t lastArrival = 0;
+        bool over = false;
+        int64_t pacedFrom = INT64_MIN; // the frames before were of the backlog
+    };
+
+    // The least-delayed frame of a half second of a track's media time, against the rate in use when it came.
+    struct TRecentGroup
+    {
+        int64_t index = 0; // of the half second
+        int64_t media = 0;
+        int64_t arrival = 0;
+        int frames = 0;
+    };
+
+    // Of a new source placed by its first frame's arrival: how far beyond one spacing after the track's last frame it lies, in
+    // media time and in RTP ticks, and how far that arrival put it at most. Its first report may place it anywhere between.
+    struct TRestart
+    {
+        int64_t placed = 0;
+        int64_t placedTicks = 0;
+        int64_t most = 0;
+    };
+
     struct TOpeningFrame
     {
         int64_t arrival = 0;
@@ -570,8 +672,15 @@ private:
         // next kOpening take it from the least delayed of them, and its first report of the stepped clock from the report.
         std::optional<int64_t> stepArrival;
         bool stepByArrival = false;
-        int64_t bunchFrom = 0; // the media time of the first of the frames that came together with its last one
-        bool held = false;     // its frames came through a link that holds what it is sent and lets it through at once
+        bool startsAgain = false;        // its next frame is a new source's first
+        std::optional<TRestart> restart; // until that source's first report
+        int64_t bunchFrom = 0;           // the media time of the first of the frames that came together with its last one
+        int bunchFrames = 0;             // of those frames, its last one included
+        int64_t bunchesSince = 0;        // the media time of the first of its bunches of kHeldFrames or more since one of fewer
+        bool held = false;               // its frames came through a link that holds what it is sent and lets it through at once
+        // The least-delayed frame of each half second of its media time, of the last seconds, the oldest first: what its
+        // arrivals did between two of its reports (LeansWith).
+        std::vector<TRecentGroup> recent;
     };
 
     enum class Judgement
@@ -594,6 +703,9 @@ private:
     void StandOnOrigins();
     void FollowEntry();
     void FollowStep(TTrack& clock, int64_t mediaTime, uint32_t rtpTimestamp, int64_t arrival);
+    bool TakeRateOfEarlyFrame(TTrack& clock, int64_t media, int64_t arrival);
+    void FollowNewSource(TTrack& clock, int64_t mediaTime, uint32_t rtpTimestamp, int64_t arrival);
+    static bool PlacesRestart(const TRestart& restart, std::optional<int64_t> error);
     void WatchOpening(TTrack& track, int64_t media, int64_t arrival);
     bool ShowsStep(const TTrack& clock, int64_t media, int64_t arrival) const;
     void SettleStep(TTrack& clock, int64_t& media, uint32_t& rtpTimestamp, int64_t arrival);
@@ -619,25 +731,38 @@ private:
     static double RateBetween(const TReport& from, const TReport& to);
     // Whether the track's reports up to `last` (its last one by default) lie three on one line, which gives their rate.
     static bool OnReportLine(const TTrack& clock, std::optional<TReport> last = std::nullopt);
-    void TakeReportedRate(TTrack& clock, const TReport& report);
+    // True where the report left the line of those before it, its arrivals since the one before leaning as far the same way:
+    // it is taken as it stands, as the first of a rate that changed.
+    bool TakeReportedRate(TTrack& clock, const TReport& report);
+    // Whether the track's least delays, from the frames of the report `from` to those of `to`, moved by about `off`, the way
+    // that a report which lies that far off the line of those before it says that its clock moved.
+    bool LeansWith(const TTrack& clock, uint32_t from, uint32_t to, int64_t off) const;
+    static void NoteRecent(TTrack& clock, int64_t media, int64_t arrival);
     static void LeaveRatedLine(TTrack& clock);
     void RateByOrigins();
     static void NoteBunch(TTrack& clock, int64_t media, int64_t arrival);
-    void NoteRelease(int64_t arrival);
-    void FollowOrder(const TTrack& track, int64_t media, uint64_t position);
+    void NoteRelease(Track track, int64_t media, int64_t arrival);
+    void EndPiece();
+    void FollowOrder(const TTrack& track, int64_t media, int64_t arrival, uint64_t position);
+    void EndFirstRelease(int64_t arrival);
     void AddToBand(int64_t picture, int64_t sound, bool soundBefore);
     // False where the point leaves no line between the band's points.
     static bool AddToHulls(TOrderBand& band, int64_t picture, int64_t sound, bool soundBefore);
     void TakeOrderRate();
     void FollowDrift(TTrack& track, int64_t media, int64_t arrival);
     void TakeDrift();
+    double DriftNoise() const;
+    static bool DrawsApart(const TTrack& track);
     void ForgetOrigins();
     static bool IsEarly(const TAnchor& anchor, int64_t media, int64_t arrival);
     static bool FallsFasterThanAClock(const TPoint& from, int64_t media, int64_t delay);
     Judgement Judge(const TAnchor& anchor, const TTrack& track, bool own, int64_t media, int64_t arrival) const;
     void Drain(TTrack& track, int64_t arrival);
     void BoundByDrain(const TTrack& track);
-    Judgement Feed(TAnchor& anchor, TTrack& track, int64_t media, int64_t arrival, bool own, bool measures = true);
+    // `judgement`: what Judge says of this frame against this anchor, which the caller asked before keeping the clock of before
+    // a step (KeepBeforeStep changes nothing that Judge reads).
+    Judgement Feed(TAnchor& anchor, TTrack& track, int64_t media, int64_t arrival, bool own, Judgement judgement,
+                   bool measures = true);
     // `readLate`: of pictures that come through a link that holds what it is sent, whose releases a busy server may read late.
     // `together`: the frame came at once with the one before it.
     void TakeEarlyRate(TAnchor& anchor, const TAnchor& other, int64_t media, int64_t delay, bool readLate, bool together) const;
@@ -659,6 +784,8 @@ private:
     static std::optional<double> EarlyDrift(const TAnchor& anchor);
     static double EarlyBound(const TAnchor& anchor, size_t from);
     static int64_t EarlyWindowNoise(const TAnchor& anchor);
+    static int64_t ScatterSeen(const TAnchor& anchor);
+    static double ChanceDrift(std::vector<TPoint>::const_iterator first, std::vector<TPoint>::const_iterator end);
     static double SharedFall(const TAnchor& one, const TAnchor& other);
     void KeepOrder(Track track, int64_t media, uint64_t position);
     static std::pair<const TSent*, const TSent*> Around(const std::vector<TSent>& sent, uint64_t position);
@@ -742,6 +869,19 @@ private:
     std::optional<TEntry> m_entry;
     TOrderBand m_order;
     TOrderBand m_orderFromOrigins; // the same, of the lines that pass through the origins' instant too
+    TFirstRelease m_firstRelease;
+
+    // The last release, which may have come in pieces: the arrival of its first frame, and of each track its first media time
+    // in it, the most media time since, the pieces in which its frames came and the frames of those pieces; the frames of its
+    // last piece and the tracks that they are of; and the most media time of one track of each of the last releases.
+    int64_t m_releaseStart = 0;
+    std::array<std::optional<int64_t>, 2> m_releaseFrom;
+    std::array<int64_t, 2> m_releaseTrackSpans{};
+    std::array<int64_t, 2> m_releasePieces{};
+    std::array<int64_t, 2> m_releasePieceFrames{};
+    int64_t m_pieceFrames = 0;
+    std::array<bool, 2> m_pieceTracks{};
+    std::array<int64_t, 4> m_releaseSpans{};
 };
 
 // A stream's times, made to rise strictly: a time at or before the last becomes the next unit after it. A step back of more

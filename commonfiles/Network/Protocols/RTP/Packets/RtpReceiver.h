@@ -18,7 +18,9 @@
 // latest as it came: the pause is kept, within the jitter of those two packets, and the track stays in step with the others,
 // whose packets went on meanwhile. The times, the timestamps and the watcher's frames are all on that one timeline, which the
 // sender reports are put on too (ToTrackTimestamp), so that the media clock, the store and the re-stream see one source whose
-// frames keep their spacing. A frame that the old source ends as
+// frames keep their spacing. Each frame bears the count of restarts before its source, so that the media clock, which has the
+// track's least delay and the new source's reports, places a new source's frames where they belong (MediaClock::StartAgain),
+// a pause shorter than a second too. A frame that the old source ends as
 // the new one begins keeps its own source's place. Where the new source's numbers run on from the old one's and the old one's
 // last packet left a picture open, the new source's first packet is the rest of that picture and takes its time. A packet of
 // the old source that the new one's first overtook, as over UDP, takes its place where the new source numbers on, since the
@@ -158,12 +160,14 @@ public:
         uint32_t timestamp = 0; // on the track's timeline
         uint64_t position = 0;  // as Push was given it
         uint32_t shift = 0;     // of its source's RTP times from the track's timeline
+        size_t restarts = 0;    // of the sender before its source, since Start (GetRestartCount)
     };
 
     class Watcher
     {
     public:
         // `time` and `timestamp` are the frame's, as GetFrame gives them; of a depacketiser that joins packets, the packet's.
+        // The first frame of a new source bears more restarts than the frames before it.
         virtual void OnFrame(uint64_t time, uint32_t timestamp, const TLastPacket& last) = 0;
 
     protected:
@@ -269,7 +273,7 @@ private:
         const TLastPacket previous = m_lastPacket;
         const uint32_t timestamp = packet.timestamp - m_shift;
         FollowLead(timestamp);
-        m_lastPacket = {arrival, timestamp, position, m_shift};
+        m_lastPacket = {arrival, timestamp, position, m_shift, m_restarts};
         if (m_watcher && m_joins)
             m_watcher->OnFrame(m_timeline.ToTime(timestamp, m_clockRate), timestamp, m_lastPacket);
         m_decoder->PushPacket(packet);

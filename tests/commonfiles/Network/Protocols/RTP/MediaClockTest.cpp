@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <limits>
 #include <map>
 #include <numeric>
 #include <optional>
@@ -107,6 +108,11 @@ struct Pattern
     int64_t speedsFrom = -1;
     double videoSpeedFrom = 1;
     double audioSpeedFrom = 1;
+    // The frames taken before then wait and go at once at that instant, as a camera's that began to take them before it was
+    // asked to send them: each track's queue is let go at a pace of its own, the pictures' backlogPicturesPace times as fast
+    // as the sound's in media time, so that their order tells nothing of their instants.
+    int64_t backlog = 0;
+    double backlogPicturesPace = 1;
 };
 
 uint32_t Ticks(double time, int rate)
@@ -213,17 +219,20 @@ Played Play(const Pattern& pattern)
     const auto audioTaken = [&](int64_t index) {
         return changes ? TakenAt(pattern, Track::Audio, static_cast<double>(index * kBlock)) : index * audioPeriod;
     };
+    const auto sentAt = [&](Track track, int64_t taken) {
+        return std::max(taken, pattern.backlog) + (track == Track::Audio ? pattern.audioLag : pattern.videoLag);
+    };
     for (int64_t index = 0, taken = 0; taken < pattern.length; taken = videoTaken(++index))
         if (pattern.sends(Track::Video, taken))
-            frames.push_back(
-                {Track::Video, taken, TimestampOf(pattern, Track::Video, taken),
-                 kArrivalStart + taken + pattern.videoLag + kBaseDelay + pattern.delay(Track::Video, taken + pattern.videoLag)});
+            frames.push_back({Track::Video, taken, TimestampOf(pattern, Track::Video, taken),
+                              kArrivalStart + sentAt(Track::Video, taken) + kBaseDelay +
+                                  pattern.delay(Track::Video, sentAt(Track::Video, taken))});
     for (int64_t index = 0, taken = 0; taken < pattern.length; taken = audioTaken(++index))
         if (pattern.sends(Track::Audio, taken))
-            frames.push_back(
-                {Track::Audio, taken, TimestampOf(pattern, Track::Audio, taken),
-                 kArrivalStart + taken + pattern.audioLag + kBaseDelay + pattern.delay(Track::Audio, taken + pattern.audioLag),
-                 audioTaken(index + 1) - taken});
+            frames.push_back({Track::Audio, taken, TimestampOf(pattern, Track::Audio, taken),
+                              kArrivalStart + sentAt(Track::Audio, taken) + kBaseDelay +
+                                  pattern.delay(Track::Audio, sentAt(Track::Audio, taken)),
+                              audioTaken(index + 1) - taken});
     // One connection keeps the order in which they were sent.
     if (pattern.byArrival)
     {
@@ -235,8 +244,12 @@ Played Play(const Pattern& pattern)
     }
     else
     {
+        // The backlog goes first, each track's queue at its own pace.
         std::ranges::stable_sort(frames, {}, [&](const Frame& frame) {
-            return frame.taken + (frame.track == Track::Audio ? pattern.audioLag : pattern.videoLag);
+            const bool waited = frame.taken < pattern.backlog;
+            const double pace = frame.track == Track::Video ? pattern.backlogPicturesPace : 1;
+            return std::pair(waited ? static_cast<double>(frame.taken) / pace : std::numeric_limits<double>::infinity(),
+                             sentAt(frame.track, frame.taken));
         });
         for (size_t at = 1; at < frames.size(); ++at)
             frames[at].arrival = std::max(frames[at].arrival, frames[at - 1].arrival);
@@ -445,6 +458,17 @@ int64_t DrawnBusyBurst(int64_t sent, int64_t held, int64_t spell)
     };
     const int64_t late = spell == 0 ? share(release, 30) : share((release + 1) * held / spell, 24) + share(~release, 5);
     return held - 1 - at % held + late;
+}
+
+// The same, late by chance, each release read in `pieces` pieces that hold as much of its sending time each, as a release of some
+// hundred kilobytes is read a part at a time: the server comes to each piece 2 to 20 ms after the one before, drawn afresh.
+int64_t PiecedBusyBurst(int64_t sent, int64_t held, int64_t pieces)
+{
+    const int64_t at = sent + kArrivalStart + kBaseDelay;
+    int64_t later = 0;
+    for (int64_t piece = 1; piece <= at % held * pieces / held; ++piece)
+        later += 2 * kMs + DrawnJitter(Track::Audio, at / held * 8 + piece) * 18 / 60;
+    return DrawnBusyBurst(sent, held, 0) + later;
 }
 
 // Every second from the first frame, the sound within 20 ms of its pictures (within `before` until `found`); from the first
@@ -994,7 +1018,7 @@ TEST(MediaClock, KeepsTheSoundByPicturesWhoseClockItsFirstSecondsFindAfterTheFir
             }
 }
 
-// A sound clock 0.3 or 0.5 % off the rate of its description, through a link that holds what it is sent for 200 ms to a second
+// A sound clock 0.3 or 0.5 % off the rate of its description, through a link that holds what it is sent for 100 ms to a second
 // and lets it through at once, reports and all, with pictures whose clock is true or runs off the same way, as where one crystal
 // drives both: the first report of either track may pair its clocks some 20 ms off, so that neither the reports nor the origins
 // give the sound its rate so soon. The order of both tracks' frames on their one connection does: each picture lies between two
@@ -1018,7 +1042,7 @@ TEST(MediaClock, KeepsASoundClockAtAnotherRateInStepWithItsPicturesUnderBurstsBy
         const char* soundHz;
         const char* picturesHz;
     };
-    for (const int64_t held : {200 * kMs, 300 * kMs, 500 * kMs, kSecond})
+    for (const int64_t held : {100 * kMs, 200 * kMs, 300 * kMs, 500 * kMs, kSecond})
         for (const int64_t phase : {0 * kMs, 110 * kMs})
             for (const Clock& clock : {Clock{1.005, "8040", "90450"}, Clock{0.995, "7960", "89550"},
                                        Clock{1.003, "8024", "90270"}, Clock{0.997, "7976", "89730"}})
@@ -1055,10 +1079,12 @@ TEST(MediaClock, KeepsASoundClockAtAnotherRateInStepWithItsPicturesUnderBurstsBy
 // Beside it, what the order of the frames must not take for a rate: true clocks (or one crystal a little fast, which the
 // reports follow) through links that hold what they are sent for 100 ms to a second, whose sound leaves with its pictures,
 // up to a block after them or later, or with jitter beside the bursts; or whose origins name the sound's RTP time a little
-// after the pictures' instant, so that the lines through that instant just miss the first pairs. Nothing is said, and the sound
-// keeps within 20 ms of its pictures from the first frame.
+// after the pictures' instant, so that the lines through that instant just miss the first pairs; or whose first report of
+// either track pairs its clocks 20 ms off, as such a link's sender may, which is no rate either, however short the bursts.
+// Nothing is said, and the sound keeps within 20 ms of its pictures from the first frame.
 TEST(MediaClock, TakesNoRateFromTheOrderOfTheFramesOfTrueClocksUnderBursts)
 {
+    constexpr int64_t kOff = 20 * kMs;
     struct Link
     {
         const char* name;
@@ -1070,29 +1096,85 @@ TEST(MediaClock, TakesNoRateFromTheOrderOfTheFramesOfTrueClocksUnderBursts)
         for (const int64_t lag : {0 * kMs, 10 * kMs, 25 * kMs, 300 * kMs})
             for (const int64_t originAfter : {int64_t{0}, 10'375 * kMs / 1000})
                 for (const double speed : {1.0, 1.0003})
+                    for (const std::optional<Track> off :
+                         {std::optional<Track>(), std::optional(Track::Audio), std::optional(Track::Video)})
+                    {
+                        const Pattern pattern{
+                            .name = std::string("bursts of ") + link.name + ", the sound " + std::to_string(lag / kMs) +
+                                    " ms after its pictures, its origin " + std::to_string(originAfter / 10) +
+                                    " us after theirs, a camera " + (speed > 1 ? "300 ppm fast" : "true") +
+                                    (!off                  ? ""
+                                     : off == Track::Audio ? ", the sound's first report off"
+                                                           : ", the pictures' first report off"),
+                            .length = 60 * kSecond,
+                            .delay =
+                                [link](Track, int64_t sent) {
+                                    return Burst(sent, 0, link.held) + (link.jitter ? Jitter(sent) : 0);
+                                },
+                            .audioLag = lag,
+                            .cameraSpeed = speed,
+                            .reports = true,
+                            .origins = Origins::True,
+                            .audioOriginAfter = originAfter,
+                            .reportsHeld = true,
+                            .reportOff = [off](Track track, int index) { return index == 0 && track == off ? kOff : 0; }};
+                        SCOPED_TRACE(pattern.name);
+                        const test::LogCapture log(LogLevel::Warning);
+                        const Played played = Play(pattern);
+                        ExpectInStepAndEvenFromTheFirstFrame(pattern, played);
+                        EXPECT_EQ(log.Count("rtsp (warning)"), 0u) << log.Text();
+                    }
+}
+
+// A camera that began to take its frames when it was described, and is asked to send them some round trips later through a
+// link that holds what it is sent, lets that backlog go at once with the frames of the first release, each track's queue at
+// a pace of its own, the pictures' first or the sound's: the order of that backlog's frames shows nothing of their instants,
+// and the order of the frames sent after it proves a sound clock at another rate at its first stair, as without a backlog,
+// whether the camera was asked to send just after a release (as a client does that asks once the answer before came, and as
+// the camera of the sound tests does) or between two. A true clock is given no rate.
+TEST(MediaClock, KeepsASoundClockInStepByTheOrderOfTheFramesSentAfterABacklogThatCameAtOnce)
+{
+    constexpr int64_t kAsked = 440 * kMs;
+    constexpr int64_t kFirstStair = 25 * kMs;
+    constexpr int64_t kFound = 8 * kSecond;
+    struct Clock
+    {
+        double speed;
+        const char* soundHz;
+    };
+    struct Order
+    {
+        const char* name;
+        double picturesPace;
+    };
+    for (const int64_t held : {200 * kMs, 300 * kMs, kSecond})
+        for (const int64_t sinceRelease : {2 * kMs, held / 2})
+            for (const Order& order : {Order{"the pictures' first", 2}, Order{"the sound's first", 0.3}})
+                for (const Clock& clock : {Clock{1.005, "8040"}, Clock{0.995, "7960"}, Clock{1.003, "8024"}, Clock{1, nullptr}})
                 {
-                    // Bursts of 100 ms are no link that holds what it is sent: their frames come together over less media time
-                    // than a busy server gathers, and the order gives them nothing.
-                    if (originAfter != 0 && link.held < 200 * kMs)
-                        continue;
-                    const Pattern pattern{
-                        .name = std::string("bursts of ") + link.name + ", the sound " + std::to_string(lag / kMs) +
-                                " ms after its pictures, its origin " + std::to_string(originAfter / 10) +
-                                " us after theirs, a camera " + (speed > 1 ? "300 ppm fast" : "true"),
-                        .length = 60 * kSecond,
-                        .delay = [link](Track,
-                                        int64_t sent) { return Burst(sent, 0, link.held) + (link.jitter ? Jitter(sent) : 0); },
-                        .audioLag = lag,
-                        .cameraSpeed = speed,
-                        .reports = true,
-                        .origins = Origins::True,
-                        .audioOriginAfter = originAfter,
-                        .reportsHeld = true};
+                    // The link lets through what it holds at kAsked less sinceRelease.
+                    const int64_t phase = ((-(kAsked - sinceRelease) - kArrivalStart - kBaseDelay) % held + held) % held;
+                    const Pattern pattern{.name = "bursts of " + std::to_string(held / kMs) + " ms, asked " +
+                                                  std::to_string(sinceRelease / kMs) + " ms after a release, the backlog " +
+                                                  order.name + ", a sound clock at " + (clock.soundHz ? clock.soundHz : "8000") +
+                                                  " Hz",
+                                          .length = 60 * kSecond,
+                                          .delay = [held, phase](Track, int64_t sent) { return Burst(sent, phase, held); },
+                                          .audioSpeed = clock.speed,
+                                          .reports = true,
+                                          .origins = Origins::True,
+                                          .reportsHeld = true,
+                                          .backlog = kAsked,
+                                          .backlogPicturesPace = order.picturesPace};
                     SCOPED_TRACE(pattern.name);
                     const test::LogCapture log(LogLevel::Warning);
                     const Played played = Play(pattern);
-                    ExpectInStepAndEvenFromTheFirstFrame(pattern, played);
-                    EXPECT_EQ(log.Count("rtsp (warning)"), 0u) << log.Text();
+                    ExpectInStepAndEvenFromTheFirstFrame(pattern, played, kMs, clock.soundHz ? kFound : 0, kFirstStair);
+                    if (clock.soundHz)
+                    {
+                        EXPECT_EQ(log.Count(std::string("audio track at ") + clock.soundHz + " Hz"), 1u) << log.Text();
+                    }
+                    EXPECT_EQ(log.Count("rtsp (warning)"), clock.soundHz ? 1u : 0u) << log.Text();
                 }
 }
 
@@ -1126,6 +1208,29 @@ TEST(MediaClock, SpreadsWhatMovesPicturesWhoseRateIsFoundBeforeTheFirstReports)
             EXPECT_EQ(log.Count("rtsp (warning)"), 1u) << log.Text();
         }
 }
+
+namespace
+{
+
+// The sound within 20 ms of its pictures at 10, 30 and 60 s too; and, where `said` is judged, the rate of a picture clock that
+// runs at `speed` said once with its figure, and nothing said of a true one.
+void ExpectInStepLaterAndThePicturesRateSaid(const Played& played, const test::LogCapture& log, double speed, bool said = true)
+{
+    for (const int64_t instant : {10 * kSecond, 30 * kSecond, 60 * kSecond})
+    {
+        const std::optional<int64_t> offset = OffsetAt(played, instant);
+        ASSERT_TRUE(offset) << instant / kSecond << " s";
+        EXPECT_LE(std::abs(*offset), kInStep) << instant / kSecond << " s: " << *offset / kMs << " ms";
+    }
+    if (!said)
+        return;
+    const bool off = speed != 1;
+    const std::string rate = "video track at " + std::to_string(std::lround(kVideoRate * speed)) + " Hz";
+    EXPECT_EQ(log.Count(rate), off ? 1u : 0u) << log.Text();
+    EXPECT_EQ(log.Count("rtsp (warning)"), off ? 1u : 0u) << log.Text();
+}
+
+} // namespace
 
 // A camera whose picture clock runs off its sdp while its pictures leave on time, through a link that holds what it is sent for
 // 200 ms, read by a busy server that comes to each release up to 30 ms late: each window's least delay lies above the pictures'
@@ -1228,19 +1333,34 @@ TEST(MediaClock, FindsThePicturesRateUnderBurstsThatABusyServerReadsLate)
             const test::LogCapture log(LogLevel::Warning);
             const Played played = Play(pattern);
             ExpectInStepAndEvenFromTheFirstFrame(pattern, played);
-            for (const int64_t instant : {10 * kSecond, 30 * kSecond, 60 * kSecond})
-            {
-                const std::optional<int64_t> offset = OffsetAt(played, instant);
-                ASSERT_TRUE(offset) << instant / kSecond << " s";
-                EXPECT_LE(std::abs(*offset), kInStep) << instant / kSecond << " s: " << *offset / kMs << " ms";
-            }
-            if (camera.cameraSpeed != 1)
-                continue;
-            const bool off = camera.speed != 1;
-            const std::string said = "video track at " + std::to_string(std::lround(kVideoRate * camera.speed)) + " Hz";
-            EXPECT_EQ(log.Count(said), off ? 1u : 0u) << log.Text();
-            EXPECT_EQ(log.Count("rtsp (warning)"), off ? 1u : 0u) << log.Text();
+            ExpectInStepLaterAndThePicturesRateSaid(played, log, camera.speed, camera.cameraSpeed == 1);
         }
+}
+
+// The same camera, whose releases the busy server reads in pieces, 2 to 5 of them, some milliseconds apart: the pieces are one
+// release, whose frames pair with the other track's as a whole, and the rate is found as soon; true clocks take none.
+TEST(MediaClock, FindsThePicturesRateUnderBurstsThatABusyServerReadsInPieces)
+{
+    for (const int64_t held : {200 * kMs, 500 * kMs, kSecond})
+        for (const double speed : {1.005, 0.995, 1.003, 0.997, 1.0})
+            for (const int64_t pieces : {2, 3, 5})
+            {
+                const Pattern pattern{.name = "bursts of " + std::to_string(held / kMs) + " ms, a picture clock at " +
+                                              std::to_string(speed) + ", each release read in " + std::to_string(pieces) +
+                                              " pieces",
+                                      .length = 70 * kSecond,
+                                      .delay = [=](Track, int64_t sent) { return PiecedBusyBurst(sent, held, pieces); },
+                                      .reports = true,
+                                      .origins = Origins::True,
+                                      .videoSpeed = speed,
+                                      .reportsHeld = true,
+                                      .picturesAtServerRate = true};
+                SCOPED_TRACE(pattern.name);
+                const test::LogCapture log(LogLevel::Warning);
+                const Played played = Play(pattern);
+                ExpectInStepAndEvenFromTheFirstFrame(pattern, played);
+                ExpectInStepLaterAndThePicturesRateSaid(played, log, speed);
+            }
 }
 
 // A step of a camera's clock, back or ahead, on every track or on one, is no step of time: each track goes on at its spacing from
@@ -2453,13 +2573,16 @@ namespace
 // keeps it and only counts again), a new origin of its RTP times, drawn at random ahead of the old one's or, with `back`, behind
 // it (or, with `timesGoOn`, the old one's, so that its RTP times run on), and, unless `numbersGoOn`, a new count of its packets;
 // its sender reports, if any, follow the new source from its first packet on. With `overUdp` nothing orders the tracks, and the
-// old source's last packet of each track comes after the new source's first, as a network reorders them.
+// old source's last packet of each track comes after the new source's first, as a network reorders them. A track that restarts
+// sends nothing for `pause` before it. Each packet comes up to `jitter` late, or, with `burst`, at the next multiple of it.
 struct Restart
 {
     int64_t at = 0;
     bool video = true;
     bool audio = true;
     bool back = false;
+    int64_t pause = 0;
+    bool reportInPause = false; // each track that restarts sends a report of the old source in the middle of its pause
 };
 
 struct RestartPattern
@@ -2471,6 +2594,8 @@ struct RestartPattern
     bool numbersGoOn = false;
     bool timesGoOn = false;
     bool overUdp = false;
+    int64_t jitter = 17 * kMs;
+    int64_t burst = 0;
 };
 
 struct Source
@@ -2489,6 +2614,8 @@ struct RestartPlay
         void OnFrame(uint64_t time, uint32_t timestamp, const RtpReceiver::TLastPacket& last) override
         {
             const int64_t since = static_cast<int32_t>(last.timestamp - timestamp) * kSecond / rate;
+            if (std::exchange(restarts, last.restarts) != last.restarts)
+                clock->StartAgain(track);
             clock->Observe(track, static_cast<int64_t>(time) + since, last.timestamp, last.arrival, last.position);
             // What the packet was taken at, by its source's RTP time, on the track's timeline: a packet that waited to be read
             // comes on it as the receiver puts it, which only then is known.
@@ -2499,6 +2626,7 @@ struct RestartPlay
         std::map<uint32_t, int64_t> takenAt;
         Track track = Track::Video;
         int rate = 0;
+        size_t restarts = 0;
     };
 
     std::vector<int64_t> pictures;                   // as placed, in the order taken
@@ -2506,6 +2634,8 @@ struct RestartPlay
     int64_t soundLeftOut = 0;                        // of the blocks given, the time cut, and whole blocks
     std::vector<int64_t> picturesLate;               // placed less taken
     std::vector<int64_t> soundLate;                  // of each block's end
+    std::vector<int64_t> picturesTaken;              // of each picture placed
+    std::vector<int64_t> soundTaken;                 // of each block's start
     size_t restarts = 0;                             // as the receivers counted them
 };
 
@@ -2553,6 +2683,11 @@ RestartPlay PlayRestarts(const RestartPattern& pattern)
         {
             const size_t restarts = restartsOf(track, taken);
             const Source& source = sources[static_cast<size_t>(track)][restarts];
+            if (std::ranges::any_of(pattern.restarts, [&](const Restart& restart) {
+                    return (track == Track::Video ? restart.video : restart.audio) && taken < restart.at &&
+                           taken >= restart.at - restart.pause;
+                }))
+                continue;
             if (restarts != restartsOf(track, taken - period) && !pattern.numbersGoOn)
                 number = source.number;
             CQVRTPPacket packet;
@@ -2612,6 +2747,7 @@ RestartPlay PlayRestarts(const RestartPattern& pattern)
     RestartPlay played;
     std::array<std::optional<size_t>, 2> heard; // the source of the packet that each track took last, which its reports must name
     int64_t nextReport = 2 * kSecond;
+    std::array<bool, 2> reportedInPause{};
     uint64_t position = 0;
     const auto take = [&](int64_t now) {
         if (clock.IsOpening(now))
@@ -2623,6 +2759,7 @@ RestartPlay PlayRestarts(const RestartPattern& pattern)
         {
             played.pictures.push_back(*clock.Place(Track::Video, static_cast<int64_t>(time), timestamp));
             played.picturesLate.push_back(played.pictures.back() - kArrivalStart - feeds[0].takenAt.at(timestamp));
+            played.picturesTaken.push_back(feeds[0].takenAt.at(timestamp));
         }
         while (receivers[1].GetFrame(frame, time, nullptr, &timestamp))
         {
@@ -2634,14 +2771,17 @@ RestartPlay PlayRestarts(const RestartPattern& pattern)
                 continue;
             played.blocks.emplace_back(block.end - duration + cut, block.end);
             played.soundLate.push_back(block.end - kArrivalStart - feeds[1].takenAt.at(timestamp) - duration);
+            played.soundTaken.push_back(feeds[1].takenAt.at(timestamp));
         }
     };
     int64_t lastArrival = 0;
     for (Sent& each : sent)
     {
         const auto index = static_cast<size_t>(each.track);
-        const int64_t arrival =
-            each.overtaken ? lastArrival + kMs : kArrivalStart + each.taken + kBaseDelay + (each.taken / kMs * 7919) % 17 * kMs;
+        const int64_t sentAt = kArrivalStart + each.taken + kBaseDelay + (each.taken / kMs * 7919) % (pattern.jitter / kMs) * kMs;
+        const int64_t arrival = each.overtaken  ? lastArrival + kMs
+                                : pattern.burst ? std::max(lastArrival, (sentAt / pattern.burst + 1) * pattern.burst)
+                                                : sentAt;
         lastArrival = arrival;
         // A report comes with the frames taken at its instant, each track's every 5 s, the sound's half a second after the
         // pictures'.
@@ -2658,6 +2798,14 @@ RestartPlay PlayRestarts(const RestartPattern& pattern)
                 continue;
             clock.AddReport(track, NtpTime(nextReport), receivers[reported].ToTrackTimestamp(rtpTime(track, nextReport)));
         }
+        for (const Restart& restart : pattern.restarts)
+            if (const int64_t at = restart.at - restart.pause / 2; restart.reportInPause && pattern.reports &&
+                                                                   each.taken >= restart.at && !reportedInPause[index] &&
+                                                                   (each.track == Track::Video ? restart.video : restart.audio))
+            {
+                reportedInPause[index] = true;
+                clock.AddReport(each.track, NtpTime(at), receivers[index].ToTrackTimestamp(rtpTime(each.track, at)));
+            }
         heard[index] = restartsOf(each.track, each.taken);
         ++position;
         feeds[index].sentAt[each.packet.timestamp] = each.taken;
@@ -2818,6 +2966,124 @@ TEST(MediaClock, KeepsTheSpacingAndTheSoundOfASenderThatStartsAgain)
     }
 }
 
+// A sender that starts again after a pause of one track or both keeps the pause, in step with the other track: its first frame
+// lies where its arrival puts it, and its first sender report, whenever it comes, places the new source exactly, which is no
+// jump of the reports. With no reports its arrivals place it. Each track stays within 20 ms of where it lay before the restart
+// against what it took, and where reports come, within a few milliseconds of it once the new source's first has come; times
+// rise, and the clock says nothing. A sender that keeps its SSRC and its count and only moves its RTP times stepped its clock,
+// which is said as a step. The tracks' reports come every 5 s, the pictures' at 2 s, 7 s ..., the sound's half a second later:
+// a restart at 21.9 s has its first report at once, one at 17.1 s some 5 s later.
+TEST(MediaClock, KeepsThePauseOfASenderThatStartsAgain)
+{
+    constexpr int64_t kAfterReports = 3 * kMs;
+    struct Row
+    {
+        RestartPattern pattern;
+        bool stepped = false; // no restart, but a step of the clock
+    };
+    const auto at = [](int64_t when, int64_t pause, bool video = true, bool audio = true) {
+        return Restart{.at = when, .video = video, .audio = audio, .pause = pause};
+    };
+    const std::vector<Row> rows{
+        {{.name = "both, 100 ms", .restarts = {at(20 * kSecond, 100 * kMs)}}},
+        {{.name = "both, 300 ms", .restarts = {at(20 * kSecond, 300 * kMs)}}},
+        {{.name = "both, 700 ms", .restarts = {at(20 * kSecond, 700 * kMs)}}},
+        {{.name = "both, 1.5 s", .restarts = {at(20 * kSecond, 1500 * kMs)}}},
+        {{.name = "the sound, 300 ms", .restarts = {at(20 * kSecond, 300 * kMs, false)}}},
+        {{.name = "the sound, 700 ms", .restarts = {at(20 * kSecond, 700 * kMs, false)}}},
+        {{.name = "the pictures, 300 ms", .restarts = {at(20 * kSecond, 300 * kMs, true, false)}}},
+        {{.name = "the pictures, 700 ms", .restarts = {at(20 * kSecond, 700 * kMs, true, false)}}},
+        {{.name = "both, 300 ms, the first reports at once", .restarts = {at(21'900 * kMs, 300 * kMs)}}},
+        {{.name = "the sound, 700 ms, its first report 5 s on", .restarts = {at(17'100 * kMs, 700 * kMs, false)}}},
+        {{.name = "both, 100 ms, the first reports 1 s on", .restarts = {at(21 * kSecond, 100 * kMs)}}},
+        {{.name = "both, 300 ms, a report of the source left in the pause",
+          .restarts = {{.at = 20 * kSecond, .pause = 300 * kMs, .reportInPause = true}}}},
+        {{.name = "the sound, 700 ms, a report of the source left in the pause",
+          .restarts = {{.at = 20 * kSecond, .video = false, .pause = 700 * kMs, .reportInPause = true}}}},
+        {{.name = "both, 100 ms, no reports", .restarts = {at(20 * kSecond, 100 * kMs)}, .reports = false}},
+        {{.name = "both, 300 ms, no reports", .restarts = {at(20 * kSecond, 300 * kMs)}, .reports = false}},
+        {{.name = "both, 700 ms, no reports", .restarts = {at(20 * kSecond, 700 * kMs)}, .reports = false}},
+        {{.name = "both, 1.5 s, no reports", .restarts = {at(20 * kSecond, 1500 * kMs)}, .reports = false}},
+        {{.name = "the sound, 300 ms, no reports", .restarts = {at(20 * kSecond, 300 * kMs, false)}, .reports = false}},
+        {{.name = "over udp, both, 300 ms", .restarts = {at(20 * kSecond, 300 * kMs)}, .overUdp = true}},
+        {{.name = "over udp, the sound, 700 ms, no reports",
+          .restarts = {at(20 * kSecond, 700 * kMs, false)},
+          .reports = false,
+          .overUdp = true}},
+        {{.name = "jitter of 60 ms, both, 100 ms", .restarts = {at(20 * kSecond, 100 * kMs)}, .jitter = 60 * kMs}},
+        {{.name = "jitter of 60 ms, both, 300 ms, no reports",
+          .restarts = {at(20 * kSecond, 300 * kMs)},
+          .reports = false,
+          .jitter = 60 * kMs}},
+        {{.name = "bursts of 200 ms, both, 300 ms", .restarts = {at(20 * kSecond, 300 * kMs)}, .burst = 200 * kMs}},
+        {{.name = "bursts of 200 ms, the sound, 100 ms, no reports",
+          .restarts = {at(20 * kSecond, 100 * kMs, false)},
+          .reports = false,
+          .burst = 200 * kMs}},
+        {{.name = "twice, 5 s apart", .restarts = {at(20 * kSecond, 300 * kMs), at(25 * kSecond, 100 * kMs)}}},
+        {{.name = "twice in a row, half a second apart", .restarts = {at(20 * kSecond, 300 * kMs), at(20'500 * kMs, 200 * kMs)}}},
+        {{.name = "the same ssrc and count, its times moved, both, 300 ms",
+          .restarts = {at(20 * kSecond, 300 * kMs)},
+          .sameSsrc = true,
+          .numbersGoOn = true},
+         true},
+    };
+    for (const Row& row : rows)
+    {
+        const RestartPattern& pattern = row.pattern;
+        SCOPED_TRACE(pattern.name);
+        const test::LogCapture log(LogLevel::Info);
+        const RestartPlay played = PlayRestarts(pattern);
+        const size_t restarts = row.stepped ? 0
+                                            : std::ranges::count_if(pattern.restarts, &Restart::video) +
+                                                  std::ranges::count_if(pattern.restarts, &Restart::audio);
+        EXPECT_EQ(played.restarts, restarts);
+        EXPECT_EQ(std::ranges::adjacent_find(played.pictures, std::greater_equal{}), played.pictures.end());
+        EXPECT_EQ(std::ranges::adjacent_find(
+                      played.blocks, [](const auto& one, const auto& next) { return next.first < one.second - kOverlapNoise; }),
+                  played.blocks.end());
+        // Where each track lay against what it took before the restart: the pause is kept where it stays there.
+        const int64_t first = pattern.restarts.front().at - pattern.restarts.front().pause;
+        const int64_t settled = pattern.restarts.back().at + 10 * kSecond; // the reports have come by then
+        for (const auto& [name, late, taken] : {std::tuple("pictures", &played.picturesLate, &played.picturesTaken),
+                                                std::tuple("sound", &played.soundLate, &played.soundTaken)})
+        {
+            std::vector<int64_t> before;
+            for (size_t each = 0; each < late->size(); ++each)
+                if ((*taken)[each] >= 5 * kSecond && (*taken)[each] < first)
+                    before.push_back((*late)[each]);
+            ASSERT_FALSE(before.empty());
+            std::ranges::sort(before);
+            const int64_t was = before[before.size() / 2];
+            int64_t worst = 0;
+            int64_t worstSettled = 0;
+            // Over UDP the old source's last frame, which the new source's first overtook, is dropped as late, and that first
+            // frame stands in its place, a spacing early (KeepsTheSpacingAndTheSoundOfASenderThatStartsAgain).
+            bool overtook = pattern.overUdp;
+            for (size_t each = 0; each < late->size(); ++each)
+            {
+                if ((*taken)[each] < first || std::exchange(overtook, false))
+                    continue;
+                const int64_t off = (*late)[each] - was;
+                worst = std::abs(off) > std::abs(worst) ? off : worst;
+                if ((*taken)[each] >= settled)
+                    worstSettled = std::abs(off) > std::abs(worstSettled) ? off : worstSettled;
+            }
+            EXPECT_LE(std::abs(worst), kInStep) << name << " " << worst / kMs << " ms off";
+            if (pattern.reports)
+            {
+                EXPECT_LE(std::abs(worstSettled), kAfterReports) << name << " " << worstSettled / kMs << " ms off at the end";
+            }
+        }
+        EXPECT_EQ(played.soundLeftOut, 0);
+        EXPECT_EQ(log.Count("jump by"), 0u) << log.Text();
+        EXPECT_EQ(log.Count("are held"), 0u) << log.Text();
+        EXPECT_EQ(log.Count("left out"), 0u) << log.Text();
+        EXPECT_EQ(log.Count("runs at"), 0u) << log.Text();
+        EXPECT_EQ(log.Count("stepped"), row.stepped ? 1u : 0u) << log.Text();
+    }
+}
+
 namespace
 {
 
@@ -2827,7 +3093,10 @@ struct LaidPattern
 {
     std::string name;
     double speed = 1;
-    bool reports = false; // true ones, every 5 s on each track
+    bool reports = false; // true ones, every reportEvery on each track, the sound's half a second after the pictures'
+    int64_t reportEvery = 5 * kSecond;
+    // How much earlier than its instant a track's report says it was taken, by the report's count among that track's, from 0.
+    std::function<int64_t(Track, int)> reportOff = [](Track, int) { return 0; };
     bool origins = false; // true RTP-Info
     int64_t lostAt = -1;  // the packets of sound taken from then on are lost, or not sent, for `lostFor`
     int64_t lostFor = 270 * kMs;
@@ -2921,15 +3190,17 @@ Laid LayTheSound(const LaidPattern& pattern)
     std::vector<std::tuple<int64_t, int64_t, uint32_t, int>> unplaced;
     std::optional<std::tuple<int64_t, int64_t, uint32_t, int>> block; // the same, of the block being joined
     int64_t nextReport = 2 * kSecond;
+    std::map<Track, int> reportsSent;
     uint64_t position = 0;
     for (const Sent& each : sent)
     {
         const int64_t arrival = each.arrival;
         for (; pattern.reports && nextReport <= each.taken; nextReport += kSecond / 2)
-            if (const int64_t phase = (nextReport - 2 * kSecond) % (5 * kSecond); phase == 0 || phase == kSecond / 2)
+            if (const int64_t phase = (nextReport - 2 * kSecond) % pattern.reportEvery; phase == 0 || phase == kSecond / 2)
             {
                 const Track track = phase == 0 ? Track::Video : Track::Audio;
-                clock.AddReport(track, NtpTime(nextReport),
+                const int64_t off = pattern.reportOff(track, reportsSent[track]++);
+                clock.AddReport(track, NtpTime(nextReport - off),
                                 track == Track::Video ? pictureTicks(nextReport) : soundTicks(nextReport));
             }
         ++position;
@@ -3431,6 +3702,7 @@ TEST(MediaClock, FollowsAClockThatChangesItsRateMidRun)
         bool bursts;
         int64_t followed; // after the change, when the sound is back in step for good
         std::vector<int64_t> reportSpacings{6 * kSecond};
+        bool jitter = true; // of up to 60 ms
     };
     const std::vector<Change> changes{{"from its rate to 0.5 % fast", 1, 1.005},
                                       {"from 0.5 % fast to its rate", 1.005, 1},
@@ -3438,19 +3710,25 @@ TEST(MediaClock, FollowsAClockThatChangesItsRateMidRun)
                                       {"from 0.3 % fast to 0.3 % slow", 1.003, 0.997}};
     // The arrivals' windows find a change within some windows of it, under 60 ms of jitter, and the track is re-anchored where
     // they put it, whether the change turns its clock faster or slower, and whether its rate before was found by the first
-    // seconds or by the windows of a run.
-    const std::vector<Basis> bases{{"true reports, jitter of up to 60 ms", true, Origins::None, false, 20 * kSecond},
-                                   {"true reports, bursts of 200 ms", true, Origins::None, true, 20 * kSecond},
-                                   {"true reports 6.5 s and 3 s apart in turn, jitter of up to 60 ms",
-                                    true,
-                                    Origins::None,
-                                    false,
-                                    20 * kSecond,
-                                    {6500 * kMs, 3 * kSecond}},
-                                   {"true origins, jitter of up to 60 ms", false, Origins::True, false, 25 * kSecond},
-                                   {"nothing to go by, jitter of up to 60 ms", false, Origins::None, false, 25 * kSecond}};
+    // seconds or by the windows of a run. True reports through a link that lets each packet through as it comes find it at the
+    // first report after it that leaves their line, where the least delays moved as far: the track lacks at most what the new
+    // rate makes until that report, some seconds, and not until the one after it.
+    const std::vector<Basis> bases{
+        {"true reports, jitter of up to 60 ms", true, Origins::None, false, 20 * kSecond},
+        {"true reports, bursts of 200 ms", true, Origins::None, true, 20 * kSecond},
+        {"true reports 6.5 s and 3 s apart in turn, jitter of up to 60 ms",
+         true,
+         Origins::None,
+         false,
+         20 * kSecond,
+         {6500 * kMs, 3 * kSecond}},
+        {"true reports 5 s apart, jitter of up to 60 ms", true, Origins::None, false, 20 * kSecond, {5 * kSecond}},
+        {"true reports, no jitter", true, Origins::None, false, 20 * kSecond, {6 * kSecond}, false},
+        {"true origins, jitter of up to 60 ms", false, Origins::True, false, 25 * kSecond},
+        {"nothing to go by, jitter of up to 60 ms", false, Origins::None, false, 25 * kSecond}};
     // Until the rate is found, what it lacks over some seconds; and once the first reports have come, in step.
     constexpr int64_t kUnfoundSpan = 15 * kSecond;
+    constexpr int64_t kReportsApart = 6500 * kMs; // the longest time between two reports of a track
     constexpr int64_t kFirstReports = 3 * kSecond;
     constexpr double kReportsMeasure = 30e-6;
     constexpr double kWindowsMeasure = 150e-6; // least delays under 60 ms of jitter, over the minute and a half of a figure
@@ -3463,8 +3741,9 @@ TEST(MediaClock, FollowsAClockThatChangesItsRateMidRun)
                     const Pattern pattern{.name = std::string(video ? "a picture" : "a sound") + " clock " + change.name +
                                                   " at " + std::to_string(at / kSecond) + " s, " + basis.name,
                                           .length = 180 * kSecond,
-                                          .delay = basis.bursts ? std::function([](Track, int64_t sent) { return Burst(sent); })
-                                                                : std::function(DrawnJitter),
+                                          .delay = basis.bursts   ? std::function([](Track, int64_t sent) { return Burst(sent); })
+                                                   : basis.jitter ? std::function(DrawnJitter)
+                                                                  : std::function([](Track, int64_t) { return int64_t{0}; }),
                                           .audioSpeed = video ? 1 : change.before,
                                           .reports = basis.reports,
                                           .origins = basis.origins,
@@ -3478,8 +3757,9 @@ TEST(MediaClock, FollowsAClockThatChangesItsRateMidRun)
                     const test::LogCapture log(LogLevel::Warning);
                     const Played played = Play(pattern);
 
-                    const auto lacks = [&](double speed) {
-                        return static_cast<int64_t>(std::abs(speed - 1) * static_cast<double>(kUnfoundSpan));
+                    const bool leans = basis.reports && !basis.bursts;
+                    const auto lacks = [&](double speed, int64_t span) {
+                        return static_cast<int64_t>(std::abs(speed - 1) * static_cast<double>(span));
                     };
                     for (int64_t from = basis.reports ? kFirstReports : 0; from < pattern.length; from += kSecond)
                     {
@@ -3488,9 +3768,10 @@ TEST(MediaClock, FollowsAClockThatChangesItsRateMidRun)
                         const bool drifts = from >= at && from < at + basis.followed;
                         // A clock that runs off from the first second is found within that second on its reports, and
                         // within some seconds on its arrivals.
-                        const int64_t bound = kInStep + (drifts      ? lacks(change.after / change.before)
-                                                         : from < at ? lacks(change.before)
-                                                                     : 0);
+                        const int64_t bound =
+                            kInStep + (drifts      ? lacks(change.after / change.before, leans ? kReportsApart : kUnfoundSpan)
+                                       : from < at ? lacks(change.before, kUnfoundSpan)
+                                                   : 0);
                         if (std::abs(*offset) > bound)
                         {
                             ADD_FAILURE() << "the sound " << *offset / kMs << " ms off its pictures at " << from / kSecond
@@ -3537,6 +3818,49 @@ TEST(MediaClock, FollowsAClockThatChangesItsRateMidRun)
                         EXPECT_GE(first + changed, offAfter ? 1u : 0u) << log.Text();
                     }
                 }
+}
+
+// A single report in the middle of a run that its sender paired off, by less than a jump or by more, on true clocks under 60 ms
+// of jitter, and alone or while the link's queue grows by as much as it lies off: the arrivals since the report before do not
+// lean with it as a clock whose rate changed makes them, and it moves nothing, nor is any rate said.
+TEST(MediaClock, TakesNoRateFromASingleReportPairedOffInTheMiddleOfARun)
+{
+    constexpr int kOffReport = 5; // the track's sixth report, some 30 s in
+    for (const Track track : {Track::Video, Track::Audio})
+        for (const int64_t off : {8 * kMs, -8 * kMs, 20 * kMs, -20 * kMs, 35 * kMs, -35 * kMs})
+            for (const bool queue : {false, true})
+            {
+                const int64_t offAt = 2 * kSecond + (track == Track::Audio ? kSecond / 2 : 0) + kOffReport * 6 * kSecond;
+                // A queue that grows evenly over the 6 s before the report by a tenth of what the report lies off, then
+                // empties: less than the report says, and so no lean with it.
+                const auto delay = [queue, off, offAt](Track each, int64_t sent) {
+                    const int64_t into = sent - (offAt - 6 * kSecond);
+                    const int64_t grows =
+                        queue && into >= 0 && into < 6 * kSecond ? std::abs(off) / 10 * into / (6 * kSecond) : 0;
+                    return DrawnJitter(each, sent) + grows;
+                };
+                const Pattern pattern{
+                    .name = std::string(track == Track::Video ? "the pictures'" : "the sound's") + " report " +
+                            std::to_string(off / kMs) + " ms off" + (queue ? ", a queue that grows before it" : ""),
+                    .length = 90 * kSecond,
+                    .delay = delay,
+                    .reports = true,
+                    .reportOff = [track, off](Track each, int index) { return each == track && index == kOffReport ? off : 0; }};
+                SCOPED_TRACE(pattern.name);
+                const test::LogCapture log(LogLevel::Warning);
+                const Played played = Play(pattern);
+                for (int64_t from = 3 * kSecond; from < pattern.length; from += kSecond)
+                {
+                    const std::optional<int64_t> offset = OffsetAt(played, from);
+                    ASSERT_TRUE(offset) << from / kSecond << " s";
+                    if (std::abs(*offset) > kInStep)
+                    {
+                        ADD_FAILURE() << "the sound " << *offset / kMs << " ms off its pictures at " << from / kSecond << " s";
+                        break;
+                    }
+                }
+                EXPECT_EQ(log.Count("Hz"), 0u) << log.Text();
+            }
 }
 
 // A camera that gives only one of the two things that put its tracks against each other, RTP-Info or sender reports, and clocks
@@ -3649,17 +3973,19 @@ TEST(MediaClock, KeepsInStepOnOriginsAloneOrOnReportsAloneAroundTheSlew)
 namespace
 {
 
-// 200 s of a sound in blocks of `samples` whose clock runs `ppm` off, with no reports, each packet up to `most` late.
-LaidPattern JitteredBlocks(int64_t samples, int ppm, bool origins, int64_t most)
+// 200 s of a sound in blocks of `samples` whose clock runs `ppm` off, with no reports, each packet up to `most` late, drawn
+// afresh for each `seed`.
+LaidPattern JitteredBlocks(int64_t samples, int ppm, bool origins, int64_t most, int seed = 0)
 {
+    const int64_t shift = seed * 7'919 * kMs;
     return {.name = std::to_string(samples * 1000 / kAudioRate) + " ms blocks, a sound clock " + std::to_string(ppm) +
                     " ppm off, " + (origins ? "true origins" : "nothing to go by") + ", no reports, jitter of up to " +
-                    std::to_string(most / kMs) + " ms",
+                    std::to_string(most / kMs) + " ms" + (seed > 0 ? ", seed " + std::to_string(seed) : ""),
             .speed = 1 + ppm / 1e6,
             .origins = origins,
             .packetSamples = samples,
             .packetsABlock = 1,
-            .delay = [most](Track track, int64_t sent) { return DrawnJitter(track, sent) * most / (60 * kMs); },
+            .delay = [most, shift](Track track, int64_t sent) { return DrawnJitter(track, sent + shift) * most / (60 * kMs); },
             .length = 200 * kSecond};
 }
 
@@ -3937,6 +4263,53 @@ TEST(MediaClock, GivesLongBlocksOfSoundOfAClockWithinTheSlewNoRateUnderJitter)
                 }
 }
 
+// A sound in blocks of a tenth to a quarter of a second gives a window of its arrivals 8 to 20 blocks, whose least delay under
+// 60 to 100 ms of jitter scatters by some milliseconds, and over a run of minutes six such windows lie near a line beyond the
+// slew by chance now and then. A clock within the slew, with true origins or nothing to go by, is given no rate for it, nothing
+// is said, and its sound stays by its pictures, once its first blocks are given, within what the line under its delays finds.
+TEST(MediaClock, GivesShortBlocksOfSoundUnderMuchJitterNoRateThatTheirWindowsDrawByChance)
+{
+    for (const int64_t samples : {int64_t{800}, int64_t{2000}})
+        for (const bool origins : {true, false})
+            for (const int64_t most : {60 * kMs, 100 * kMs})
+                for (const int ppm : {0, 300, -300, 500, -500})
+                    for (int seed = 1; seed <= 8; ++seed)
+                    {
+                        const LaidPattern pattern = JitteredBlocks(samples, ppm, origins, most, seed);
+                        SCOPED_TRACE(pattern.name);
+                        const test::LogCapture log(LogLevel::Warning);
+                        const Laid laid = LayTheSound(pattern);
+                        ASSERT_FALSE(laid.sound.empty());
+                        const int64_t worst = WorstOffPictures(laid, 10 * kSecond);
+                        EXPECT_LE(std::abs(worst), most < 100 * kMs ? 25 * kMs : 50 * kMs) << worst / kMs << " ms";
+                        EXPECT_EQ(log.Count("rtsp (warning)"), 0u) << log.Text();
+                    }
+}
+
+// A sound in blocks of half a second to two seconds whose clock runs 0.3 % fast, with true reports that say so: its windows of
+// one block or a few take no rate under jitter, but its own anchor, by which its steps are judged, must not drift from it by
+// 3 ms a second until a quarter of a second reads as a step. Its reports' rate is said once, nothing else, and once the reports
+// and the floor of its blocks have found the rate the sound stays by its pictures.
+TEST(MediaClock, KeepsLongBlocksOfASoundClockOffBeyondTheSlewWithReportsFromReadingAsAStep)
+{
+    for (const int64_t samples : {int64_t{4000}, int64_t{8000}, int64_t{16000}})
+        for (const bool origins : {true, false})
+            for (const int64_t most : {30 * kMs, 60 * kMs, 100 * kMs})
+            {
+                LaidPattern pattern = JitteredBlocks(samples, 3000, origins, most);
+                pattern.reports = true;
+                pattern.name.replace(pattern.name.find(", no reports"), 12, ", true reports");
+                SCOPED_TRACE(pattern.name);
+                const test::LogCapture log(LogLevel::Warning);
+                const Laid laid = LayTheSound(pattern);
+                ASSERT_FALSE(laid.sound.empty());
+                const int64_t worst = WorstOffPictures(laid, 20 * kSecond);
+                EXPECT_LE(std::abs(worst), kInStep) << worst / kMs << " ms";
+                EXPECT_EQ(log.Count("rtsp (warning)"), 1u) << log.Text();
+                EXPECT_EQ(log.Count("the sender reports put the clock of its audio track at 8024 Hz"), 1u) << log.Text();
+            }
+}
+
 // A track that starts some time after the other, as a camera that sends its sound once its pictures run, joins the anchor that
 // the other's first frames have set, perhaps while they are still spreading a move of it (a run that settled on a frame less
 // delayed than its first ones): it takes the other's course, and is in step with it from its first frame, over UDP or TCP, with
@@ -4047,4 +4420,120 @@ TEST(MediaClock, TakesNoRateFromTheLineThatAJitteredOpeningDrawsByChance)
                     << static_cast<double>(*from) / kMs << " ms";
             }
         }
+}
+
+// Under jitter of 100 to 300 ms, drawn afresh for each frame, uniform from none (one-sided) or about its middle (two-sided), on
+// the one connection that keeps the frames in the order sent: a window's least delay scatters by tens of milliseconds, and
+// where the measure begins again at every window that leaves the line, half a dozen windows lie near a line some tenths of a
+// percent off now and then. True clocks, of both tracks or of one, on RTP-Info or nothing, with reports or without, are given no
+// rate and no step, and with reports the sound keeps by its pictures. A clock 0.1 to 0.5 % off is never said to step (its RTP
+// times go on at their spacing), and a rate said for it is said once, within what the evidence can measure: the scatter of the
+// least delays (up to some 45 ms) over half the time that showed it (half a minute or more), 0.15 %.
+TEST(MediaClock, SaysNoRateNorStepUnderJitterThatTheClockDoesNotShow)
+{
+    struct Clock
+    {
+        const char* name;
+        double videoSpeed;
+        double audioSpeed;
+        bool video;
+        bool audio;
+    };
+    const std::array clocks{Clock{"true clocks", 1, 1, true, true},
+                            Clock{"pictures alone, true", 1, 1, true, false},
+                            Clock{"sound alone, true", 1, 1, false, true},
+                            Clock{"sound 0.5 % fast", 1, 1.005, true, true},
+                            Clock{"pictures 0.3 % slow", 0.997, 1, true, true},
+                            Clock{"pictures 0.1 % fast", 1.001, 1, true, true},
+                            Clock{"sound alone, 0.5 % fast", 1, 1.005, false, true},
+                            Clock{"sound alone, 0.3 % slow", 1, 0.997, false, true},
+                            Clock{"pictures alone, 0.5 % fast", 1.005, 1, true, false}};
+    constexpr double kFigureWithin = 0.0015;
+    for (const int64_t most : {100 * kMs, 150 * kMs, 200 * kMs, 300 * kMs})
+        for (const bool twoSided : {false, true})
+            for (const Origins origins : {Origins::None, Origins::True})
+                for (const bool reports : {false, true})
+                    for (const Clock& clock : clocks)
+                    {
+                        Pattern pattern{.name = std::string(clock.name) + ", " + std::to_string(most / kMs) + " ms " +
+                                                (twoSided ? "two-sided" : "one-sided") +
+                                                (origins == Origins::True ? ", rtp-info" : "") + (reports ? ", reports" : ""),
+                                        .length = 120 * kSecond,
+                                        .delay =
+                                            [most, twoSided](Track track, int64_t sent) {
+                                                if (!twoSided)
+                                                    return DrawnJitter(track, sent) * most / (60 * kMs);
+                                                return (DrawnJitter(track, sent) + DrawnJitter(track, ~sent)) * most /
+                                                       (120 * kMs);
+                                            },
+                                        .audioSpeed = clock.audioSpeed,
+                                        .reports = reports,
+                                        .origins = origins,
+                                        .videoSpeed = clock.videoSpeed};
+                        pattern.sends = [&clock](Track track, int64_t) {
+                            return track == Track::Audio ? clock.audio : clock.video;
+                        };
+                        SCOPED_TRACE(pattern.name);
+                        const test::LogCapture log(LogLevel::Warning);
+                        const Played played = Play(pattern);
+                        EXPECT_FALSE(log.Contains("stepped")) << log.Text();
+                        const bool exact = clock.videoSpeed == 1 && clock.audioSpeed == 1;
+                        if (exact)
+                        {
+                            EXPECT_EQ(log.Text(), "");
+                            for (int64_t at = 0;
+                                 clock.video && clock.audio && (reports || origins == Origins::True) && at < pattern.length;
+                                 at += kSecond)
+                                if (const std::optional<int64_t> offset = OffsetAt(played, at);
+                                    at >= 5 * kSecond && offset && std::abs(*offset) > kInStep)
+                                {
+                                    ADD_FAILURE()
+                                        << "the sound " << *offset / kMs << " ms off its pictures at " << at / kSecond << " s";
+                                    break;
+                                }
+                            continue;
+                        }
+                        EXPECT_LE(log.Count("rtsp (warning)"), 1u) << log.Text();
+                        const bool sound = clock.audioSpeed != 1;
+                        for (const double hz : RatesSaid(log.Text()))
+                        {
+                            const double rate = sound ? kAudioRate * clock.audioSpeed : kVideoRate * clock.videoSpeed;
+                            EXPECT_LE(std::abs(hz / rate - 1), kFigureWithin) << log.Text();
+                        }
+                    }
+}
+
+// A sender that has just started may pair the clocks of its first report some milliseconds off: a first report of the sound 10
+// or 20 ms early or late, with the reports every 1, 5 or 10 s, true RTP-Info or none, under no jitter or up to 60 ms of it, in
+// blocks of 20 or 250 ms, of a true clock or one 0.3 % fast. The first report is one point, and the reports after it, on their
+// line, show that it was off: they give the sound's rate and place afresh, and no jump of the reports is said. From 20 s on the
+// sound is by its pictures, and the only warning is the rate of a clock that is off.
+TEST(MediaClock, TakesAnOffFirstReportOfTheSoundForOnePointNotForARateOrAJump)
+{
+    for (const int64_t off : {10 * kMs, -10 * kMs, 20 * kMs, -20 * kMs})
+        for (const int64_t every : {kSecond, 5 * kSecond, 10 * kSecond})
+            for (const bool origins : {true, false})
+                for (const int64_t most : {int64_t{0}, 60 * kMs})
+                    for (const int64_t samples : {int64_t{160}, int64_t{2000}})
+                        for (const int ppm : {0, 3000})
+                        {
+                            LaidPattern pattern = JitteredBlocks(samples, ppm, origins, most);
+                            pattern.reports = true;
+                            pattern.reportEvery = every;
+                            pattern.reportOff = [off](Track track, int index) {
+                                return index == 0 && track == Track::Audio ? off : 0;
+                            };
+                            pattern.name.replace(pattern.name.find(", no reports"), 12,
+                                                 ", reports every " + std::to_string(every / kSecond) + " s, the sound's first " +
+                                                     std::to_string(std::abs(off) / kMs) + (off > 0 ? " ms early" : " ms late"));
+                            SCOPED_TRACE(pattern.name);
+                            const test::LogCapture log(LogLevel::Warning);
+                            const Laid laid = LayTheSound(pattern);
+                            ASSERT_FALSE(laid.sound.empty());
+                            const int64_t worst = WorstOffPictures(laid, 20 * kSecond);
+                            EXPECT_LE(std::abs(worst), kInStep) << worst / kMs << " ms";
+                            const size_t rate = log.Count("the sender reports put the clock of its audio track at 8024 Hz");
+                            EXPECT_EQ(rate, ppm == 0 ? 0u : 1u) << log.Text();
+                            EXPECT_EQ(log.Count("rtsp (warning)"), rate) << log.Text();
+                        }
 }

@@ -954,8 +954,8 @@ TEST_P(RtspClientScript, SaysOnceThatTheSenderStartedAgainAndKeepsItsTimesGoingO
         << log.Text();
     EXPECT_THAT(frames, ElementsAre("a", "b", "c", "d"));
     EXPECT_EQ(times, PictureTimes({9000, 12'600, 16'200, 19'800}));
-    EXPECT_EQ(CountSaid("warning", "the rtp sender of its video track started again, as ssrc 00000002; its times go on from its "
-                                   "last frame"),
+    EXPECT_EQ(CountSaid("warning", "the rtp sender of its video track started again, as ssrc 00000002; its frames go on where "
+                                   "their arrival and its sender reports put them"),
               1u)
         << log.Text();
     EXPECT_EQ(log.Count("rtsp (warning)"), 1u) << log.Text();
