@@ -61,6 +61,8 @@ constexpr int64_t kReportRateSaid = 10 * kSecond; // before it is said
 // or half of that. The least delays are kept for it in half seconds, over more than the longest time between two reports.
 constexpr int64_t kLeanSpan = 2 * kSecond;
 constexpr size_t kRecentGroups = 30;
+// The least of them that bound the clock's rate.
+constexpr size_t kRecentFloor = 4;
 // A report whose RTP time lies this much from the last frame's tells of a clock that the frames have not shown yet, as when the
 // sender's clock steps and its report comes before its next frame: it is left, and the frames are waited for.
 constexpr int64_t kReportAhead = MediaClock::kMaxTrackLag;
@@ -474,7 +476,8 @@ void MediaClock::TakeReport(TTrack& clock, uint64_t ntpTime, uint32_t rtpTimesta
     if (!m_firstNtpTime)
         m_firstNtpTime = ntpTime;
     const int64_t wallTime = ReportWallTime(ntpTime);
-    const std::optional<int64_t> expected = clock.GetWallTime(rtpTimestamp);
+    const std::optional<int64_t> expected =
+        clock.report ? clock.GetWallTime(rtpTimestamp) : WallTimeByOrigins(clock, wallTime - clock.correction, rtpTimestamp);
     const bool entering = !IsInStep() && (!m_originsFalse || m_originsLeftForRate) &&
                           std::ranges::all_of(m_tracks, [](const TTrack& track) { return track.IsThere() && track.origin; });
     m_enteredBy.reset();
@@ -840,8 +843,97 @@ void MediaClock::RateByOrigins()
         return;
     // Beyond what a clock can run at, the origins were not of one instant after all.
     const double rate = static_cast<double>(ticks) * kSecond / static_cast<double>(span);
-    if (std::abs(rate / sound.clockRate - 1) <= kMaxEarlyDrift)
+    if (std::abs(rate / sound.clockRate - 1) > kMaxEarlyDrift)
+        return;
+    // The report before on the same line shows the report as true: the sound goes onto it, and keeps nothing of a point before.
+    if (OnOriginLine(sound, instant, rate))
+    {
         sound.originRate = rate;
+        if (std::abs(pictures.settle) <= kReportNoise)
+            sound.settle = 0;
+        return;
+    }
+    // Else the origins carry the sound at the rate held, and its report moves it from there by the slew.
+    sound.originRate = OriginRateHeld(sound, rate);
+    if (sound.originRate == rate || std::abs(pictures.settle) > kReportNoise)
+        return;
+    if (const std::optional<int64_t> placed = WallTimeByOrigins(sound, sound.report->wallTime, sound.report->rtpTimestamp))
+    {
+        sound.settle = *placed - sound.report->wallTime;
+        sound.settleRate = sound.RateInUse();
+    }
+}
+
+// Whether the sound's report before its last lies on the line from the origins' instant to the last, as exactly as reports do.
+bool MediaClock::OnOriginLine(const TTrack& sound, int64_t instant, double rate)
+{
+    const std::optional<TReport>& before = sound.stretchStart;
+    if (!before || before->wallTime >= sound.report->wallTime)
+        return false;
+    const int32_t ticks = static_cast<int32_t>(before->rtpTimestamp - *sound.origin);
+    const int64_t span = sound.report->wallTime - before->wallTime;
+    const int64_t off = before->wallTime - instant - std::llround(static_cast<double>(ticks) * kSecond / rate);
+    return ticks > 0 && std::abs(off) <= kReportNoise + span * kMaxSlewPpm / static_cast<int64_t>(kMillion);
+}
+
+// Where the origins put the sound's first report on the wall clock of the pictures' reports, which date their instant: a first
+// report that its sender paired off moves the sound from there by the slew alone, as a report off its track's line does, until
+// the reports after it, or its arrivals, give its rate (OriginRateHeld).
+std::optional<int64_t> MediaClock::WallTimeByOrigins(const TTrack& clock, int64_t wallTime, uint32_t rtpTimestamp) const
+{
+    const TTrack& pictures = Get(Track::Video);
+    if (&clock != &Get(Track::Audio) || !clock.origin || !pictures.origin || !pictures.report ||
+        (m_originsFalse && !m_originsLeftForRate) || std::ranges::any_of(m_tracks, &TTrack::held))
+        return std::nullopt;
+    const int32_t ticks = static_cast<int32_t>(rtpTimestamp - *clock.origin);
+    const int64_t placed =
+        *pictures.GetWallTime(*pictures.origin) + std::llround(static_cast<double>(ticks) * kSecond / clock.RateInUse());
+    // Further from the report than a sender pairs its clocks off, the origins or the arrivals that placed the sound were off.
+    return std::abs(placed - wallTime) <= kSpreadMost ? std::optional(placed) : std::nullopt;
+}
+
+// A report is one point, and the rate from the origins' instant to it a line through a single report, which its sender may have
+// paired some milliseconds off: over the seconds to a first report, 10 ms is a rate 0.4 % off. The rate is taken where the report
+// before lies on the same line, as exactly as reports do, or where the sound's own arrivals bear it out: on a calm link the least
+// delays of its half seconds bound its rate within the slew long before a second report, and a rate that they leave out is the
+// report's error, of which the sound takes only what they allow, where they leave the rate in use out too. Where they allow both,
+// as under much jitter, a rate that leaves the one in use by more than the slew waits for the next report, and the report is held
+// as the one point that it is (its settle, which the slew gives back). The rate to carry the sound at, 0 for the one in use.
+double MediaClock::OriginRateHeld(const TTrack& sound, double rate) const
+{
+    const double inUse = sound.clockRate / sound.own.ratio;
+    const std::optional<TSlopes> slopes = RecentSlopes(sound);
+    const auto slopeOf = [&](double each) { return sound.clockRate / each - 1; };
+    const auto allows = [&](double each) { return slopeOf(each) >= slopes->least && slopeOf(each) <= slopes->most; };
+    if (!slopes || allows(rate) || !PicturesOnTheirRate())
+        return rate;
+    if (allows(inUse))
+        return 0;
+    return sound.clockRate / (1 + std::clamp(slopeOf(rate), slopes->least, slopes->most));
+}
+
+// Whether the pictures' own arrivals allow the rate that dates the origins' instant: else the rate from that instant to the
+// sound's report is of the pictures' clock as much as of the sound's, and keeps the sound with the pictures as their times stand.
+bool MediaClock::PicturesOnTheirRate() const
+{
+    const TTrack& pictures = Get(Track::Video);
+    const std::optional<TSlopes> slopes = RecentSlopes(pictures);
+    const double slope = pictures.clockRate / pictures.RateInUse() - 1;
+    return slopes && slope >= slopes->least && slope <= slopes->most;
+}
+
+// The slopes that the least delays of the track's last half seconds allow its clock's line, against the rate of its sdp: of
+// those since a queue of either track drained, which fell faster than any clock runs.
+auto MediaClock::RecentSlopes(const TTrack& clock) const -> std::optional<TSlopes>
+{
+    int64_t since = INT64_MIN;
+    for (const TTrack& each : m_tracks)
+        since = std::max(since, each.own.drainedAt.value_or(INT64_MIN));
+    std::vector<TPoint> groups;
+    for (const TRecentGroup& group : clock.recent)
+        if (group.arrival > since)
+            groups.push_back({.media = group.media, .delay = group.arrival - group.media});
+    return groups.size() < kRecentFloor ? std::nullopt : FloorSlopes(groups);
 }
 
 // Frames that come together over more of their media time than a busy server gathers were held by the link, and so were those

@@ -97,9 +97,18 @@
 // it, gives the new rate exactly. So the track lacks what the new rate makes until the first report after the change, and not
 // until the second. Through a link that holds what it is sent, the least delays are those of its releases, and tell nothing.
 // With origins, the pictures' first report dates their instant on the source's wall clock, so that the sound's first
-// report gives its true rate against them at once, before its reports span enough to measure it, and each report after it
-// gives that rate afresh, as the report stands where the pictures stand on their reports' line: a first report that its sender
-// paired some milliseconds off is one point, whose rate the next report takes back, and no jump; but not through a link that
+// report gives its rate against them at once, before its reports span enough to measure it, and each report after it
+// gives that rate afresh, as the report stands where the pictures stand on their reports' line. But a report is one point,
+// which its sender may have paired some milliseconds off (10 ms over the seconds to a first report is a rate 0.4 % off): the
+// line from the instant to a single report is the sound's rate where the report before lies on it too, as exactly as reports
+// do, or where the sound's own arrivals bear it out (OriginRateHeld). On a calm link the least delays of its last half seconds
+// bound its rate within the slew long before a second report (RecentSlopes): a line that they leave out is the report's error,
+// and the sound keeps the rate in use, or, where they leave that out too, takes the rate nearest the line that they allow; the
+// origins carry it at that rate from the instant, and the report moves it from there by the slew, as a report off its track's
+// line does (its first too: WallTimeByOrigins), so that no single report tilts the sound, nor reads as a jump. Under a jitter
+// that lets the arrivals allow both, the line is taken, as a clock 0.5 % off with true reports needs, and the next report takes
+// back what an off one gave; so it is where the pictures' own arrivals leave out the rate that dated the instant, which makes
+// the line the pictures' as much as the sound's, and keeps the sound where the pictures' times stand. Not through a link that
 // holds what it is sent and lets it through at once, as bunches of frames that come together over more media time than a busy
 // server gathers show, or a track's frames that come only in bunches of a few, one after the other, for a second, as a link
 // that holds them for a tenth of a second brings them (where a jitter that holds back the frames behind a late one, as over
@@ -740,6 +749,11 @@ private:
     static void NoteRecent(TTrack& clock, int64_t media, int64_t arrival);
     static void LeaveRatedLine(TTrack& clock);
     void RateByOrigins();
+    std::optional<int64_t> WallTimeByOrigins(const TTrack& clock, int64_t wallTime, uint32_t rtpTimestamp) const;
+    // What the rate from the origins' instant to the sound's last report leaves of its clock's rate, 0 for none.
+    double OriginRateHeld(const TTrack& sound, double rate) const;
+    static bool OnOriginLine(const TTrack& sound, int64_t instant, double rate);
+    bool PicturesOnTheirRate() const;
     static void NoteBunch(TTrack& clock, int64_t media, int64_t arrival);
     void NoteRelease(Track track, int64_t media, int64_t arrival);
     void EndPiece();
@@ -779,6 +793,7 @@ private:
         double likeliest = 0;
     };
     static std::optional<TSlopes> FloorSlopes(const std::vector<TPoint>& groups);
+    std::optional<TSlopes> RecentSlopes(const TTrack& clock) const;
     static std::optional<int64_t> FloorAt(const TAnchor& anchor, const TTrack& track, int64_t media);
     static std::optional<TLine> EarlyLine(const TAnchor& anchor, size_t& from);
     static std::optional<double> EarlyDrift(const TAnchor& anchor);

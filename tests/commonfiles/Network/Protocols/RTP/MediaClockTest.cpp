@@ -4537,3 +4537,41 @@ TEST(MediaClock, TakesAnOffFirstReportOfTheSoundForOnePointNotForARateOrAJump)
                             EXPECT_EQ(log.Count("rtsp (warning)"), rate) << log.Text();
                         }
 }
+
+// The same on RTP-Info over a calm link, with either track's first report off: 10 or 20 ms early or late (the sound's 35 ms as
+// well), the reports every 1, 5 or 10 s, in blocks of 20 or 250 ms, of a true clock or one 0.3 % fast. The origins date the
+// sound against the pictures' instant; the rate from that instant to a single report is no rate where the sound's arrivals leave
+// it out, and the report is then one point, which moves the sound by the slew; a clock that is off takes the rate that its
+// arrivals allow, and its reports' rate once two agree. So from its first frame on the sound is within 20 ms of its pictures (a
+// report 35 ms off moves it by less than that), and the only warning is the rate of a clock that is off.
+TEST(MediaClock, HoldsAnOffFirstReportOnRtpInfoForOnePointWhereTheArrivalsLeaveItsRateOut)
+{
+    for (const Track track : {Track::Audio, Track::Video})
+        for (const int64_t off : {10 * kMs, -10 * kMs, 20 * kMs, -20 * kMs, 35 * kMs, -35 * kMs})
+            for (const int64_t every : {kSecond, 5 * kSecond, 10 * kSecond})
+                for (const int64_t samples : {int64_t{160}, int64_t{2000}})
+                    for (const int ppm : {0, 3000})
+                    {
+                        // Two reports of the pictures 35 ms apart are beyond what a sender's two clocks disagree by.
+                        if (track == Track::Video && std::abs(off) > kInStep)
+                            continue;
+                        LaidPattern pattern = JitteredBlocks(samples, ppm, true, 0);
+                        pattern.reports = true;
+                        pattern.reportEvery = every;
+                        pattern.reportOff = [off, track](Track each, int index) { return index == 0 && each == track ? off : 0; };
+                        pattern.length = 60 * kSecond;
+                        pattern.name.replace(pattern.name.find(", no reports"), 12,
+                                             ", reports every " + std::to_string(every / kSecond) + " s, the " +
+                                                 (track == Track::Audio ? "sound's" : "pictures'") + " first " +
+                                                 std::to_string(std::abs(off) / kMs) + (off > 0 ? " ms early" : " ms late"));
+                        SCOPED_TRACE(pattern.name);
+                        const test::LogCapture log(LogLevel::Warning);
+                        const Laid laid = LayTheSound(pattern);
+                        ASSERT_FALSE(laid.sound.empty());
+                        const int64_t worst = WorstOffPictures(laid, 0);
+                        EXPECT_LE(std::abs(worst), std::max(kInStep, std::abs(off) - kMs)) << worst / kMs << " ms";
+                        const size_t rate = log.Count("the sender reports put the clock of its audio track at 8024 Hz");
+                        EXPECT_EQ(rate, ppm == 0 ? 0u : 1u) << log.Text();
+                        EXPECT_EQ(log.Count("rtsp (warning)"), rate) << log.Text();
+                    }
+}
