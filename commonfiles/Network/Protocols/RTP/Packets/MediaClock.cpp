@@ -3,6 +3,7 @@
 #include "Network/Protocols/RTP/Packets/QVRTPPacket.h"
 #include "System/Log.h"
 #include "System/QVTime.h"
+#include "System/WallCourse.h"
 #include "platform/Clock.h"
 
 #include <algorithm>
@@ -268,7 +269,7 @@ uint64_t MediaClock::WallTimeOf(int64_t placed)
             wall = now;
         }
     }
-    return static_cast<uint64_t>(static_cast<int64_t>(wall) + placed - tick);
+    return static_cast<uint64_t>(placed + WallCourse::Shared().Follow(tick, wall, apart <= kCloseUs));
 }
 
 MediaClock::MediaClock(const MediaClock& other)
