@@ -1,9 +1,12 @@
 #include "System/WallCourse.h"
 
 #include "System/Log.h"
+#include "System/QVTime.h"
+#include "platform/Clock.h"
 
 #include <algorithm>
 #include <cstdlib>
+#include <limits>
 
 namespace
 {
@@ -12,6 +15,42 @@ constexpr int64_t kMillion = 1'000'000;
 constexpr int kReadAttempts = 64; // past them a writer that lost the processor holds the course, and the wall clock is read
 
 } // namespace
+
+auto WallCourse::ReadClocks() -> TReading
+{
+    // The readings take a microsecond or so; a pair further apart than this was cut by another thread, and is read again.
+    constexpr int64_t kCloseUs = 20;
+    constexpr int kReadings = 8;
+    constexpr int64_t kUnitsPerMicrosecond = kUnitsPerSecond / kMillion;
+    int64_t apart = std::numeric_limits<int64_t>::max();
+    TReading reading;
+    for (int attempt = 0; attempt < kReadings && apart > kCloseUs; ++attempt)
+    {
+        const int64_t before = platform::TickUs();
+        const uint64_t now = GetCurrentFileTime();
+        const int64_t after = platform::TickUs();
+        if (after - before < apart)
+        {
+            apart = after - before;
+            reading.tick = (before + after) * kUnitsPerMicrosecond / 2;
+            reading.wall = now;
+        }
+    }
+    reading.close = apart <= kCloseUs;
+    return reading;
+}
+
+uint64_t WallCourse::WallTimeOf(int64_t tick)
+{
+    const TReading reading = ReadClocks();
+    return static_cast<uint64_t>(tick + Shared().Follow(reading.tick, reading.wall, reading.close));
+}
+
+uint64_t WallCourse::Now()
+{
+    const TReading reading = ReadClocks();
+    return static_cast<uint64_t>(reading.tick + Shared().Follow(reading.tick, reading.wall, reading.close));
+}
 
 WallCourse& WallCourse::Shared()
 {

@@ -20,6 +20,14 @@
 
 class WallCourse
 {
+    struct TReading
+    {
+        int64_t tick = 0; // at the wall clock's reading
+        uint64_t wall = 0;
+        bool close = false;
+    };
+    static TReading ReadClocks();
+
 public:
     static constexpr int64_t kMaxSlewPpm = 500;
     static constexpr int64_t kUnitsPerSecond = 10'000'000; // of FILETIME, and of the ticks that are given
@@ -30,6 +38,13 @@ public:
     // The wall time (FILETIME) less the ticks (in the same units) to date an instant by, from a reading of the wall clock that
     // gave `wall` at `tick`. `close`: the reading's two clocks were read close together.
     int64_t Follow(int64_t tick, uint64_t wall, bool close);
+
+    // The wall time (FILETIME) of an instant on the ticks (in the units above), on the shared course: the wall clock is read
+    // between two readings of the ticks that lie close together, so that a thread that loses the processor between the two
+    // clocks moves nothing. Now is the instant of the reading itself: what everything that the server stamps is dated by, so
+    // that a camera's frames, its events and what has no clock of its own keep one time after the wall clock was set.
+    static uint64_t WallTimeOf(int64_t tick);
+    static uint64_t Now();
 
     static WallCourse& Shared();
 

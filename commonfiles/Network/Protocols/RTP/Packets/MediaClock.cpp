@@ -250,26 +250,7 @@ std::optional<int64_t> MediaClock::TTrack::GetWallTime(uint32_t rtpTimestamp) co
 
 uint64_t MediaClock::WallTimeOf(int64_t placed)
 {
-    // The readings take a microsecond or so; a pair further apart than this was cut by another thread, and is read again.
-    constexpr int64_t kCloseUs = 20;
-    constexpr int kReadings = 8;
-    constexpr int64_t kUnitsPerMicrosecond = 10;
-    int64_t apart = std::numeric_limits<int64_t>::max();
-    int64_t tick = 0; // in units, at the wall clock's reading
-    uint64_t wall = 0;
-    for (int reading = 0; reading < kReadings && apart > kCloseUs; ++reading)
-    {
-        const int64_t before = platform::TickUs();
-        const uint64_t now = GetCurrentFileTime();
-        const int64_t after = platform::TickUs();
-        if (after - before < apart)
-        {
-            apart = after - before;
-            tick = (before + after) * kUnitsPerMicrosecond / 2;
-            wall = now;
-        }
-    }
-    return static_cast<uint64_t>(placed + WallCourse::Shared().Follow(tick, wall, apart <= kCloseUs));
+    return WallCourse::WallTimeOf(placed);
 }
 
 MediaClock::MediaClock(const MediaClock& other)
