@@ -333,8 +333,9 @@ void RtpReceiver::KeepReport(uint32_t ssrc, uint64_t ntpTime, uint32_t rtpTimest
 
 void RtpReceiver::ReadyKeptReport(uint32_t source, int64_t arrival)
 {
-    const std::optional<TKeptReport> kept = std::exchange(m_keptReport, std::nullopt);
-    m_readyReport = kept && kept->ssrc == source ? kept : std::nullopt;
+    if (!m_keptReport || m_keptReport->ssrc != source)
+        return;
+    m_readyReport = std::exchange(m_keptReport, std::nullopt);
     m_readySince = arrival;
 }
 

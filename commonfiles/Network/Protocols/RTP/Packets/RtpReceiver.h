@@ -244,7 +244,7 @@ public:
     // A sender report of a source that has sent nothing yet, as a sender that starts again may send one before its first packet:
     // its RTP time has no place on the track's timeline until that packet comes, and the watcher hears of it (OnReport) once the
     // source's first frame has been heard of. The latest such report is kept; one of the source that sends now, or of the one
-    // that it followed, is none, and a source that comes under another SSRC forgets it.
+    // that it followed, is none.
     void KeepReport(uint32_t ssrc, uint64_t ntpTime, uint32_t rtpTimestamp);
     // How many times the sender started again since Start.
     size_t GetRestartCount() const { return m_restarts; }
