@@ -65,9 +65,8 @@
 // as the first of them is placed, once the old source's frames that still wait have their places on the line of before: that
 // frame begins a course of its own where the report puts it, no less than a spacing after the track's last frame. So a pause
 // that the sender made as it restarted is kept, in step with the other track, and nothing is said by the clock: the client says
-// the restart. With no reports the
-// arrivals are all there is; a pause that they show is kept, and one within their jitter is closed. A sender that keeps its SSRC
-// and its count and moves its RTP times stepped its clock.
+// the restart. With no reports the arrivals are all there is; a pause that they show is kept, and one within their jitter is
+// closed. A sender that keeps its SSRC and its count and moves its RTP times stepped its clock.
 //
 // While every track has had a sender report, the tracks share one anchor, on the source's wall clock that the reports give
 // (RFC 3550 6.4.1), so that they are in step as the source took them, whatever the delays of each. Before that, where the source
