@@ -386,6 +386,19 @@ void MediaClock::AddReport(Track track, uint64_t ntpTime, uint32_t rtpTimestamp)
         return;
     }
     const uint32_t followed = rtpTimestamp + clock.shift.ticks;
+    // A new source whose first frame has come is placed by its first report, which is of the source whose frames the track takes
+    // now, as the client names it, before any more of its frames are placed by their arrival: at once, or, where none of them
+    // was placed yet, as the first of them is, once the frames of the source left that still wait have their places on the line
+    // of before (PlaceFreely).
+    if (clock.restart && clock.stepByArrival)
+    {
+        clock.waitingReport.reset();
+        if (clock.lastPlacedMedia.value_or(clock.restart->left) <= clock.restart->left)
+            clock.restartReport = TWaitingReport{.ntpTime = ntpTime, .rtpTimestamp = rtpTimestamp};
+        else
+            TakeReport(clock, ntpTime, followed, true);
+        return;
+    }
     if (clock.own.set &&
         (AwayFromLastFrame(clock, followed) > kJumpLimit || (m_firstNtpTime && JumpOf(clock, ntpTime, followed))))
     {
@@ -1602,7 +1615,7 @@ void MediaClock::FollowNewSource(TTrack& clock, int64_t mediaTime, uint32_t rtpT
     clock.stretchStart.reset();
     clock.stepByArrival = true;
     clock.stepArrival.reset();
-    clock.restart = TRestart{.placed = placed, .placedTicks = beyondTicks, .most = beyond};
+    clock.restart = TRestart{.placed = placed, .placedTicks = beyondTicks, .most = beyond, .left = anchor.lastMedia};
     if (paused)
     {
         clock.stepArrival = arrival;
@@ -2192,6 +2205,17 @@ void MediaClock::LayOn(const TTrack& clock, int64_t mediaTime, int64_t duration,
 std::optional<int64_t> MediaClock::PlaceFreely(TTrack& clock, int64_t mediaTime, uint32_t rtpTimestamp, int64_t within,
                                                bool cuttable)
 {
+    // The first frame of a new source whose first report came before any of its frames was placed lies where the report puts it:
+    // that source is a new mapping of its RTP times, which its media times, put on by its arrival, do not follow, and it follows
+    // the track's last frame by no less than the track's spacing, and by no course.
+    if (clock.restartReport && !clock.restart)
+        clock.restartReport.reset();
+    const bool courseEnds = clock.restartReport && mediaTime > clock.restart->left;
+    if (courseEnds)
+    {
+        const TWaitingReport report = *std::exchange(clock.restartReport, std::nullopt);
+        TakeReport(clock, report.ntpTime, report.rtpTimestamp + clock.shift.ticks, true);
+    }
     const std::optional<int64_t> lastMedia = std::exchange(clock.lastPlacedMedia, mediaTime);
     const uint32_t lastTimestamp = std::exchange(clock.lastPlacedTimestamp, rtpTimestamp);
     const bool shared = m_shared.set && IsShared();
@@ -2204,12 +2228,13 @@ std::optional<int64_t> MediaClock::PlaceFreely(TTrack& clock, int64_t mediaTime,
     // The frame placed last, as the anchor maps the track's times now: a mapping that changed, as by a rate found or a report,
     // moves neither the spacing of the two frames nor the course.
     const int64_t lastOnMapping = !lastMedia ? media : shared ? ToShared(clock, basis, *lastMedia, lastTimestamp) : *lastMedia;
-    const int64_t spacing = SpacingOf(clock, basis, media - lastOnMapping, sinceLast, anchor.ratio);
+    const int64_t spacing = courseEnds ? Scale(clock.regularSpacing, anchor.ratio)
+                                       : SpacingOf(clock, basis, media - lastOnMapping, sinceLast, anchor.ratio);
     const int64_t line = anchor.Line(media);
     // Where the line put the last frame and the RTP time since then put this one: a mapping that changed moves the line from the
     // course as a base that moved does.
     std::optional<int64_t> course;
-    if (lastMedia && std::abs(sinceLast) <= kSettleSpread)
+    if (lastMedia && std::abs(sinceLast) <= kSettleSpread && !courseEnds)
         course = clock.lastLine +
                  (clock.placedBy == basis ? Scale(media - lastOnMapping, anchor.ratio) : Scale(sinceLast, clock.own.ratio));
     // A frame lasts as long as its RTP times say on the anchor's clock: a block of sound its samples at the rate that its clock

@@ -60,10 +60,13 @@
 // (FollowNewSource, SettleStep); within kRestartNoise of that spacing, nothing shows a pause, and it goes on at the spacing. The
 // new source's first report, at once or seconds later, places it exactly, wherever between that spacing and its first frame's
 // arrival (and a second beyond, for a least delay that the slew left late) it puts it: its frames go there at once, or spread as
-// a report a little off the course is, and the reports measure its rate afresh. So a pause that the sender made as it restarted
-// is kept, in step with the other track, and nothing is said by the clock: the client says the restart. With no reports the
-// arrivals are all there is; a pause that they show is kept, and one within their jitter is closed. A sender that keeps its SSRC
-// and its count and moves its RTP times stepped its clock.
+// a report a little off the course is, and the reports measure its rate afresh. A first report that comes before any of the new
+// source's frames was placed, as one that the sender sent before its first packet (which its receiver kept until then), is taken
+// as the first of them is placed, once the old source's frames that still wait have their places on the line of before: that
+// frame begins a course of its own where the report puts it, no less than a spacing after the track's last frame. So a pause
+// that the sender made as it restarted is kept, in step with the other track, and nothing is said by the clock: the client says
+// the restart. With no reports the arrivals are all there is; a pause that they show is kept, and one within their jitter is
+// closed. A sender that keeps its SSRC and its count and moves its RTP times stepped its clock.
 //
 // While every track has had a sender report, the tracks share one anchor, on the source's wall clock that the reports give
 // (RFC 3550 6.4.1), so that they are in step as the source took them, whatever the delays of each. Before that, where the source
@@ -586,11 +589,13 @@ private:
 
     // Of a new source placed by its first frame's arrival: how far beyond one spacing after the track's last frame it lies, in
     // media time and in RTP ticks, and how far that arrival put it at most. Its first report may place it anywhere between.
+    // `left`: the media time of the track's last frame of the source left, after which the new source's frames lie.
     struct TRestart
     {
         int64_t placed = 0;
         int64_t placedTicks = 0;
         int64_t most = 0;
+        int64_t left = 0;
     };
 
     struct TOpeningFrame
@@ -689,6 +694,8 @@ private:
         int bunchFrames = 0;             // of those frames, its last one included
         int64_t bunchesSince = 0;        // the media time of the first of its bunches of kHeldFrames or more since one of fewer
         bool held = false;               // its frames came through a link that holds what it is sent and lets it through at once
+        // The first report of a new source none of whose frames was placed yet, which waits for the first of them to be placed.
+        std::optional<TWaitingReport> restartReport;
         // The least-delayed frame of each half second of its media time, of the last seconds, the oldest first: what its
         // arrivals did between two of its reports (LeansWith).
         std::vector<TRecentGroup> recent;

@@ -1178,6 +1178,76 @@ TEST(MediaClock, KeepsASoundClockInStepByTheOrderOfTheFramesSentAfterABacklogTha
                 }
 }
 
+// Its neighbours: a backlog of none, one or three seconds that goes at once at PLAY, the pictures' queue at twice the pace of the
+// sound's, through a link that holds what it is sent for 200 ms, 500 ms or a second, with or without 60 ms of jitter beside
+// it, a sound or a picture clock 0.3 or 0.5 % off, or none, and true first reports, or one first report paired 20 ms off. The
+// sound keeps within 20 ms of its pictures from the first frame where the reports are true; where a first report is off, within
+// 25 ms until 8 s (the first stair gives the rate after the clock has drifted a block, and the slew has moved the tracks apart
+// by the report meanwhile), then within 20 ms. The pictures keep their spacing, and only the rate that is off is said, once.
+TEST(MediaClock, KeepsTheTracksInStepAfterABacklogOfSecondsThroughAHeldLinkWhicheverClockIsOff)
+{
+    constexpr int64_t kFirstStair = 25 * kMs;
+    constexpr int64_t kFound = 8 * kSecond;
+    struct Clock
+    {
+        double speed;
+        Track track;
+        const char* said;
+    };
+    const std::vector<Clock> clocks{
+        {1, Track::Audio, nullptr},
+        {1.003, Track::Audio, "audio track at 8024 Hz"},
+        {0.997, Track::Audio, "audio track at 7976 Hz"},
+        {1.005, Track::Audio, "audio track at 8040 Hz"},
+        {0.995, Track::Audio, "audio track at 7960 Hz"},
+        {1.003, Track::Video, "video track at 90270 Hz"},
+        {0.997, Track::Video, "video track at 89730 Hz"},
+        {1.005, Track::Video, "video track at 90450 Hz"},
+        {0.995, Track::Video, "video track at 89550 Hz"},
+    };
+    for (const int64_t held : {200 * kMs, 500 * kMs, kSecond})
+        for (const int64_t backlog : {int64_t{0}, kSecond, 3 * kSecond})
+            for (const Clock& clock : clocks)
+                for (const bool jitter : {false, true})
+                    for (const std::optional<Track> off :
+                         {std::optional<Track>(), std::optional(Track::Audio), std::optional(Track::Video)})
+                    {
+                        // The link lets through what it holds 2 ms before the camera is asked to send.
+                        const int64_t phase = ((-(backlog - 2 * kMs) - kArrivalStart - kBaseDelay) % held + held) % held;
+                        const Pattern pattern{
+                            .name = "bursts of " + std::to_string(held / kMs) + " ms" + (jitter ? " and jitter of 60 ms" : "") +
+                                    ", a backlog of " + std::to_string(backlog / kSecond) + " s, " +
+                                    (clock.said ? clock.said : "true clocks") +
+                                    (!off                  ? ", true reports"
+                                     : off == Track::Audio ? ", the sound's first report off"
+                                                           : ", the pictures' first report off"),
+                            .length = 40 * kSecond,
+                            .delay = [held, phase, jitter](
+                                         Track, int64_t sent) { return Burst(sent, phase, held) + (jitter ? Jitter(sent) : 0); },
+                            .audioSpeed = clock.track == Track::Audio ? clock.speed : 1,
+                            .reports = true,
+                            .origins = Origins::True,
+                            .videoSpeed = clock.track == Track::Video ? clock.speed : 1,
+                            .reportsHeld = true,
+                            .reportOff = [off](Track track, int index) { return index == 0 && track == off ? 20 * kMs : 0; },
+                            .backlog = backlog,
+                            .backlogPicturesPace = 2};
+                        SCOPED_TRACE(pattern.name);
+                        const test::LogCapture log(LogLevel::Warning);
+                        const Played played = Play(pattern);
+                        // Pictures whose clock is off and whose first report is off move onto their reports once these
+                        // measure their rate, spread at a share of each spacing.
+                        const bool moved = clock.said && clock.track == Track::Video && off == Track::Video;
+                        ExpectInStepAndEvenFromTheFirstFrame(pattern, played, moved ? 3 * kMs / 2 : kMs, off ? kFound : 0,
+                                                             kFirstStair);
+                        if (clock.said)
+                        {
+                            EXPECT_EQ(log.Count(clock.said), 1u) << log.Text();
+                        }
+                        EXPECT_EQ(log.Count("rtsp (warning)"), clock.said ? 1u : 0u) << log.Text();
+                    }
+}
+
 // The same sender, whose first reports come once the pictures' first seconds have found their clock's rate: that rate makes the
 // origins false, and the pictures move off them onto their own anchor and then onto the reports while the move of their
 // re-anchoring is still being spread. Each spread frame comes a little closer to the one before than its spacing, and that is
@@ -2583,6 +2653,8 @@ struct Restart
     bool back = false;
     int64_t pause = 0;
     bool reportInPause = false; // each track that restarts sends a report of the old source in the middle of its pause
+    // Each track that restarts sends the new source's first report before its first packet, as of the middle of its pause.
+    bool reportBeforeFirst = false;
 };
 
 struct RestartPattern
@@ -2594,6 +2666,7 @@ struct RestartPattern
     bool numbersGoOn = false;
     bool timesGoOn = false;
     bool overUdp = false;
+    bool expectOvertaking = false; // the receivers wait for packets that others overtook, as the client's over UDP do
     int64_t jitter = 17 * kMs;
     int64_t burst = 0;
 };
@@ -2621,6 +2694,7 @@ struct RestartPlay
             // comes on it as the receiver puts it, which only then is known.
             takenAt[last.timestamp] = sentAt.at(last.timestamp + last.shift);
         }
+        void OnReport(uint64_t ntpTime, uint32_t timestamp) override { clock->AddReport(track, ntpTime, timestamp); }
         MediaClock* clock = nullptr;
         std::map<uint32_t, int64_t> sentAt;
         std::map<uint32_t, int64_t> takenAt;
@@ -2663,10 +2737,11 @@ RestartPlay PlayRestarts(const RestartPattern& pattern)
                                                          : last.origin + step,
                              .number = static_cast<uint16_t>(draw())});
         }
-    const auto rtpTime = [&](Track track, int64_t taken) {
-        return sources[static_cast<size_t>(track)][restartsOf(track, taken)].origin +
+    const auto rtpTimeOf = [&](Track track, size_t source, int64_t taken) {
+        return sources[static_cast<size_t>(track)][source].origin +
                Ticks(static_cast<double>(taken), track == Track::Video ? kVideoRate : kAudioRate);
     };
+    const auto rtpTime = [&](Track track, int64_t taken) { return rtpTimeOf(track, restartsOf(track, taken), taken); };
     struct Sent
     {
         Track track;
@@ -2742,12 +2817,26 @@ RestartPlay PlayRestarts(const RestartPattern& pattern)
             receivers[0].Start(std::move(pictures), kVideoRate, &feed);
         else
             receivers[1].Start(std::make_unique<CQVRTPDecoderGeneric>(), kAudioRate, &feed);
+        if (pattern.expectOvertaking)
+            receivers[static_cast<size_t>(track)].ExpectOvertaking();
     }
 
     RestartPlay played;
     std::array<std::optional<size_t>, 2> heard; // the source of the packet that each track took last, which its reports must name
     int64_t nextReport = 2 * kSecond;
     std::array<bool, 2> reportedInPause{};
+    std::array<size_t, 2> reportedBeforeFirst{};
+    // As the client routes a report: one of the source that the track takes now goes to the clock, one of another source waits
+    // in the receiver for that source's first packet; one of the same SSRC that only counts again from a new origin is taken, as
+    // the client cannot tell.
+    const auto report = [&](Track track, size_t source, int64_t at) {
+        const auto index = static_cast<size_t>(track);
+        const uint32_t rtpTimestamp = rtpTimeOf(track, source, at);
+        if (heard[index] == source || (pattern.sameSsrc && heard[index]))
+            clock.AddReport(track, NtpTime(at), receivers[index].ToTrackTimestamp(rtpTimestamp));
+        else
+            receivers[index].KeepReport(sources[index][source].ssrc, NtpTime(at), rtpTimestamp);
+    };
     uint64_t position = 0;
     const auto take = [&](int64_t now) {
         if (clock.IsOpening(now))
@@ -2791,12 +2880,7 @@ RestartPlay PlayRestarts(const RestartPattern& pattern)
             if (phase != 0 && phase != kSecond / 2)
                 continue;
             const Track track = phase == 0 ? Track::Video : Track::Audio;
-            const auto reported = static_cast<size_t>(track);
-            // A report of another source than the one whose packets the track takes now names another SSRC, which the client
-            // drops; one of the same SSRC that only counts again from a new origin is taken, as the client cannot tell.
-            if (heard[reported] != restartsOf(track, nextReport) && !(pattern.sameSsrc && heard[reported]))
-                continue;
-            clock.AddReport(track, NtpTime(nextReport), receivers[reported].ToTrackTimestamp(rtpTime(track, nextReport)));
+            report(track, restartsOf(track, nextReport), nextReport);
         }
         for (const Restart& restart : pattern.restarts)
             if (const int64_t at = restart.at - restart.pause / 2; restart.reportInPause && pattern.reports &&
@@ -2804,7 +2888,15 @@ RestartPlay PlayRestarts(const RestartPattern& pattern)
                                                                    (each.track == Track::Video ? restart.video : restart.audio))
             {
                 reportedInPause[index] = true;
-                clock.AddReport(each.track, NtpTime(at), receivers[index].ToTrackTimestamp(rtpTime(each.track, at)));
+                report(each.track, restartsOf(each.track, at), at);
+            }
+        for (size_t source = 1; source <= pattern.restarts.size(); ++source)
+            if (const Restart& restart = pattern.restarts[source - 1];
+                restart.reportBeforeFirst && pattern.reports && each.taken >= restart.at && reportedBeforeFirst[index] < source &&
+                (each.track == Track::Video ? restart.video : restart.audio))
+            {
+                reportedBeforeFirst[index] = source;
+                report(each.track, restartsOf(each.track, restart.at), restart.at - restart.pause / 2);
             }
         heard[index] = restartsOf(each.track, each.taken);
         ++position;
@@ -3000,6 +3092,34 @@ TEST(MediaClock, KeepsThePauseOfASenderThatStartsAgain)
           .restarts = {{.at = 20 * kSecond, .pause = 300 * kMs, .reportInPause = true}}}},
         {{.name = "the sound, 700 ms, a report of the source left in the pause",
           .restarts = {{.at = 20 * kSecond, .video = false, .pause = 700 * kMs, .reportInPause = true}}}},
+        {{.name = "both, 10 ms", .restarts = {at(20 * kSecond, 10 * kMs)}}},
+        {{.name = "both, 20 ms", .restarts = {at(20 * kSecond, 20 * kMs)}}},
+        {{.name = "both, 50 ms", .restarts = {at(20 * kSecond, 50 * kMs)}}},
+        {{.name = "both, 10 ms, the first reports before the first packets",
+          .restarts = {{.at = 17'100 * kMs, .pause = 10 * kMs, .reportBeforeFirst = true}}}},
+        {{.name = "both, 20 ms, the first reports before the first packets",
+          .restarts = {{.at = 17'100 * kMs, .pause = 20 * kMs, .reportBeforeFirst = true}}}},
+        {{.name = "both, 50 ms, the first reports before the first packets",
+          .restarts = {{.at = 17'100 * kMs, .pause = 50 * kMs, .reportBeforeFirst = true}}}},
+        {{.name = "both, 300 ms, the first reports before the first packets",
+          .restarts = {{.at = 17'100 * kMs, .pause = 300 * kMs, .reportBeforeFirst = true}}}},
+        {{.name = "the sound, 700 ms, its first report before its first packet",
+          .restarts = {{.at = 17'100 * kMs, .video = false, .pause = 700 * kMs, .reportBeforeFirst = true}}}},
+        {{.name = "the pictures, 20 ms, their first report before their first packet",
+          .restarts = {{.at = 17'100 * kMs, .audio = false, .pause = 20 * kMs, .reportBeforeFirst = true}}}},
+        {{.name = "over udp, both, 50 ms, the first reports before the first packets",
+          .restarts = {{.at = 17'100 * kMs, .pause = 50 * kMs, .reportBeforeFirst = true}},
+          .overUdp = true,
+          .expectOvertaking = true}},
+        {{.name = "jitter of 60 ms, both, 20 ms, the first reports before the first packets",
+          .restarts = {{.at = 17'100 * kMs, .pause = 20 * kMs, .reportBeforeFirst = true}},
+          .jitter = 60 * kMs}},
+        {{.name = "bursts of 200 ms, both, 50 ms, the first reports before the first packets",
+          .restarts = {{.at = 17'100 * kMs, .pause = 50 * kMs, .reportBeforeFirst = true}},
+          .burst = 200 * kMs}},
+        {{.name = "both, 10 ms, no reports", .restarts = {at(20 * kSecond, 10 * kMs)}, .reports = false}},
+        {{.name = "both, 20 ms, no reports", .restarts = {at(20 * kSecond, 20 * kMs)}, .reports = false}},
+        {{.name = "both, 50 ms, no reports", .restarts = {at(20 * kSecond, 50 * kMs)}, .reports = false}},
         {{.name = "both, 100 ms, no reports", .restarts = {at(20 * kSecond, 100 * kMs)}, .reports = false}},
         {{.name = "both, 300 ms, no reports", .restarts = {at(20 * kSecond, 300 * kMs)}, .reports = false}},
         {{.name = "both, 700 ms, no reports", .restarts = {at(20 * kSecond, 700 * kMs)}, .reports = false}},
@@ -3044,7 +3164,10 @@ TEST(MediaClock, KeepsThePauseOfASenderThatStartsAgain)
                   played.blocks.end());
         // Where each track lay against what it took before the restart: the pause is kept where it stays there.
         const int64_t first = pattern.restarts.front().at - pattern.restarts.front().pause;
-        const int64_t settled = pattern.restarts.back().at + 10 * kSecond; // the reports have come by then
+        // The reports have come by then. A first report that came before the new source's first packet places it from there on,
+        // or over UDP, where a packet of the source left may still move the new one, from a second later.
+        const bool reportedFirst = pattern.reports && pattern.restarts.back().reportBeforeFirst;
+        const int64_t settled = pattern.restarts.back().at + (!reportedFirst ? 10 * kSecond : pattern.overUdp ? 2500 * kMs : 0);
         for (const auto& [name, late, taken] : {std::tuple("pictures", &played.picturesLate, &played.picturesTaken),
                                                 std::tuple("sound", &played.soundLate, &played.soundTaken)})
         {
