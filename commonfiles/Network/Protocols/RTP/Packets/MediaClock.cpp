@@ -64,6 +64,16 @@ constexpr int64_t kLeanSpan = 2 * kSecond;
 constexpr size_t kRecentGroups = 30;
 // The least of them that bound the clock's rate.
 constexpr size_t kRecentFloor = 4;
+// A clock that changes its rate within a run shows it first in the least delays of its half seconds, where they lie on their
+// floor as a calm link's do (half of those before a change within kLeanCalm of it): those since the change, kLeanAfter of them
+// over kLeanAfterSpan at least, leave the floor of the kLeanBefore before it, at least, along a line, by more than any of those
+// lay above it and than kEarlyNoise. The groups are kept over kLeanKept.
+constexpr size_t kLeanBefore = 6;
+constexpr size_t kLeanAfter = 4;
+constexpr int64_t kLeanAfterSpan = 3 * kSecond / 2;
+constexpr size_t kLeanKept = 40;
+constexpr int64_t kLeanCalm = kMillisecond;
+constexpr int64_t kLeanPause = kWindow; // of media time between two groups, across which the clock did what it did unseen
 // A report whose RTP time lies this much from the last frame's tells of a clock that the frames have not shown yet, as when the
 // sender's clock steps and its report comes before its next frame: it is left, and the frames are waited for.
 constexpr int64_t kReportAhead = MediaClock::kMaxTrackLag;
@@ -2541,6 +2551,8 @@ auto MediaClock::Feed(TAnchor& anchor, TTrack& track, int64_t media, int64_t arr
         if (slew > 0 && FallsFasterThanAClock(anchor.windowFirst, media, anchor.DelayOf(media, arrival)))
             slew = 0;
         anchor.base += slew;
+        if (own && measures)
+            FollowLean(anchor, track, media, arrival);
     }
     anchor.slewedTo = std::max(anchor.slewedTo, media);
     anchor.lastMedia = media;
@@ -2832,6 +2844,131 @@ bool MediaClock::KeepSinceRateChange(std::vector<TPoint>& points, std::optional<
         return true;
     }
     return false;
+}
+
+// A clock whose rate changes within a run, as a crystal that warms up or a clock that NTP steers does, moves the floor of its
+// delays along a line at the new rate from where it changed, and no jitter moves a floor so: a window's least delay scatters
+// above the floor, and the line of windows since the change needs seconds of them, over which the track drifts from its pictures
+// by what the slew cannot follow. So the least delay of each half second of the run is kept, and where those since a change lean
+// away from the floor of those before, beyond the slew, the track is moved onto their line at once: the windows since then make
+// its rate exact and say it. Only where the track is placed by its own anchor, its frames lie less than half a window apart, and
+// no link holds what it is sent, whose releases make the least delays their own.
+void MediaClock::FollowLean(TAnchor& anchor, const TTrack& track, int64_t media, int64_t arrival) const
+{
+    const int64_t index = media >= 0 ? media / kEarlyWindow : -((-media + kEarlyWindow - 1) / kEarlyWindow);
+    const int64_t open = anchor.leanGroup.media / kEarlyWindow;
+    const bool follows = GetBasis() == Basis::Own && !std::ranges::any_of(m_tracks, &TTrack::held) &&
+                         track.leastSpacing < kWindow / 2 && !anchor.drained;
+    const bool runBegan = !anchor.lean.empty() && anchor.lean.front().media < anchor.runStart + kSettle;
+    const bool paused = anchor.leanGroup.delay != kNoDelay && media - anchor.leanGroup.media > kLeanPause;
+    if (!follows || runBegan || paused)
+    {
+        anchor.lean.clear();
+        anchor.leanGroup = {.delay = kNoDelay};
+        anchor.leanFrames = 0;
+        if (!follows)
+            return;
+    }
+    const int64_t delay = anchor.DelayOf(media, arrival);
+    if (anchor.leanGroup.delay != kNoDelay && index <= open)
+    {
+        if (index == open && delay < anchor.leanGroup.delay)
+            anchor.leanGroup = {media, delay};
+        anchor.leanFrames += index == open;
+        return;
+    }
+    if (anchor.leanGroup.delay != kNoDelay && anchor.leanFrames >= kFloorFrames)
+    {
+        anchor.lean.push_back(anchor.leanGroup);
+        if (anchor.lean.size() > kLeanKept)
+            anchor.lean.erase(anchor.lean.begin());
+        int64_t changed = 0;
+        if (const std::optional<TLine> line = LeanSince(anchor.lean, changed))
+        {
+            const int64_t at = anchor.lean.back().media;
+            const auto fitted = static_cast<int64_t>(static_cast<double>(line->origin.delay) +
+                                                     line->slope * static_cast<double>(at - line->origin.media));
+            const int64_t least = anchor.base;
+            Rebase(anchor, at, anchor.ratio + line->slope);
+            anchor.base += std::clamp(fitted - least, -kReanchorMost, kReanchorMost);
+            // The windows before the change measured the rate before it.
+            anchor.points.clear();
+            anchor.lateWindows = 0;
+            anchor.rateMeasured = true;
+            anchor.rateHeld = false;
+            anchor.leftLine = false;
+            ForgetFloor(anchor);
+            std::erase_if(anchor.lean, [&](const TPoint& group) { return group.media < changed; });
+        }
+    }
+    anchor.leanGroup = {media, anchor.DelayOf(media, arrival)};
+    anchor.leanFrames = 1;
+}
+
+// The line from the floor of the groups before a change, where it changed, along which every group since it lies as near as
+// the groups before lay to their floor, and which leaves that floor by more than any of them did, at a slope beyond twice the
+// slew (a clock that runs off within the slew drifts from the floor of its last seconds by as much). Of the changes that the
+// groups allow, the one whose line the groups since it lie nearest: a point later than the change puts groups of the new rate
+// into the floor before, and one earlier puts groups of the old rate among the new.
+auto MediaClock::LeanSince(const std::vector<TPoint>& groups, int64_t& changed) -> std::optional<TLine>
+{
+    std::optional<TLine> nearest;
+    double nearestOff = 0;
+    for (size_t change = kLeanBefore; change + kLeanAfter <= groups.size(); ++change)
+    {
+        const auto first = groups.begin() + static_cast<std::ptrdiff_t>(change - std::min(change, 2 * kLeanBefore));
+        const auto since = groups.begin() + static_cast<std::ptrdiff_t>(change);
+        const auto span = static_cast<double>(groups.back().media - since->media);
+        if (span < static_cast<double>(kLeanAfterSpan))
+            break;
+        // The floor before: the line of those groups, as low as the lowest of them, at the rate that the track ran at then.
+        const TLine fit = FitLine(first, since);
+        std::vector<int64_t> above;
+        for (auto group = first; group != since; ++group)
+            above.push_back(static_cast<int64_t>(fit.OffBy(*group)));
+        const int64_t lowest = *std::ranges::min_element(above);
+        for (int64_t& each : above)
+            each -= lowest;
+        std::vector<int64_t> sorted = above;
+        const auto middle = sorted.begin() + static_cast<std::ptrdiff_t>(sorted.size() / 2);
+        std::ranges::nth_element(sorted, middle);
+        // Under jitter the least of half a second's frames scatters by more than a lean of some seconds shows, and a floor of a
+        // few of them lies off the clock's line by chance: the run's windows follow such a track.
+        if (*middle > kLeanCalm)
+            continue;
+        const auto noise = static_cast<double>(std::max(kEarlyNoise, *std::ranges::max_element(above)));
+        // The floor lasts until the last group that lies on it, as near as the groups do.
+        auto last = since - 1;
+        while (last != first && above[static_cast<size_t>(last - first)] > *middle)
+            --last;
+        const TPoint origin{.media = last->media, .delay = last->delay - above[static_cast<size_t>(last - first)]};
+        // The second least of the slopes to the groups since, so that no single group makes the line.
+        std::array<double, 2> slopes{std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity()};
+        for (auto group = since; group != groups.end(); ++group)
+        {
+            const double slope =
+                static_cast<double>(group->delay - origin.delay) / static_cast<double>(group->media - origin.media);
+            slopes = {std::min(slopes[0], slope), std::min(slopes[1], std::max(slopes[0], slope))};
+        }
+        const TLine line{.origin = origin, .slope = slopes[1]};
+        if ((std::abs(line.slope - fit.slope) - 2.0 * kMaxSlewPpm / kMillion) * span <= noise)
+            continue;
+        double off = 0;
+        double most = 0;
+        for (auto group = since; group != groups.end(); ++group)
+        {
+            const double each = std::abs(line.OffBy(*group));
+            off += each;
+            most = std::max(most, each);
+        }
+        off /= static_cast<double>(groups.end() - since);
+        if (most > noise || (nearest && off >= nearestOff))
+            continue;
+        nearest = line;
+        nearestOff = off;
+        changed = since->media;
+    }
+    return nearest;
 }
 
 // The line of the short windows of a run's first seconds: of them all, or where a queue that drained in those seconds left its
@@ -3397,9 +3534,11 @@ void MediaClock::Rebase(TAnchor& anchor, int64_t media, double ratio) const
     for (TPoint* point : {&anchor.orderWindow, &anchor.orderEarlier, &anchor.lastWindow})
         if (point->delay != kNoDelay)
             point->delay = moved(point->delay, point->media);
-    for (std::vector<TPoint>* points : {&anchor.points, &anchor.early})
+    for (std::vector<TPoint>* points : {&anchor.points, &anchor.early, &anchor.lean})
         for (TPoint& point : *points)
             point.delay = moved(point.delay, point.media);
+    if (anchor.leanGroup.delay != kNoDelay)
+        anchor.leanGroup.delay = moved(anchor.leanGroup.delay, anchor.leanGroup.media);
     for (TLateRead& each : anchor.lateRead)
         for (TPoint* point : {&each.least, &each.mean})
             point->delay = moved(point->delay, point->media);

@@ -21,7 +21,14 @@
 // change beyond the slew said, as the first rate is. The rate before the change is said at the figure of the windows before it,
 // where they are enough to measure it; the rate in use, which windows that the change had begun to move may have made exact
 // within the slew, blends the two, and is not said (nor, on a new run, a rate in use that the run's windows never held on their
-// line). A run that began at a rate that a run's windows measured, and whose windows
+// line). On a calm link, where the least delays of a track's half seconds lie on their floor within a millisecond or so, such
+// a change shows first in them, seconds before the windows since it are enough: those since the change lean away from the floor
+// of those before, along a line, by more than any of those lay above it, and at a slope beyond twice the slew, and the track
+// is moved onto that line at once (FollowLean, LeanSince; of a track placed by its own anchor alone, whose frames lie less
+// than half a window apart and come through no link that holds them). The windows since the move make its rate exact and say
+// it; nothing is said from the half seconds. Under jitter their least delays scatter by more than such a lean, and a floor
+// of a few of them lies off the clock's line by chance: the windows alone find the change there, as below.
+// A run that began at a rate that a run's windows measured, and whose windows
 // find a line beyond the slew from it, shows such a change too, before the windows since it are enough to leave that line: the
 // track is re-anchored where the new line puts it, whether the clock turned faster or slower, and the slew has nothing to give
 // back. A rate that only the first seconds showed may be made exact by more than the slew with no change of the clock, and keeps
@@ -471,6 +478,12 @@ private:
         int64_t floorSince = 0;  // the media time of the open group's first frame
         int64_t floorLength = 0; // of a group, in media time: groups are merged two by two as the run grows
         bool floorRateTaken = false;
+        // The least delay of each half second of the run's media time since its first seconds, the oldest first, and of the
+        // open one, with its frames: where the floor of the latest of them leaves the floor before, the clock changed its rate
+        // (FollowLean).
+        std::vector<TPoint> lean;
+        TPoint leanGroup{.delay = kNoDelay};
+        int leanFrames = 0;
     };
 
     // A frame whose last packet came at `position` on the connection that orders the tracks.
@@ -793,6 +806,10 @@ private:
     // `open`: the release that is still coming.
     static std::optional<TLine> LateReadApart(const TAnchor& pictures, const TAnchor& sound, int64_t open);
     void TakeFloorRate(TAnchor& anchor, TTrack& track, int64_t media, int64_t arrival);
+    // Moves the track onto the line of its least delays since a change of its clock's rate, once they show one.
+    void FollowLean(TAnchor& anchor, const TTrack& track, int64_t media, int64_t arrival) const;
+    // `changed`: the media time of the first group since the change.
+    static std::optional<TLine> LeanSince(const std::vector<TPoint>& groups, int64_t& changed);
     static void ForgetFloor(TAnchor& anchor);
     // The slopes of the delays that the groups' least delays allow, if they agree: the least, the most, and the likeliest.
     struct TSlopes

@@ -113,6 +113,7 @@ struct Pattern
     // as the sound's in media time, so that their order tells nothing of their instants.
     int64_t backlog = 0;
     double backlogPicturesPace = 1;
+    int64_t block = kBlock; // of sound, by its samples
 };
 
 uint32_t Ticks(double time, int rate)
@@ -208,7 +209,7 @@ int64_t ReportPhase(const Pattern& pattern, int64_t since)
 Played Play(const Pattern& pattern)
 {
     std::vector<Frame> frames;
-    const int64_t audioPeriod = std::llround(static_cast<double>(kBlock) / pattern.audioSpeed / pattern.cameraSpeed);
+    const int64_t audioPeriod = std::llround(static_cast<double>(pattern.block) / pattern.audioSpeed / pattern.cameraSpeed);
     const double videoPeriod = static_cast<double>(kSecond) / pattern.fps /
                                (pattern.picturesAtServerRate ? 1 : pattern.videoSpeed) / pattern.cameraSpeed;
     const bool changes = pattern.speedsFrom >= 0;
@@ -217,7 +218,7 @@ Played Play(const Pattern& pattern)
                        : std::llround(static_cast<double>(index) * videoPeriod);
     };
     const auto audioTaken = [&](int64_t index) {
-        return changes ? TakenAt(pattern, Track::Audio, static_cast<double>(index * kBlock)) : index * audioPeriod;
+        return changes ? TakenAt(pattern, Track::Audio, static_cast<double>(index * pattern.block)) : index * audioPeriod;
     };
     const auto sentAt = [&](Track track, int64_t taken) {
         return std::max(taken, pattern.backlog) + (track == Track::Audio ? pattern.audioLag : pattern.videoLag);
@@ -318,14 +319,15 @@ Played Play(const Pattern& pattern)
             }
             else
             {
-                const MediaClock::TBlock block = clock.PlaceBlock(frame.track, media[unplaced], frame.timestamp, kBlock).value();
-                const int64_t cut = std::min(block.over / kSample * kSample, kBlock);
+                const MediaClock::TBlock block =
+                    clock.PlaceBlock(frame.track, media[unplaced], frame.timestamp, pattern.block).value();
+                const int64_t cut = std::min(block.over / kSample * kSample, pattern.block);
                 if (cut > 0)
                     played.leftOut[frame.taken] = cut;
-                if (block.over >= kBlock)
+                if (block.over >= pattern.block)
                     continue;
                 placed = block.end;
-                start = placed - kBlock + cut;
+                start = placed - pattern.block + cut;
             }
             if (lastPlaced.contains(frame.track))
             {
@@ -3984,6 +3986,95 @@ TEST(MediaClock, TakesNoRateFromASingleReportPairedOffInTheMiddleOfARun)
                 }
                 EXPECT_EQ(log.Count("Hz"), 0u) << log.Text();
             }
+}
+
+// A clock that changes its rate in the middle of a run, by 0.1 % to 0.5 % either way, from its own rate or back to it, at 20 or
+// 40 s, with true reports every 6 s or with nothing to go by, in blocks of sound of 20 or 100 ms. On a calm link the least delays
+// of its half seconds lean away from their floor within a second or two of the change, and the track is moved onto their line:
+// the sound stays within 20 ms of its pictures throughout, where the windows of its arrivals would need some seconds of them
+// since the change. Under 60 ms of jitter those least delays scatter by more than such a lean, and the windows find the change,
+// which the sound lacks meanwhile; with reports, until the first report after it. Blocks of 100 ms under that jitter on arrivals
+// alone are left out: their windows count as single draws, and follow a change only by the floor of the run's groups.
+// Every figure said is a rate that the clock ran at.
+TEST(MediaClock, FollowsAChangeOfRateNearTheSlewOrWellBeyondIt)
+{
+    struct Change
+    {
+        const char* name;
+        double before;
+        double after;
+    };
+    const std::vector<Change> changes{{"its rate to 0.3 % fast", 1, 1.003}, {"its rate to 0.3 % slow", 1, 0.997},
+                                      {"its rate to 0.5 % fast", 1, 1.005}, {"its rate to 0.5 % slow", 1, 0.995},
+                                      {"its rate to 0.1 % slow", 1, 0.999}, {"0.5 % fast to its rate", 1.005, 1},
+                                      {"0.5 % slow to its rate", 0.995, 1}};
+    constexpr int64_t kReportsApart = 6 * kSecond;
+    constexpr int64_t kUnfoundSpan = 15 * kSecond; // of the windows under jitter, until they find the change
+    constexpr int64_t kFollowed = 30 * kSecond;    // after it, when the sound is back within 20 ms for good
+    constexpr double kReportsMeasure = 30e-6;
+    // Of the windows under 60 ms of jitter over the minute and a half of a figure, on a track whose clock ran at the rate of the
+    // figure for less than that: the two minutes leave the windows since a change at 20 s only that span.
+    constexpr double kWindowsMeasure = 350e-6;
+    for (const bool reports : {true, false})
+        for (const bool jitter : {false, true})
+            for (const int64_t block : {kBlock, 100 * kMs})
+                for (const Track track : {Track::Video, Track::Audio})
+                    for (const Change& change : changes)
+                        for (const int64_t at : {20 * kSecond, 40 * kSecond})
+                        {
+                            if (!reports && jitter && block > kBlock)
+                                continue;
+                            const bool video = track == Track::Video;
+                            const Pattern pattern{.name = std::string(video ? "a picture" : "a sound") + " clock from " +
+                                                          change.name + " at " + std::to_string(at / kSecond) + " s, " +
+                                                          (reports ? "true reports" : "nothing to go by") + ", " +
+                                                          (jitter ? "jitter of up to 60 ms" : "no jitter") + ", blocks of " +
+                                                          std::to_string(block / kMs) + " ms",
+                                                  .length = 120 * kSecond,
+                                                  .delay = jitter ? std::function(DrawnJitter)
+                                                                  : std::function([](Track, int64_t) { return int64_t{0}; }),
+                                                  .audioSpeed = video ? 1 : change.before,
+                                                  .reports = reports,
+                                                  .videoSpeed = video ? change.before : 1,
+                                                  .speedsFrom = at,
+                                                  .videoSpeedFrom = video ? change.after : 1,
+                                                  .audioSpeedFrom = video ? 1 : change.after,
+                                                  .block = block};
+                            SCOPED_TRACE(pattern.name);
+                            const test::LogCapture log(LogLevel::Warning);
+                            const Played played = Play(pattern);
+
+                            const auto lacks = [](double speed, int64_t span) {
+                                return static_cast<int64_t>(std::abs(speed - 1) * static_cast<double>(span));
+                            };
+                            for (int64_t from = reports ? 3 * kSecond : 5 * kSecond; from < pattern.length; from += kSecond / 4)
+                            {
+                                const std::optional<int64_t> offset = OffsetAt(played, from);
+                                ASSERT_TRUE(offset) << from / kSecond << " s";
+                                const bool calm = !reports && !jitter;
+                                const bool drifts = !calm && from >= at && from < at + kFollowed;
+                                const int64_t bound = kInStep + (calm        ? 0
+                                                                 : drifts    ? lacks(change.after / change.before,
+                                                                                  reports ? kReportsApart : kUnfoundSpan)
+                                                                 : from < at ? lacks(change.before, kUnfoundSpan)
+                                                                             : 0);
+                                if (std::abs(*offset) > bound)
+                                {
+                                    ADD_FAILURE() << "the sound " << *offset / kMs << " ms off its pictures at "
+                                                  << static_cast<double>(from) / kSecond << " s";
+                                    break;
+                                }
+                            }
+                            const double rate = video ? kVideoRate : kAudioRate;
+                            const double measures = reports ? kReportsMeasure : kWindowsMeasure;
+                            for (const double hz : RatesSaid(log.Text()))
+                            {
+                                const double off =
+                                    std::min(std::abs(hz - rate * change.before), std::abs(hz - rate * change.after));
+                                EXPECT_LE(off, 1 + rate * measures) << hz << " Hz\n" << log.Text();
+                            }
+                            EXPECT_LE(log.Count("rtsp (warning)"), 2u) << log.Text();
+                        }
 }
 
 // A camera that gives only one of the two things that put its tracks against each other, RTP-Info or sender reports, and clocks
