@@ -108,6 +108,14 @@ constexpr size_t kFloorGroups = 6;
 // A rate is taken first from the groups of a run's first seconds only: later, a rate that changed within the run would lie on
 // them blended with the one of before, which the run's windows tell apart (KeepSinceRateChange).
 constexpr int64_t kFloorFirstSpan = 30 * kSecond;
+// Under a jitter whose least delays scatter by more than a calm link's, the windows find no rate of some tenths of a percent in
+// minutes, and the groups take it later too, once they leave out twice the slew: a clock that changed its rate within the run
+// lies on them blended with the one of before, but far nearer than the slew would follow it.
+constexpr int64_t kLateFloorPpm = 2 * MediaClock::kMaxSlewPpm;
+// A link that holds what it is sent lets a track's frames through in releases a tenth of a second or more of their media time
+// apart; a jitter of some hundred milliseconds on one connection, where a late frame holds back those sent after it, brings
+// them in bunches too, but some tens of milliseconds apart on average, and many alone.
+constexpr int64_t kLinkRelease = 75 * kMillisecond;
 // A catch-up in the opening: frames that came this long after others, less delayed than they by more than the noise.
 constexpr int64_t kCatchUpSpan = 100 * kMillisecond;
 constexpr int64_t kCatchUpNoise = 20 * kMillisecond;
@@ -2713,6 +2721,11 @@ bool MediaClock::CloseWindow(TAnchor& anchor, TTrack& track, bool own)
         // falls; else, once the windows lie on their line, by them from then on, as a rate that changed is.
         if (anchor.floorRateTaken && sparse)
             return false;
+        // Under a jitter whose least delays scatter, windows lie on a line within a calm link's noise by chance over some
+        // seconds: the rate that the floor took is left only for one that its groups over the same media time allow too, as
+        // those since a change of the clock's rate do.
+        if (anchor.floorRateTaken && own && !FloorAllows(anchor, anchor.ratio - 1 + line.slope, points.front().media))
+            return false;
         anchor.floorRateTaken = false;
         // The rate that it ran at until then is what the windows before the change measured: the rate in use may have been made
         // exact, within the slew, on windows that the change had begun to move.
@@ -3256,6 +3269,8 @@ void MediaClock::TakeFloorRate(TAnchor& anchor, TTrack& track, int64_t media, in
     // The first seconds of a run settle, as a queue that drains; frames out of order, as B frames, lie on the line of the others.
     if (media - anchor.runStart < kSettle / 2 || (anchor.floorFrames > 0 && media < anchor.floorSince))
         return;
+    if (arrival - std::exchange(anchor.floorArrival, arrival) > kTogether && anchor.floorReleases++ == 0)
+        anchor.floorFrom = media;
     const int64_t delay = arrival - media;
     const int64_t length = std::max(anchor.floorLength, kEarlyWindow);
     // A track whose frames lie a group's length apart, as long blocks of sound, has a frame in each.
@@ -3290,7 +3305,8 @@ void MediaClock::TakeFloorRate(TAnchor& anchor, TTrack& track, int64_t media, in
     // its own anchor, which judges its steps, would drift from it as fast as its clock runs off, reports or not: its groups
     // give the rate.
     const bool windowsAlone = sparse || (!anchor.points.empty() && anchor.points.back().alone);
-    if (track.held || (track.report && !windowsAlone) || anchor.earlyShared || Other(track).own.earlyShared ||
+    const bool releasedApart = anchor.floorReleases > 0 && (media - anchor.floorFrom) / anchor.floorReleases >= kLinkRelease;
+    if ((track.held && releasedApart) || (track.report && !windowsAlone) || anchor.earlyShared || Other(track).own.earlyShared ||
         groups.size() < (sparse ? kSparsePoints : kFloorGroups) || (!anchor.floorRateTaken && anchor.ratio != 1))
         return;
     const std::optional<TSlopes> slopes = FloorSlopes(groups);
@@ -3319,10 +3335,10 @@ void MediaClock::TakeFloorRate(TAnchor& anchor, TTrack& track, int64_t media, in
     {
         // Taken once it is surely beyond the slew, and known within half of itself where the windows would find it soon
         // enough; a track whose frames come seldom takes it as soon as it is sure.
-        const double slew = static_cast<double>(kMaxSlewPpm) / kMillion;
-        if (!byReports &&
-            ((slopes->least <= slew && slopes->most >= -slew) || std::abs(slope) > kMaxEarlyDrift ||
-             (!sparse && slopes->most - slopes->least > std::abs(slope)) || media - anchor.runStart > kFloorFirstSpan))
+        const bool late = media - anchor.runStart > kFloorFirstSpan;
+        const double slew = static_cast<double>(late ? kLateFloorPpm : kMaxSlewPpm) / kMillion;
+        if (!byReports && ((slopes->least <= slew && slopes->most >= -slew) || std::abs(slope) > kMaxEarlyDrift ||
+                           (!sparse && slopes->most - slopes->least > std::abs(slope)) || (late && !slopes->scattered)))
             return;
         // The track is re-anchored where the lowest line at that rate under every group puts it.
         int64_t lowest = kNoDelay;
@@ -3373,6 +3389,7 @@ void MediaClock::ForgetFloor(TAnchor& anchor)
     anchor.floorGroup = {.delay = kNoDelay};
     anchor.floorFrames = 0;
     anchor.floorLength = 0;
+    anchor.floorReleases = 0;
 }
 
 // Each group's least delay lies above the clock's line by no more than the worst that any lies above the line under them all
@@ -3405,6 +3422,7 @@ auto MediaClock::FloorSlopes(const std::vector<TPoint>& groups) -> std::optional
     double noise = 0;
     for (const TPoint& group : groups)
         noise = std::max(noise, under.OffBy(group));
+    const bool scattered = noise > static_cast<double>(kDelayNoise);
     // The worst of few groups may lie well below the worst that such a jitter gives: the fewer, the wider the noise is taken.
     noise =
         noise * (1 + static_cast<double>(kFloorGroups) / static_cast<double>(groups.size())) + static_cast<double>(kEarlyNoise);
@@ -3421,7 +3439,19 @@ auto MediaClock::FloorSlopes(const std::vector<TPoint>& groups) -> std::optional
         return std::nullopt;
     // The least delays of many groups lie above the line by what is much alike from group to group: their own line is nearer
     // the clock's than any edge of their hull, which two of them make.
-    return TSlopes{least, most, std::clamp(FitLine(groups.begin(), groups.end()).slope, least, most)};
+    return TSlopes{least, most, std::clamp(FitLine(groups.begin(), groups.end()).slope, least, most), scattered};
+}
+
+// Whether the groups of the run's floor from `from` on, over the media time of the windows that found that slope of the clock's
+// delays, allow it: those of a clock that changed its rate within the run lie on it since the change. Under a calm link, or
+// where they are too few, or no line lies under them within their noise, they tell nothing against it.
+bool MediaClock::FloorAllows(const TAnchor& anchor, double slope, int64_t from)
+{
+    const auto first = std::ranges::find_if(anchor.floor, [from](const TPoint& group) { return group.media >= from; });
+    if (anchor.floor.end() - first < static_cast<std::ptrdiff_t>(kFloorGroups))
+        return true;
+    const std::optional<TSlopes> slopes = FloorSlopes({first, anchor.floor.end()});
+    return !slopes || !slopes->scattered || (slope >= slopes->least && slope <= slopes->most);
 }
 
 // The least delays of the windows of a clock at another rate than it says, under bursts, make a sawtooth above its line: each

@@ -215,15 +215,24 @@
 // within it out (and, where the run's windows would find it soon enough, once they know it within half of itself), at the line
 // of the groups' least delays, as a rate that the windows find: a new run begins at it, standing on the line under the groups,
 // whose groups go on measuring. Only a run's first half minute gives a first rate so: later the groups would blend a rate that
-// changed within the run with the one before, which the windows tell apart. A track in long blocks whose reports put its clock
-// beyond the slew takes their rate once the groups' bounds allow it, in that half minute or after.
+// changed within the run with the one before, which the windows tell apart; but where the groups' least delays lie further
+// above their line than a calm link's (by more than 10 ms, as under 100 to 300 ms of jitter), the windows find no rate of some
+// tenths of a percent for minutes, and the groups take one later too, once their bounds leave out twice the slew: a blend lies
+// far nearer the clock than the slew would follow it. A track in long blocks whose reports put its clock beyond the slew takes
+// their rate once the groups' bounds allow it, in that half minute or after.
 // A clock 0.5 % off is so found within some seconds under 20 ms of jitter, a sound in blocks of 2 s within 20 s, and a true
 // clock is given no rate, although its frames, which cannot overtake those sent before them on one connection, may lie near a
 // line of another slope for some seconds. The rate is made exact as the bounds leave it out, and said once the
 // groups span a minute and a half; the run's windows take it over where they lie on their line, unless the track's frames come
-// a window apart, and groups that no line lies under within their noise, of a clock that changed its rate, measure on from the
-// newer half. Where the tracks fell together in the first seconds, as a queue that drains makes them, the windows tell which
-// clock runs off, and a link that holds what it sends has rates of its own.
+// a window apart, or, where the groups' least delays scatter so, the groups over the windows' media time leave the windows'
+// rate out (half a dozen windows lie within 10 ms of a line some tenths of a percent off by chance under such a jitter; those
+// since a change of the clock's rate lie on its new rate, and so do the groups since it), and groups that no line lies under
+// within their noise, of a clock that changed its rate, measure on from the newer half. Where the tracks fell together in the
+// first seconds, as a queue that drains makes them, the windows tell which clock runs off, and a link that holds what it sends
+// has rates of its own: it lets a track's frames through in releases a tenth of a second or more of their media time apart.
+// A jitter of some hundred milliseconds on one connection, where a late frame holds back those sent after it, brings them in
+// bunches too, and such a track counts as held, but a new bunch comes some tens of milliseconds apart on average, and many
+// frames alone: the groups take its rate all the same.
 //
 // A track that moves from one anchor to another may be placed back from where it was: as a sound sent late, that its own anchor
 // or its arrival put late, moves back onto the reports. The sound that lies over what was given already is then left out
@@ -477,6 +486,12 @@ private:
         int floorFrames = 0;
         int64_t floorSince = 0;  // the media time of the open group's first frame
         int64_t floorLength = 0; // of a group, in media time: groups are merged two by two as the run grows
+        // Its frames that came apart from the one before, from the one at floorFrom on, and its last frame's arrival: by how much
+        // media time lies between them, a link that holds what it is sent is told from a jitter that holds back frames behind
+        // late ones.
+        int64_t floorReleases = 0;
+        int64_t floorFrom = 0;
+        int64_t floorArrival = 0;
         bool floorRateTaken = false;
         // The least delay of each half second of the run's media time since its first seconds, the oldest first, and of the
         // open one, with its frames: where the floor of the latest of them leaves the floor before, the clock changed its rate
@@ -817,9 +832,11 @@ private:
         double least = 0;
         double most = 0;
         double likeliest = 0;
+        bool scattered = false; // their least delays lie further above their line than a calm link's do
     };
     static std::optional<TSlopes> FloorSlopes(const std::vector<TPoint>& groups);
     std::optional<TSlopes> RecentSlopes(const TTrack& clock) const;
+    static bool FloorAllows(const TAnchor& anchor, double slope, int64_t from);
     static std::optional<int64_t> FloorAt(const TAnchor& anchor, const TTrack& track, int64_t media);
     static std::optional<TLine> EarlyLine(const TAnchor& anchor, size_t& from);
     static std::optional<double> EarlyDrift(const TAnchor& anchor);

@@ -4717,6 +4717,85 @@ TEST(MediaClock, SaysNoRateNorStepUnderJitterThatTheClockDoesNotShow)
                     }
 }
 
+// Under 100 to 300 ms of jitter, one- or two-sided, on the one connection that keeps the frames in the order sent, a late frame
+// holds back those sent after it, so that the frames come in bunches as through a link that holds them, and a window's least
+// delay scatters by tens of milliseconds: the windows find no rate of some tenths of a percent for minutes. The least delays of
+// the run's groups still bound it from under them all. Clocks 0.3 and 0.5 % fast and slow, of the sound, the pictures or both,
+// with both tracks or one, on RTP-Info or nothing, no reports, eight draws of the jitter, three minutes each: no clock is said
+// twice, every rate said is within what the floor's scatter allows of the clock it names, and more than seven in ten clocks
+// that are off are said.
+TEST(MediaClock, TakesTheRateOfAClockOffUnderAJitterThatHoldsBackItsFramesFromTheFloorOfItsDelays)
+{
+    struct Clock
+    {
+        const char* name;
+        bool videoOff;
+        bool audioOff;
+        bool video;
+        bool audio;
+    };
+    const std::array clocks{Clock{"sound", false, true, true, true}, Clock{"pictures", true, false, true, true},
+                            Clock{"both", true, true, true, true}, Clock{"sound alone", false, true, false, true},
+                            Clock{"pictures alone", true, false, true, false}};
+    // The floor's scatter over the span that showed the rate: up to 0.31 % here, on the windows alone as on the floor.
+    constexpr double kFigureWithin = 0.0035;
+    int offClocks = 0;
+    int saidOnce = 0;
+    for (const int permille : {3, -3, 5, -5})
+        for (const int64_t most : {100 * kMs, 200 * kMs, 300 * kMs})
+            for (const bool twoSided : {false, true})
+                for (const Origins origins : {Origins::None, Origins::True})
+                    for (const Clock& clock : clocks)
+                        for (int64_t draw = 0; draw < 8; ++draw)
+                        {
+                            if (origins == Origins::True && !(clock.video && clock.audio))
+                                continue;
+                            const double speed = 1 + permille / 1000.0;
+                            Pattern pattern{
+                                .name = std::string(clock.name) + " " + std::to_string(permille) + " per mille, " +
+                                        std::to_string(most / kMs) + " ms " + (twoSided ? "two-sided" : "one-sided") +
+                                        (origins == Origins::True ? ", rtp-info" : "") + ", draw " + std::to_string(draw),
+                                .length = 180 * kSecond,
+                                .delay =
+                                    [most, twoSided, draw](Track track, int64_t sent) {
+                                        const int64_t at = sent + draw * 7'777'777'777;
+                                        if (!twoSided)
+                                            return DrawnJitter(track, at) * most / (60 * kMs);
+                                        return (DrawnJitter(track, at) + DrawnJitter(track, ~at)) * most / (120 * kMs);
+                                    },
+                                .audioSpeed = clock.audioOff ? speed : 1,
+                                .origins = origins,
+                                .videoSpeed = clock.videoOff ? speed : 1};
+                            pattern.sends = [&clock](Track track, int64_t) {
+                                return track == Track::Audio ? clock.audio : clock.video;
+                            };
+                            SCOPED_TRACE(pattern.name);
+                            const test::LogCapture log(LogLevel::Warning);
+                            Play(pattern);
+                            for (const Track track : {Track::Video, Track::Audio})
+                            {
+                                const bool video = track == Track::Video;
+                                if (!(video ? clock.video : clock.audio))
+                                    continue;
+                                const std::string named = std::string(video ? "video" : "audio") + " track runs at ";
+                                const size_t said = log.Count(named);
+                                EXPECT_LE(said, 1u) << log.Text();
+                                const bool off = video ? clock.videoOff : clock.audioOff;
+                                offClocks += off;
+                                saidOnce += off && said == 1;
+                                const double rate = (video ? kVideoRate : kAudioRate) * (off ? speed : 1);
+                                for (size_t at = log.Text().find(named); at != std::string::npos;
+                                     at = log.Text().find(named, at + 1))
+                                {
+                                    const double hz = std::stod(log.Text().substr(at + named.size()));
+                                    EXPECT_LE(std::abs(hz / rate - 1), kFigureWithin) << log.Text();
+                                }
+                            }
+                        }
+    // Measured: 1469 of the 1920 clocks that are off; 1016 where such tracks were taken for a held link, and the floor waited.
+    EXPECT_GE(saidOnce * 10, offClocks * 7) << saidOnce << " of " << offClocks << " clocks that are off said once";
+}
+
 // A sender that has just started may pair the clocks of its first report some milliseconds off: a first report of the sound 10
 // or 20 ms early or late, with the reports every 1, 5 or 10 s, true RTP-Info or none, under no jitter or up to 60 ms of it, in
 // blocks of 20 or 250 ms, of a true clock or one 0.3 % fast. The first report is one point, and the reports after it, on their
