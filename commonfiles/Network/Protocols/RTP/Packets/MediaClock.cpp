@@ -2635,12 +2635,17 @@ bool MediaClock::CloseWindow(TAnchor& anchor, TTrack& track, bool own)
     if (alone && points.size() < kSparsePoints)
         return false;
     // Over a long run such windows still lie on a line of some tenths of a percent by chance now and then: the floor of the
-    // run's groups, which bounds the clock's slope from under every delay, must allow it too.
+    // run's groups, which bounds the clock's slope from under every delay, must allow it too, and so must the track's reports
+    // where three on one line have measured its rate, as exactly as arrivals never do.
     if (alone && own)
     {
         const std::optional<TSlopes> slopes = FloorSlopes(anchor.floor);
         const double slope = anchor.ratio - 1 + line.slope;
         if (!slopes || slope < slopes->least || slope > slopes->most)
+            return false;
+        const double reported = track.clockRate / track.reportedRate - 1;
+        if (track.reportedRate > 0 && track.stretchReports >= 3 &&
+            std::abs(slope - reported) * kMillion > static_cast<double>(kMaxSlewPpm))
             return false;
     }
     if (worst <= static_cast<double>(alone ? kEarlyNoise : std::max(kDelayNoise, std::abs(drift) / 4)))

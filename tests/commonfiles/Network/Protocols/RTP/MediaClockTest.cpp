@@ -4310,6 +4310,32 @@ TEST(MediaClock, KeepsLongBlocksOfASoundClockOffBeyondTheSlewWithReportsFromRead
             }
 }
 
+// A sound in blocks of one or two seconds whose clock runs within the slew, with true reports, on RTP-Info too or not: now and
+// then six of its windows of a block each lie on a line beyond the slew by chance, which the floor of its blocks' delays still
+// allows under 60 ms of jitter, and a rate taken from them would carry its own anchor, which judges its steps, off its clock
+// until that read as a step of a quarter of a second. The reports, which measured its rate, refuse it: nothing is said, and the
+// sound stays by its pictures.
+TEST(MediaClock, TakesNoRateThatItsReportsDenyFromLongBlocksOfSoundUnderJitter)
+{
+    for (const int64_t samples : {int64_t{8000}, int64_t{16000}})
+        for (const bool origins : {true, false})
+            for (const int64_t most : {20 * kMs, 60 * kMs, 100 * kMs})
+                for (const int ppm : {0, 300, -300, 500, -500})
+                    for (int seed = 1; seed <= 8; ++seed)
+                    {
+                        LaidPattern pattern = JitteredBlocks(samples, ppm, origins, most, seed);
+                        pattern.reports = true;
+                        pattern.name.replace(pattern.name.find(", no reports"), 12, ", true reports");
+                        SCOPED_TRACE(pattern.name);
+                        const test::LogCapture log(LogLevel::Warning);
+                        const Laid laid = LayTheSound(pattern);
+                        ASSERT_FALSE(laid.sound.empty());
+                        const int64_t worst = WorstOffPictures(laid, 10 * kSecond);
+                        EXPECT_LE(std::abs(worst), kInStep) << worst / kMs << " ms";
+                        EXPECT_EQ(log.Count("rtsp (warning)"), 0u) << log.Text();
+                    }
+}
+
 // A track that starts some time after the other, as a camera that sends its sound once its pictures run, joins the anchor that
 // the other's first frames have set, perhaps while they are still spreading a move of it (a run that settled on a frame less
 // delayed than its first ones): it takes the other's course, and is in step with it from its first frame, over UDP or TCP, with
