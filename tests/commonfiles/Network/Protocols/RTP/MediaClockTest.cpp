@@ -4286,28 +4286,34 @@ TEST(MediaClock, GivesShortBlocksOfSoundUnderMuchJitterNoRateThatTheirWindowsDra
                     }
 }
 
-// A sound in blocks of half a second to two seconds whose clock runs 0.3 % fast, with true reports that say so: its windows of
-// one block or a few take no rate under jitter, but its own anchor, by which its steps are judged, must not drift from it by
-// 3 ms a second until a quarter of a second reads as a step. Its reports' rate is said once, nothing else, and once the reports
-// and the floor of its blocks have found the rate the sound stays by its pictures.
+// A sound in blocks of half a second to two seconds whose clock runs 0.3 % fast or slow, with true reports that say so: its
+// windows of one block or a few take no rate under jitter, nor do its first half seconds, which hold a block each, but its own
+// anchor, by which its steps are judged, must not drift from it by 3 ms a second until a quarter of a second reads as a step.
+// Its reports' rate is said once, nothing else, and once the reports and the floor of its blocks have found the rate the sound
+// stays by its pictures.
 TEST(MediaClock, KeepsLongBlocksOfASoundClockOffBeyondTheSlewWithReportsFromReadingAsAStep)
 {
     for (const int64_t samples : {int64_t{4000}, int64_t{8000}, int64_t{16000}})
         for (const bool origins : {true, false})
-            for (const int64_t most : {30 * kMs, 60 * kMs, 100 * kMs})
-            {
-                LaidPattern pattern = JitteredBlocks(samples, 3000, origins, most);
-                pattern.reports = true;
-                pattern.name.replace(pattern.name.find(", no reports"), 12, ", true reports");
-                SCOPED_TRACE(pattern.name);
-                const test::LogCapture log(LogLevel::Warning);
-                const Laid laid = LayTheSound(pattern);
-                ASSERT_FALSE(laid.sound.empty());
-                const int64_t worst = WorstOffPictures(laid, 20 * kSecond);
-                EXPECT_LE(std::abs(worst), kInStep) << worst / kMs << " ms";
-                EXPECT_EQ(log.Count("rtsp (warning)"), 1u) << log.Text();
-                EXPECT_EQ(log.Count("the sender reports put the clock of its audio track at 8024 Hz"), 1u) << log.Text();
-            }
+            for (const int64_t most : {20 * kMs, 30 * kMs, 60 * kMs, 100 * kMs})
+                for (const int ppm : {3000, -3000})
+                    for (int seed = 0; seed <= 8; ++seed)
+                    {
+                        LaidPattern pattern = JitteredBlocks(samples, ppm, origins, most, seed);
+                        pattern.reports = true;
+                        pattern.name.replace(pattern.name.find(", no reports"), 12, ", true reports");
+                        SCOPED_TRACE(pattern.name);
+                        const test::LogCapture log(LogLevel::Warning);
+                        const Laid laid = LayTheSound(pattern);
+                        ASSERT_FALSE(laid.sound.empty());
+                        const int64_t worst = WorstOffPictures(laid, 20 * kSecond);
+                        EXPECT_LE(std::abs(worst), kInStep) << worst / kMs << " ms";
+                        EXPECT_EQ(log.Count("rtsp (warning)"), 1u) << log.Text();
+                        EXPECT_EQ(log.Count(std::string("the sender reports put the clock of its audio track at ") +
+                                            (ppm > 0 ? "8024" : "7976") + " Hz"),
+                                  1u)
+                            << log.Text();
+                    }
 }
 
 // A sound in blocks of one or two seconds whose clock runs within the slew, with true reports, on RTP-Info too or not: now and
