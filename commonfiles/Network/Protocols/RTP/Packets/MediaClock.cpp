@@ -2647,15 +2647,17 @@ bool MediaClock::CloseWindow(TAnchor& anchor, TTrack& track, bool own)
     if (alone && points.size() < kSparsePoints)
         return false;
     // Over a long run such windows still lie on a line of some tenths of a percent by chance now and then: the floor of the
-    // run's groups, which bounds the clock's slope from under every delay, must allow it too, and so must the track's reports
-    // where three on one line have measured its rate, as exactly as arrivals never do.
+    // run's groups, which bounds the clock's slope from under every delay, must allow it too and leave every rate within the
+    // slew out, as it does for a first rate of its own, and the track's reports, where three on one line have measured its
+    // rate, as exactly as arrivals never do, must allow it too.
     if (alone && own)
     {
         const std::optional<TSlopes> slopes = FloorSlopes(anchor.floor);
         const double slope = anchor.ratio - 1 + line.slope;
         if (!slopes || slope < slopes->least || slope > slopes->most)
             return false;
-        if (ReportsDeny(track, slope))
+        const double slew = static_cast<double>(kMaxSlewPpm) / kMillion;
+        if (ReportsDeny(track, slope) || (slopes->least <= slew && slopes->most >= -slew))
             return false;
     }
     if (worst <= static_cast<double>(alone ? kEarlyNoise : std::max(kDelayNoise, std::abs(drift) / 4)))

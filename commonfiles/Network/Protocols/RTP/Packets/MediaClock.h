@@ -164,9 +164,9 @@
 // milliseconds. So does a window of more frames whose least delay scatters by more than a calm link's, as that of blocks of a
 // tenth to a quarter of a second under 60 to 100 ms of jitter does: by the jitter's width (twice what their mean delay lies
 // above their least) over their number. Over a long run six such windows still lie on a line beyond the slew by chance now and
-// then, and a first rate is taken from them only where the floor of the run's groups (TakeFloorRate) allows it too; where three
-// of the track's reports on one line have measured its rate, neither a first rate nor one made exact leaves theirs by more than
-// the slew (ReportsDeny).
+// then, and a first rate is taken from them only where the floor of the run's groups (TakeFloorRate) allows it too and leaves
+// every rate within the slew out; where three of the track's reports on one line have measured its rate, neither a first rate
+// nor one made exact leaves theirs by more than the slew (ReportsDeny).
 // Under such bursts a window's least-delayed frame waited for its release by up to a frame spacing, and a clock at another rate
 // makes the windows' least delays a sawtooth above its line: only the windows at its teeth lie on the line, and two teeth give
 // the rate (LowerLine), which is then followed where the anchor stands; windows within a spacing above the others are no

@@ -4245,22 +4245,32 @@ TEST(MediaClock, KeepsThePicturesSpacingFromTheFirstWhateverTheOpeningsPacketsDo
 // A sound in blocks of half a second to two seconds gives a window of its arrivals one block or a few: their least delay is the
 // jitter as it fell, and a few of them lie near a line of any slope by chance. A clock within the slew, under jitter, with true
 // origins or nothing to go by, is given no rate, nothing is said, and its sound stays by its pictures within half the jitter.
+// Over more draws of the jitter, six windows of a block each now and then lie on a line beyond the slew, which the floor of the
+// blocks' delays allows but does not show beyond it: a rate taken from them would carry the track's own anchor, which judges its
+// steps, off its clock until that read as a step of a quarter of a second. Neither is said in any draw (where the sound then
+// lies is the line under its delays', which one draw of each row bounds here).
 TEST(MediaClock, GivesLongBlocksOfSoundOfAClockWithinTheSlewNoRateUnderJitter)
 {
     for (const int64_t samples : {int64_t{16000}, int64_t{8000}, int64_t{4000}})
         for (const bool origins : {true, false})
             for (const int64_t most : {20 * kMs, 60 * kMs, 100 * kMs})
                 for (const int ppm : {0, 100, -100, 300, -300, 500, -500})
-                {
-                    const LaidPattern pattern = JitteredBlocks(samples, ppm, origins, most);
-                    SCOPED_TRACE(pattern.name);
-                    const test::LogCapture log(LogLevel::Warning);
-                    const Laid laid = LayTheSound(pattern);
-                    ASSERT_FALSE(laid.sound.empty());
-                    const int64_t worst = WorstOffPictures(laid, 0);
-                    EXPECT_LE(std::abs(worst), kInStep + most / 2) << worst / kMs << " ms";
-                    EXPECT_EQ(log.Count("rtsp (warning)"), 0u) << log.Text();
-                }
+                    for (int seed = 0; seed <= 8; ++seed)
+                    {
+                        if (seed > 0 && (samples < 8000 || std::abs(ppm) >= MediaClock::kMaxSlewPpm))
+                            continue;
+                        const LaidPattern pattern = JitteredBlocks(samples, ppm, origins, most, seed);
+                        SCOPED_TRACE(pattern.name);
+                        const test::LogCapture log(LogLevel::Warning);
+                        const Laid laid = LayTheSound(pattern);
+                        ASSERT_FALSE(laid.sound.empty());
+                        const int64_t worst = WorstOffPictures(laid, 0);
+                        if (seed == 0)
+                        {
+                            EXPECT_LE(std::abs(worst), kInStep + most / 2) << worst / kMs << " ms";
+                        }
+                        EXPECT_EQ(log.Count("rtsp (warning)"), 0u) << log.Text();
+                    }
 }
 
 // A sound in blocks of a tenth to a quarter of a second gives a window of its arrivals 8 to 20 blocks, whose least delay under
