@@ -2571,6 +2571,15 @@ auto MediaClock::Feed(TAnchor& anchor, TTrack& track, int64_t media, int64_t arr
     return Judgement::Fits;
 }
 
+// Whether three of the track's reports on one line measured its rate, and put it further from this slope of its delays (its
+// server time per media time, less 1) than the slew.
+bool MediaClock::ReportsDeny(const TTrack& track, double slope)
+{
+    const double reported = track.clockRate / track.reportedRate - 1;
+    return track.reportedRate > 0 && track.stretchReports >= 3 &&
+           std::abs(slope - reported) * kMillion > static_cast<double>(kMaxSlewPpm);
+}
+
 // The least delays of the windows of a run lie on a line: beyond the slope that the slew follows, the clock runs at another rate;
 // off the line, it stepped. Either begins a new run, at the frame that opens the next window.
 bool MediaClock::CloseWindow(TAnchor& anchor, TTrack& track, bool own)
@@ -2708,6 +2717,9 @@ bool MediaClock::CloseWindow(TAnchor& anchor, TTrack& track, bool own)
                               : worst <= static_cast<double>(kDelayNoise);
     if (anchor.ratio != 1 && span >= kRateSpan && onLine)
     {
+        // Windows of a block or a few may lie on a line by chance, which the track's reports, where they measured its rate, deny.
+        if (alone && own && ReportsDeny(track, anchor.ratio - 1 + line.slope))
+            return false;
         // Windows that lie higher by a step, and not by a slope, are a change of the network's path, which the slew follows; a
         // slope beyond the slew is a rate that changed, whether the windows of before were left for it or had been already (a
         // rate that blended both, which is not said). So is one beyond the slew from a rate that a run's windows measured, even
@@ -2759,12 +2771,17 @@ bool MediaClock::CloseWindow(TAnchor& anchor, TTrack& track, bool own)
     if (alone && points.size() < kSparsePoints)
         return false;
     // Over a long run such windows still lie on a line of some tenths of a percent by chance now and then: the floor of the
-    // run's groups, which bounds the clock's slope from under every delay, must allow it too.
+    // run's groups, which bounds the clock's slope from under every delay, must allow it too and leave every rate within the
+    // slew out, as it does for a first rate of its own, and the track's reports, where three on one line have measured its
+    // rate, as exactly as arrivals never do, must allow it too.
     if (alone && own)
     {
         const std::optional<TSlopes> slopes = FloorSlopes(anchor.floor);
         const double slope = anchor.ratio - 1 + line.slope;
         if (!slopes || slope < slopes->least || slope > slopes->most)
+            return false;
+        const double slew = static_cast<double>(kMaxSlewPpm) / kMillion;
+        if (ReportsDeny(track, slope) || (slopes->least <= slew && slopes->most >= -slew))
             return false;
     }
     if (worst <= static_cast<double>(alone ? kEarlyNoise : std::max(kDelayNoise, std::abs(drift) / 4)))
@@ -3026,9 +3043,24 @@ std::optional<double> MediaClock::EarlyDrift(const TAnchor& anchor)
 // percent often enough: what the windows' frames show of their jitter says how steep a line their chance makes.
 double MediaClock::EarlyBound(const TAnchor& anchor, size_t from)
 {
-    const auto first = anchor.early.begin() + static_cast<std::ptrdiff_t>(from);
-    const auto span = static_cast<double>(anchor.early.back().media - first->media);
-    return span * kMaxSlewPpm / kMillion + std::max(2 * static_cast<double>(kEarlyNoise), ChanceDrift(first, anchor.early.end()));
+    std::vector<TPoint> early(anchor.early.begin() + static_cast<std::ptrdiff_t>(from), anchor.early.end());
+    const auto span = static_cast<double>(early.back().media - early.front().media);
+    // A half second that holds a single frame, as those of a sound in blocks of half a second or more do, gives its delay as the
+    // jitter fell and no least delay: it scatters by the jitter's width, which the half seconds' delays show about their line
+    // (uniform draws lie a quarter of it from their line on average).
+    if (std::ranges::any_of(early, &TPoint::alone))
+    {
+        const TLine line = FitLine(anchor.early.begin(), anchor.early.end());
+        double off = 0;
+        for (const TPoint& point : anchor.early)
+            off += std::abs(line.OffBy(point));
+        const auto width = static_cast<int64_t>(4 * off / static_cast<double>(anchor.early.size()));
+        for (TPoint& point : early)
+            if (point.alone)
+                point.noise = std::max(point.noise, width);
+    }
+    return span * kMaxSlewPpm / kMillion +
+           std::max(2 * static_cast<double>(kEarlyNoise), ChanceDrift(early.begin(), early.end()));
 }
 
 // How far a window's least delay scatters from the line of the others, by how much they moved from one window to the next, about
@@ -3202,6 +3234,7 @@ void MediaClock::TakeEarlyRate(TAnchor& anchor, const TAnchor& other, int64_t me
     {
         anchor.early.push_back(anchor.earlyWindow);
         anchor.early.back().noise = EarlyWindowNoise(anchor);
+        anchor.early.back().alone = anchor.earlyFrames == 1;
     }
     anchor.earlyIndex = index;
     anchor.earlyWindow = {media, delay};

@@ -36,7 +36,9 @@
 // that leaves the slew by more than a calm link's noise and by more than the scatter of those least delays could tilt it by
 // chance (EarlyBound): the least of a half second's frames scatters as its jitter's width over their number, and the frames'
 // delays above it give that width, so that under 100 ms of jitter a line of some tenths of a percent is left to the run's
-// windows, and a calm link's is taken at once. Frames that come together, as bursts bring them, are no draws of a jitter.
+// windows, and a calm link's is taken at once. A half second that holds a single frame, as those of a sound in blocks of half
+// a second or more do, scatters by the whole width, which the half seconds' delays show about their line. Frames that come
+// together, as bursts bring them, are no draws of a jitter.
 // What both tracks' frames fall by alike in those first seconds, as a queue
 // that a busy server drains makes them, is no rate of either clock: only what a track falls by beyond the other's, and where
 // the tracks fell together, the run's windows find which clock it was and take its rate where the track stands. A clock that
@@ -181,7 +183,9 @@
 // milliseconds. So does a window of more frames whose least delay scatters by more than a calm link's, as that of blocks of a
 // tenth to a quarter of a second under 60 to 100 ms of jitter does: by the jitter's width (twice what their mean delay lies
 // above their least) over their number. Over a long run six such windows still lie on a line beyond the slew by chance now and
-// then, and a first rate is taken from them only where the floor of the run's groups (TakeFloorRate) allows it too.
+// then, and a first rate is taken from them only where the floor of the run's groups (TakeFloorRate) allows it too and leaves
+// every rate within the slew out; where three of the track's reports on one line have measured its rate, neither a first rate
+// nor one made exact leaves theirs by more than the slew (ReportsDeny).
 // Under such bursts a window's least-delayed frame waited for its release by up to a frame spacing, and a clock at another rate
 // makes the windows' least delays a sawtooth above its line: only the windows at its teeth lie on the line, and two teeth give
 // the rate (LowerLine), which is then followed where the anchor stands; windows within a spacing above the others are no
@@ -849,6 +853,7 @@ private:
     static std::pair<const TSent*, const TSent*> Around(const std::vector<TSent>& sent, uint64_t position);
     static void SentBy(TTrack& track, int64_t media, int64_t latest);
     bool CloseWindow(TAnchor& anchor, TTrack& track, bool own); // true when a new run begins
+    static bool ReportsDeny(const TTrack& track, double slope);
     static TLine FitLine(std::vector<TPoint>::const_iterator begin, std::vector<TPoint>::const_iterator end);
     // True where the run's windows show that the clock's rate changed: those before the change are left. `slopeBefore`: of
     // their line, where they are enough to measure the rate before the change.

@@ -4459,22 +4459,32 @@ TEST(MediaClock, KeepsThePicturesSpacingFromTheFirstWhateverTheOpeningsPacketsDo
 // A sound in blocks of half a second to two seconds gives a window of its arrivals one block or a few: their least delay is the
 // jitter as it fell, and a few of them lie near a line of any slope by chance. A clock within the slew, under jitter, with true
 // origins or nothing to go by, is given no rate, nothing is said, and its sound stays by its pictures within half the jitter.
+// Over more draws of the jitter, six windows of a block each now and then lie on a line beyond the slew, which the floor of the
+// blocks' delays allows but does not show beyond it: a rate taken from them would carry the track's own anchor, which judges its
+// steps, off its clock until that read as a step of a quarter of a second. Neither is said in any draw (where the sound then
+// lies is the line under its delays', which one draw of each row bounds here).
 TEST(MediaClock, GivesLongBlocksOfSoundOfAClockWithinTheSlewNoRateUnderJitter)
 {
     for (const int64_t samples : {int64_t{16000}, int64_t{8000}, int64_t{4000}})
         for (const bool origins : {true, false})
             for (const int64_t most : {20 * kMs, 60 * kMs, 100 * kMs})
                 for (const int ppm : {0, 100, -100, 300, -300, 500, -500})
-                {
-                    const LaidPattern pattern = JitteredBlocks(samples, ppm, origins, most);
-                    SCOPED_TRACE(pattern.name);
-                    const test::LogCapture log(LogLevel::Warning);
-                    const Laid laid = LayTheSound(pattern);
-                    ASSERT_FALSE(laid.sound.empty());
-                    const int64_t worst = WorstOffPictures(laid, 0);
-                    EXPECT_LE(std::abs(worst), kInStep + most / 2) << worst / kMs << " ms";
-                    EXPECT_EQ(log.Count("rtsp (warning)"), 0u) << log.Text();
-                }
+                    for (int seed = 0; seed <= 8; ++seed)
+                    {
+                        if (seed > 0 && (samples < 8000 || std::abs(ppm) >= MediaClock::kMaxSlewPpm))
+                            continue;
+                        const LaidPattern pattern = JitteredBlocks(samples, ppm, origins, most, seed);
+                        SCOPED_TRACE(pattern.name);
+                        const test::LogCapture log(LogLevel::Warning);
+                        const Laid laid = LayTheSound(pattern);
+                        ASSERT_FALSE(laid.sound.empty());
+                        const int64_t worst = WorstOffPictures(laid, 0);
+                        if (seed == 0)
+                        {
+                            EXPECT_LE(std::abs(worst), kInStep + most / 2) << worst / kMs << " ms";
+                        }
+                        EXPECT_EQ(log.Count("rtsp (warning)"), 0u) << log.Text();
+                    }
 }
 
 // A sound in blocks of a tenth to a quarter of a second gives a window of its arrivals 8 to 20 blocks, whose least delay under
@@ -4500,28 +4510,44 @@ TEST(MediaClock, GivesShortBlocksOfSoundUnderMuchJitterNoRateThatTheirWindowsDra
                     }
 }
 
-// A sound in blocks of half a second to two seconds whose clock runs 0.3 % fast, with true reports that say so: its windows of
-// one block or a few take no rate under jitter, but its own anchor, by which its steps are judged, must not drift from it by
-// 3 ms a second until a quarter of a second reads as a step. Its reports' rate is said once, nothing else, and once the reports
-// and the floor of its blocks have found the rate the sound stays by its pictures.
-TEST(MediaClock, KeepsLongBlocksOfASoundClockOffBeyondTheSlewWithReportsFromReadingAsAStep)
+// A sound in blocks of half a second to two seconds, with true reports, on RTP-Info too or not: its windows of one block or a few
+// take no rate under jitter, nor do its first half seconds, which hold a block each, but its own anchor, by which its steps are
+// judged, must not drift from its clock by as much as a quarter of a second, which would read as a step. A clock 0.3 % fast or
+// slow must not drift so until its rate is found, and one within the slew must not be carried off its clock by a rate that six
+// of its windows draw by chance now and then, which the floor of its blocks' delays still allows under 60 ms of jitter, but its
+// reports deny. Only a rate that the reports measured beyond the slew is said, once, and once the reports and the floor of its
+// blocks have found the rate the sound stays by its pictures.
+TEST(MediaClock, KeepsLongBlocksOfASoundClockWithReportsFromReadingAsAStep)
 {
     for (const int64_t samples : {int64_t{4000}, int64_t{8000}, int64_t{16000}})
         for (const bool origins : {true, false})
-            for (const int64_t most : {30 * kMs, 60 * kMs, 100 * kMs})
-            {
-                LaidPattern pattern = JitteredBlocks(samples, 3000, origins, most);
-                pattern.reports = true;
-                pattern.name.replace(pattern.name.find(", no reports"), 12, ", true reports");
-                SCOPED_TRACE(pattern.name);
-                const test::LogCapture log(LogLevel::Warning);
-                const Laid laid = LayTheSound(pattern);
-                ASSERT_FALSE(laid.sound.empty());
-                const int64_t worst = WorstOffPictures(laid, 20 * kSecond);
-                EXPECT_LE(std::abs(worst), kInStep) << worst / kMs << " ms";
-                EXPECT_EQ(log.Count("rtsp (warning)"), 1u) << log.Text();
-                EXPECT_EQ(log.Count("the sender reports put the clock of its audio track at 8024 Hz"), 1u) << log.Text();
-            }
+            for (const int64_t most : {20 * kMs, 30 * kMs, 60 * kMs, 100 * kMs})
+                for (const int ppm : {3000, -3000, 0, 300, -300, 500, -500})
+                    for (int seed = 0; seed <= 8; ++seed)
+                    {
+                        const bool farOff = std::abs(ppm) > 2 * MediaClock::kMaxSlewPpm;
+                        // Blocks of half a second under 60 ms of jitter or more stay within the slew of the line under them
+                        // only to some 25 to 55 ms.
+                        if (!farOff && samples < 8000)
+                            continue;
+                        LaidPattern pattern = JitteredBlocks(samples, ppm, origins, most, seed);
+                        pattern.reports = true;
+                        pattern.name.replace(pattern.name.find(", no reports"), 12, ", true reports");
+                        SCOPED_TRACE(pattern.name);
+                        const test::LogCapture log(LogLevel::Warning);
+                        const Laid laid = LayTheSound(pattern);
+                        ASSERT_FALSE(laid.sound.empty());
+                        const int64_t worst = WorstOffPictures(laid, farOff ? 20 * kSecond : 10 * kSecond);
+                        EXPECT_LE(std::abs(worst), kInStep) << worst / kMs << " ms";
+                        EXPECT_EQ(log.Count("rtsp (warning)"), farOff ? 1u : 0u) << log.Text();
+                        if (farOff)
+                        {
+                            EXPECT_EQ(log.Count(std::string("the sender reports put the clock of its audio track at ") +
+                                                (ppm > 0 ? "8024" : "7976") + " Hz"),
+                                      1u)
+                                << log.Text();
+                        }
+                    }
 }
 
 // A track that starts some time after the other, as a camera that sends its sound once its pictures run, joins the anchor that
