@@ -6,8 +6,7 @@
 #include <vector>
 
 NotificationOutput::NotificationOutput(std::string_view threadName, std::string_view logCategory, std::string_view channel)
-    : Notification("notification.out"), m_retry(logCategory, channel),
-      m_unsent(logCategory, channel),
+    : Notification("notification.out"), m_retry(logCategory, channel), m_unsent(logCategory, channel),
       m_thread(threadName, [this] { return ThreadStep(); })
 {
     m_thread.SetIdleTimeout(platform::kWaitForever);
