@@ -3,7 +3,8 @@
 //
 // Peers count by address group (one IPv4 address, or one /64 of IPv6), so that the addresses of one network are one peer. A
 // group weighs the connections that it holds that may give way, and what it has lately had ended for proving nothing (refused,
-// displaced, or out of time): one for each, a weight that halves every kPenaltyHalfLifeMs. A full listener makes room from the
+// displaced, or out of time, or a login that its listener refused): one for each, a weight that halves every
+// kPenaltyHalfLifeMs. A full listener makes room from the
 // heaviest group, by its quietest connection, a login that waits its turn in the password delay last; the only connection of
 // an address that has lost none lately never gives way. So a flood makes room from its own connections, however many addresses
 // it comes from, and a client that takes its time to log in keeps its place. An address that holds its cap of connections that
@@ -94,7 +95,7 @@ public:
     [[nodiscard]] Judgement Judge(std::string_view group, size_t open, size_t unprovenFromGroup,
                                   std::span<const Occupant> occupants, int64_t nowMs);
 
-    // A connection of `group` was ended for proving nothing.
+    // A connection of `group` was ended for proving nothing, or its login was refused.
     void Penalise(std::string_view group, int64_t nowMs);
     double GetPenalty(std::string_view group, int64_t nowMs) const;
 

@@ -7,6 +7,8 @@
 #include "System/Text/Text.h"
 #include "Video/QVAvi.h"
 
+#include <vector>
+
 namespace
 {
 
@@ -57,8 +59,9 @@ CQVFTPAlert::CQVAlert::CQVAlert(const CQVFTPAlert& destination, TCapture capture
 
 void CQVFTPAlert::CQVAlert::WarnUnsent() const
 {
-    if (m_delivery)
-        QV_WARNING("ftp", "'%s' stopped with an event unsent", m_destination.GetName().c_str());
+    if (m_delivery || m_collecting || m_triggered)
+        m_unsent.ReportUnsent(std::vector{m_destination.GetName()},
+                              "'" + m_destination.GetName() + "' stopped with an event unsent");
 }
 
 void CQVFTPAlert::CQVAlert::SetTrigger()

@@ -7,6 +7,7 @@
 
 #include "Alarm/QVFTPAlert.h"
 #include "System/QVDeliveryRetry.h"
+#include "System/QVQueueOverflow.h"
 #include "System/QVTimeout.h"
 #include "System/Thread/QVThread.h"
 
@@ -30,7 +31,7 @@ public:
 
 private:
     bool Step();
-    void WarnUnsent() const; // once the thread has ended
+    void WarnUnsent() const; // once the thread has ended: the event that a stop leaves unsent, collected or not
     void Capture();
     void KeepPreEventWindow();
     bool IsEventComplete() const;
@@ -65,5 +66,6 @@ private:
     std::deque<TLiveImage> m_images;
     std::optional<TDelivery> m_delivery; // from the end of the collection until the server took the event or it was given up
     CQVDeliveryRetry m_retry{"ftp", "FTP"};
+    CQVQueueOverflow m_unsent{"ftp", "FTP"};
     CQVThread m_thread{"CQVFTPAlert::CQVAlert", [this] { return Step(); }};
 };

@@ -2,6 +2,7 @@
 
 #include "System/Buffer/ByteIO.h"
 #include "System/QVTime.h"
+#include "System/WallCourse.h"
 
 namespace
 {
@@ -85,7 +86,7 @@ std::string_view CQVBubble::GetTypeName(BubbleType type)
 
 void CQVBubble::Stamp(CQVGUID source, int64_t timestamp)
 {
-    StampAt(source, timestamp, GetCurrentFileTime());
+    StampAt(source, timestamp, WallCourse::Now());
 }
 
 void CQVBubble::StampAt(CQVGUID source, int64_t timestamp, uint64_t now)

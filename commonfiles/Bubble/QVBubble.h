@@ -102,7 +102,8 @@ public:
     // no virtual function.
     void SetGUID(CQVGUID guid) final { CQVObject::SetGUID(guid); }
 
-    // Empties the bubble, then gives it a new GUID and the current time, which is also its timestamp when none is given.
+    // Empties the bubble, then gives it a new GUID and the current time, which is also its timestamp when none is given: the
+    // time of the server's course of the wall clock (WallCourse), which the frames of the cameras' clocks are dated by too.
     void Stamp(CQVGUID source, int64_t timestamp = kNoTimestamp);
     // The same at the time `at` (FILETIME), which the caller has read or worked out.
     void StampAt(CQVGUID source, int64_t timestamp, uint64_t at);

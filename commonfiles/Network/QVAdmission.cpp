@@ -4,6 +4,7 @@
 #include "System/Log.h"
 
 #include <charconv>
+#include <utility>
 
 namespace
 {
@@ -63,4 +64,17 @@ void CQVAdmission::Say(const TJudgement& judgement, const std::string& group, si
                    "%zu connections open, the most that the listener keeps: those of the addresses that hold the most make room "
                    "for new ones from now on",
                    open);
+}
+
+void CQVRefusedLogins::Note(std::string_view group)
+{
+    const std::lock_guard lock(m_mutex);
+    if (m_groups.size() < kMostWaiting)
+        m_groups.emplace_back(group);
+}
+
+std::vector<std::string> CQVRefusedLogins::Take()
+{
+    const std::lock_guard lock(m_mutex);
+    return std::exchange(m_groups, {});
 }

@@ -7,6 +7,9 @@
 // Where sessions may go quiet for a long time after their login (mobile, vision), the listener ends one that has had no
 // traffic for its idle limit, and one that has been idle for kIdleYieldMs may already give way.
 //
+// A refused password proves nothing either: it weighs on its address as a connection ended for proving nothing does, so that a
+// flood that logs in and fails, from however many addresses, makes room from its own connections (CQVRefusedLogins).
+//
 // The listener (CQVSocket::GuardAdmission) owns one and asks it on its accept thread only, so it has no lock. The deadline of
 // each session is kept by the session (CQVSocket::RequireAdmission) and swept from that same thread.
 #pragma once
@@ -15,9 +18,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 struct TAdmissionLimits
 {
@@ -71,7 +76,7 @@ public:
     [[nodiscard]] TJudgement Judge(const std::string& address, size_t open, size_t unprovenFromGroup,
                                    std::span<const TOccupant> occupants, int64_t nowMs);
 
-    // A connection of `group` was ended for proving nothing.
+    // A connection of `group` was ended for proving nothing, or its login was refused.
     void Penalise(std::string_view group, int64_t nowMs) { m_rule.Penalise(group, nowMs); }
 
 private:
@@ -81,4 +86,20 @@ private:
     TAdmissionLimits m_limits;
     TAdmissionPolicy m_policy;
     platform::AdmissionRule m_rule;
+};
+
+// The logins that the sessions of one listener saw refused, noted on the sessions' own threads and weighed on the listener's
+// accept thread. A session may outlive its listener, so the two share it. Its lock is a leaf.
+class CQVRefusedLogins
+{
+public:
+    // Beyond this many waiting, the addresses that they name weigh as much as can matter already.
+    static constexpr size_t kMostWaiting = 4096;
+
+    void Note(std::string_view group);
+    std::vector<std::string> Take();
+
+private:
+    std::mutex m_mutex;
+    std::vector<std::string> m_groups;
 };

@@ -194,6 +194,8 @@ bool CQVSocket::AcceptStep()
         return false;
     }
 
+    if (m_admission)
+        WeighRefusedLogins();
     // While a session has a deadline, the sweep comes round a few times a second.
     if (m_admission && EndOverdueSessions())
         m_listenThread.WakeWithinClock(kAdmissionSweepMs);
@@ -217,6 +219,7 @@ bool CQVSocket::AcceptStep()
         if (m_admission)
         {
             session->m_admissionNews = m_admissionNews;
+            session->m_refusedLogins = m_refusedLogins;
             session->m_addressGroup = AddressGroup(platform::FormatAddress(peer.address));
             session->m_tracksTraffic = true;
             session->m_lastTrafficMs = session->m_lastDeliveredMs = platform::TickMs();
@@ -240,6 +243,7 @@ void CQVSocket::GuardAdmission(std::string_view logCategory, TAdmissionLimits li
     if (m_listening)
         return;
     m_admission = std::make_unique<CQVAdmission>(logCategory, limits, policy);
+    m_refusedLogins = std::make_shared<CQVRefusedLogins>();
     if (!m_admissionNews)
     {
         m_admissionNews = std::make_shared<WakeSource>();
@@ -321,6 +325,11 @@ void CQVSocket::RequireAdmission(uint32_t sinceTick)
 
 bool CQVSocket::WaitForLoginTurn(std::string_view protocol, std::string_view user, bool succeeded)
 {
+    if (!succeeded && m_refusedLogins)
+    {
+        m_refusedLogins->Note(m_addressGroup);
+        m_admissionNews->Notify();
+    }
     const CQVLoginThrottle::TTurn turn = LoginThrottle().Take(protocol, GetInfos().address, user, succeeded);
     if (turn.delayMs == 0)
         return true;
@@ -368,6 +377,13 @@ void CQVSocket::NoteTraffic()
 {
     if (m_tracksTraffic)
         m_lastTrafficMs.store(platform::TickMs(), std::memory_order_relaxed);
+}
+
+void CQVSocket::WeighRefusedLogins()
+{
+    const int64_t nowMs = platform::TickMs();
+    for (const std::string& group : m_refusedLogins->Take())
+        m_admission->Penalise(group, nowMs);
 }
 
 bool CQVSocket::EndOverdueSessions()

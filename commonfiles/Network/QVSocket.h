@@ -289,6 +289,7 @@ private:
     bool TakeClaim(uint16_t port, unsigned options);
     bool AcceptStep();
     bool Admits(const platform::Endpoint& peer);
+    void WeighRefusedLogins(); // what the sessions saw refused since, on the accept thread
     bool EndOverdueSessions(); // true while some session still has a deadline or an idle limit
     bool MayGiveWay(const CQVSocket& session, int64_t nowMs) const;
     void NoteTraffic();
@@ -330,9 +331,10 @@ private:
 
     ClientList m_clients;
     std::shared_ptr<WakeSource> m_clientsChanged;
-    std::shared_ptr<WakeSource> m_listenerNews;  // a session may outlive its listener
-    std::unique_ptr<CQVAdmission> m_admission;   // the listener's, set before Listen
-    std::shared_ptr<WakeSource> m_admissionNews; // wakes the listener's sweep; a session may outlive its listener
+    std::shared_ptr<WakeSource> m_listenerNews;        // a session may outlive its listener
+    std::unique_ptr<CQVAdmission> m_admission;         // the listener's, set before Listen
+    std::shared_ptr<WakeSource> m_admissionNews;       // wakes the listener's sweep; a session may outlive its listener
+    std::shared_ptr<CQVRefusedLogins> m_refusedLogins; // the listener's, which its sessions feed
     std::atomic<bool> m_awaitingAdmission{false};
     std::atomic<bool> m_waitingForLoginTurn{false};
     std::atomic<bool> m_loggedIn{false};

@@ -2,8 +2,11 @@
 
 #include "System/Log.h"
 
+#include <utility>
+#include <vector>
+
 NotificationOutput::NotificationOutput(std::string_view threadName, std::string_view logCategory, std::string_view channel)
-    : Notification("notification.out"), m_logCategory(logCategory), m_retry(logCategory, channel),
+    : Notification("notification.out"), m_retry(logCategory, channel), m_unsent(logCategory, channel),
       m_thread(threadName, [this] { return ThreadStep(); })
 {
     m_thread.SetIdleTimeout(platform::kWaitForever);
@@ -25,8 +28,9 @@ void NotificationOutput::Stop()
     if (!m_thread.IsStarted())
         return;
     m_thread.Stop();
-    if (m_inHand)
-        QV_WARNING(m_logCategory, "'%s' stopped with an edge unsent", GetName().c_str());
+    const size_t unsent = size_t{std::exchange(m_inHand, false)} + size_t{m_pending.exchange(false)};
+    const std::string edges = unsent == 1 ? "an edge" : std::to_string(unsent) + " edges";
+    m_unsent.ReportUnsent(std::vector<std::string>(unsent, GetName()), "'" + GetName() + "' stopped with " + edges + " unsent");
 }
 
 void NotificationOutput::OnRisingEdge()

@@ -5,6 +5,7 @@
 #include "Bubble/IO/QVOutputs.h"
 #include "System/Config/ConfigList.h"
 #include "System/QVDeliveryRetry.h"
+#include "System/QVQueueOverflow.h"
 #include "System/Thread/QVStopFirst.h"
 #include "System/Thread/QVThread.h"
 
@@ -51,7 +52,8 @@ private:
 
 // Sends something, on a thread of its own, at each rising edge of its point. Edges that come during a send make one more. An
 // edge whose peer could not be reached stays in hand and is sent again as CQVDeliveryRetry says; the edges that come meanwhile
-// make one more after it.
+// make one more after it. A stop drops the edge in hand and the one that waits, and names them as every alert channel names
+// what its stop leaves unsent: one warning and one record in the event journal.
 //
 // Its thread calls Send, which the derived class overrides, so an output is stopped by delete before any of its destructors runs
 // (CQVStopFirst): its list deletes it so, and an owner that keeps one elsewhere stops it first.
@@ -91,9 +93,9 @@ private:
     bool ThreadStep();
 
     std::atomic<bool> m_pending{false};
-    const std::string_view m_logCategory;
     bool m_inHand = false; // the thread's, like the retry
     CQVDeliveryRetry m_retry;
+    CQVQueueOverflow m_unsent;
     CQVThread m_thread;
 };
 

@@ -424,7 +424,8 @@ class PlayingPipelines:
                 del self.users[pipeline]
 
     def check(self):
-        for pipeline in self.users:
+        # A client that leaves meanwhile, on a thread of the server's, changes the map; a check that raised would never run again.
+        for pipeline in list(self.users):
             _, current, pending = pipeline.get_state(0)
             if current == Gst.State.PAUSED and pending == Gst.State.VOID_PENDING:
                 print("a pipeline was left paused after PLAY: set to PLAYING", file=sys.stderr, flush=True)

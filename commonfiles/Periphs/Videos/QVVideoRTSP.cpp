@@ -134,7 +134,9 @@ bool CQVVideoRTSP::StepSession()
     return active && (talked || !m_rtsp.IsSettled());
 }
 
-// A camera that offers only video that cannot be recorded is asked again rarely: it would only answer the same.
+// A camera that offers only video that cannot be recorded is asked again rarely: it would only answer the same. The operator is
+// sent to the address, the login and the path only while the camera has not described its stream: once it has, they were right,
+// and the fault (a description without video, a refused set-up) says what is wrong.
 void CQVVideoRTSP::EndSession()
 {
     const TLinkFault& fault = m_rtsp.GetFault();
@@ -143,8 +145,10 @@ void CQVVideoRTSP::EndSession()
         NoteRefusedCodec(fault.detail);
         return Fail("video codec " + fault.detail + " is not supported", Retry::Slowest, fault);
     }
-    Fail(GetPhase() == Phase::Streaming ? "rtsp session ended" : "no rtsp session, check the address, the login and the path",
-         Retry::Backoff, fault);
+    const char* why = GetPhase() == Phase::Streaming ? "rtsp session ended"
+                      : m_rtsp.WasDescribed()        ? "no rtsp session"
+                                                     : "no rtsp session, check the address, the login and the path";
+    Fail(why, Retry::Backoff, fault);
 }
 
 void CQVVideoRTSP::BeginPlaying(uint32_t now)

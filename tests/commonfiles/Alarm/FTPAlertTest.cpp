@@ -6,6 +6,7 @@
 #include "support/TcpPeer.h"
 
 #include <filesystem>
+#include <tuple>
 
 using namespace std::chrono_literals;
 using testing::IsEmpty;
@@ -197,14 +198,25 @@ TEST_F(FTPAlertRetry, UploadsTheEventOnceWhenTheServerIsBack)
     EXPECT_TRUE(app.GetJournal().empty());
 }
 
-// The warning comes once the job's thread has ended, from the job's own members, as its destination destroys it.
+// The warning and the record come once the job's thread has ended, from the job's own members, as its destination destroys it:
+// for an event whose upload waits for the server, and for one whose pictures are still being collected.
 TEST_F(FTPAlertRetry, NamesTheEventThatItStillHoldsWhenItIsStopped)
 {
-    PlayEvent({kCamera, 60'000, 60'000, 0, false, "hall_%2i", ""});
-    AwaitLogged("tried again");
-    EXPECT_FALSE(log.Contains("unsent"));
-    destination.StopAlerts();
-    EXPECT_EQ(log.Count("'Hall' stopped with an event unsent"), 1u);
+    const std::pair<const char*, int32_t> cases[]{{"uploading", 60'000}, {"collecting", 600'000}};
+    for (size_t index = 0; index < std::size(cases); ++index)
+    {
+        const auto& [name, postMs] = cases[index];
+        SCOPED_TRACE(name);
+        PlayEvent({kCamera, 60'000, postMs, 0, false, "hall_%2i", ""});
+        if (postMs == 60'000)
+            AwaitLogged("tried again");
+        EXPECT_EQ(log.Count("unsent"), index);
+        destination.StopAlerts();
+        EXPECT_EQ(log.Count("'Hall' stopped with an event unsent : 'Hall' (1)"), index + 1);
+        ASSERT_EQ(app.GetJournal().size(), index + 1);
+        EXPECT_EQ(std::tuple(app.GetJournal()[index].subCategory, app.GetJournal()[index].comment),
+                  std::tuple("FTP", "Alertes non transmises, arrêt (FTP) : 1 : Hall (1)"));
+    }
 }
 
 TEST_F(FTPAlertRetry, GivesUpAfterTenMinutesAndServesTheNextEvent)

@@ -1,9 +1,13 @@
 #include "Bubble/QVBubbleSync.h"
 #include "System/Buffer/ByteIO.h"
 #include "System/QVTime.h"
+#include "System/WallCourse.h"
+#include "platform/Clock.h"
 #include "support/Bubbles/Bubbles.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 using namespace std::chrono_literals;
 
@@ -32,6 +36,29 @@ TEST(Bubble, StampStartsANewDatum)
     EXPECT_EQ(bubble.GetGUID(), bubble.GetBubbleGUID());
     EXPECT_EQ(bubble.GetLength(), 0U);
     EXPECT_FALSE(bubble.IsKeyFrame());
+}
+
+// What has no clock of its own (an event, a ticket, a picture over HTTP) is dated on the course of the wall clock that the
+// cameras' frames are dated on, so that after the wall clock was set the two still agree. The course is the process's own, so
+// the wall clock's step is played in a child process: the course is first put 2 s behind the wall (through a step that it takes
+// at once, whatever it read before), as before a clock was set ahead, then the wall is read as it reads.
+TEST(Bubble, IsStampedOnTheCourseOfTheWallClockThatFramesAreDatedOn)
+{
+    EXPECT_EXIT(
+        {
+            constexpr int64_t kUnitsPerMicrosecond = WallCourse::kUnitsPerSecond / 1'000'000;
+            const int64_t tick = platform::TickUs() * kUnitsPerMicrosecond;
+            for (const uint64_t behind : {20 * kFileTimePerSecond, 2 * kFileTimePerSecond})
+                (void)WallCourse::Shared().Follow(tick, GetCurrentFileTime() - behind, true);
+            CQVBubble bubble;
+            bubble.Stamp({5, 6});
+            const uint64_t frame = WallCourse::WallTimeOf(platform::TickUs() * kUnitsPerMicrosecond);
+            const uint64_t wall = GetCurrentFileTime();
+            const bool behind = bubble.GetTime() + kFileTimePerSecond < wall;
+            const bool alike = bubble.GetTime() <= frame && frame - bubble.GetTime() < kFileTimePerSecond / 10;
+            std::exit(behind && alike && bubble.GetTimestamp() == static_cast<int64_t>(bubble.GetTime()) ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST(Bubble, HeaderFieldsLieWhereTheFormatSays)

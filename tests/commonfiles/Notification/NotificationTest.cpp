@@ -11,6 +11,7 @@
 #include <array>
 #include <charconv>
 #include <functional>
+#include <tuple>
 #include <vector>
 
 using namespace std::chrono_literals;
@@ -110,10 +111,14 @@ TEST_F(HTTPNotification, MergesTheEdgesOfOneRequestAndStopsOnASilentServer)
     Pulse(output);
     const test::TcpPeer silent = listener.Accept();
     EXPECT_THAT(silent.ReceiveHeader(), StartsWith("GET /last "));
+    Pulse(output); // waits behind the one in hand
     output.Stop();
     EXPECT_EQ(app.CountAudits(AuditEvent::NotificationSent), 3u);
-    // The stop, not the server, ended the wait: no time-out, no attempt announced, and the edge is said to be kept.
-    EXPECT_TRUE(log.Contains("'Siren' stopped with an edge unsent")) << log.Text();
+    // The stop, not the server, ended the wait: no time-out, no attempt announced, and both edges are said to be lost, once.
+    EXPECT_EQ(log.Count("'Siren' stopped with 2 edges unsent : 'Siren' (2)"), 1u) << log.Text();
+    ASSERT_EQ(app.GetJournal().size(), 1u);
+    EXPECT_EQ(std::tuple(app.GetJournal()[0].subCategory, app.GetJournal()[0].comment),
+              std::tuple("HTTP", "Alertes non transmises, arrêt (HTTP) : 2 : Siren (2)"));
     EXPECT_FALSE(log.Contains("timeout read http response"));
     EXPECT_FALSE(log.Contains("tried again"));
 }

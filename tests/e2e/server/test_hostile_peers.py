@@ -265,6 +265,39 @@ def test_a_flood_that_comes_back_cuts_no_login_in_progress(watched, listener, ad
         flood.close()
 
 
+@pytest.mark.parametrize("listener", LISTENERS)
+def test_a_flood_that_logs_in_and_fails_from_many_addresses_cuts_no_slow_login(watched, listener):
+    """Each of 300 addresses logs in with a wrong password, again and again: its connections end in a refusal, never in time,
+    yet they prove nothing, and so weigh as those that never log in."""
+    running, refused = threading.Event(), []
+    running.set()
+
+    def fail(source):
+        while running.is_set():
+            with contextlib.suppress(AssertionError, OSError):
+                try_login(watched, listener, source, USER, "wrong")
+            refused.append(source)
+
+    guessers = [threading.Thread(target=fail, args=(f"127.0.{4 + address // 250}.{address % 250 + 1}",))
+                for address in range(300)]
+    for thread in guessers:
+        thread.start()
+    try:
+        wait_until(lambda: refused and "the most that the listener keeps" in html.unescape(watched.log()), "the listener full")
+        outcomes = []
+        for _ in range(10):
+            accepted = False
+            with contextlib.suppress(AssertionError, OSError):
+                accepted = try_login(watched, listener, "127.0.0.31", USER, PASSWORD, pause=1)
+            outcomes.append(accepted)
+        print(f"{listener}: {len(refused)} failed logins; {outcomes.count(True)}/{len(outcomes)} {outcomes}")
+        assert outcomes.count(True) >= 9, outcomes
+    finally:
+        running.clear()
+        for thread in guessers:
+            thread.join()
+
+
 def test_a_sender_gets_in_while_silent_connections_fill_the_notification_port(watched):
     silent = [connect(watched, "notify", f"127.0.2.{address + 1}") for address in range(10) for _ in range(30)]
     senders = []

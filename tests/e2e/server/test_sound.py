@@ -18,6 +18,7 @@ from native_client import Client, date, guid, ints, text
 from rtsp_viewer import Viewer
 from server_fixture import PASSWORD, USER, ffmpeg, parse_bubble
 from store_reader import RecordFile
+from test_faults import fake_wall_clock
 from vendor_devices import CAMERA_PASSWORD, CAMERA_USER
 
 DIGITUS = 0x01120002  # a camera whose model has a microphone, and whose RTSP stream feeds it
@@ -861,6 +862,42 @@ def test_the_sound_keeps_its_place_by_its_pictures_whatever_moves_its_arrival(se
     assert_recorded_in_one_file_each(server, folder)
     if known:
         pytest.xfail("; ".join(known))
+
+
+WALL_STEP_SAID = r"the server's wall clock stepped {} by 2\.0\d\d s : the times of what is recorded keep their course"
+
+
+# The server's wall clock set 2 s ahead or back while it records, as a time service steps it: the recorded times keep their
+# course and follow it by the slew, so that the pictures keep their spacing and the sound its place by them across the step,
+# nothing stacks or leaves a hole, each track lies in one file, and the step is said once.
+@pytest.mark.parametrize("step_s", [2, -2], ids=["ahead", "back"])
+def test_a_wall_clock_set_by_seconds_moves_no_recorded_time(server, cameras, tmp_path, step_s):
+    set_offset = fake_wall_clock(server, tmp_path)
+    start_camera_with_sound(server, cameras, "--audio", "pcmu", "--beep", *MARKED, "--clip",
+                            white_flash_clip(tmp_path / "flash.h264", MARK_EVERY_S))
+    recorded_sound(server, 1, 8000)
+    folder = next(server.storage.glob("audio-in/*/data")).parent.name
+    video = server.guids()[0]
+    before = len(wait_until(lambda: len(each := server.recorded(video)) >= 12 * FPS and each, "12 s of pictures"))
+    set_offset(step_s)
+    wait_until(lambda: len(server.recorded(video)) >= before + 20 * FPS, "20 s of pictures after the step", 2 * PATIENCE)
+    pictures = server.recorded(video)
+    # Once the first seconds have settled the run's start on its least-delayed picture, as the table above has it.
+    apart = [(round((later.time - pictures[0].time) / 1e7, 2), (later.time - earlier.time) / 1e4) for earlier, later
+             in zip(pictures, pictures[1:]) if earlier.time - pictures[0].time >= 10 * 10_000_000
+             and abs(later.time - earlier.time - (later.timestamp - earlier.timestamp)) > 20_000]
+    assert not apart, f"pictures (s from the first) whose times step off their media times' step (ms): {apart[:10]}"
+    blocks = [(bubble.time - struct.unpack_from("<3iI", bubble.payload)[3] * 1250, bubble.time)
+              for bubble in server.recorded(folder, "audio-in")]
+    holes = [(round((later[0] - blocks[0][0]) / 1e7, 2), round((later[0] - earlier[1]) / 1e4, 1))
+             for earlier, later in zip(blocks[1:], blocks[2:]) if abs(later[0] - earlier[1]) > 10_000]
+    assert not holes, f"blocks of sound (s from the first) that leave a hole or overlap (ms): {holes[:10]}"
+    beeps, flashes = beeps_and_flashes(pictures, server.recorded(folder, "audio-in"))
+    offsets = beep_offsets(beeps, flashes)
+    assert len(offsets) >= 25 and in_step(offsets), offsets
+    assert_recorded_in_one_file_each(server, folder)
+    said = [line for line in server.warnings("system") if "wall clock" in line]
+    assert len(said) == 1 and re.match(WALL_STEP_SAID.format("ahead" if step_s > 0 else "back"), said[0]), said
 
 
 # A camera whose picture clock turns 0.5 % fast 20 s into the session, or from 0.3 % fast to 0.3 % slow, as a crystal that warms

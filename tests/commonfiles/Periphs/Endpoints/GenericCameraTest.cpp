@@ -204,6 +204,8 @@ TEST_F(GenericCamera, EachFailedAttemptSaysWhyAndWaitsForTheNext)
     const std::string refusal = "HTTP/1.1 401 Unauthorized\r\nContent-Length: 0\r\n\r\n";
     const std::string hevc = "v=0\r\nm=video 0 RTP/AVP 96\r\na=rtpmap:96 H265/90000\r\na=control:track1\r\n";
     const std::string hevcOnly = rtspOk + "Content-Length: " + std::to_string(hevc.size()) + "\r\n\r\n" + hevc;
+    const std::string h264 = "v=0\r\nm=video 0 RTP/AVP 96\r\na=rtpmap:96 H264/90000\r\na=control:track1\r\n";
+    const std::string h264Only = rtspOk + "Content-Length: " + std::to_string(h264.size()) + "\r\n\r\n" + h264;
 
     struct Case
     {
@@ -211,7 +213,10 @@ TEST_F(GenericCamera, EachFailedAttemptSaysWhyAndWaitsForTheNext)
         StreamProtocol protocol;
         std::function<uint16_t()> start; // gives the port
         TLinkFault expected;
+        const char* why; // as the log gives it beside the fault; none where the stream's own time-out ends the attempt
     };
+    // Only a camera that never described its stream may have been given a wrong address, login or path.
+    const char* const unreached = "no rtsp session, check the address, the login and the path";
     std::optional<test::RtspCamera> camera;
     std::optional<ScriptedPeer> script;
     std::optional<test::TcpListener> silent;
@@ -228,28 +233,44 @@ TEST_F(GenericCamera, EachFailedAttemptSaysWhyAndWaitsForTheNext)
         return silent->Port();
     };
     const Case cases[]{
-        {"closed port", StreamProtocol::Rtsp, closedPort, {LinkFault::Refused}},
-        {"closed port", StreamProtocol::Http, closedPort, {LinkFault::Refused}},
+        {"closed port", StreamProtocol::Rtsp, closedPort, {LinkFault::Refused}, unreached},
+        {"closed port", StreamProtocol::Http, closedPort, {LinkFault::Refused}, "no connection"},
         {"wrong password",
          StreamProtocol::Rtsp,
          [&] {
              return camera.emplace(test::Arguments{"--auth", "digest", "--password", "other"}).Port();
          },
-         {LinkFault::Unauthorized, "401 Unauthorized"}},
-        {"wrong password", StreamProtocol::Http, scripted({refusal}), {LinkFault::Unauthorized, "401 Unauthorized"}},
+         {LinkFault::Unauthorized, "401 Unauthorized"},
+         unreached},
+        {"wrong password",
+         StreamProtocol::Http,
+         scripted({refusal}),
+         {LinkFault::Unauthorized, "401 Unauthorized"},
+         "http status 401"},
         {"unknown path",
          StreamProtocol::Rtsp,
          scripted({rtspOk + "\r\n", "RTSP/1.0 404 Not Found\r\nCSeq: 2\r\n\r\n"}),
-         {LinkFault::Refusal, "404 Not Found"}},
-        {"audio only", StreamProtocol::Rtsp, scripted({rtspOk + "\r\n", noVideo}), {LinkFault::NoVideoTrack}},
-        {"H.265 only", StreamProtocol::Rtsp, scripted({rtspOk + "\r\n", hevcOnly}), {LinkFault::UnsupportedCodec, "H.265"}},
-        {"no answer", StreamProtocol::Rtsp, silentPeer, {LinkFault::TimedOut}},
-        {"no answer", StreamProtocol::Http, silentPeer, {LinkFault::TimedOut}},
-        {"full queue", StreamProtocol::Rtsp, fullQueue, {LinkFault::TimedOut}},
+         {LinkFault::Refusal, "404 Not Found"},
+         unreached},
+        {"audio only", StreamProtocol::Rtsp, scripted({rtspOk + "\r\n", noVideo}), {LinkFault::NoVideoTrack}, "no rtsp session"},
+        {"refused set-up",
+         StreamProtocol::Rtsp,
+         scripted({rtspOk + "\r\n", h264Only, "RTSP/1.0 461 Unsupported Transport\r\nCSeq: 3\r\n\r\n"}),
+         {LinkFault::Refusal, "461 Unsupported Transport"},
+         "no rtsp session"},
+        {"H.265 only",
+         StreamProtocol::Rtsp,
+         scripted({rtspOk + "\r\n", hevcOnly}),
+         {LinkFault::UnsupportedCodec, "H.265"},
+         "video codec H.265 is not supported"},
+        {"no answer", StreamProtocol::Rtsp, silentPeer, {LinkFault::TimedOut}, nullptr},
+        {"no answer", StreamProtocol::Http, silentPeer, {LinkFault::TimedOut}, nullptr},
+        {"full queue", StreamProtocol::Rtsp, fullQueue, {LinkFault::TimedOut}, unreached},
     };
     for (const Case& test : cases)
     {
         SCOPED_TRACE(std::string(test.peer) + (test.protocol == StreamProtocol::Rtsp ? " over RTSP" : " over HTTP"));
+        const size_t logged = m_log.Text().size();
         const CQVVideoBasic& stream =
             MakeSaveAndLoad(test.protocol, test.protocol == StreamProtocol::Rtsp ? kCodecH264 : kCodecMJPEG, test.start());
         m_camera->StartDevice();
@@ -257,6 +278,16 @@ TEST_F(GenericCamera, EachFailedAttemptSaysWhyAndWaitsForTheNext)
             << static_cast<int>(stream.GetFault().code) << " " << stream.GetFault().detail;
         EXPECT_TRUE(test::WaitUntil([&] { return stream.GetRetryDelay() > 0; }));
         EXPECT_FALSE(stream.IsConnected());
+        const std::string said = test.why ? std::string(" (") + test.why + ")" : "";
+        const std::string line = "receives nothing : " + std::string(GetLinkFaultName(test.expected.code));
+        const std::string detail = test.expected.detail.empty() ? "" : " " + test.expected.detail;
+        EXPECT_TRUE(test::WaitUntil([&] {
+            const std::string text = m_log.Text();
+            const size_t at = text.find(line, logged);
+            const std::string tail = detail + said;
+            return at != std::string::npos && text.compare(at + line.size(), tail.size(), tail) == 0 &&
+                   text[at + line.size() + tail.size()] != ' ';
+        })) << m_log.Text().substr(logged);
         // What the camera offers, not what it was set to, also once the stream is stopped.
         const std::string offered = test.expected.code == LinkFault::UnsupportedCodec ? "H.265" : "";
         EXPECT_EQ(stream.GetOfferedCodec(), offered);

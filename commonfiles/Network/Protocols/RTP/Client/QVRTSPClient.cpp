@@ -55,6 +55,7 @@ bool CQVRTSPClient::Connect(std::string_view host, uint16_t port)
     m_route.port = port;
     m_sequence = 1;
     m_tracks = {};
+    m_described = false;
     m_authenticator.Restart();
     m_fault = {};
     m_connected = true;
@@ -247,6 +248,7 @@ CQVRTSPClient::State CQVRTSPClient::AwaitSdp()
 
     LogMessage(kRtspLog, "read", "sdp", AsText(*sdp));
     m_tracks = RtspTracks::ParseSDP(AsText(*sdp));
+    m_described = true;
     if (m_tracks.video.present && m_tracks.video.codec == RtspCodec::None)
     {
         QV_INFO(kRtspLog, "no video stream in a known codec");

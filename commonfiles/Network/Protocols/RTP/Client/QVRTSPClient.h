@@ -68,6 +68,8 @@ public:
     bool IsPlaying() const { return m_state == State::Playing; }
     bool HasEnded() const { return m_connected && m_state == State::Idle; } // the session failed, or the camera closed it
     const TLinkFault& GetFault() const { return m_fault; } // why it ended, as far as the camera told; None until then
+    // The camera described its stream on this connection: its address, the login and the path were right, whatever came after.
+    bool WasDescribed() const { return m_described; }
 
     RtspCodec GetVideoCodec() const { return m_tracks.video.codec; }
     // After the SDP offered video only in a codec that the client cannot receive, that codec's common name; otherwise empty.
@@ -193,6 +195,7 @@ private:
     std::string m_baseUrl;
     std::string m_sessionId;
     size_t m_sdpLength = 0;
+    bool m_described = false;
     RtspTracks m_tracks;
     RtspAuthenticator m_authenticator;
 };

@@ -480,13 +480,23 @@ bool RtspMedia::HandleRtcp(ByteSpan compound, Origin origin)
     return true;
 }
 
+void RtspMedia::ClockFeed::OnReport(uint64_t ntpTime, uint32_t timestamp)
+{
+    clock->AddReport(track, ntpTime, timestamp);
+}
+
 // A report names its source. One that comes before the source's first packet, whose reply to SETUP did not name it, is known by
-// its channel or its port, the one after its track's.
+// its channel or its port, the one after its track's. So is one of another source than the track's, as a sender that starts
+// again sends before its first packet: it waits for that packet (RtpReceiver::KeepReport).
 void RtspMedia::TakeSenderReport(ByteSpan packet, Origin origin)
 {
     const std::optional<CQVRTCPDecoder::TSenderReport> report = CQVRTCPDecoder::ReadSenderReport(packet);
     if (!report)
         return;
+    const auto fromTrackPort = [origin](const Route& route) {
+        const Origin port = route.origin ? route.origin : route.serverPort;
+        return port && origin == *port + 1;
+    };
     for (Route* route : {&m_video, &m_audio})
     {
         const bool sameSource = route->ssrc ? *route->ssrc == report->ssrc : route->origin && origin == *route->origin + 1;
@@ -494,6 +504,9 @@ void RtspMedia::TakeSenderReport(ByteSpan packet, Origin origin)
             return m_clock.AddReport(route == &m_video ? MediaClock::Track::Video : MediaClock::Track::Audio, report->ntpTime,
                                      route->receiver.ToTrackTimestamp(report->rtpTimestamp));
     }
+    for (Route* route : {&m_video, &m_audio})
+        if (route->payloadType != rtp_payload::kNone && route->ssrc && fromTrackPort(*route))
+            return route->receiver.KeepReport(report->ssrc, report->ntpTime, report->rtpTimestamp);
 }
 
 bool RtspMedia::HandleRtp(ByteSpan packet, Origin origin)

@@ -95,6 +95,7 @@ private:
     struct ClockFeed final : RtpReceiver::Watcher
     {
         void OnFrame(uint64_t time, uint32_t timestamp, const RtpReceiver::TLastPacket& last) override;
+        void OnReport(uint64_t ntpTime, uint32_t timestamp) override;
 
         MediaClock* clock = nullptr;
         MediaClock::Track track = MediaClock::Track::Video;

@@ -3,6 +3,7 @@
 #include "Network/Protocols/RTP/Packets/QVRTPPacket.h"
 #include "System/Log.h"
 #include "System/QVTime.h"
+#include "System/WallCourse.h"
 #include "platform/Clock.h"
 
 #include <algorithm>
@@ -61,6 +62,18 @@ constexpr int64_t kReportRateSaid = 10 * kSecond; // before it is said
 // or half of that. The least delays are kept for it in half seconds, over more than the longest time between two reports.
 constexpr int64_t kLeanSpan = 2 * kSecond;
 constexpr size_t kRecentGroups = 30;
+// The least of them that bound the clock's rate.
+constexpr size_t kRecentFloor = 4;
+// A clock that changes its rate within a run shows it first in the least delays of its half seconds, where they lie on their
+// floor as a calm link's do (half of those before a change within kLeanCalm of it): those since the change, kLeanAfter of them
+// over kLeanAfterSpan at least, leave the floor of the kLeanBefore before it, at least, along a line, by more than any of those
+// lay above it and than kEarlyNoise. The groups are kept over kLeanKept.
+constexpr size_t kLeanBefore = 6;
+constexpr size_t kLeanAfter = 4;
+constexpr int64_t kLeanAfterSpan = 3 * kSecond / 2;
+constexpr size_t kLeanKept = 40;
+constexpr int64_t kLeanCalm = kMillisecond;
+constexpr int64_t kLeanPause = kWindow; // of media time between two groups, across which the clock did what it did unseen
 // A report whose RTP time lies this much from the last frame's tells of a clock that the frames have not shown yet, as when the
 // sender's clock steps and its report comes before its next frame: it is left, and the frames are waited for.
 constexpr int64_t kReportAhead = MediaClock::kMaxTrackLag;
@@ -95,6 +108,14 @@ constexpr size_t kFloorGroups = 6;
 // A rate is taken first from the groups of a run's first seconds only: later, a rate that changed within the run would lie on
 // them blended with the one of before, which the run's windows tell apart (KeepSinceRateChange).
 constexpr int64_t kFloorFirstSpan = 30 * kSecond;
+// Under a jitter whose least delays scatter by more than a calm link's, the windows find no rate of some tenths of a percent in
+// minutes, and the groups take it later too, once they leave out twice the slew: a clock that changed its rate within the run
+// lies on them blended with the one of before, but far nearer than the slew would follow it.
+constexpr int64_t kLateFloorPpm = 2 * MediaClock::kMaxSlewPpm;
+// A link that holds what it is sent lets a track's frames through in releases a tenth of a second or more of their media time
+// apart; a jitter of some hundred milliseconds on one connection, where a late frame holds back those sent after it, brings
+// them in bunches too, but some tens of milliseconds apart on average, and many alone.
+constexpr int64_t kLinkRelease = 75 * kMillisecond;
 // A catch-up in the opening: frames that came this long after others, less delayed than they by more than the noise.
 constexpr int64_t kCatchUpSpan = 100 * kMillisecond;
 constexpr int64_t kCatchUpNoise = 20 * kMillisecond;
@@ -247,26 +268,7 @@ std::optional<int64_t> MediaClock::TTrack::GetWallTime(uint32_t rtpTimestamp) co
 
 uint64_t MediaClock::WallTimeOf(int64_t placed)
 {
-    // The readings take a microsecond or so; a pair further apart than this was cut by another thread, and is read again.
-    constexpr int64_t kCloseUs = 20;
-    constexpr int kReadings = 8;
-    constexpr int64_t kUnitsPerMicrosecond = 10;
-    int64_t apart = std::numeric_limits<int64_t>::max();
-    int64_t tick = 0; // in units, at the wall clock's reading
-    uint64_t wall = 0;
-    for (int reading = 0; reading < kReadings && apart > kCloseUs; ++reading)
-    {
-        const int64_t before = platform::TickUs();
-        const uint64_t now = GetCurrentFileTime();
-        const int64_t after = platform::TickUs();
-        if (after - before < apart)
-        {
-            apart = after - before;
-            tick = (before + after) * kUnitsPerMicrosecond / 2;
-            wall = now;
-        }
-    }
-    return static_cast<uint64_t>(static_cast<int64_t>(wall) + placed - tick);
+    return WallCourse::WallTimeOf(placed);
 }
 
 MediaClock::MediaClock(const MediaClock& other)
@@ -402,6 +404,19 @@ void MediaClock::AddReport(Track track, uint64_t ntpTime, uint32_t rtpTimestamp)
         return;
     }
     const uint32_t followed = rtpTimestamp + clock.shift.ticks;
+    // A new source whose first frame has come is placed by its first report, which is of the source whose frames the track takes
+    // now, as the client names it, before any more of its frames are placed by their arrival: at once, or, where none of them
+    // was placed yet, as the first of them is, once the frames of the source left that still wait have their places on the line
+    // of before (PlaceFreely).
+    if (clock.restart && clock.stepByArrival)
+    {
+        clock.waitingReport.reset();
+        if (clock.lastPlacedMedia.value_or(clock.restart->left) <= clock.restart->left)
+            clock.restartReport = TWaitingReport{.ntpTime = ntpTime, .rtpTimestamp = rtpTimestamp};
+        else
+            TakeReport(clock, ntpTime, followed, true);
+        return;
+    }
     if (clock.own.set &&
         (AwayFromLastFrame(clock, followed) > kJumpLimit || (m_firstNtpTime && JumpOf(clock, ntpTime, followed))))
     {
@@ -474,7 +489,8 @@ void MediaClock::TakeReport(TTrack& clock, uint64_t ntpTime, uint32_t rtpTimesta
     if (!m_firstNtpTime)
         m_firstNtpTime = ntpTime;
     const int64_t wallTime = ReportWallTime(ntpTime);
-    const std::optional<int64_t> expected = clock.GetWallTime(rtpTimestamp);
+    const std::optional<int64_t> expected =
+        clock.report ? clock.GetWallTime(rtpTimestamp) : WallTimeByOrigins(clock, wallTime - clock.correction, rtpTimestamp);
     const bool entering = !IsInStep() && (!m_originsFalse || m_originsLeftForRate) &&
                           std::ranges::all_of(m_tracks, [](const TTrack& track) { return track.IsThere() && track.origin; });
     m_enteredBy.reset();
@@ -840,8 +856,97 @@ void MediaClock::RateByOrigins()
         return;
     // Beyond what a clock can run at, the origins were not of one instant after all.
     const double rate = static_cast<double>(ticks) * kSecond / static_cast<double>(span);
-    if (std::abs(rate / sound.clockRate - 1) <= kMaxEarlyDrift)
+    if (std::abs(rate / sound.clockRate - 1) > kMaxEarlyDrift)
+        return;
+    // The report before on the same line shows the report as true: the sound goes onto it, and keeps nothing of a point before.
+    if (OnOriginLine(sound, instant, rate))
+    {
         sound.originRate = rate;
+        if (std::abs(pictures.settle) <= kReportNoise)
+            sound.settle = 0;
+        return;
+    }
+    // Else the origins carry the sound at the rate held, and its report moves it from there by the slew.
+    sound.originRate = OriginRateHeld(sound, rate);
+    if (sound.originRate == rate || std::abs(pictures.settle) > kReportNoise)
+        return;
+    if (const std::optional<int64_t> placed = WallTimeByOrigins(sound, sound.report->wallTime, sound.report->rtpTimestamp))
+    {
+        sound.settle = *placed - sound.report->wallTime;
+        sound.settleRate = sound.RateInUse();
+    }
+}
+
+// Whether the sound's report before its last lies on the line from the origins' instant to the last, as exactly as reports do.
+bool MediaClock::OnOriginLine(const TTrack& sound, int64_t instant, double rate)
+{
+    const std::optional<TReport>& before = sound.stretchStart;
+    if (!before || before->wallTime >= sound.report->wallTime)
+        return false;
+    const int32_t ticks = static_cast<int32_t>(before->rtpTimestamp - *sound.origin);
+    const int64_t span = sound.report->wallTime - before->wallTime;
+    const int64_t off = before->wallTime - instant - std::llround(static_cast<double>(ticks) * kSecond / rate);
+    return ticks > 0 && std::abs(off) <= kReportNoise + span * kMaxSlewPpm / static_cast<int64_t>(kMillion);
+}
+
+// Where the origins put the sound's first report on the wall clock of the pictures' reports, which date their instant: a first
+// report that its sender paired off moves the sound from there by the slew alone, as a report off its track's line does, until
+// the reports after it, or its arrivals, give its rate (OriginRateHeld).
+std::optional<int64_t> MediaClock::WallTimeByOrigins(const TTrack& clock, int64_t wallTime, uint32_t rtpTimestamp) const
+{
+    const TTrack& pictures = Get(Track::Video);
+    if (&clock != &Get(Track::Audio) || !clock.origin || !pictures.origin || !pictures.report ||
+        (m_originsFalse && !m_originsLeftForRate) || std::ranges::any_of(m_tracks, &TTrack::held))
+        return std::nullopt;
+    const int32_t ticks = static_cast<int32_t>(rtpTimestamp - *clock.origin);
+    const int64_t placed =
+        *pictures.GetWallTime(*pictures.origin) + std::llround(static_cast<double>(ticks) * kSecond / clock.RateInUse());
+    // Further from the report than a sender pairs its clocks off, the origins or the arrivals that placed the sound were off.
+    return std::abs(placed - wallTime) <= kSpreadMost ? std::optional(placed) : std::nullopt;
+}
+
+// A report is one point, and the rate from the origins' instant to it a line through a single report, which its sender may have
+// paired some milliseconds off: over the seconds to a first report, 10 ms is a rate 0.4 % off. The rate is taken where the report
+// before lies on the same line, as exactly as reports do, or where the sound's own arrivals bear it out: on a calm link the least
+// delays of its half seconds bound its rate within the slew long before a second report, and a rate that they leave out is the
+// report's error, of which the sound takes only what they allow, where they leave the rate in use out too. Where they allow both,
+// as under much jitter, a rate that leaves the one in use by more than the slew waits for the next report, and the report is held
+// as the one point that it is (its settle, which the slew gives back). The rate to carry the sound at, 0 for the one in use.
+double MediaClock::OriginRateHeld(const TTrack& sound, double rate) const
+{
+    const double inUse = sound.clockRate / sound.own.ratio;
+    const std::optional<TSlopes> slopes = RecentSlopes(sound);
+    const auto slopeOf = [&](double each) { return sound.clockRate / each - 1; };
+    const auto allows = [&](double each) { return slopeOf(each) >= slopes->least && slopeOf(each) <= slopes->most; };
+    if (!slopes || allows(rate) || !PicturesOnTheirRate())
+        return rate;
+    if (allows(inUse))
+        return 0;
+    return sound.clockRate / (1 + std::clamp(slopeOf(rate), slopes->least, slopes->most));
+}
+
+// Whether the pictures' own arrivals allow the rate that dates the origins' instant: else the rate from that instant to the
+// sound's report is of the pictures' clock as much as of the sound's, and keeps the sound with the pictures as their times stand.
+bool MediaClock::PicturesOnTheirRate() const
+{
+    const TTrack& pictures = Get(Track::Video);
+    const std::optional<TSlopes> slopes = RecentSlopes(pictures);
+    const double slope = pictures.clockRate / pictures.RateInUse() - 1;
+    return slopes && slope >= slopes->least && slope <= slopes->most;
+}
+
+// The slopes that the least delays of the track's last half seconds allow its clock's line, against the rate of its sdp: of
+// those since a queue of either track drained, which fell faster than any clock runs.
+auto MediaClock::RecentSlopes(const TTrack& clock) const -> std::optional<TSlopes>
+{
+    int64_t since = INT64_MIN;
+    for (const TTrack& each : m_tracks)
+        since = std::max(since, each.own.drainedAt.value_or(INT64_MIN));
+    std::vector<TPoint> groups;
+    for (const TRecentGroup& group : clock.recent)
+        if (group.arrival > since)
+            groups.push_back({.media = group.media, .delay = group.arrival - group.media});
+    return groups.size() < kRecentFloor ? std::nullopt : FloorSlopes(groups);
 }
 
 // Frames that come together over more of their media time than a busy server gathers were held by the link, and so were those
@@ -1528,7 +1633,7 @@ void MediaClock::FollowNewSource(TTrack& clock, int64_t mediaTime, uint32_t rtpT
     clock.stretchStart.reset();
     clock.stepByArrival = true;
     clock.stepArrival.reset();
-    clock.restart = TRestart{.placed = placed, .placedTicks = beyondTicks, .most = beyond};
+    clock.restart = TRestart{.placed = placed, .placedTicks = beyondTicks, .most = beyond, .left = anchor.lastMedia};
     if (paused)
     {
         clock.stepArrival = arrival;
@@ -2118,6 +2223,17 @@ void MediaClock::LayOn(const TTrack& clock, int64_t mediaTime, int64_t duration,
 std::optional<int64_t> MediaClock::PlaceFreely(TTrack& clock, int64_t mediaTime, uint32_t rtpTimestamp, int64_t within,
                                                bool cuttable)
 {
+    // The first frame of a new source whose first report came before any of its frames was placed lies where the report puts it:
+    // that source is a new mapping of its RTP times, which its media times, put on by its arrival, do not follow, and it follows
+    // the track's last frame by no less than the track's spacing, and by no course.
+    if (clock.restartReport && !clock.restart)
+        clock.restartReport.reset();
+    const bool courseEnds = clock.restartReport && mediaTime > clock.restart->left;
+    if (courseEnds)
+    {
+        const TWaitingReport report = *std::exchange(clock.restartReport, std::nullopt);
+        TakeReport(clock, report.ntpTime, report.rtpTimestamp + clock.shift.ticks, true);
+    }
     const std::optional<int64_t> lastMedia = std::exchange(clock.lastPlacedMedia, mediaTime);
     const uint32_t lastTimestamp = std::exchange(clock.lastPlacedTimestamp, rtpTimestamp);
     const bool shared = m_shared.set && IsShared();
@@ -2130,12 +2246,13 @@ std::optional<int64_t> MediaClock::PlaceFreely(TTrack& clock, int64_t mediaTime,
     // The frame placed last, as the anchor maps the track's times now: a mapping that changed, as by a rate found or a report,
     // moves neither the spacing of the two frames nor the course.
     const int64_t lastOnMapping = !lastMedia ? media : shared ? ToShared(clock, basis, *lastMedia, lastTimestamp) : *lastMedia;
-    const int64_t spacing = SpacingOf(clock, basis, media - lastOnMapping, sinceLast, anchor.ratio);
+    const int64_t spacing = courseEnds ? Scale(clock.regularSpacing, anchor.ratio)
+                                       : SpacingOf(clock, basis, media - lastOnMapping, sinceLast, anchor.ratio);
     const int64_t line = anchor.Line(media);
     // Where the line put the last frame and the RTP time since then put this one: a mapping that changed moves the line from the
     // course as a base that moved does.
     std::optional<int64_t> course;
-    if (lastMedia && std::abs(sinceLast) <= kSettleSpread)
+    if (lastMedia && std::abs(sinceLast) <= kSettleSpread && !courseEnds)
         course = clock.lastLine +
                  (clock.placedBy == basis ? Scale(media - lastOnMapping, anchor.ratio) : Scale(sinceLast, clock.own.ratio));
     // A frame lasts as long as its RTP times say on the anchor's clock: a block of sound its samples at the rate that its clock
@@ -2442,6 +2559,8 @@ auto MediaClock::Feed(TAnchor& anchor, TTrack& track, int64_t media, int64_t arr
         if (slew > 0 && FallsFasterThanAClock(anchor.windowFirst, media, anchor.DelayOf(media, arrival)))
             slew = 0;
         anchor.base += slew;
+        if (own && measures)
+            FollowLean(anchor, track, media, arrival);
     }
     anchor.slewedTo = std::max(anchor.slewedTo, media);
     anchor.lastMedia = media;
@@ -2450,6 +2569,15 @@ auto MediaClock::Feed(TAnchor& anchor, TTrack& track, int64_t media, int64_t arr
     if (own && measures)
         TakeFloorRate(anchor, track, media, arrival);
     return Judgement::Fits;
+}
+
+// Whether three of the track's reports on one line measured its rate, and put it further from this slope of its delays (its
+// server time per media time, less 1) than the slew.
+bool MediaClock::ReportsDeny(const TTrack& track, double slope)
+{
+    const double reported = track.clockRate / track.reportedRate - 1;
+    return track.reportedRate > 0 && track.stretchReports >= 3 &&
+           std::abs(slope - reported) * kMillion > static_cast<double>(kMaxSlewPpm);
 }
 
 // The least delays of the windows of a run lie on a line: beyond the slope that the slew follows, the clock runs at another rate;
@@ -2589,6 +2717,9 @@ bool MediaClock::CloseWindow(TAnchor& anchor, TTrack& track, bool own)
                               : worst <= static_cast<double>(kDelayNoise);
     if (anchor.ratio != 1 && span >= kRateSpan && onLine)
     {
+        // Windows of a block or a few may lie on a line by chance, which the track's reports, where they measured its rate, deny.
+        if (alone && own && ReportsDeny(track, anchor.ratio - 1 + line.slope))
+            return false;
         // Windows that lie higher by a step, and not by a slope, are a change of the network's path, which the slew follows; a
         // slope beyond the slew is a rate that changed, whether the windows of before were left for it or had been already (a
         // rate that blended both, which is not said). So is one beyond the slew from a rate that a run's windows measured, even
@@ -2601,6 +2732,11 @@ bool MediaClock::CloseWindow(TAnchor& anchor, TTrack& track, bool own)
         // A rate that the floor of the delays took is made exact by it where the windows hold a block or two, as the jitter
         // falls; else, once the windows lie on their line, by them from then on, as a rate that changed is.
         if (anchor.floorRateTaken && sparse)
+            return false;
+        // Under a jitter whose least delays scatter, windows lie on a line within a calm link's noise by chance over some
+        // seconds: the rate that the floor took is left only for one that its groups over the same media time allow too, as
+        // those since a change of the clock's rate do.
+        if (anchor.floorRateTaken && own && !FloorAllows(anchor, anchor.ratio - 1 + line.slope, points.front().media))
             return false;
         anchor.floorRateTaken = false;
         // The rate that it ran at until then is what the windows before the change measured: the rate in use may have been made
@@ -2635,12 +2771,17 @@ bool MediaClock::CloseWindow(TAnchor& anchor, TTrack& track, bool own)
     if (alone && points.size() < kSparsePoints)
         return false;
     // Over a long run such windows still lie on a line of some tenths of a percent by chance now and then: the floor of the
-    // run's groups, which bounds the clock's slope from under every delay, must allow it too.
+    // run's groups, which bounds the clock's slope from under every delay, must allow it too and leave every rate within the
+    // slew out, as it does for a first rate of its own, and the track's reports, where three on one line have measured its
+    // rate, as exactly as arrivals never do, must allow it too.
     if (alone && own)
     {
         const std::optional<TSlopes> slopes = FloorSlopes(anchor.floor);
         const double slope = anchor.ratio - 1 + line.slope;
         if (!slopes || slope < slopes->least || slope > slopes->most)
+            return false;
+        const double slew = static_cast<double>(kMaxSlewPpm) / kMillion;
+        if (ReportsDeny(track, slope) || (slopes->least <= slew && slopes->most >= -slew))
             return false;
     }
     if (worst <= static_cast<double>(alone ? kEarlyNoise : std::max(kDelayNoise, std::abs(drift) / 4)))
@@ -2735,6 +2876,131 @@ bool MediaClock::KeepSinceRateChange(std::vector<TPoint>& points, std::optional<
     return false;
 }
 
+// A clock whose rate changes within a run, as a crystal that warms up or a clock that NTP steers does, moves the floor of its
+// delays along a line at the new rate from where it changed, and no jitter moves a floor so: a window's least delay scatters
+// above the floor, and the line of windows since the change needs seconds of them, over which the track drifts from its pictures
+// by what the slew cannot follow. So the least delay of each half second of the run is kept, and where those since a change lean
+// away from the floor of those before, beyond the slew, the track is moved onto their line at once: the windows since then make
+// its rate exact and say it. Only where the track is placed by its own anchor, its frames lie less than half a window apart, and
+// no link holds what it is sent, whose releases make the least delays their own.
+void MediaClock::FollowLean(TAnchor& anchor, const TTrack& track, int64_t media, int64_t arrival) const
+{
+    const int64_t index = media >= 0 ? media / kEarlyWindow : -((-media + kEarlyWindow - 1) / kEarlyWindow);
+    const int64_t open = anchor.leanGroup.media / kEarlyWindow;
+    const bool follows = GetBasis() == Basis::Own && !std::ranges::any_of(m_tracks, &TTrack::held) &&
+                         track.leastSpacing < kWindow / 2 && !anchor.drained;
+    const bool runBegan = !anchor.lean.empty() && anchor.lean.front().media < anchor.runStart + kSettle;
+    const bool paused = anchor.leanGroup.delay != kNoDelay && media - anchor.leanGroup.media > kLeanPause;
+    if (!follows || runBegan || paused)
+    {
+        anchor.lean.clear();
+        anchor.leanGroup = {.delay = kNoDelay};
+        anchor.leanFrames = 0;
+        if (!follows)
+            return;
+    }
+    const int64_t delay = anchor.DelayOf(media, arrival);
+    if (anchor.leanGroup.delay != kNoDelay && index <= open)
+    {
+        if (index == open && delay < anchor.leanGroup.delay)
+            anchor.leanGroup = {media, delay};
+        anchor.leanFrames += index == open;
+        return;
+    }
+    if (anchor.leanGroup.delay != kNoDelay && anchor.leanFrames >= kFloorFrames)
+    {
+        anchor.lean.push_back(anchor.leanGroup);
+        if (anchor.lean.size() > kLeanKept)
+            anchor.lean.erase(anchor.lean.begin());
+        int64_t changed = 0;
+        if (const std::optional<TLine> line = LeanSince(anchor.lean, changed))
+        {
+            const int64_t at = anchor.lean.back().media;
+            const auto fitted = static_cast<int64_t>(static_cast<double>(line->origin.delay) +
+                                                     line->slope * static_cast<double>(at - line->origin.media));
+            const int64_t least = anchor.base;
+            Rebase(anchor, at, anchor.ratio + line->slope);
+            anchor.base += std::clamp(fitted - least, -kReanchorMost, kReanchorMost);
+            // The windows before the change measured the rate before it.
+            anchor.points.clear();
+            anchor.lateWindows = 0;
+            anchor.rateMeasured = true;
+            anchor.rateHeld = false;
+            anchor.leftLine = false;
+            ForgetFloor(anchor);
+            std::erase_if(anchor.lean, [&](const TPoint& group) { return group.media < changed; });
+        }
+    }
+    anchor.leanGroup = {media, anchor.DelayOf(media, arrival)};
+    anchor.leanFrames = 1;
+}
+
+// The line from the floor of the groups before a change, where it changed, along which every group since it lies as near as
+// the groups before lay to their floor, and which leaves that floor by more than any of them did, at a slope beyond twice the
+// slew (a clock that runs off within the slew drifts from the floor of its last seconds by as much). Of the changes that the
+// groups allow, the one whose line the groups since it lie nearest: a point later than the change puts groups of the new rate
+// into the floor before, and one earlier puts groups of the old rate among the new.
+auto MediaClock::LeanSince(const std::vector<TPoint>& groups, int64_t& changed) -> std::optional<TLine>
+{
+    std::optional<TLine> nearest;
+    double nearestOff = 0;
+    for (size_t change = kLeanBefore; change + kLeanAfter <= groups.size(); ++change)
+    {
+        const auto first = groups.begin() + static_cast<std::ptrdiff_t>(change - std::min(change, 2 * kLeanBefore));
+        const auto since = groups.begin() + static_cast<std::ptrdiff_t>(change);
+        const auto span = static_cast<double>(groups.back().media - since->media);
+        if (span < static_cast<double>(kLeanAfterSpan))
+            break;
+        // The floor before: the line of those groups, as low as the lowest of them, at the rate that the track ran at then.
+        const TLine fit = FitLine(first, since);
+        std::vector<int64_t> above;
+        for (auto group = first; group != since; ++group)
+            above.push_back(static_cast<int64_t>(fit.OffBy(*group)));
+        const int64_t lowest = *std::ranges::min_element(above);
+        for (int64_t& each : above)
+            each -= lowest;
+        std::vector<int64_t> sorted = above;
+        const auto middle = sorted.begin() + static_cast<std::ptrdiff_t>(sorted.size() / 2);
+        std::ranges::nth_element(sorted, middle);
+        // Under jitter the least of half a second's frames scatters by more than a lean of some seconds shows, and a floor of a
+        // few of them lies off the clock's line by chance: the run's windows follow such a track.
+        if (*middle > kLeanCalm)
+            continue;
+        const auto noise = static_cast<double>(std::max(kEarlyNoise, *std::ranges::max_element(above)));
+        // The floor lasts until the last group that lies on it, as near as the groups do.
+        auto last = since - 1;
+        while (last != first && above[static_cast<size_t>(last - first)] > *middle)
+            --last;
+        const TPoint origin{.media = last->media, .delay = last->delay - above[static_cast<size_t>(last - first)]};
+        // The second least of the slopes to the groups since, so that no single group makes the line.
+        std::array<double, 2> slopes{std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity()};
+        for (auto group = since; group != groups.end(); ++group)
+        {
+            const double slope =
+                static_cast<double>(group->delay - origin.delay) / static_cast<double>(group->media - origin.media);
+            slopes = {std::min(slopes[0], slope), std::min(slopes[1], std::max(slopes[0], slope))};
+        }
+        const TLine line{.origin = origin, .slope = slopes[1]};
+        if ((std::abs(line.slope - fit.slope) - 2.0 * kMaxSlewPpm / kMillion) * span <= noise)
+            continue;
+        double off = 0;
+        double most = 0;
+        for (auto group = since; group != groups.end(); ++group)
+        {
+            const double each = std::abs(line.OffBy(*group));
+            off += each;
+            most = std::max(most, each);
+        }
+        off /= static_cast<double>(groups.end() - since);
+        if (most > noise || (nearest && off >= nearestOff))
+            continue;
+        nearest = line;
+        nearestOff = off;
+        changed = since->media;
+    }
+    return nearest;
+}
+
 // The line of the short windows of a run's first seconds: of them all, or where a queue that drained in those seconds left its
 // first windows above the line of the later ones, of those later ones, if there are enough of them. `from`: its first window.
 std::optional<MediaClock::TLine> MediaClock::EarlyLine(const TAnchor& anchor, size_t& from)
@@ -2777,9 +3043,24 @@ std::optional<double> MediaClock::EarlyDrift(const TAnchor& anchor)
 // percent often enough: what the windows' frames show of their jitter says how steep a line their chance makes.
 double MediaClock::EarlyBound(const TAnchor& anchor, size_t from)
 {
-    const auto first = anchor.early.begin() + static_cast<std::ptrdiff_t>(from);
-    const auto span = static_cast<double>(anchor.early.back().media - first->media);
-    return span * kMaxSlewPpm / kMillion + std::max(2 * static_cast<double>(kEarlyNoise), ChanceDrift(first, anchor.early.end()));
+    std::vector<TPoint> early(anchor.early.begin() + static_cast<std::ptrdiff_t>(from), anchor.early.end());
+    const auto span = static_cast<double>(early.back().media - early.front().media);
+    // A half second that holds a single frame, as those of a sound in blocks of half a second or more do, gives its delay as the
+    // jitter fell and no least delay: it scatters by the jitter's width, which the half seconds' delays show about their line
+    // (uniform draws lie a quarter of it from their line on average).
+    if (std::ranges::any_of(early, &TPoint::alone))
+    {
+        const TLine line = FitLine(anchor.early.begin(), anchor.early.end());
+        double off = 0;
+        for (const TPoint& point : anchor.early)
+            off += std::abs(line.OffBy(point));
+        const auto width = static_cast<int64_t>(4 * off / static_cast<double>(anchor.early.size()));
+        for (TPoint& point : early)
+            if (point.alone)
+                point.noise = std::max(point.noise, width);
+    }
+    return span * kMaxSlewPpm / kMillion +
+           std::max(2 * static_cast<double>(kEarlyNoise), ChanceDrift(early.begin(), early.end()));
 }
 
 // How far a window's least delay scatters from the line of the others, by how much they moved from one window to the next, about
@@ -2953,6 +3234,7 @@ void MediaClock::TakeEarlyRate(TAnchor& anchor, const TAnchor& other, int64_t me
     {
         anchor.early.push_back(anchor.earlyWindow);
         anchor.early.back().noise = EarlyWindowNoise(anchor);
+        anchor.early.back().alone = anchor.earlyFrames == 1;
     }
     anchor.earlyIndex = index;
     anchor.earlyWindow = {media, delay};
@@ -3020,6 +3302,8 @@ void MediaClock::TakeFloorRate(TAnchor& anchor, TTrack& track, int64_t media, in
     // The first seconds of a run settle, as a queue that drains; frames out of order, as B frames, lie on the line of the others.
     if (media - anchor.runStart < kSettle / 2 || (anchor.floorFrames > 0 && media < anchor.floorSince))
         return;
+    if (arrival - std::exchange(anchor.floorArrival, arrival) > kTogether && anchor.floorReleases++ == 0)
+        anchor.floorFrom = media;
     const int64_t delay = arrival - media;
     const int64_t length = std::max(anchor.floorLength, kEarlyWindow);
     // A track whose frames lie a group's length apart, as long blocks of sound, has a frame in each.
@@ -3054,7 +3338,8 @@ void MediaClock::TakeFloorRate(TAnchor& anchor, TTrack& track, int64_t media, in
     // its own anchor, which judges its steps, would drift from it as fast as its clock runs off, reports or not: its groups
     // give the rate.
     const bool windowsAlone = sparse || (!anchor.points.empty() && anchor.points.back().alone);
-    if (track.held || (track.report && !windowsAlone) || anchor.earlyShared || Other(track).own.earlyShared ||
+    const bool releasedApart = anchor.floorReleases > 0 && (media - anchor.floorFrom) / anchor.floorReleases >= kLinkRelease;
+    if ((track.held && releasedApart) || (track.report && !windowsAlone) || anchor.earlyShared || Other(track).own.earlyShared ||
         groups.size() < (sparse ? kSparsePoints : kFloorGroups) || (!anchor.floorRateTaken && anchor.ratio != 1))
         return;
     const std::optional<TSlopes> slopes = FloorSlopes(groups);
@@ -3083,10 +3368,10 @@ void MediaClock::TakeFloorRate(TAnchor& anchor, TTrack& track, int64_t media, in
     {
         // Taken once it is surely beyond the slew, and known within half of itself where the windows would find it soon
         // enough; a track whose frames come seldom takes it as soon as it is sure.
-        const double slew = static_cast<double>(kMaxSlewPpm) / kMillion;
-        if (!byReports &&
-            ((slopes->least <= slew && slopes->most >= -slew) || std::abs(slope) > kMaxEarlyDrift ||
-             (!sparse && slopes->most - slopes->least > std::abs(slope)) || media - anchor.runStart > kFloorFirstSpan))
+        const bool late = media - anchor.runStart > kFloorFirstSpan;
+        const double slew = static_cast<double>(late ? kLateFloorPpm : kMaxSlewPpm) / kMillion;
+        if (!byReports && ((slopes->least <= slew && slopes->most >= -slew) || std::abs(slope) > kMaxEarlyDrift ||
+                           (!sparse && slopes->most - slopes->least > std::abs(slope)) || (late && !slopes->scattered)))
             return;
         // The track is re-anchored where the lowest line at that rate under every group puts it.
         int64_t lowest = kNoDelay;
@@ -3137,6 +3422,7 @@ void MediaClock::ForgetFloor(TAnchor& anchor)
     anchor.floorGroup = {.delay = kNoDelay};
     anchor.floorFrames = 0;
     anchor.floorLength = 0;
+    anchor.floorReleases = 0;
 }
 
 // Each group's least delay lies above the clock's line by no more than the worst that any lies above the line under them all
@@ -3169,6 +3455,7 @@ auto MediaClock::FloorSlopes(const std::vector<TPoint>& groups) -> std::optional
     double noise = 0;
     for (const TPoint& group : groups)
         noise = std::max(noise, under.OffBy(group));
+    const bool scattered = noise > static_cast<double>(kDelayNoise);
     // The worst of few groups may lie well below the worst that such a jitter gives: the fewer, the wider the noise is taken.
     noise =
         noise * (1 + static_cast<double>(kFloorGroups) / static_cast<double>(groups.size())) + static_cast<double>(kEarlyNoise);
@@ -3185,7 +3472,19 @@ auto MediaClock::FloorSlopes(const std::vector<TPoint>& groups) -> std::optional
         return std::nullopt;
     // The least delays of many groups lie above the line by what is much alike from group to group: their own line is nearer
     // the clock's than any edge of their hull, which two of them make.
-    return TSlopes{least, most, std::clamp(FitLine(groups.begin(), groups.end()).slope, least, most)};
+    return TSlopes{least, most, std::clamp(FitLine(groups.begin(), groups.end()).slope, least, most), scattered};
+}
+
+// Whether the groups of the run's floor from `from` on, over the media time of the windows that found that slope of the clock's
+// delays, allow it: those of a clock that changed its rate within the run lie on it since the change. Under a calm link, or
+// where they are too few, or no line lies under them within their noise, they tell nothing against it.
+bool MediaClock::FloorAllows(const TAnchor& anchor, double slope, int64_t from)
+{
+    const auto first = std::ranges::find_if(anchor.floor, [from](const TPoint& group) { return group.media >= from; });
+    if (anchor.floor.end() - first < static_cast<std::ptrdiff_t>(kFloorGroups))
+        return true;
+    const std::optional<TSlopes> slopes = FloorSlopes({first, anchor.floor.end()});
+    return !slopes || !slopes->scattered || (slope >= slopes->least && slope <= slopes->most);
 }
 
 // The least delays of the windows of a clock at another rate than it says, under bursts, make a sawtooth above its line: each
@@ -3298,9 +3597,11 @@ void MediaClock::Rebase(TAnchor& anchor, int64_t media, double ratio) const
     for (TPoint* point : {&anchor.orderWindow, &anchor.orderEarlier, &anchor.lastWindow})
         if (point->delay != kNoDelay)
             point->delay = moved(point->delay, point->media);
-    for (std::vector<TPoint>* points : {&anchor.points, &anchor.early})
+    for (std::vector<TPoint>* points : {&anchor.points, &anchor.early, &anchor.lean})
         for (TPoint& point : *points)
             point.delay = moved(point.delay, point.media);
+    if (anchor.leanGroup.delay != kNoDelay)
+        anchor.leanGroup.delay = moved(anchor.leanGroup.delay, anchor.leanGroup.media);
     for (TLateRead& each : anchor.lateRead)
         for (TPoint* point : {&each.least, &each.mean})
             point->delay = moved(point->delay, point->media);

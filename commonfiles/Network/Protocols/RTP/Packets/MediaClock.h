@@ -21,7 +21,14 @@
 // change beyond the slew said, as the first rate is. The rate before the change is said at the figure of the windows before it,
 // where they are enough to measure it; the rate in use, which windows that the change had begun to move may have made exact
 // within the slew, blends the two, and is not said (nor, on a new run, a rate in use that the run's windows never held on their
-// line). A run that began at a rate that a run's windows measured, and whose windows
+// line). On a calm link, where the least delays of a track's half seconds lie on their floor within a millisecond or so, such
+// a change shows first in them, seconds before the windows since it are enough: those since the change lean away from the floor
+// of those before, along a line, by more than any of those lay above it, and at a slope beyond twice the slew, and the track
+// is moved onto that line at once (FollowLean, LeanSince; of a track placed by its own anchor alone, whose frames lie less
+// than half a window apart and come through no link that holds them). The windows since the move make its rate exact and say
+// it; nothing is said from the half seconds. Under jitter their least delays scatter by more than such a lean, and a floor
+// of a few of them lies off the clock's line by chance: the windows alone find the change there, as below.
+// A run that began at a rate that a run's windows measured, and whose windows
 // find a line beyond the slew from it, shows such a change too, before the windows since it are enough to leave that line: the
 // track is re-anchored where the new line puts it, whether the clock turned faster or slower, and the slew has nothing to give
 // back. A rate that only the first seconds showed may be made exact by more than the slew with no change of the clock, and keeps
@@ -29,7 +36,9 @@
 // that leaves the slew by more than a calm link's noise and by more than the scatter of those least delays could tilt it by
 // chance (EarlyBound): the least of a half second's frames scatters as its jitter's width over their number, and the frames'
 // delays above it give that width, so that under 100 ms of jitter a line of some tenths of a percent is left to the run's
-// windows, and a calm link's is taken at once. Frames that come together, as bursts bring them, are no draws of a jitter.
+// windows, and a calm link's is taken at once. A half second that holds a single frame, as those of a sound in blocks of half
+// a second or more do, scatters by the whole width, which the half seconds' delays show about their line. Frames that come
+// together, as bursts bring them, are no draws of a jitter.
 // What both tracks' frames fall by alike in those first seconds, as a queue
 // that a busy server drains makes them, is no rate of either clock: only what a track falls by beyond the other's, and where
 // the tracks fell together, the run's windows find which clock it was and take its rate where the track stands. A clock that
@@ -60,10 +69,13 @@
 // (FollowNewSource, SettleStep); within kRestartNoise of that spacing, nothing shows a pause, and it goes on at the spacing. The
 // new source's first report, at once or seconds later, places it exactly, wherever between that spacing and its first frame's
 // arrival (and a second beyond, for a least delay that the slew left late) it puts it: its frames go there at once, or spread as
-// a report a little off the course is, and the reports measure its rate afresh. So a pause that the sender made as it restarted
-// is kept, in step with the other track, and nothing is said by the clock: the client says the restart. With no reports the
-// arrivals are all there is; a pause that they show is kept, and one within their jitter is closed. A sender that keeps its SSRC
-// and its count and moves its RTP times stepped its clock.
+// a report a little off the course is, and the reports measure its rate afresh. A first report that comes before any of the new
+// source's frames was placed, as one that the sender sent before its first packet (which its receiver kept until then), is taken
+// as the first of them is placed, once the old source's frames that still wait have their places on the line of before: that
+// frame begins a course of its own where the report puts it, no less than a spacing after the track's last frame. So a pause
+// that the sender made as it restarted is kept, in step with the other track, and nothing is said by the clock: the client says
+// the restart. With no reports the arrivals are all there is; a pause that they show is kept, and one within their jitter is
+// closed. A sender that keeps its SSRC and its count and moves its RTP times stepped its clock.
 //
 // While every track has had a sender report, the tracks share one anchor, on the source's wall clock that the reports give
 // (RFC 3550 6.4.1), so that they are in step as the source took them, whatever the delays of each. Before that, where the source
@@ -97,9 +109,18 @@
 // it, gives the new rate exactly. So the track lacks what the new rate makes until the first report after the change, and not
 // until the second. Through a link that holds what it is sent, the least delays are those of its releases, and tell nothing.
 // With origins, the pictures' first report dates their instant on the source's wall clock, so that the sound's first
-// report gives its true rate against them at once, before its reports span enough to measure it, and each report after it
-// gives that rate afresh, as the report stands where the pictures stand on their reports' line: a first report that its sender
-// paired some milliseconds off is one point, whose rate the next report takes back, and no jump; but not through a link that
+// report gives its rate against them at once, before its reports span enough to measure it, and each report after it
+// gives that rate afresh, as the report stands where the pictures stand on their reports' line. But a report is one point,
+// which its sender may have paired some milliseconds off (10 ms over the seconds to a first report is a rate 0.4 % off): the
+// line from the instant to a single report is the sound's rate where the report before lies on it too, as exactly as reports
+// do, or where the sound's own arrivals bear it out (OriginRateHeld). On a calm link the least delays of its last half seconds
+// bound its rate within the slew long before a second report (RecentSlopes): a line that they leave out is the report's error,
+// and the sound keeps the rate in use, or, where they leave that out too, takes the rate nearest the line that they allow; the
+// origins carry it at that rate from the instant, and the report moves it from there by the slew, as a report off its track's
+// line does (its first too: WallTimeByOrigins), so that no single report tilts the sound, nor reads as a jump. Under a jitter
+// that lets the arrivals allow both, the line is taken, as a clock 0.5 % off with true reports needs, and the next report takes
+// back what an off one gave; so it is where the pictures' own arrivals leave out the rate that dated the instant, which makes
+// the line the pictures' as much as the sound's, and keeps the sound where the pictures' times stand. Not through a link that
 // holds what it is sent and lets it through at once, as bunches of frames that come together over more media time than a busy
 // server gathers show, or a track's frames that come only in bunches of a few, one after the other, for a second, as a link
 // that holds them for a tenth of a second brings them (where a jitter that holds back the frames behind a late one, as over
@@ -162,7 +183,9 @@
 // milliseconds. So does a window of more frames whose least delay scatters by more than a calm link's, as that of blocks of a
 // tenth to a quarter of a second under 60 to 100 ms of jitter does: by the jitter's width (twice what their mean delay lies
 // above their least) over their number. Over a long run six such windows still lie on a line beyond the slew by chance now and
-// then, and a first rate is taken from them only where the floor of the run's groups (TakeFloorRate) allows it too.
+// then, and a first rate is taken from them only where the floor of the run's groups (TakeFloorRate) allows it too and leaves
+// every rate within the slew out; where three of the track's reports on one line have measured its rate, neither a first rate
+// nor one made exact leaves theirs by more than the slew (ReportsDeny).
 // Under such bursts a window's least-delayed frame waited for its release by up to a frame spacing, and a clock at another rate
 // makes the windows' least delays a sawtooth above its line: only the windows at its teeth lie on the line, and two teeth give
 // the rate (LowerLine), which is then followed where the anchor stands; windows within a spacing above the others are no
@@ -196,15 +219,24 @@
 // within it out (and, where the run's windows would find it soon enough, once they know it within half of itself), at the line
 // of the groups' least delays, as a rate that the windows find: a new run begins at it, standing on the line under the groups,
 // whose groups go on measuring. Only a run's first half minute gives a first rate so: later the groups would blend a rate that
-// changed within the run with the one before, which the windows tell apart. A track in long blocks whose reports put its clock
-// beyond the slew takes their rate once the groups' bounds allow it, in that half minute or after.
+// changed within the run with the one before, which the windows tell apart; but where the groups' least delays lie further
+// above their line than a calm link's (by more than 10 ms, as under 100 to 300 ms of jitter), the windows find no rate of some
+// tenths of a percent for minutes, and the groups take one later too, once their bounds leave out twice the slew: a blend lies
+// far nearer the clock than the slew would follow it. A track in long blocks whose reports put its clock beyond the slew takes
+// their rate once the groups' bounds allow it, in that half minute or after.
 // A clock 0.5 % off is so found within some seconds under 20 ms of jitter, a sound in blocks of 2 s within 20 s, and a true
 // clock is given no rate, although its frames, which cannot overtake those sent before them on one connection, may lie near a
 // line of another slope for some seconds. The rate is made exact as the bounds leave it out, and said once the
 // groups span a minute and a half; the run's windows take it over where they lie on their line, unless the track's frames come
-// a window apart, and groups that no line lies under within their noise, of a clock that changed its rate, measure on from the
-// newer half. Where the tracks fell together in the first seconds, as a queue that drains makes them, the windows tell which
-// clock runs off, and a link that holds what it sends has rates of its own.
+// a window apart, or, where the groups' least delays scatter so, the groups over the windows' media time leave the windows'
+// rate out (half a dozen windows lie within 10 ms of a line some tenths of a percent off by chance under such a jitter; those
+// since a change of the clock's rate lie on its new rate, and so do the groups since it), and groups that no line lies under
+// within their noise, of a clock that changed its rate, measure on from the newer half. Where the tracks fell together in the
+// first seconds, as a queue that drains makes them, the windows tell which clock runs off, and a link that holds what it sends
+// has rates of its own: it lets a track's frames through in releases a tenth of a second or more of their media time apart.
+// A jitter of some hundred milliseconds on one connection, where a late frame holds back those sent after it, brings them in
+// bunches too, and such a track counts as held, but a new bunch comes some tens of milliseconds apart on average, and many
+// frames alone: the groups take its rate all the same.
 //
 // A track that moves from one anchor to another may be placed back from where it was: as a sound sent late, that its own anchor
 // or its arrival put late, moves back onto the reports. The sound that lies over what was given already is then left out
@@ -328,6 +360,8 @@ public:
     // The wall time (FILETIME) of an instant that Place gave, read where the frame is stamped: a frame that waited or a thread
     // that was held up between its placing and its stamp then keeps its place. The wall clock is read between two readings of
     // the ticks that lie close together, so that a thread that loses the processor between the two clocks moves no frame either.
+    // The ticks go to the wall time by the server's course of it (WallCourse), which follows a step of the wall clock by at most
+    // 500 ppm, so that the wall clock that was set moves no frame either, and every track of every source goes alike.
     static uint64_t WallTimeOf(int64_t placed);
 
     // Whether the frames that have come are still to wait for their places at `now`, on the ticks of the arrivals.
@@ -456,7 +490,19 @@ private:
         int floorFrames = 0;
         int64_t floorSince = 0;  // the media time of the open group's first frame
         int64_t floorLength = 0; // of a group, in media time: groups are merged two by two as the run grows
+        // Its frames that came apart from the one before, from the one at floorFrom on, and its last frame's arrival: by how much
+        // media time lies between them, a link that holds what it is sent is told from a jitter that holds back frames behind
+        // late ones.
+        int64_t floorReleases = 0;
+        int64_t floorFrom = 0;
+        int64_t floorArrival = 0;
         bool floorRateTaken = false;
+        // The least delay of each half second of the run's media time since its first seconds, the oldest first, and of the
+        // open one, with its frames: where the floor of the latest of them leaves the floor before, the clock changed its rate
+        // (FollowLean).
+        std::vector<TPoint> lean;
+        TPoint leanGroup{.delay = kNoDelay};
+        int leanFrames = 0;
     };
 
     // A frame whose last packet came at `position` on the connection that orders the tracks.
@@ -575,11 +621,13 @@ private:
 
     // Of a new source placed by its first frame's arrival: how far beyond one spacing after the track's last frame it lies, in
     // media time and in RTP ticks, and how far that arrival put it at most. Its first report may place it anywhere between.
+    // `left`: the media time of the track's last frame of the source left, after which the new source's frames lie.
     struct TRestart
     {
         int64_t placed = 0;
         int64_t placedTicks = 0;
         int64_t most = 0;
+        int64_t left = 0;
     };
 
     struct TOpeningFrame
@@ -678,6 +726,8 @@ private:
         int bunchFrames = 0;             // of those frames, its last one included
         int64_t bunchesSince = 0;        // the media time of the first of its bunches of kHeldFrames or more since one of fewer
         bool held = false;               // its frames came through a link that holds what it is sent and lets it through at once
+        // The first report of a new source none of whose frames was placed yet, which waits for the first of them to be placed.
+        std::optional<TWaitingReport> restartReport;
         // The least-delayed frame of each half second of its media time, of the last seconds, the oldest first: what its
         // arrivals did between two of its reports (LeansWith).
         std::vector<TRecentGroup> recent;
@@ -740,6 +790,11 @@ private:
     static void NoteRecent(TTrack& clock, int64_t media, int64_t arrival);
     static void LeaveRatedLine(TTrack& clock);
     void RateByOrigins();
+    std::optional<int64_t> WallTimeByOrigins(const TTrack& clock, int64_t wallTime, uint32_t rtpTimestamp) const;
+    // What the rate from the origins' instant to the sound's last report leaves of its clock's rate, 0 for none.
+    double OriginRateHeld(const TTrack& sound, double rate) const;
+    static bool OnOriginLine(const TTrack& sound, int64_t instant, double rate);
+    bool PicturesOnTheirRate() const;
     static void NoteBunch(TTrack& clock, int64_t media, int64_t arrival);
     void NoteRelease(Track track, int64_t media, int64_t arrival);
     void EndPiece();
@@ -770,6 +825,10 @@ private:
     // `open`: the release that is still coming.
     static std::optional<TLine> LateReadApart(const TAnchor& pictures, const TAnchor& sound, int64_t open);
     void TakeFloorRate(TAnchor& anchor, TTrack& track, int64_t media, int64_t arrival);
+    // Moves the track onto the line of its least delays since a change of its clock's rate, once they show one.
+    void FollowLean(TAnchor& anchor, const TTrack& track, int64_t media, int64_t arrival) const;
+    // `changed`: the media time of the first group since the change.
+    static std::optional<TLine> LeanSince(const std::vector<TPoint>& groups, int64_t& changed);
     static void ForgetFloor(TAnchor& anchor);
     // The slopes of the delays that the groups' least delays allow, if they agree: the least, the most, and the likeliest.
     struct TSlopes
@@ -777,8 +836,11 @@ private:
         double least = 0;
         double most = 0;
         double likeliest = 0;
+        bool scattered = false; // their least delays lie further above their line than a calm link's do
     };
     static std::optional<TSlopes> FloorSlopes(const std::vector<TPoint>& groups);
+    std::optional<TSlopes> RecentSlopes(const TTrack& clock) const;
+    static bool FloorAllows(const TAnchor& anchor, double slope, int64_t from);
     static std::optional<int64_t> FloorAt(const TAnchor& anchor, const TTrack& track, int64_t media);
     static std::optional<TLine> EarlyLine(const TAnchor& anchor, size_t& from);
     static std::optional<double> EarlyDrift(const TAnchor& anchor);
@@ -791,6 +853,7 @@ private:
     static std::pair<const TSent*, const TSent*> Around(const std::vector<TSent>& sent, uint64_t position);
     static void SentBy(TTrack& track, int64_t media, int64_t latest);
     bool CloseWindow(TAnchor& anchor, TTrack& track, bool own); // true when a new run begins
+    static bool ReportsDeny(const TTrack& track, double slope);
     static TLine FitLine(std::vector<TPoint>::const_iterator begin, std::vector<TPoint>::const_iterator end);
     // True where the run's windows show that the clock's rate changed: those before the change are left. `slopeBefore`: of
     // their line, where they are enough to measure the rate before the change.

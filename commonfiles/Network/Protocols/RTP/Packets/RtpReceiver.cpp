@@ -223,6 +223,9 @@ void RtpReceiver::Reset()
     m_pictureOpen = false;
     m_leftShift = 0;
     m_restartFrom.reset();
+    m_keptReport.reset();
+    m_readyReport.reset();
+    m_leftSource.reset();
     SayLost();
     if (forgotten > 0)
         QV_WARNING(kRtspLog, "rtp data lost: %zu frames that waited when the session ended", forgotten);
@@ -282,7 +285,10 @@ void RtpReceiver::CollectFrame(const TLastPacket& last)
     m_keyFrames |= keyFrame;
     frame.last = last;
     if (m_watcher && !m_joins)
+    {
         m_watcher->OnFrame(frame.time, frame.timestamp, last);
+        HandOverReport(last);
+    }
     if (m_bound)
     {
         frame.counted = frame.bytes.GetSize() + RtpWaitBound::kSlotBytes;
@@ -319,9 +325,37 @@ bool RtpReceiver::TimesRunOn(const CQVRTPPacket& packet, int64_t arrival) const
     return std::abs(byTimestamps - (arrival - m_lastPacket.arrival)) <= kTimesRunOn;
 }
 
+void RtpReceiver::KeepReport(uint32_t ssrc, uint64_t ntpTime, uint32_t rtpTimestamp)
+{
+    if (ssrc != m_source && ssrc != m_leftSource)
+        m_keptReport = TKeptReport{.ssrc = ssrc, .ntpTime = ntpTime, .rtpTimestamp = rtpTimestamp};
+}
+
+void RtpReceiver::ReadyKeptReport(uint32_t source, int64_t arrival)
+{
+    if (!m_keptReport || m_keptReport->ssrc != source)
+        return;
+    m_readyReport = std::exchange(m_keptReport, std::nullopt);
+    m_readySince = arrival;
+}
+
+// The report goes on the timeline as the source's packets do by then, after the frame that tells the watcher of the source.
+// Where packets may overtake each other, a stray of the source left may still move the new source on, and its report with it
+// (FollowStray), for as long as the reordering takes strays.
+void RtpReceiver::HandOverReport(const TLastPacket& last)
+{
+    if (!m_readyReport || last.restarts != m_restarts ||
+        (m_reorder.MayOvertake() && last.arrival - m_readySince <= RtpReorder::kStrayWait))
+        return;
+    const TKeptReport ready = *std::exchange(m_readyReport, std::nullopt);
+    m_watcher->OnReport(ready.ntpTime, ToTrackTimestamp(ready.rtpTimestamp));
+}
+
 // The same stream under another SSRC moves nothing, and a stray of the SSRC that it left moves nothing either.
 void RtpReceiver::ChangeSource(const CQVRTPPacket& packet, int64_t arrival)
 {
+    if (packet.ssrc != *m_source)
+        m_leftSource = m_source;
     const std::optional<uint16_t> ahead = NumbersAhead(packet);
     if (packet.ssrc != *m_source && ahead && TimesRunOn(packet, arrival))
     {

@@ -169,6 +169,9 @@ public:
         // `time` and `timestamp` are the frame's, as GetFrame gives them; of a depacketiser that joins packets, the packet's.
         // The first frame of a new source bears more restarts than the frames before it.
         virtual void OnFrame(uint64_t time, uint32_t timestamp, const TLastPacket& last) = 0;
+        // A sender report that came before its source's first packet (KeepReport), on the track's timeline, right after the
+        // first frame of that source was heard of.
+        virtual void OnReport(uint64_t /*ntpTime*/, uint32_t /*timestamp*/) {}
 
     protected:
         ~Watcher() = default;
@@ -238,6 +241,11 @@ public:
 
     // An RTP time of the source that sends now, as a sender report of it gives one, on the track's timeline.
     uint32_t ToTrackTimestamp(uint32_t rtpTimestamp) const { return rtpTimestamp - m_shift; }
+    // A sender report of a source that has sent nothing yet, as a sender that starts again may send one before its first packet:
+    // its RTP time has no place on the track's timeline until that packet comes, and the watcher hears of it (OnReport) once the
+    // source's first frame has been heard of. The latest such report is kept; one of the source that sends now, or of the one
+    // that it followed, is none.
+    void KeepReport(uint32_t ssrc, uint64_t ntpTime, uint32_t rtpTimestamp);
     // How many times the sender started again since Start.
     size_t GetRestartCount() const { return m_restarts; }
     // How many times the stream went on under another SSRC since Start, its numbers and times running on.
@@ -267,6 +275,8 @@ private:
     {
         if (m_source && (packet.ssrc != *m_source || (startsCount && MovesOrigin(packet, arrival))))
             ChangeSource(packet, arrival);
+        if (packet.ssrc != m_source)
+            ReadyKeptReport(packet.ssrc, arrival);
         m_source = packet.ssrc;
         m_lastNumber = packet.sequenceNumber;
         m_pictureOpen = !packet.marker;
@@ -275,7 +285,10 @@ private:
         FollowLead(timestamp);
         m_lastPacket = {arrival, timestamp, position, m_shift, m_restarts};
         if (m_watcher && m_joins)
+        {
             m_watcher->OnFrame(m_timeline.ToTime(timestamp, m_clockRate), timestamp, m_lastPacket);
+            HandOverReport(m_lastPacket);
+        }
         m_decoder->PushPacket(packet);
         if (!m_decoder->HasFrame())
             return;
@@ -287,6 +300,8 @@ private:
     std::optional<uint16_t> NumbersAhead(const CQVRTPPacket& packet) const;
     bool TimesRunOn(const CQVRTPPacket& packet, int64_t arrival) const;
     void ChangeSource(const CQVRTPPacket& packet, int64_t arrival);
+    void ReadyKeptReport(uint32_t source, int64_t arrival); // its first packet has come
+    void HandOverReport(const TLastPacket& last);           // once the watcher has heard of that source's first frame
     void StartAgain(const CQVRTPPacket& packet, std::optional<uint16_t> numbersAhead, int64_t arrival);
     int64_t PauseBefore(int64_t arrival) const;
     void FollowLead(uint32_t timestamp);
@@ -339,6 +354,17 @@ private:
     size_t m_renames = 0;
     uint16_t m_lastNumber = 0;  // of the packet depacketised last
     bool m_pictureOpen = false; // that packet carried no marker
+    // A sender report of a source that has not sent yet, and one whose source has begun to send, waiting for its first frame.
+    struct TKeptReport
+    {
+        uint32_t ssrc = 0;
+        uint64_t ntpTime = 0;
+        uint32_t rtpTimestamp = 0; // of its source
+    };
+    std::optional<TKeptReport> m_keptReport;
+    std::optional<TKeptReport> m_readyReport;
+    int64_t m_readySince = 0;             // the arrival of its source's first packet
+    std::optional<uint32_t> m_leftSource; // the SSRC that the latest source followed
     // Of the last restart: the shift of the source left, and the latest time of the timeline then.
     uint32_t m_leftShift = 0;
     std::optional<uint32_t> m_restartFrom;

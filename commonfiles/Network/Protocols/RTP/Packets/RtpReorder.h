@@ -94,6 +94,7 @@ public:
     // The packets may overtake each other on the way, as datagrams do: where no first is named, the first to come is held with
     // those that follow it for kFirstWait, and one sent before it that comes meanwhile begins the count in its place.
     void ExpectOvertaking() { m_overtakes = true; }
+    bool MayOvertake() const { return m_overtakes; }
 
     // True when `packet` is to be read now, before whatever Release gives; else it was held or dropped. `arrival` of none: the
     // last one's.

@@ -113,6 +113,7 @@ struct Pattern
     // as the sound's in media time, so that their order tells nothing of their instants.
     int64_t backlog = 0;
     double backlogPicturesPace = 1;
+    int64_t block = kBlock; // of sound, by its samples
 };
 
 uint32_t Ticks(double time, int rate)
@@ -208,7 +209,7 @@ int64_t ReportPhase(const Pattern& pattern, int64_t since)
 Played Play(const Pattern& pattern)
 {
     std::vector<Frame> frames;
-    const int64_t audioPeriod = std::llround(static_cast<double>(kBlock) / pattern.audioSpeed / pattern.cameraSpeed);
+    const int64_t audioPeriod = std::llround(static_cast<double>(pattern.block) / pattern.audioSpeed / pattern.cameraSpeed);
     const double videoPeriod = static_cast<double>(kSecond) / pattern.fps /
                                (pattern.picturesAtServerRate ? 1 : pattern.videoSpeed) / pattern.cameraSpeed;
     const bool changes = pattern.speedsFrom >= 0;
@@ -217,7 +218,7 @@ Played Play(const Pattern& pattern)
                        : std::llround(static_cast<double>(index) * videoPeriod);
     };
     const auto audioTaken = [&](int64_t index) {
-        return changes ? TakenAt(pattern, Track::Audio, static_cast<double>(index * kBlock)) : index * audioPeriod;
+        return changes ? TakenAt(pattern, Track::Audio, static_cast<double>(index * pattern.block)) : index * audioPeriod;
     };
     const auto sentAt = [&](Track track, int64_t taken) {
         return std::max(taken, pattern.backlog) + (track == Track::Audio ? pattern.audioLag : pattern.videoLag);
@@ -318,14 +319,15 @@ Played Play(const Pattern& pattern)
             }
             else
             {
-                const MediaClock::TBlock block = clock.PlaceBlock(frame.track, media[unplaced], frame.timestamp, kBlock).value();
-                const int64_t cut = std::min(block.over / kSample * kSample, kBlock);
+                const MediaClock::TBlock block =
+                    clock.PlaceBlock(frame.track, media[unplaced], frame.timestamp, pattern.block).value();
+                const int64_t cut = std::min(block.over / kSample * kSample, pattern.block);
                 if (cut > 0)
                     played.leftOut[frame.taken] = cut;
-                if (block.over >= kBlock)
+                if (block.over >= pattern.block)
                     continue;
                 placed = block.end;
-                start = placed - kBlock + cut;
+                start = placed - pattern.block + cut;
             }
             if (lastPlaced.contains(frame.track))
             {
@@ -1176,6 +1178,76 @@ TEST(MediaClock, KeepsASoundClockInStepByTheOrderOfTheFramesSentAfterABacklogTha
                     }
                     EXPECT_EQ(log.Count("rtsp (warning)"), clock.soundHz ? 1u : 0u) << log.Text();
                 }
+}
+
+// Its neighbours: a backlog of none, one or three seconds that goes at once at PLAY, the pictures' queue at twice the pace of the
+// sound's, through a link that holds what it is sent for 200 ms, 500 ms or a second, with or without 60 ms of jitter beside
+// it, a sound or a picture clock 0.3 or 0.5 % off, or none, and true first reports, or one first report paired 20 ms off. The
+// sound keeps within 20 ms of its pictures from the first frame where the reports are true; where a first report is off, within
+// 25 ms until 8 s (the first stair gives the rate after the clock has drifted a block, and the slew has moved the tracks apart
+// by the report meanwhile), then within 20 ms. The pictures keep their spacing, and only the rate that is off is said, once.
+TEST(MediaClock, KeepsTheTracksInStepAfterABacklogOfSecondsThroughAHeldLinkWhicheverClockIsOff)
+{
+    constexpr int64_t kFirstStair = 25 * kMs;
+    constexpr int64_t kFound = 8 * kSecond;
+    struct Clock
+    {
+        double speed;
+        Track track;
+        const char* said;
+    };
+    const std::vector<Clock> clocks{
+        {1, Track::Audio, nullptr},
+        {1.003, Track::Audio, "audio track at 8024 Hz"},
+        {0.997, Track::Audio, "audio track at 7976 Hz"},
+        {1.005, Track::Audio, "audio track at 8040 Hz"},
+        {0.995, Track::Audio, "audio track at 7960 Hz"},
+        {1.003, Track::Video, "video track at 90270 Hz"},
+        {0.997, Track::Video, "video track at 89730 Hz"},
+        {1.005, Track::Video, "video track at 90450 Hz"},
+        {0.995, Track::Video, "video track at 89550 Hz"},
+    };
+    for (const int64_t held : {200 * kMs, 500 * kMs, kSecond})
+        for (const int64_t backlog : {int64_t{0}, kSecond, 3 * kSecond})
+            for (const Clock& clock : clocks)
+                for (const bool jitter : {false, true})
+                    for (const std::optional<Track> off :
+                         {std::optional<Track>(), std::optional(Track::Audio), std::optional(Track::Video)})
+                    {
+                        // The link lets through what it holds 2 ms before the camera is asked to send.
+                        const int64_t phase = ((-(backlog - 2 * kMs) - kArrivalStart - kBaseDelay) % held + held) % held;
+                        const Pattern pattern{
+                            .name = "bursts of " + std::to_string(held / kMs) + " ms" + (jitter ? " and jitter of 60 ms" : "") +
+                                    ", a backlog of " + std::to_string(backlog / kSecond) + " s, " +
+                                    (clock.said ? clock.said : "true clocks") +
+                                    (!off                  ? ", true reports"
+                                     : off == Track::Audio ? ", the sound's first report off"
+                                                           : ", the pictures' first report off"),
+                            .length = 40 * kSecond,
+                            .delay = [held, phase, jitter](
+                                         Track, int64_t sent) { return Burst(sent, phase, held) + (jitter ? Jitter(sent) : 0); },
+                            .audioSpeed = clock.track == Track::Audio ? clock.speed : 1,
+                            .reports = true,
+                            .origins = Origins::True,
+                            .videoSpeed = clock.track == Track::Video ? clock.speed : 1,
+                            .reportsHeld = true,
+                            .reportOff = [off](Track track, int index) { return index == 0 && track == off ? 20 * kMs : 0; },
+                            .backlog = backlog,
+                            .backlogPicturesPace = 2};
+                        SCOPED_TRACE(pattern.name);
+                        const test::LogCapture log(LogLevel::Warning);
+                        const Played played = Play(pattern);
+                        // Pictures whose clock is off and whose first report is off move onto their reports once these
+                        // measure their rate, spread at a share of each spacing.
+                        const bool moved = clock.said && clock.track == Track::Video && off == Track::Video;
+                        ExpectInStepAndEvenFromTheFirstFrame(pattern, played, moved ? 3 * kMs / 2 : kMs, off ? kFound : 0,
+                                                             kFirstStair);
+                        if (clock.said)
+                        {
+                            EXPECT_EQ(log.Count(clock.said), 1u) << log.Text();
+                        }
+                        EXPECT_EQ(log.Count("rtsp (warning)"), clock.said ? 1u : 0u) << log.Text();
+                    }
 }
 
 // The same sender, whose first reports come once the pictures' first seconds have found their clock's rate: that rate makes the
@@ -2583,6 +2655,8 @@ struct Restart
     bool back = false;
     int64_t pause = 0;
     bool reportInPause = false; // each track that restarts sends a report of the old source in the middle of its pause
+    // Each track that restarts sends the new source's first report before its first packet, as of the middle of its pause.
+    bool reportBeforeFirst = false;
 };
 
 struct RestartPattern
@@ -2594,6 +2668,7 @@ struct RestartPattern
     bool numbersGoOn = false;
     bool timesGoOn = false;
     bool overUdp = false;
+    bool expectOvertaking = false; // the receivers wait for packets that others overtook, as the client's over UDP do
     int64_t jitter = 17 * kMs;
     int64_t burst = 0;
 };
@@ -2621,6 +2696,7 @@ struct RestartPlay
             // comes on it as the receiver puts it, which only then is known.
             takenAt[last.timestamp] = sentAt.at(last.timestamp + last.shift);
         }
+        void OnReport(uint64_t ntpTime, uint32_t timestamp) override { clock->AddReport(track, ntpTime, timestamp); }
         MediaClock* clock = nullptr;
         std::map<uint32_t, int64_t> sentAt;
         std::map<uint32_t, int64_t> takenAt;
@@ -2663,10 +2739,11 @@ RestartPlay PlayRestarts(const RestartPattern& pattern)
                                                          : last.origin + step,
                              .number = static_cast<uint16_t>(draw())});
         }
-    const auto rtpTime = [&](Track track, int64_t taken) {
-        return sources[static_cast<size_t>(track)][restartsOf(track, taken)].origin +
+    const auto rtpTimeOf = [&](Track track, size_t source, int64_t taken) {
+        return sources[static_cast<size_t>(track)][source].origin +
                Ticks(static_cast<double>(taken), track == Track::Video ? kVideoRate : kAudioRate);
     };
+    const auto rtpTime = [&](Track track, int64_t taken) { return rtpTimeOf(track, restartsOf(track, taken), taken); };
     struct Sent
     {
         Track track;
@@ -2742,12 +2819,26 @@ RestartPlay PlayRestarts(const RestartPattern& pattern)
             receivers[0].Start(std::move(pictures), kVideoRate, &feed);
         else
             receivers[1].Start(std::make_unique<CQVRTPDecoderGeneric>(), kAudioRate, &feed);
+        if (pattern.expectOvertaking)
+            receivers[static_cast<size_t>(track)].ExpectOvertaking();
     }
 
     RestartPlay played;
     std::array<std::optional<size_t>, 2> heard; // the source of the packet that each track took last, which its reports must name
     int64_t nextReport = 2 * kSecond;
     std::array<bool, 2> reportedInPause{};
+    std::array<size_t, 2> reportedBeforeFirst{};
+    // As the client routes a report: one of the source that the track takes now goes to the clock, one of another source waits
+    // in the receiver for that source's first packet; one of the same SSRC that only counts again from a new origin is taken, as
+    // the client cannot tell.
+    const auto report = [&](Track track, size_t source, int64_t at) {
+        const auto index = static_cast<size_t>(track);
+        const uint32_t rtpTimestamp = rtpTimeOf(track, source, at);
+        if (heard[index] == source || (pattern.sameSsrc && heard[index]))
+            clock.AddReport(track, NtpTime(at), receivers[index].ToTrackTimestamp(rtpTimestamp));
+        else
+            receivers[index].KeepReport(sources[index][source].ssrc, NtpTime(at), rtpTimestamp);
+    };
     uint64_t position = 0;
     const auto take = [&](int64_t now) {
         if (clock.IsOpening(now))
@@ -2791,12 +2882,7 @@ RestartPlay PlayRestarts(const RestartPattern& pattern)
             if (phase != 0 && phase != kSecond / 2)
                 continue;
             const Track track = phase == 0 ? Track::Video : Track::Audio;
-            const auto reported = static_cast<size_t>(track);
-            // A report of another source than the one whose packets the track takes now names another SSRC, which the client
-            // drops; one of the same SSRC that only counts again from a new origin is taken, as the client cannot tell.
-            if (heard[reported] != restartsOf(track, nextReport) && !(pattern.sameSsrc && heard[reported]))
-                continue;
-            clock.AddReport(track, NtpTime(nextReport), receivers[reported].ToTrackTimestamp(rtpTime(track, nextReport)));
+            report(track, restartsOf(track, nextReport), nextReport);
         }
         for (const Restart& restart : pattern.restarts)
             if (const int64_t at = restart.at - restart.pause / 2; restart.reportInPause && pattern.reports &&
@@ -2804,7 +2890,15 @@ RestartPlay PlayRestarts(const RestartPattern& pattern)
                                                                    (each.track == Track::Video ? restart.video : restart.audio))
             {
                 reportedInPause[index] = true;
-                clock.AddReport(each.track, NtpTime(at), receivers[index].ToTrackTimestamp(rtpTime(each.track, at)));
+                report(each.track, restartsOf(each.track, at), at);
+            }
+        for (size_t source = 1; source <= pattern.restarts.size(); ++source)
+            if (const Restart& restart = pattern.restarts[source - 1];
+                restart.reportBeforeFirst && pattern.reports && each.taken >= restart.at && reportedBeforeFirst[index] < source &&
+                (each.track == Track::Video ? restart.video : restart.audio))
+            {
+                reportedBeforeFirst[index] = source;
+                report(each.track, restartsOf(each.track, restart.at), restart.at - restart.pause / 2);
             }
         heard[index] = restartsOf(each.track, each.taken);
         ++position;
@@ -3000,6 +3094,34 @@ TEST(MediaClock, KeepsThePauseOfASenderThatStartsAgain)
           .restarts = {{.at = 20 * kSecond, .pause = 300 * kMs, .reportInPause = true}}}},
         {{.name = "the sound, 700 ms, a report of the source left in the pause",
           .restarts = {{.at = 20 * kSecond, .video = false, .pause = 700 * kMs, .reportInPause = true}}}},
+        {{.name = "both, 10 ms", .restarts = {at(20 * kSecond, 10 * kMs)}}},
+        {{.name = "both, 20 ms", .restarts = {at(20 * kSecond, 20 * kMs)}}},
+        {{.name = "both, 50 ms", .restarts = {at(20 * kSecond, 50 * kMs)}}},
+        {{.name = "both, 10 ms, the first reports before the first packets",
+          .restarts = {{.at = 17'100 * kMs, .pause = 10 * kMs, .reportBeforeFirst = true}}}},
+        {{.name = "both, 20 ms, the first reports before the first packets",
+          .restarts = {{.at = 17'100 * kMs, .pause = 20 * kMs, .reportBeforeFirst = true}}}},
+        {{.name = "both, 50 ms, the first reports before the first packets",
+          .restarts = {{.at = 17'100 * kMs, .pause = 50 * kMs, .reportBeforeFirst = true}}}},
+        {{.name = "both, 300 ms, the first reports before the first packets",
+          .restarts = {{.at = 17'100 * kMs, .pause = 300 * kMs, .reportBeforeFirst = true}}}},
+        {{.name = "the sound, 700 ms, its first report before its first packet",
+          .restarts = {{.at = 17'100 * kMs, .video = false, .pause = 700 * kMs, .reportBeforeFirst = true}}}},
+        {{.name = "the pictures, 20 ms, their first report before their first packet",
+          .restarts = {{.at = 17'100 * kMs, .audio = false, .pause = 20 * kMs, .reportBeforeFirst = true}}}},
+        {{.name = "over udp, both, 50 ms, the first reports before the first packets",
+          .restarts = {{.at = 17'100 * kMs, .pause = 50 * kMs, .reportBeforeFirst = true}},
+          .overUdp = true,
+          .expectOvertaking = true}},
+        {{.name = "jitter of 60 ms, both, 20 ms, the first reports before the first packets",
+          .restarts = {{.at = 17'100 * kMs, .pause = 20 * kMs, .reportBeforeFirst = true}},
+          .jitter = 60 * kMs}},
+        {{.name = "bursts of 200 ms, both, 50 ms, the first reports before the first packets",
+          .restarts = {{.at = 17'100 * kMs, .pause = 50 * kMs, .reportBeforeFirst = true}},
+          .burst = 200 * kMs}},
+        {{.name = "both, 10 ms, no reports", .restarts = {at(20 * kSecond, 10 * kMs)}, .reports = false}},
+        {{.name = "both, 20 ms, no reports", .restarts = {at(20 * kSecond, 20 * kMs)}, .reports = false}},
+        {{.name = "both, 50 ms, no reports", .restarts = {at(20 * kSecond, 50 * kMs)}, .reports = false}},
         {{.name = "both, 100 ms, no reports", .restarts = {at(20 * kSecond, 100 * kMs)}, .reports = false}},
         {{.name = "both, 300 ms, no reports", .restarts = {at(20 * kSecond, 300 * kMs)}, .reports = false}},
         {{.name = "both, 700 ms, no reports", .restarts = {at(20 * kSecond, 700 * kMs)}, .reports = false}},
@@ -3044,7 +3166,10 @@ TEST(MediaClock, KeepsThePauseOfASenderThatStartsAgain)
                   played.blocks.end());
         // Where each track lay against what it took before the restart: the pause is kept where it stays there.
         const int64_t first = pattern.restarts.front().at - pattern.restarts.front().pause;
-        const int64_t settled = pattern.restarts.back().at + 10 * kSecond; // the reports have come by then
+        // The reports have come by then. A first report that came before the new source's first packet places it from there on,
+        // or over UDP, where a packet of the source left may still move the new one, from a second later.
+        const bool reportedFirst = pattern.reports && pattern.restarts.back().reportBeforeFirst;
+        const int64_t settled = pattern.restarts.back().at + (!reportedFirst ? 10 * kSecond : pattern.overUdp ? 2500 * kMs : 0);
         for (const auto& [name, late, taken] : {std::tuple("pictures", &played.picturesLate, &played.picturesTaken),
                                                 std::tuple("sound", &played.soundLate, &played.soundTaken)})
         {
@@ -3863,6 +3988,95 @@ TEST(MediaClock, TakesNoRateFromASingleReportPairedOffInTheMiddleOfARun)
             }
 }
 
+// A clock that changes its rate in the middle of a run, by 0.1 % to 0.5 % either way, from its own rate or back to it, at 20 or
+// 40 s, with true reports every 6 s or with nothing to go by, in blocks of sound of 20 or 100 ms. On a calm link the least delays
+// of its half seconds lean away from their floor within a second or two of the change, and the track is moved onto their line:
+// the sound stays within 20 ms of its pictures throughout, where the windows of its arrivals would need some seconds of them
+// since the change. Under 60 ms of jitter those least delays scatter by more than such a lean, and the windows find the change,
+// which the sound lacks meanwhile; with reports, until the first report after it. Blocks of 100 ms under that jitter on arrivals
+// alone are left out: their windows count as single draws, and follow a change only by the floor of the run's groups.
+// Every figure said is a rate that the clock ran at.
+TEST(MediaClock, FollowsAChangeOfRateNearTheSlewOrWellBeyondIt)
+{
+    struct Change
+    {
+        const char* name;
+        double before;
+        double after;
+    };
+    const std::vector<Change> changes{{"its rate to 0.3 % fast", 1, 1.003}, {"its rate to 0.3 % slow", 1, 0.997},
+                                      {"its rate to 0.5 % fast", 1, 1.005}, {"its rate to 0.5 % slow", 1, 0.995},
+                                      {"its rate to 0.1 % slow", 1, 0.999}, {"0.5 % fast to its rate", 1.005, 1},
+                                      {"0.5 % slow to its rate", 0.995, 1}};
+    constexpr int64_t kReportsApart = 6 * kSecond;
+    constexpr int64_t kUnfoundSpan = 15 * kSecond; // of the windows under jitter, until they find the change
+    constexpr int64_t kFollowed = 30 * kSecond;    // after it, when the sound is back within 20 ms for good
+    constexpr double kReportsMeasure = 30e-6;
+    // Of the windows under 60 ms of jitter over the minute and a half of a figure, on a track whose clock ran at the rate of the
+    // figure for less than that: the two minutes leave the windows since a change at 20 s only that span.
+    constexpr double kWindowsMeasure = 350e-6;
+    for (const bool reports : {true, false})
+        for (const bool jitter : {false, true})
+            for (const int64_t block : {kBlock, 100 * kMs})
+                for (const Track track : {Track::Video, Track::Audio})
+                    for (const Change& change : changes)
+                        for (const int64_t at : {20 * kSecond, 40 * kSecond})
+                        {
+                            if (!reports && jitter && block > kBlock)
+                                continue;
+                            const bool video = track == Track::Video;
+                            const Pattern pattern{.name = std::string(video ? "a picture" : "a sound") + " clock from " +
+                                                          change.name + " at " + std::to_string(at / kSecond) + " s, " +
+                                                          (reports ? "true reports" : "nothing to go by") + ", " +
+                                                          (jitter ? "jitter of up to 60 ms" : "no jitter") + ", blocks of " +
+                                                          std::to_string(block / kMs) + " ms",
+                                                  .length = 120 * kSecond,
+                                                  .delay = jitter ? std::function(DrawnJitter)
+                                                                  : std::function([](Track, int64_t) { return int64_t{0}; }),
+                                                  .audioSpeed = video ? 1 : change.before,
+                                                  .reports = reports,
+                                                  .videoSpeed = video ? change.before : 1,
+                                                  .speedsFrom = at,
+                                                  .videoSpeedFrom = video ? change.after : 1,
+                                                  .audioSpeedFrom = video ? 1 : change.after,
+                                                  .block = block};
+                            SCOPED_TRACE(pattern.name);
+                            const test::LogCapture log(LogLevel::Warning);
+                            const Played played = Play(pattern);
+
+                            const auto lacks = [](double speed, int64_t span) {
+                                return static_cast<int64_t>(std::abs(speed - 1) * static_cast<double>(span));
+                            };
+                            for (int64_t from = reports ? 3 * kSecond : 5 * kSecond; from < pattern.length; from += kSecond / 4)
+                            {
+                                const std::optional<int64_t> offset = OffsetAt(played, from);
+                                ASSERT_TRUE(offset) << from / kSecond << " s";
+                                const bool calm = !reports && !jitter;
+                                const bool drifts = !calm && from >= at && from < at + kFollowed;
+                                const int64_t bound = kInStep + (calm        ? 0
+                                                                 : drifts    ? lacks(change.after / change.before,
+                                                                                  reports ? kReportsApart : kUnfoundSpan)
+                                                                 : from < at ? lacks(change.before, kUnfoundSpan)
+                                                                             : 0);
+                                if (std::abs(*offset) > bound)
+                                {
+                                    ADD_FAILURE() << "the sound " << *offset / kMs << " ms off its pictures at "
+                                                  << static_cast<double>(from) / kSecond << " s";
+                                    break;
+                                }
+                            }
+                            const double rate = video ? kVideoRate : kAudioRate;
+                            const double measures = reports ? kReportsMeasure : kWindowsMeasure;
+                            for (const double hz : RatesSaid(log.Text()))
+                            {
+                                const double off =
+                                    std::min(std::abs(hz - rate * change.before), std::abs(hz - rate * change.after));
+                                EXPECT_LE(off, 1 + rate * measures) << hz << " Hz\n" << log.Text();
+                            }
+                            EXPECT_LE(log.Count("rtsp (warning)"), 2u) << log.Text();
+                        }
+}
+
 // A camera that gives only one of the two things that put its tracks against each other, RTP-Info or sender reports, and clocks
 // around the slew: the sound is within 20 ms of its pictures from the first frame and at 10, 30, 60 and 180 s, whatever the
 // jitter. Without RTP-Info a first report that pairs its clocks 20 ms off, as a sender that has just started or a held link may,
@@ -4245,22 +4459,32 @@ TEST(MediaClock, KeepsThePicturesSpacingFromTheFirstWhateverTheOpeningsPacketsDo
 // A sound in blocks of half a second to two seconds gives a window of its arrivals one block or a few: their least delay is the
 // jitter as it fell, and a few of them lie near a line of any slope by chance. A clock within the slew, under jitter, with true
 // origins or nothing to go by, is given no rate, nothing is said, and its sound stays by its pictures within half the jitter.
+// Over more draws of the jitter, six windows of a block each now and then lie on a line beyond the slew, which the floor of the
+// blocks' delays allows but does not show beyond it: a rate taken from them would carry the track's own anchor, which judges its
+// steps, off its clock until that read as a step of a quarter of a second. Neither is said in any draw (where the sound then
+// lies is the line under its delays', which one draw of each row bounds here).
 TEST(MediaClock, GivesLongBlocksOfSoundOfAClockWithinTheSlewNoRateUnderJitter)
 {
     for (const int64_t samples : {int64_t{16000}, int64_t{8000}, int64_t{4000}})
         for (const bool origins : {true, false})
             for (const int64_t most : {20 * kMs, 60 * kMs, 100 * kMs})
                 for (const int ppm : {0, 100, -100, 300, -300, 500, -500})
-                {
-                    const LaidPattern pattern = JitteredBlocks(samples, ppm, origins, most);
-                    SCOPED_TRACE(pattern.name);
-                    const test::LogCapture log(LogLevel::Warning);
-                    const Laid laid = LayTheSound(pattern);
-                    ASSERT_FALSE(laid.sound.empty());
-                    const int64_t worst = WorstOffPictures(laid, 0);
-                    EXPECT_LE(std::abs(worst), kInStep + most / 2) << worst / kMs << " ms";
-                    EXPECT_EQ(log.Count("rtsp (warning)"), 0u) << log.Text();
-                }
+                    for (int seed = 0; seed <= 8; ++seed)
+                    {
+                        if (seed > 0 && (samples < 8000 || std::abs(ppm) >= MediaClock::kMaxSlewPpm))
+                            continue;
+                        const LaidPattern pattern = JitteredBlocks(samples, ppm, origins, most, seed);
+                        SCOPED_TRACE(pattern.name);
+                        const test::LogCapture log(LogLevel::Warning);
+                        const Laid laid = LayTheSound(pattern);
+                        ASSERT_FALSE(laid.sound.empty());
+                        const int64_t worst = WorstOffPictures(laid, 0);
+                        if (seed == 0)
+                        {
+                            EXPECT_LE(std::abs(worst), kInStep + most / 2) << worst / kMs << " ms";
+                        }
+                        EXPECT_EQ(log.Count("rtsp (warning)"), 0u) << log.Text();
+                    }
 }
 
 // A sound in blocks of a tenth to a quarter of a second gives a window of its arrivals 8 to 20 blocks, whose least delay under
@@ -4286,28 +4510,44 @@ TEST(MediaClock, GivesShortBlocksOfSoundUnderMuchJitterNoRateThatTheirWindowsDra
                     }
 }
 
-// A sound in blocks of half a second to two seconds whose clock runs 0.3 % fast, with true reports that say so: its windows of
-// one block or a few take no rate under jitter, but its own anchor, by which its steps are judged, must not drift from it by
-// 3 ms a second until a quarter of a second reads as a step. Its reports' rate is said once, nothing else, and once the reports
-// and the floor of its blocks have found the rate the sound stays by its pictures.
-TEST(MediaClock, KeepsLongBlocksOfASoundClockOffBeyondTheSlewWithReportsFromReadingAsAStep)
+// A sound in blocks of half a second to two seconds, with true reports, on RTP-Info too or not: its windows of one block or a few
+// take no rate under jitter, nor do its first half seconds, which hold a block each, but its own anchor, by which its steps are
+// judged, must not drift from its clock by as much as a quarter of a second, which would read as a step. A clock 0.3 % fast or
+// slow must not drift so until its rate is found, and one within the slew must not be carried off its clock by a rate that six
+// of its windows draw by chance now and then, which the floor of its blocks' delays still allows under 60 ms of jitter, but its
+// reports deny. Only a rate that the reports measured beyond the slew is said, once, and once the reports and the floor of its
+// blocks have found the rate the sound stays by its pictures.
+TEST(MediaClock, KeepsLongBlocksOfASoundClockWithReportsFromReadingAsAStep)
 {
     for (const int64_t samples : {int64_t{4000}, int64_t{8000}, int64_t{16000}})
         for (const bool origins : {true, false})
-            for (const int64_t most : {30 * kMs, 60 * kMs, 100 * kMs})
-            {
-                LaidPattern pattern = JitteredBlocks(samples, 3000, origins, most);
-                pattern.reports = true;
-                pattern.name.replace(pattern.name.find(", no reports"), 12, ", true reports");
-                SCOPED_TRACE(pattern.name);
-                const test::LogCapture log(LogLevel::Warning);
-                const Laid laid = LayTheSound(pattern);
-                ASSERT_FALSE(laid.sound.empty());
-                const int64_t worst = WorstOffPictures(laid, 20 * kSecond);
-                EXPECT_LE(std::abs(worst), kInStep) << worst / kMs << " ms";
-                EXPECT_EQ(log.Count("rtsp (warning)"), 1u) << log.Text();
-                EXPECT_EQ(log.Count("the sender reports put the clock of its audio track at 8024 Hz"), 1u) << log.Text();
-            }
+            for (const int64_t most : {20 * kMs, 30 * kMs, 60 * kMs, 100 * kMs})
+                for (const int ppm : {3000, -3000, 0, 300, -300, 500, -500})
+                    for (int seed = 0; seed <= 8; ++seed)
+                    {
+                        const bool farOff = std::abs(ppm) > 2 * MediaClock::kMaxSlewPpm;
+                        // Blocks of half a second under 60 ms of jitter or more stay within the slew of the line under them
+                        // only to some 25 to 55 ms.
+                        if (!farOff && samples < 8000)
+                            continue;
+                        LaidPattern pattern = JitteredBlocks(samples, ppm, origins, most, seed);
+                        pattern.reports = true;
+                        pattern.name.replace(pattern.name.find(", no reports"), 12, ", true reports");
+                        SCOPED_TRACE(pattern.name);
+                        const test::LogCapture log(LogLevel::Warning);
+                        const Laid laid = LayTheSound(pattern);
+                        ASSERT_FALSE(laid.sound.empty());
+                        const int64_t worst = WorstOffPictures(laid, farOff ? 20 * kSecond : 10 * kSecond);
+                        EXPECT_LE(std::abs(worst), kInStep) << worst / kMs << " ms";
+                        EXPECT_EQ(log.Count("rtsp (warning)"), farOff ? 1u : 0u) << log.Text();
+                        if (farOff)
+                        {
+                            EXPECT_EQ(log.Count(std::string("the sender reports put the clock of its audio track at ") +
+                                                (ppm > 0 ? "8024" : "7976") + " Hz"),
+                                      1u)
+                                << log.Text();
+                        }
+                    }
 }
 
 // A track that starts some time after the other, as a camera that sends its sound once its pictures run, joins the anchor that
@@ -4503,6 +4743,85 @@ TEST(MediaClock, SaysNoRateNorStepUnderJitterThatTheClockDoesNotShow)
                     }
 }
 
+// Under 100 to 300 ms of jitter, one- or two-sided, on the one connection that keeps the frames in the order sent, a late frame
+// holds back those sent after it, so that the frames come in bunches as through a link that holds them, and a window's least
+// delay scatters by tens of milliseconds: the windows find no rate of some tenths of a percent for minutes. The least delays of
+// the run's groups still bound it from under them all. Clocks 0.3 and 0.5 % fast and slow, of the sound, the pictures or both,
+// with both tracks or one, on RTP-Info or nothing, no reports, eight draws of the jitter, three minutes each: no clock is said
+// twice, every rate said is within what the floor's scatter allows of the clock it names, and more than seven in ten clocks
+// that are off are said.
+TEST(MediaClock, TakesTheRateOfAClockOffUnderAJitterThatHoldsBackItsFramesFromTheFloorOfItsDelays)
+{
+    struct Clock
+    {
+        const char* name;
+        bool videoOff;
+        bool audioOff;
+        bool video;
+        bool audio;
+    };
+    const std::array clocks{Clock{"sound", false, true, true, true}, Clock{"pictures", true, false, true, true},
+                            Clock{"both", true, true, true, true}, Clock{"sound alone", false, true, false, true},
+                            Clock{"pictures alone", true, false, true, false}};
+    // The floor's scatter over the span that showed the rate: up to 0.31 % here, on the windows alone as on the floor.
+    constexpr double kFigureWithin = 0.0035;
+    int offClocks = 0;
+    int saidOnce = 0;
+    for (const int permille : {3, -3, 5, -5})
+        for (const int64_t most : {100 * kMs, 200 * kMs, 300 * kMs})
+            for (const bool twoSided : {false, true})
+                for (const Origins origins : {Origins::None, Origins::True})
+                    for (const Clock& clock : clocks)
+                        for (int64_t draw = 0; draw < 8; ++draw)
+                        {
+                            if (origins == Origins::True && !(clock.video && clock.audio))
+                                continue;
+                            const double speed = 1 + permille / 1000.0;
+                            Pattern pattern{
+                                .name = std::string(clock.name) + " " + std::to_string(permille) + " per mille, " +
+                                        std::to_string(most / kMs) + " ms " + (twoSided ? "two-sided" : "one-sided") +
+                                        (origins == Origins::True ? ", rtp-info" : "") + ", draw " + std::to_string(draw),
+                                .length = 180 * kSecond,
+                                .delay =
+                                    [most, twoSided, draw](Track track, int64_t sent) {
+                                        const int64_t at = sent + draw * 7'777'777'777;
+                                        if (!twoSided)
+                                            return DrawnJitter(track, at) * most / (60 * kMs);
+                                        return (DrawnJitter(track, at) + DrawnJitter(track, ~at)) * most / (120 * kMs);
+                                    },
+                                .audioSpeed = clock.audioOff ? speed : 1,
+                                .origins = origins,
+                                .videoSpeed = clock.videoOff ? speed : 1};
+                            pattern.sends = [&clock](Track track, int64_t) {
+                                return track == Track::Audio ? clock.audio : clock.video;
+                            };
+                            SCOPED_TRACE(pattern.name);
+                            const test::LogCapture log(LogLevel::Warning);
+                            Play(pattern);
+                            for (const Track track : {Track::Video, Track::Audio})
+                            {
+                                const bool video = track == Track::Video;
+                                if (!(video ? clock.video : clock.audio))
+                                    continue;
+                                const std::string named = std::string(video ? "video" : "audio") + " track runs at ";
+                                const size_t said = log.Count(named);
+                                EXPECT_LE(said, 1u) << log.Text();
+                                const bool off = video ? clock.videoOff : clock.audioOff;
+                                offClocks += off;
+                                saidOnce += off && said == 1;
+                                const double rate = (video ? kVideoRate : kAudioRate) * (off ? speed : 1);
+                                for (size_t at = log.Text().find(named); at != std::string::npos;
+                                     at = log.Text().find(named, at + 1))
+                                {
+                                    const double hz = std::stod(log.Text().substr(at + named.size()));
+                                    EXPECT_LE(std::abs(hz / rate - 1), kFigureWithin) << log.Text();
+                                }
+                            }
+                        }
+    // Measured: 1469 of the 1920 clocks that are off; 1016 where such tracks were taken for a held link, and the floor waited.
+    EXPECT_GE(saidOnce * 10, offClocks * 7) << saidOnce << " of " << offClocks << " clocks that are off said once";
+}
+
 // A sender that has just started may pair the clocks of its first report some milliseconds off: a first report of the sound 10
 // or 20 ms early or late, with the reports every 1, 5 or 10 s, true RTP-Info or none, under no jitter or up to 60 ms of it, in
 // blocks of 20 or 250 ms, of a true clock or one 0.3 % fast. The first report is one point, and the reports after it, on their
@@ -4536,4 +4855,42 @@ TEST(MediaClock, TakesAnOffFirstReportOfTheSoundForOnePointNotForARateOrAJump)
                             EXPECT_EQ(rate, ppm == 0 ? 0u : 1u) << log.Text();
                             EXPECT_EQ(log.Count("rtsp (warning)"), rate) << log.Text();
                         }
+}
+
+// The same on RTP-Info over a calm link, with either track's first report off: 10 or 20 ms early or late (the sound's 35 ms as
+// well), the reports every 1, 5 or 10 s, in blocks of 20 or 250 ms, of a true clock or one 0.3 % fast. The origins date the
+// sound against the pictures' instant; the rate from that instant to a single report is no rate where the sound's arrivals leave
+// it out, and the report is then one point, which moves the sound by the slew; a clock that is off takes the rate that its
+// arrivals allow, and its reports' rate once two agree. So from its first frame on the sound is within 20 ms of its pictures (a
+// report 35 ms off moves it by less than that), and the only warning is the rate of a clock that is off.
+TEST(MediaClock, HoldsAnOffFirstReportOnRtpInfoForOnePointWhereTheArrivalsLeaveItsRateOut)
+{
+    for (const Track track : {Track::Audio, Track::Video})
+        for (const int64_t off : {10 * kMs, -10 * kMs, 20 * kMs, -20 * kMs, 35 * kMs, -35 * kMs})
+            for (const int64_t every : {kSecond, 5 * kSecond, 10 * kSecond})
+                for (const int64_t samples : {int64_t{160}, int64_t{2000}})
+                    for (const int ppm : {0, 3000})
+                    {
+                        // Two reports of the pictures 35 ms apart are beyond what a sender's two clocks disagree by.
+                        if (track == Track::Video && std::abs(off) > kInStep)
+                            continue;
+                        LaidPattern pattern = JitteredBlocks(samples, ppm, true, 0);
+                        pattern.reports = true;
+                        pattern.reportEvery = every;
+                        pattern.reportOff = [off, track](Track each, int index) { return index == 0 && each == track ? off : 0; };
+                        pattern.length = 60 * kSecond;
+                        pattern.name.replace(pattern.name.find(", no reports"), 12,
+                                             ", reports every " + std::to_string(every / kSecond) + " s, the " +
+                                                 (track == Track::Audio ? "sound's" : "pictures'") + " first " +
+                                                 std::to_string(std::abs(off) / kMs) + (off > 0 ? " ms early" : " ms late"));
+                        SCOPED_TRACE(pattern.name);
+                        const test::LogCapture log(LogLevel::Warning);
+                        const Laid laid = LayTheSound(pattern);
+                        ASSERT_FALSE(laid.sound.empty());
+                        const int64_t worst = WorstOffPictures(laid, 0);
+                        EXPECT_LE(std::abs(worst), std::max(kInStep, std::abs(off) - kMs)) << worst / kMs << " ms";
+                        const size_t rate = log.Count("the sender reports put the clock of its audio track at 8024 Hz");
+                        EXPECT_EQ(rate, ppm == 0 ? 0u : 1u) << log.Text();
+                        EXPECT_EQ(log.Count("rtsp (warning)"), rate) << log.Text();
+                    }
 }

@@ -1012,6 +1012,74 @@ TEST(RtpReceiver, PutsASenderThatStartsAgainOnTheTracksTimeline)
     EXPECT_EQ(frames, (std::vector<uint32_t>{9000, 12'600, 16'200, 19'800, 23'400, 27'000}));
 }
 
+// A sender report of a source that has not sent yet, as a sender that starts again sends before its first packet, waits for that
+// source: the watcher hears of it once, on the track's timeline, right after the first frame of that source, and not before. A
+// report of the source that sends, or of the one that it followed, is none to keep, and one of another source waits on. Where
+// packets may overtake each other, it waits a second more, as a stray of the source left may still move the new one; there the
+// session's first packets wait for those that they overtook, and the report, kept meanwhile, waits past them.
+TEST(RtpReceiver, KeepsAReportOfASourceThatHasNotSentYetUntilItsFirstFrame)
+{
+    struct THeard final : RtpReceiver::Watcher
+    {
+        void OnFrame(uint64_t, uint32_t timestamp, const RtpReceiver::TLastPacket&) override
+        {
+            heard.push_back("frame " + std::to_string(timestamp));
+        }
+        void OnReport(uint64_t ntpTime, uint32_t timestamp) override
+        {
+            heard.push_back("report " + std::to_string(ntpTime) + " " + std::to_string(timestamp));
+        }
+        std::vector<std::string> heard;
+    };
+    constexpr int64_t kPacket = 200'000; // 20 ms of sound, 160 samples
+    const auto push = [](RtpReceiver& receiver, uint32_t ssrc, uint16_t number, uint32_t timestamp, int64_t arrival) {
+        CQVRTPPacket packet;
+        packet.ssrc = ssrc;
+        packet.sequenceNumber = number;
+        packet.timestamp = timestamp;
+        packet.payload.AppendString(std::string(160, '\x7F'));
+        receiver.Push(packet, arrival);
+    };
+    const struct
+    {
+        const char* name;
+        uint32_t reported; // the SSRC of the report kept
+        uint32_t next;     // of the sender's packets after the old source's
+        bool overtaking = false;
+        std::vector<std::string> heard; // after the old source's frames
+    } cases[]{
+        // The new source's RTP times go on one spacing after the old one's last: 4000 + 3 * 160 on the timeline.
+        {"the new source's", 9, 9, false, {"frame 4480", "report 77 4400", "frame 4640"}},
+        {"of another source than the one that comes", 5, 9, false, {"frame 4480", "frame 4640"}},
+        {"of the source that sends", 7, 9, false, {"frame 4480", "frame 4640"}},
+        {"the new source's, where packets overtake", 9, 9, true, {"frame 4480", "frame 4640", "report 77 4400"}},
+    };
+    for (const auto& test : cases)
+    {
+        SCOPED_TRACE(test.name);
+        THeard watcher;
+        RtpReceiver receiver(100);
+        receiver.Start(std::make_unique<CQVRTPDecoderGeneric>(), 8000, &watcher);
+        if (test.overtaking)
+            receiver.ExpectOvertaking();
+        // The new source's report, as of 80 samples before its first packet.
+        int64_t arrival = 0;
+        for (uint16_t index = 0; index < 3; ++index, arrival += kPacket)
+            push(receiver, 7, static_cast<uint16_t>(100 + index), 4000 + 160 * index, arrival);
+        receiver.KeepReport(test.reported, 77, 0x1000'0000 - 80);
+        push(receiver, test.next, 40'000, 0x1000'0000, arrival);
+        // A second later, past what the reordering waits for a stray of the source left.
+        push(receiver, test.next, 40'001, 0x1000'0000 + 160, arrival + 10'000'000 + kPacket);
+        const std::vector<std::string> heard(watcher.heard.begin() + std::min<size_t>(3, watcher.heard.size()),
+                                             watcher.heard.end());
+        EXPECT_EQ(heard, test.heard);
+        // A report of the source left, after the change, is none to keep.
+        receiver.KeepReport(7, 78, 4000);
+        push(receiver, 7, 101, 4000 + 160, arrival + 10'000'000 + 2 * kPacket);
+        EXPECT_EQ(std::ranges::count_if(watcher.heard, [](const std::string& each) { return each.starts_with("report 78"); }), 0);
+    }
+}
+
 // Pictures of two packets each, the second marked, whose sender changes at one packet: to another SSRC whose numbers and RTP
 // times both run on (as after an SSRC collision), which is the same stream and moves nothing; to one whose numbers run on and
 // whose RTP times take a new origin, whose first packet may be the rest of a picture that the old source left open and so

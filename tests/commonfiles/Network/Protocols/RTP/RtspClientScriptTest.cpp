@@ -112,10 +112,12 @@ protected:
                 for (CQVRTSPClient* other : beside)
                     active |= other->Step();
                 CQVBuffer frame;
-                if (uint64_t time = 0; client.GetVideoFrame(frame, time))
+                std::optional<int64_t> placed;
+                if (uint64_t time = 0; client.GetVideoFrame(frame, time, nullptr, &placed))
                 {
                     frames.emplace_back(frame.GetText());
                     times.push_back(time);
+                    placedTimes.push_back(placed);
                     active = true;
                 }
             }
@@ -259,6 +261,7 @@ protected:
     std::vector<CQVRTSPClient*> beside; // other sessions, which StepUntil steps too, and whose frames it leaves
     std::vector<std::string> frames;
     std::vector<uint64_t> times;
+    std::vector<std::optional<int64_t>> placedTimes; // by the media clock
 };
 
 } // namespace
@@ -954,6 +957,57 @@ TEST_P(RtspClientScript, SaysOnceThatTheSenderStartedAgainAndKeepsItsTimesGoingO
         << log.Text();
     EXPECT_THAT(frames, ElementsAre("a", "b", "c", "d"));
     EXPECT_EQ(times, PictureTimes({9000, 12'600, 16'200, 19'800}));
+    EXPECT_EQ(CountSaid("warning", "the rtp sender of its video track started again, as ssrc 00000002; its frames go on where "
+                                   "their arrival and its sender reports put them"),
+              1u)
+        << log.Text();
+    EXPECT_EQ(log.Count("rtsp (warning)"), 1u) << log.Text();
+}
+
+// A sender that starts again after a pause sends the new source's first report before its first packet, on the track's RTCP
+// channel: the report waits for that source, and places its frames from the first one, though they all come 30 ms later than
+// the old source's did. The frozen clock sets when each packet comes: the old source's pictures taken at 0 and 40 ms come at
+// once, the new source's taken at 340 ms and after come 30 ms late.
+TEST_P(RtspClientScript, PlacesASenderThatStartsAgainByTheReportThatItSentBeforeItsFirstPacket)
+{
+    platform::TestClock clock(platform::TestClock::Mode::Frozen);
+    Describe();
+    Answer(kOk + "Session: 1\r\nTransport: RTP/AVP/TCP;interleaved=0-1\r\n\r\n");
+    Play();
+    constexpr uint32_t kOrigin = 0x7000'0000;
+    const auto report = [](std::string_view ssrc, std::string_view ntp, uint32_t rtp) {
+        const CQVBuffer bytes =
+            HexDecode(Format("80C80006%.*sEC000000%.*s%08X0000000000000000", QV_TEXT(ssrc), QV_TEXT(ntp), rtp));
+        return Framed(std::string(bytes.GetText()), 1);
+    };
+    const auto picture = [](const char* payload, uint32_t timestamp, uint16_t number, uint32_t ssrc) {
+        return Framed(Rtp(payload, timestamp, true, number, ssrc));
+    };
+    ASSERT_TRUE(SendInPieces(report("00000001", "00000000", 9000) + picture("a", 9000, 1, 1)));
+    clock.Advance(40ms);
+    ASSERT_TRUE(SendInPieces(picture("b", 12'600, 2, 1)));
+    clock.Advance(std::chrono::microseconds(MediaClock::kOpening / 10) - 40ms);
+    ASSERT_TRUE(StepUntil([&] { return frames.size() == 2; })) << log.Text();
+    // The new source's report, of its instant 340 ms after the first picture's (0.34 s is 570A3D71 in NTP's fraction).
+    clock.Advance(110ms);
+    ASSERT_TRUE(SendInPieces(report("00000002", "570A3D71", kOrigin)));
+    for (uint16_t index = 0; index < 10; ++index)
+    {
+        clock.Advance(index == 0 ? 10ms : 40ms);
+        ASSERT_TRUE(SendInPieces(picture("c", kOrigin + 3600 * index, static_cast<uint16_t>(900 + index), 2)));
+    }
+    clock.Advance(std::chrono::microseconds(MediaClock::kOpening / 10));
+    ASSERT_TRUE(StepUntil([&] { return frames.size() == 12; })) << log.Text();
+    ASSERT_TRUE(std::ranges::all_of(placedTimes, [](const std::optional<int64_t>& each) { return each.has_value(); }));
+    // The pause is kept as the sender made it, from the new source's first picture on.
+    constexpr int64_t kMillisecond = 10'000;
+    for (size_t at = 2; at < placedTimes.size(); ++at)
+    {
+        const int64_t since = *placedTimes[at] - *placedTimes[1];
+        EXPECT_NEAR(static_cast<double>(since), static_cast<double>((300 + 40 * (at - 2)) * kMillisecond),
+                    static_cast<double>(kMillisecond))
+            << "picture " << at;
+    }
     EXPECT_EQ(CountSaid("warning", "the rtp sender of its video track started again, as ssrc 00000002; its frames go on where "
                                    "their arrival and its sender reports put them"),
               1u)

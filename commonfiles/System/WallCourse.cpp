@@ -1,0 +1,137 @@
+#include "System/WallCourse.h"
+
+#include "System/Log.h"
+#include "System/QVTime.h"
+#include "platform/Clock.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <limits>
+
+namespace
+{
+
+constexpr int64_t kMillion = 1'000'000;
+constexpr int kReadAttempts = 64; // past them a writer that lost the processor holds the course, and the wall clock is read
+
+} // namespace
+
+auto WallCourse::ReadClocks() -> TReading
+{
+    // The readings take a microsecond or so; a pair further apart than this was cut by another thread, and is read again.
+    constexpr int64_t kCloseUs = 20;
+    constexpr int kReadings = 8;
+    constexpr int64_t kUnitsPerMicrosecond = kUnitsPerSecond / kMillion;
+    int64_t apart = std::numeric_limits<int64_t>::max();
+    TReading reading;
+    for (int attempt = 0; attempt < kReadings && apart > kCloseUs; ++attempt)
+    {
+        const int64_t before = platform::TickUs();
+        const uint64_t now = GetCurrentFileTime();
+        const int64_t after = platform::TickUs();
+        if (after - before < apart)
+        {
+            apart = after - before;
+            reading.tick = (before + after) * kUnitsPerMicrosecond / 2;
+            reading.wall = now;
+        }
+    }
+    reading.close = apart <= kCloseUs;
+    return reading;
+}
+
+uint64_t WallCourse::WallTimeOf(int64_t tick)
+{
+    const TReading reading = ReadClocks();
+    return static_cast<uint64_t>(tick + Shared().Follow(reading.tick, reading.wall, reading.close));
+}
+
+uint64_t WallCourse::Now()
+{
+    const TReading reading = ReadClocks();
+    return static_cast<uint64_t>(reading.tick + Shared().Follow(reading.tick, reading.wall, reading.close));
+}
+
+WallCourse& WallCourse::Shared()
+{
+    static WallCourse course;
+    return course;
+}
+
+int64_t WallCourse::Follow(int64_t tick, uint64_t wall, bool close)
+{
+    const int64_t seen = static_cast<int64_t>(wall) - tick;
+    uint64_t version = 0;
+    const std::optional<TState> state = Read(version);
+    if (!state)
+    {
+        if (close && version == 0)
+            (void)Write(version, {tick, seen, seen});
+        return seen;
+    }
+    int64_t used = OffsetAt(*state, tick);
+    if (close && std::abs(seen - state->target) > kReadingNoise)
+    {
+        const bool slewed = std::abs(seen - used) <= kLargestSlewed;
+        const TState next = slewed ? TState{tick, used, seen} : TState{tick, seen, seen};
+        if (Write(version, next))
+        {
+            if (const int64_t step = seen - state->target; std::abs(step) >= kSaidStep)
+                SayStep(step, slewed);
+            used = next.offset;
+        }
+    }
+    return std::abs(seen - used) <= kReadingNoise ? seen : used;
+}
+
+int64_t WallCourse::OffsetAt(const TState& state, int64_t tick)
+{
+    const int64_t room = std::max<int64_t>(0, tick - state.fromTick) * kMaxSlewPpm / kMillion;
+    return state.offset + std::clamp(state.target - state.offset, -room, room);
+}
+
+std::optional<WallCourse::TState> WallCourse::Read(uint64_t& version) const
+{
+    for (int attempt = 0; attempt < kReadAttempts; ++attempt)
+    {
+        version = m_version.load(std::memory_order_acquire);
+        if (version == 0)
+            return std::nullopt;
+        if (version % 2 != 0)
+            continue;
+        const TState state{m_fromTick.load(std::memory_order_relaxed), m_offset.load(std::memory_order_relaxed),
+                           m_target.load(std::memory_order_relaxed)};
+        std::atomic_thread_fence(std::memory_order_acquire);
+        if (m_version.load(std::memory_order_relaxed) == version)
+            return state;
+    }
+    return std::nullopt;
+}
+
+// Another thread that moves the course at the same instant saw the same step: only one of them writes it and says it.
+bool WallCourse::Write(uint64_t version, const TState& state)
+{
+    if (version % 2 != 0 || !m_version.compare_exchange_strong(version, version + 1, std::memory_order_relaxed))
+        return false;
+    std::atomic_thread_fence(std::memory_order_release);
+    m_fromTick.store(state.fromTick, std::memory_order_relaxed);
+    m_offset.store(state.offset, std::memory_order_relaxed);
+    m_target.store(state.target, std::memory_order_relaxed);
+    m_version.store(version + 2, std::memory_order_release);
+    return true;
+}
+
+void WallCourse::SayStep(int64_t step, bool slewed)
+{
+    const double seconds = static_cast<double>(std::abs(step)) / kUnitsPerSecond;
+    const char* way = step > 0 ? "ahead" : "back";
+    if (slewed)
+        QV_WARNING(
+            "system",
+            "the server's wall clock stepped %s by %.3f s : the times of what is recorded keep their course and follow it by "
+            "%d ppm, in step with it again in %.0f min",
+            way, seconds, static_cast<int>(kMaxSlewPpm), seconds * kMillion / kMaxSlewPpm / 60);
+    else
+        QV_WARNING("system", "the server's wall clock stepped %s by %.3f s : the times of what is recorded take the step at once",
+                   way, seconds);
+}

@@ -1,0 +1,143 @@
+#include "System/WallCourse.h"
+
+#include "support/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+namespace
+{
+
+constexpr int64_t kSecond = WallCourse::kUnitsPerSecond;
+constexpr int64_t kMillisecond = kSecond / 1000;
+constexpr int64_t kFrame = 40 * kMillisecond;
+constexpr uint64_t kStartWall = 133'000'000'000'000'000; // a FILETIME of 2022
+constexpr int64_t kStepAt = 100 * kSecond;
+
+struct Wall
+{
+    const char* name;
+    int64_t step; // at kStepAt
+    int64_t ratePpm;
+    bool slewed;
+};
+
+// A wall clock read at every frame for `seconds` of ticks, as a stream's thread reads it: the dates that the course gives, and
+// what the wall clock said, at each.
+struct Reading
+{
+    int64_t tick;
+    int64_t wall;
+    int64_t date;
+};
+
+std::vector<Reading> ReadEveryFrame(WallCourse& course, const Wall& wall, int64_t seconds)
+{
+    std::vector<Reading> readings;
+    for (int64_t tick = kSecond; tick < seconds * kSecond; tick += kFrame)
+    {
+        const int64_t read = static_cast<int64_t>(kStartWall) + tick + (tick - kSecond) * wall.ratePpm / 1'000'000 +
+                             (tick >= kStepAt ? wall.step : 0);
+        readings.push_back({tick, read, tick + course.Follow(tick, static_cast<uint64_t>(read), true)});
+    }
+    return readings;
+}
+
+class WallSteps : public testing::TestWithParam<Wall>
+{
+};
+
+// The dates rise at the ticks' rate, within the slew, across a step of the wall clock of a few seconds either way, and reach
+// the wall clock by the slew; a clock that runs within the slew is followed as it reads; a step of minutes is taken at once.
+// Each step is said once. A clock that runs off the ticks is followed within twice a reading's noise: it leaves the course by
+// that noise before the course moves.
+TEST_P(WallSteps, AreFollowedByTheSlewOrTakenAtOnceAndSaidOnce)
+{
+    const Wall& wall = GetParam();
+    const test::LogCapture log(LogLevel::Warning);
+    WallCourse course;
+    // A clock that runs off its rate the way that it stepped moves away from the course as it follows.
+    const int64_t catchUp =
+        wall.slewed ? std::abs(wall.step) * 1'000'000 / (WallCourse::kMaxSlewPpm - std::abs(wall.ratePpm)) : 0;
+    const std::vector<Reading> readings = ReadEveryFrame(course, wall, (kStepAt + catchUp) / kSecond + 120);
+    for (size_t index = 1; index < readings.size(); ++index)
+    {
+        const Reading& before = readings[index - 1];
+        const Reading& now = readings[index];
+        const int64_t spacing = now.date - before.date;
+        if (now.tick < kStepAt || !wall.slewed)
+        {
+            // Read as it is, within a reading's noise, but where a slewed step was taken.
+            if (now.tick != kStepAt)
+            {
+                EXPECT_NEAR(spacing, now.wall - before.wall, 2 * WallCourse::kReadingNoise) << wall.name << " at " << now.tick;
+            }
+            continue;
+        }
+        ASSERT_GT(spacing, 0) << wall.name << " at " << now.tick;
+        EXPECT_NEAR(spacing, kFrame, kFrame * WallCourse::kMaxSlewPpm / 1'000'000 + WallCourse::kReadingNoise)
+            << wall.name << " at " << now.tick;
+        EXPECT_LE(std::abs(now.date - now.wall), std::abs(wall.step) + 2 * WallCourse::kReadingNoise) << wall.name;
+    }
+    for (const Reading& reading : readings)
+    {
+        if (reading.tick < kStepAt || reading.tick > kStepAt + catchUp + 2 * kSecond || !wall.slewed)
+        {
+            EXPECT_NEAR(reading.date, reading.wall, 2 * WallCourse::kReadingNoise) << wall.name << " at " << reading.tick;
+        }
+    }
+    const std::string text = log.Text();
+    const bool step = std::abs(wall.step) >= WallCourse::kSaidStep;
+    EXPECT_EQ(log.Count("the server's wall clock stepped"), step ? 1u : 0u) << text;
+    EXPECT_EQ(log.Count("take the step at once"), step && !wall.slewed ? 1u : 0u) << text;
+}
+
+INSTANTIATE_TEST_SUITE_P(Clocks, WallSteps,
+                         testing::Values(Wall{"ahead2s", 2 * kSecond, 0, true}, Wall{"back2s", -2 * kSecond, 0, true},
+                                         Wall{"ahead2sFast", 2 * kSecond, 300, true},
+                                         Wall{"back2sSlow", -2 * kSecond, -300, true},
+                                         Wall{"ahead50ms", 50 * kMillisecond, 0, true}, Wall{"fast300ppm", 0, 300, true},
+                                         Wall{"slow300ppm", 0, -300, true}, Wall{"back9s", -9 * kSecond, 0, true},
+                                         Wall{"ahead30s", 30 * kSecond, 0, false}, Wall{"backAnHour", -3600 * kSecond, 0, false}),
+                         [](const testing::TestParamInfo<Wall>& info) { return std::string(info.param.name); });
+
+// A course read at ticks where the wall clock lies `off` from where it began: what the course dates by, less where it began.
+class Course : public testing::Test
+{
+protected:
+    int64_t Read(int64_t tick, int64_t off, bool close = true)
+    {
+        return m_course.Follow(tick, kStartWall + static_cast<uint64_t>(tick + off), close) - static_cast<int64_t>(kStartWall);
+    }
+
+    const test::LogCapture m_log{LogLevel::Warning};
+    WallCourse m_course;
+};
+
+// A reading whose two clocks lay apart, as of a thread that lost the processor between them, moves nothing, and the course
+// still dates by the ticks.
+TEST_F(Course, ReadingsApartMoveNothing)
+{
+    EXPECT_EQ(Read(kSecond, 0), 0);
+    EXPECT_EQ(Read(2 * kSecond, 30 * kMillisecond, false), 0);
+    EXPECT_EQ(Read(3 * kSecond, 0), 0);
+    EXPECT_EQ(m_log.Count("stepped"), 0u) << m_log.Text();
+}
+
+// A second step while the course still follows the first goes on from where the course stands: the two add up, each said.
+TEST_F(Course, AStepWhileFollowingOneGoesOnFromTheCourse)
+{
+    EXPECT_EQ(Read(kSecond, 0), 0);
+    EXPECT_EQ(Read(2 * kSecond, 2 * kSecond), 0);
+    // 1000 s later the course has moved by half a second; the clock then steps back by 3 s.
+    const int64_t later = 1002 * kSecond;
+    EXPECT_EQ(Read(later, 2 * kSecond), kSecond / 2);
+    EXPECT_EQ(Read(later + kSecond, -kSecond), 5005 * kMillisecond / 10);
+    EXPECT_EQ(Read(later + 1002 * kSecond, -kSecond), 0);
+    EXPECT_EQ(m_log.Count("stepped ahead by 2.000 s"), 1u) << m_log.Text();
+    EXPECT_EQ(m_log.Count("stepped back by 3.000 s"), 1u) << m_log.Text();
+}
+
+} // namespace
