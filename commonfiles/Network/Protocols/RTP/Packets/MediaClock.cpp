@@ -2177,8 +2177,11 @@ void MediaClock::LayOn(const TTrack& clock, int64_t mediaTime, int64_t duration,
     // How far a block may lie from the end of the one before and still be laid on it, beyond what the blocks before kept.
     const auto share = static_cast<int64_t>(static_cast<double>(duration) * kLayOnShare) + tick;
     const int64_t kept = kLayOnKept + duration * kLayOnKeptPpm / static_cast<int64_t>(kMillion);
-    const bool followsOn = clock.lastPlaced && clock.blockEndMedia && clock.blocksGiven >= 2 &&
-                           std::abs(mediaTime - *clock.blockEndMedia) <= tick / 2 + 1;
+    // A camera that stamps its packets by its own clock while its codec counts the samples on another crystal steps its RTP times
+    // by a little more or less than each block's samples: that is no hole in its sound, nor sound given twice, and the block is
+    // laid on as well, so that the sound follows its RTP times sample after sample. A hole of lost packets is a packet or more.
+    const bool followsOn =
+        clock.lastPlaced && clock.blockEndMedia && clock.blocksGiven >= 2 && std::abs(mediaTime - *clock.blockEndMedia) <= share;
     const int64_t off = followsOn ? block.end - duration - *clock.lastPlaced : 0;
     const bool laidOn = followsOn && off != 0 && std::abs(off) <= share + kept;
     if (block.over > 0 && !laidOn)

@@ -346,8 +346,11 @@ public:
     // nothing of it is `over`, and `surplus` is the whole samples nearest to what lies over, which its user takes out evenly
     // over it (SqueezeSound), so that its first sample lies where the last one's samples end. Either way only what lies beyond
     // what the wall time's correction moves a true clock's blocks by (a millisecond or so, and a share of a long block) is put in
-    // or taken out: within it the sound laid on keeps every sample, a little off its place. A block that follows a hole in its
-    // RTP times, as of lost packets or a pause, keeps that hole, and lies where its clock places it.
+    // or taken out: within it the sound laid on keeps every sample, a little off its place. A block whose RTP times step on from
+    // the last one's by a little more or less than its samples, within its share, follows on too (a camera that stamps its
+    // packets by its own clock while its codec counts the samples on another crystal): so its sound keeps the place of its RTP
+    // times, losing or gaining what they leave no room for. A block that follows a hole in its RTP times, as of lost packets or a
+    // pause, keeps that hole, and lies where its clock places it.
     struct TBlock
     {
         int64_t end = 0;

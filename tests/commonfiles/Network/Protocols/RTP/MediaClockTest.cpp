@@ -3232,6 +3232,10 @@ struct LaidPattern
     // What the network adds to the base delay of what was sent at an instant; the jitter above where none is given.
     std::function<int64_t(Track, int64_t)> delay;
     int64_t length = 60 * kSecond;
+    // The RTP times follow the instants that the packets were taken at, at the sdp's rate, as a camera's system clock stamps
+    // them, while its codec's crystal counts `speed` times the samples: each packet's RTP step then differs from its samples, and
+    // the RTP clock and its reports are true. Its packets are not joined: each is a block.
+    bool stampedByTime = false;
 };
 
 struct Laid
@@ -3263,8 +3267,9 @@ Laid LayTheSound(const LaidPattern& pattern)
     constexpr uint32_t kVideoStart = 0x1234'5678;
     // The instant at which the sound clock has counted so many samples.
     const auto takenAt = [&](double count) { return count * kSecond / pattern.rate / pattern.speed; };
+    const double rtpSpeed = pattern.stampedByTime ? 1 : pattern.speed;
     const auto soundTicks = [&](int64_t taken) {
-        return kAudioStart + Ticks(static_cast<double>(taken) * pattern.speed, pattern.rate);
+        return kAudioStart + Ticks(static_cast<double>(taken) * rtpSpeed, pattern.rate);
     };
     const auto pictureTicks = [](int64_t taken) { return kVideoStart + Ticks(static_cast<double>(taken), kVideoRate); };
     struct Sent
@@ -3278,8 +3283,12 @@ Laid LayTheSound(const LaidPattern& pattern)
     for (int64_t taken = 0; taken < pattern.length; taken += kVideoPeriod)
         sent.push_back({Track::Video, taken, pictureTicks(taken)});
     for (int64_t packet = 0; std::llround(takenAt(static_cast<double>(packet * packetTicks))) < pattern.length; ++packet)
-        sent.push_back({Track::Audio, std::llround(takenAt(static_cast<double>(packet * packetTicks))),
-                        kAudioStart + static_cast<uint32_t>(packet * packetTicks)});
+    {
+        const int64_t taken = std::llround(takenAt(static_cast<double>(packet * packetTicks)));
+        sent.push_back({Track::Audio, taken,
+                        pattern.stampedByTime ? soundTicks(taken) : kAudioStart + static_cast<uint32_t>(packet * packetTicks)});
+    }
+    EXPECT_TRUE(!pattern.stampedByTime || pattern.packetsABlock == 1);
     std::ranges::stable_sort(sent, {}, &Sent::taken);
     // One connection carries both tracks in the order sent, so that a packet comes no earlier than the one before it. The link
     // carried the camera's packets before the session's first ones, which wait behind them as every later one does: they come no
@@ -3425,7 +3434,8 @@ int64_t WorstOffPictures(const Laid& laid, int64_t from)
 // with sender reports, RTP-Info or neither, each block's first sample where it was taken, and the sound given keeps its place by
 // the pictures. A clock that runs fast loses as many samples as its rate lays over, a slow one gains as many, within or beyond
 // the slew, and a clock that changes its rate midway follows it; a true one keeps every sample. Lost packets, and a pause,
-// leave their hole, after a clock that runs fast too.
+// leave their hole, after a clock that runs fast too. A true RTP clock whose steps differ from the packets' samples places them
+// by its RTP times the same way, with no rate said.
 TEST(MediaClock, LaysTheBlocksOfASoundClockThatRunsSlowSampleAfterSample)
 {
     std::vector<LaidPattern> patterns;
@@ -3461,12 +3471,49 @@ TEST(MediaClock, LaysTheBlocksOfASoundClockThatRunsSlowSampleAfterSample)
                         .origins = true,
                         .lostAt = 30 * kSecond,
                         .lostFor = 2 * kSecond});
+    // A true RTP clock whose packets' steps are a few tenths of a percent shorter or longer than their samples: the samples come
+    // faster or slower than their RTP times, which place them, so that what lies over is taken out and what lies between is put
+    // in as for a clock at that rate, though no rate is said.
+    for (const auto& [speed, name] : {std::pair(1.003, "0.3 % shorter"), std::pair(0.997, "0.3 % longer"),
+                                      std::pair(1.005, "0.5 % shorter"), std::pair(0.995, "0.5 % longer")})
+        for (const auto& [reports, origins, by] :
+             {std::tuple(true, true, "true reports and origins"), std::tuple(false, true, "true origins, no reports"),
+              std::tuple(false, false, "nothing to go by")})
+            patterns.push_back({.name = std::string("RTP steps ") + name + " than the samples, " + by,
+                                .speed = speed,
+                                .reports = reports,
+                                .origins = origins,
+                                .packetsABlock = 1,
+                                .stampedByTime = true});
+    struct Paused
+    {
+        const char* name;
+        int64_t lostFor;
+        std::function<int64_t(Track, int64_t)> delay;
+    };
+    for (const double speed : {1.005, 0.995})
+        for (const Paused& paused : {Paused{"true reports, the sound paused for 5 s at 30 s", 5 * kSecond, nullptr},
+                                     Paused{"true reports, bursts of 200 ms, the sound paused for 2 s at 30 s", 2 * kSecond,
+                                            [](Track, int64_t sent) { return Burst(sent); }}})
+            patterns.push_back({.name = std::string("RTP steps 0.5 % ") + (speed > 1 ? "shorter" : "longer") +
+                                        " than the samples, " + paused.name,
+                                .speed = speed,
+                                .reports = true,
+                                .lostAt = 30 * kSecond,
+                                .lostFor = paused.lostFor,
+                                .packetsABlock = 1,
+                                .delay = paused.delay,
+                                .stampedByTime = true});
     constexpr int64_t kFrom = 20 * kSecond; // once every rate has been found
     for (const LaidPattern& pattern : patterns)
     {
         SCOPED_TRACE(pattern.name);
         const test::LogCapture log(LogLevel::Warning);
         const Laid laid = LayTheSound(pattern);
+        if (pattern.stampedByTime)
+        {
+            EXPECT_TRUE(RatesSaid(log.Text()).empty()) << log.Text();
+        }
         const int64_t first = laid.blocks.front().first;
         const auto settled = [&](int64_t at) { return at - first >= kFrom; };
         std::vector<std::string> off;
