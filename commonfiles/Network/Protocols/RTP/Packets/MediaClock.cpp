@@ -365,8 +365,7 @@ int64_t MediaClock::ToShared(const TTrack& track, Basis basis, int64_t media, ui
     const bool byOrder = track.orderRate > 0 && !IsInStep();
     if (!drift.taken)
         return Scale(media - *track.originMedia, byOrder ? track.clockRate / track.orderRate : track.own.ratio);
-    return drift.baseShared +
-           Scale(media - drift.baseMedia, byOrder ? track.clockRate / track.orderRate : track.own.ratio * drift.ratio) -
+    return drift.baseShared + Scale(media - drift.baseMedia, track.own.ratio * drift.ratio) -
            LeftOfSpread(drift.owed, media - drift.owedSince, kDriftSpreadPpm);
 }
 
