@@ -362,8 +362,9 @@ int64_t MediaClock::ToShared(const TTrack& track, Basis basis, int64_t media, ui
     if (basis == Basis::Reports)
         return *track.GetWallTime(rtpTimestamp);
     const TDrift& drift = track.drift;
+    const bool byOrder = track.orderRate > 0 && !IsInStep();
     if (!drift.taken)
-        return Scale(media - *track.originMedia, track.own.ratio);
+        return Scale(media - *track.originMedia, byOrder ? track.clockRate / track.orderRate : track.own.ratio);
     return drift.baseShared + Scale(media - drift.baseMedia, track.own.ratio * drift.ratio) -
            LeftOfSpread(drift.owed, media - drift.owedSince, kDriftSpreadPpm);
 }
@@ -1948,7 +1949,8 @@ void MediaClock::EnterStep(Basis basis, const TTrack& current, int64_t media, ui
 // The ticks a second of the track's clock by which the basis maps it.
 double MediaClock::LineRate(const TTrack& track, Basis basis)
 {
-    return basis == Basis::Reports ? track.RateInUse() : track.clockRate / track.own.ratio;
+    return basis == Basis::Reports || (basis == Basis::Origins && track.orderRate > 0) ? track.RateInUse()
+                                                                                       : track.clockRate / track.own.ratio;
 }
 
 // Origins are true within what a sender may lag one track behind another; those that put the least delays of the tracks further

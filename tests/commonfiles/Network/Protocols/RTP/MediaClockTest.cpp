@@ -4941,3 +4941,52 @@ TEST(MediaClock, HoldsAnOffFirstReportOnRtpInfoForOnePointWhereTheArrivalsLeaveI
                         EXPECT_EQ(log.Count("rtsp (warning)"), rate) << log.Text();
                     }
 }
+
+// A camera that sends no reports but gives RTP-Info, through a link that holds what it is sent for 200 ms, 500 ms or a second,
+// with or without 60 ms of jitter beside it, one clock 0.3 or 0.5 % off: the order of the frames on the one connection gives
+// the sound's rate against the pictures by the first stairs, and the origins carry the sound at it from their instant, so that
+// from 8 s, while the origins hold the tracks, the sound keeps within 20 ms of its pictures (before, it drifted 3 to 5 ms a
+// second, unsaid). True clocks keep within 20 ms throughout, and nothing is said of them.
+TEST(MediaClock, CarriesTheSoundAtTheRateOfTheOrderOnTheOriginsThroughAHeldLinkWithoutReports)
+{
+    constexpr int64_t kFound = 8 * kSecond;
+    constexpr int64_t kCarried = 14 * kSecond; // after which the run's windows take the rate of the clock that is off
+    struct Clock
+    {
+        double speed;
+        Track track;
+    };
+    const std::vector<Clock> clocks{{1, Track::Audio},     {1.003, Track::Audio}, {0.997, Track::Audio},
+                                    {1.005, Track::Audio}, {0.995, Track::Audio}, {1.003, Track::Video},
+                                    {0.997, Track::Video}, {1.005, Track::Video}, {0.995, Track::Video}};
+    for (const int64_t held : {200 * kMs, 500 * kMs, kSecond})
+        for (const Clock& clock : clocks)
+            for (const bool jitter : {false, true})
+            {
+                const int64_t phase = ((2 * kMs - kArrivalStart - kBaseDelay) % held + held) % held;
+                const bool off = clock.speed != 1;
+                const Pattern pattern{
+                    .name = "bursts of " + std::to_string(held / kMs) + " ms" + (jitter ? " and jitter of 60 ms" : "") +
+                            ", the " + (clock.track == Track::Audio ? "sound's" : "pictures'") + " clock at " +
+                            std::to_string(clock.speed) + ", RTP-Info, no reports",
+                    .length = off ? kCarried + kSecond : 40 * kSecond,
+                    .delay = [held, phase,
+                              jitter](Track, int64_t sent) { return Burst(sent, phase, held) + (jitter ? Jitter(sent) : 0); },
+                    .audioSpeed = clock.track == Track::Audio ? clock.speed : 1,
+                    .origins = Origins::True,
+                    .videoSpeed = clock.track == Track::Video ? clock.speed : 1};
+                SCOPED_TRACE(pattern.name);
+                const test::LogCapture log(LogLevel::Warning);
+                const Played played = Play(pattern);
+                for (int64_t at = off ? kFound : 0; at <= (off ? kCarried : pattern.length - kSecond); at += kSecond)
+                {
+                    const std::optional<int64_t> offset = OffsetAt(played, at);
+                    ASSERT_TRUE(offset) << at / kSecond << " s";
+                    EXPECT_LE(std::abs(*offset), kInStep) << at / kSecond << " s: " << *offset / kMs << " ms";
+                }
+                if (!off)
+                {
+                    EXPECT_EQ(log.Count("rtsp (warning)"), 0u) << log.Text();
+                }
+            }
+}
