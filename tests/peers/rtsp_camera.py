@@ -281,19 +281,37 @@ def loop_clip(source, caps, frames, fps, pause_every=None, speed=1.0):
     """Feeds the appsrc on demand; the server's sinks pace the frames by their time stamps. With `pause_every`, only the first
     second of each period of that many seconds is sent: the payloader takes up the time after each pause, and the loop goes on
     where the time has come to, so that a loop of some seconds keeps its place by the clock. With `speed`, the frames come that
-    much more often than their rate says, and their RTP times still count their samples."""
+    much more often than their rate says, and their RTP times still count their samples. With both, each run is of the frames
+    that lie in the first true second of its period, so that it starts where a second of the loop starts."""
     counter = itertools.count()
     reorder_delay = max(index - frame.position for index, frame in enumerate(frames))
     period = round(Gst.SECOND / fps / speed)
     per_second = round(fps)
 
+    def runs_at(step):
+        # A clock at another rate holds no whole number of frames a second: each run is then of the frames that lie within the
+        # first true second of its period, in part or whole, so that the beep at its start is sent whole.
+        if not pause_every or speed == 1.0:
+            return True
+        first, last = step * period, (step + 1) * period - 1
+        return any((instant // Gst.SECOND) % pause_every == 0 for instant in (first, last))
+
+    steps = (step for step in itertools.count() if runs_at(step))
+    last_step = [-1]
+
     def push_frame(source, _length):
         number = next(counter)
-        paused = (number // per_second) * (pause_every - 1) * per_second if pause_every else 0
+        if speed == 1.0:
+            paused = (number // per_second) * (pause_every - 1) * per_second if pause_every else 0
+            starts = paused and number % per_second == 0
+        else:
+            paused = next(steps) - number
+            starts = pause_every and number > 0 and number + paused != last_step[0] + 1
+            last_step[0] = number + paused
         index = (number + paused) % len(frames)
         buffer = frames[index].buffer.copy_deep()
         buffer.unset_flags(Gst.BufferFlags.DISCONT)
-        if paused and number % per_second == 0:
+        if starts:
             buffer.set_flags(Gst.BufferFlags.DISCONT)
         buffer.dts = (number + paused) * period
         buffer.pts = (number + paused - index + frames[index].position + reorder_delay) * period

@@ -362,8 +362,9 @@ int64_t MediaClock::ToShared(const TTrack& track, Basis basis, int64_t media, ui
     if (basis == Basis::Reports)
         return *track.GetWallTime(rtpTimestamp);
     const TDrift& drift = track.drift;
+    const bool byOrder = track.orderRate > 0 && !IsInStep();
     if (!drift.taken)
-        return Scale(media - *track.originMedia, track.own.ratio);
+        return Scale(media - *track.originMedia, byOrder ? track.clockRate / track.orderRate : track.own.ratio);
     return drift.baseShared + Scale(media - drift.baseMedia, track.own.ratio * drift.ratio) -
            LeftOfSpread(drift.owed, media - drift.owedSince, kDriftSpreadPpm);
 }
@@ -1948,7 +1949,8 @@ void MediaClock::EnterStep(Basis basis, const TTrack& current, int64_t media, ui
 // The ticks a second of the track's clock by which the basis maps it.
 double MediaClock::LineRate(const TTrack& track, Basis basis)
 {
-    return basis == Basis::Reports ? track.RateInUse() : track.clockRate / track.own.ratio;
+    return basis == Basis::Reports || (basis == Basis::Origins && track.orderRate > 0) ? track.RateInUse()
+                                                                                       : track.clockRate / track.own.ratio;
 }
 
 // Origins are true within what a sender may lag one track behind another; those that put the least delays of the tracks further
@@ -2177,8 +2179,11 @@ void MediaClock::LayOn(const TTrack& clock, int64_t mediaTime, int64_t duration,
     // How far a block may lie from the end of the one before and still be laid on it, beyond what the blocks before kept.
     const auto share = static_cast<int64_t>(static_cast<double>(duration) * kLayOnShare) + tick;
     const int64_t kept = kLayOnKept + duration * kLayOnKeptPpm / static_cast<int64_t>(kMillion);
-    const bool followsOn = clock.lastPlaced && clock.blockEndMedia && clock.blocksGiven >= 2 &&
-                           std::abs(mediaTime - *clock.blockEndMedia) <= tick / 2 + 1;
+    // A camera that stamps its packets by its own clock while its codec counts the samples on another crystal steps its RTP times
+    // by a little more or less than each block's samples: that is no hole in its sound, nor sound given twice, and the block is
+    // laid on as well, so that the sound follows its RTP times sample after sample. A hole of lost packets is a packet or more.
+    const bool followsOn =
+        clock.lastPlaced && clock.blockEndMedia && clock.blocksGiven >= 2 && std::abs(mediaTime - *clock.blockEndMedia) <= share;
     const int64_t off = followsOn ? block.end - duration - *clock.lastPlaced : 0;
     const bool laidOn = followsOn && off != 0 && std::abs(off) <= share + kept;
     if (block.over > 0 && !laidOn)

@@ -170,9 +170,13 @@
 // it only once its lines lie within 15 ms of its middle where it ends, and then until the other band takes over. Pictures whose
 // clock runs off the same way keep the sound with them so, while the reports of one track only have measured its rate, and
 // after the origins were left for a rate that a track's own arrivals found, as they still count both tracks from one instant;
-// nothing is said for it, as the reports say each rate. A clock within the slew, and a sound in blocks of a second or more,
-// take nothing from the order; pairs that no line passes between, within the few milliseconds by which a sender's threads may
-// hand its packets over out of order (a rate that changed, a lag of one track that changed), begin the measure again.
+// nothing is said for it, as the reports say each rate. With no reports, the origins carry the sound at that rate from their
+// instant for as long as they hold the tracks, unless its delays against its origin carry it already (ToShared), so that it keeps
+// with its pictures from the stair that gives it, and does not drift by what its clock runs off until the run's windows find a
+// rate; nothing is said for it either, since the order tells only how the two clocks run against each other, and not which of
+// them runs off the server's. A clock within the slew, and a sound in blocks of a second or more, take nothing from the order;
+// pairs that no line passes between, within the few milliseconds by which a sender's threads may hand its packets over out of
+// order (a rate that changed, a lag of one track that changed), begin the measure again.
 //
 // A link that holds what it is sent for some seconds and lets it through at once is no pause of a track: only a gap in its media
 // time, or arrivals that stop for longer than a burst lasts, start the measure of its rate again. A track whose frames lie half
@@ -346,8 +350,11 @@ public:
     // nothing of it is `over`, and `surplus` is the whole samples nearest to what lies over, which its user takes out evenly
     // over it (SqueezeSound), so that its first sample lies where the last one's samples end. Either way only what lies beyond
     // what the wall time's correction moves a true clock's blocks by (a millisecond or so, and a share of a long block) is put in
-    // or taken out: within it the sound laid on keeps every sample, a little off its place. A block that follows a hole in its
-    // RTP times, as of lost packets or a pause, keeps that hole, and lies where its clock places it.
+    // or taken out: within it the sound laid on keeps every sample, a little off its place. A block whose RTP times step on from
+    // the last one's by a little more or less than its samples, within its share, follows on too (a camera that stamps its
+    // packets by its own clock while its codec counts the samples on another crystal): so its sound keeps the place of its RTP
+    // times, losing or gaining what they leave no room for. A block that follows a hole in its RTP times, as of lost packets or a
+    // pause, keeps that hole, and lies where its clock places it.
     struct TBlock
     {
         int64_t end = 0;

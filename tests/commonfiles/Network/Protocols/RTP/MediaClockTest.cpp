@@ -3232,6 +3232,10 @@ struct LaidPattern
     // What the network adds to the base delay of what was sent at an instant; the jitter above where none is given.
     std::function<int64_t(Track, int64_t)> delay;
     int64_t length = 60 * kSecond;
+    // The RTP times follow the instants that the packets were taken at, at the sdp's rate, as a camera's system clock stamps
+    // them, while its codec's crystal counts `speed` times the samples: each packet's RTP step then differs from its samples, and
+    // the RTP clock and its reports are true. Its packets are not joined: each is a block.
+    bool stampedByTime = false;
 };
 
 struct Laid
@@ -3263,8 +3267,9 @@ Laid LayTheSound(const LaidPattern& pattern)
     constexpr uint32_t kVideoStart = 0x1234'5678;
     // The instant at which the sound clock has counted so many samples.
     const auto takenAt = [&](double count) { return count * kSecond / pattern.rate / pattern.speed; };
+    const double rtpSpeed = pattern.stampedByTime ? 1 : pattern.speed;
     const auto soundTicks = [&](int64_t taken) {
-        return kAudioStart + Ticks(static_cast<double>(taken) * pattern.speed, pattern.rate);
+        return kAudioStart + Ticks(static_cast<double>(taken) * rtpSpeed, pattern.rate);
     };
     const auto pictureTicks = [](int64_t taken) { return kVideoStart + Ticks(static_cast<double>(taken), kVideoRate); };
     struct Sent
@@ -3278,8 +3283,12 @@ Laid LayTheSound(const LaidPattern& pattern)
     for (int64_t taken = 0; taken < pattern.length; taken += kVideoPeriod)
         sent.push_back({Track::Video, taken, pictureTicks(taken)});
     for (int64_t packet = 0; std::llround(takenAt(static_cast<double>(packet * packetTicks))) < pattern.length; ++packet)
-        sent.push_back({Track::Audio, std::llround(takenAt(static_cast<double>(packet * packetTicks))),
-                        kAudioStart + static_cast<uint32_t>(packet * packetTicks)});
+    {
+        const int64_t taken = std::llround(takenAt(static_cast<double>(packet * packetTicks)));
+        sent.push_back({Track::Audio, taken,
+                        pattern.stampedByTime ? soundTicks(taken) : kAudioStart + static_cast<uint32_t>(packet * packetTicks)});
+    }
+    EXPECT_TRUE(!pattern.stampedByTime || pattern.packetsABlock == 1);
     std::ranges::stable_sort(sent, {}, &Sent::taken);
     // One connection carries both tracks in the order sent, so that a packet comes no earlier than the one before it. The link
     // carried the camera's packets before the session's first ones, which wait behind them as every later one does: they come no
@@ -3425,7 +3434,8 @@ int64_t WorstOffPictures(const Laid& laid, int64_t from)
 // with sender reports, RTP-Info or neither, each block's first sample where it was taken, and the sound given keeps its place by
 // the pictures. A clock that runs fast loses as many samples as its rate lays over, a slow one gains as many, within or beyond
 // the slew, and a clock that changes its rate midway follows it; a true one keeps every sample. Lost packets, and a pause,
-// leave their hole, after a clock that runs fast too.
+// leave their hole, after a clock that runs fast too. A true RTP clock whose steps differ from the packets' samples places them
+// by its RTP times the same way, with no rate said.
 TEST(MediaClock, LaysTheBlocksOfASoundClockThatRunsSlowSampleAfterSample)
 {
     std::vector<LaidPattern> patterns;
@@ -3461,12 +3471,49 @@ TEST(MediaClock, LaysTheBlocksOfASoundClockThatRunsSlowSampleAfterSample)
                         .origins = true,
                         .lostAt = 30 * kSecond,
                         .lostFor = 2 * kSecond});
+    // A true RTP clock whose packets' steps are a few tenths of a percent shorter or longer than their samples: the samples come
+    // faster or slower than their RTP times, which place them, so that what lies over is taken out and what lies between is put
+    // in as for a clock at that rate, though no rate is said.
+    for (const auto& [speed, name] : {std::pair(1.003, "0.3 % shorter"), std::pair(0.997, "0.3 % longer"),
+                                      std::pair(1.005, "0.5 % shorter"), std::pair(0.995, "0.5 % longer")})
+        for (const auto& [reports, origins, by] :
+             {std::tuple(true, true, "true reports and origins"), std::tuple(false, true, "true origins, no reports"),
+              std::tuple(false, false, "nothing to go by")})
+            patterns.push_back({.name = std::string("RTP steps ") + name + " than the samples, " + by,
+                                .speed = speed,
+                                .reports = reports,
+                                .origins = origins,
+                                .packetsABlock = 1,
+                                .stampedByTime = true});
+    struct Paused
+    {
+        const char* name;
+        int64_t lostFor;
+        std::function<int64_t(Track, int64_t)> delay;
+    };
+    for (const double speed : {1.005, 0.995})
+        for (const Paused& paused : {Paused{"true reports, the sound paused for 5 s at 30 s", 5 * kSecond, nullptr},
+                                     Paused{"true reports, bursts of 200 ms, the sound paused for 2 s at 30 s", 2 * kSecond,
+                                            [](Track, int64_t sent) { return Burst(sent); }}})
+            patterns.push_back({.name = std::string("RTP steps 0.5 % ") + (speed > 1 ? "shorter" : "longer") +
+                                        " than the samples, " + paused.name,
+                                .speed = speed,
+                                .reports = true,
+                                .lostAt = 30 * kSecond,
+                                .lostFor = paused.lostFor,
+                                .packetsABlock = 1,
+                                .delay = paused.delay,
+                                .stampedByTime = true});
     constexpr int64_t kFrom = 20 * kSecond; // once every rate has been found
     for (const LaidPattern& pattern : patterns)
     {
         SCOPED_TRACE(pattern.name);
         const test::LogCapture log(LogLevel::Warning);
         const Laid laid = LayTheSound(pattern);
+        if (pattern.stampedByTime)
+        {
+            EXPECT_TRUE(RatesSaid(log.Text()).empty()) << log.Text();
+        }
         const int64_t first = laid.blocks.front().first;
         const auto settled = [&](int64_t at) { return at - first >= kFrom; };
         std::vector<std::string> off;
@@ -4893,4 +4940,53 @@ TEST(MediaClock, HoldsAnOffFirstReportOnRtpInfoForOnePointWhereTheArrivalsLeaveI
                         EXPECT_EQ(rate, ppm == 0 ? 0u : 1u) << log.Text();
                         EXPECT_EQ(log.Count("rtsp (warning)"), rate) << log.Text();
                     }
+}
+
+// A camera that sends no reports but gives RTP-Info, through a link that holds what it is sent for 200 ms, 500 ms or a second,
+// with or without 60 ms of jitter beside it, one clock 0.3 or 0.5 % off: the order of the frames on the one connection gives
+// the sound's rate against the pictures by the first stairs, and the origins carry the sound at it from their instant, so that
+// from 8 s, while the origins hold the tracks, the sound keeps within 20 ms of its pictures (before, it drifted 3 to 5 ms a
+// second, unsaid). True clocks keep within 20 ms throughout, and nothing is said of them.
+TEST(MediaClock, CarriesTheSoundAtTheRateOfTheOrderOnTheOriginsThroughAHeldLinkWithoutReports)
+{
+    constexpr int64_t kFound = 8 * kSecond;
+    constexpr int64_t kCarried = 14 * kSecond; // after which the run's windows take the rate of the clock that is off
+    struct Clock
+    {
+        double speed;
+        Track track;
+    };
+    const std::vector<Clock> clocks{{1, Track::Audio},     {1.003, Track::Audio}, {0.997, Track::Audio},
+                                    {1.005, Track::Audio}, {0.995, Track::Audio}, {1.003, Track::Video},
+                                    {0.997, Track::Video}, {1.005, Track::Video}, {0.995, Track::Video}};
+    for (const int64_t held : {200 * kMs, 500 * kMs, kSecond})
+        for (const Clock& clock : clocks)
+            for (const bool jitter : {false, true})
+            {
+                const int64_t phase = ((2 * kMs - kArrivalStart - kBaseDelay) % held + held) % held;
+                const bool off = clock.speed != 1;
+                const Pattern pattern{
+                    .name = "bursts of " + std::to_string(held / kMs) + " ms" + (jitter ? " and jitter of 60 ms" : "") +
+                            ", the " + (clock.track == Track::Audio ? "sound's" : "pictures'") + " clock at " +
+                            std::to_string(clock.speed) + ", RTP-Info, no reports",
+                    .length = off ? kCarried + kSecond : 40 * kSecond,
+                    .delay = [held, phase,
+                              jitter](Track, int64_t sent) { return Burst(sent, phase, held) + (jitter ? Jitter(sent) : 0); },
+                    .audioSpeed = clock.track == Track::Audio ? clock.speed : 1,
+                    .origins = Origins::True,
+                    .videoSpeed = clock.track == Track::Video ? clock.speed : 1};
+                SCOPED_TRACE(pattern.name);
+                const test::LogCapture log(LogLevel::Warning);
+                const Played played = Play(pattern);
+                for (int64_t at = off ? kFound : 0; at <= (off ? kCarried : pattern.length - kSecond); at += kSecond)
+                {
+                    const std::optional<int64_t> offset = OffsetAt(played, at);
+                    ASSERT_TRUE(offset) << at / kSecond << " s";
+                    EXPECT_LE(std::abs(*offset), kInStep) << at / kSecond << " s: " << *offset / kMs << " ms";
+                }
+                if (!off)
+                {
+                    EXPECT_EQ(log.Count("rtsp (warning)"), 0u) << log.Text();
+                }
+            }
 }
