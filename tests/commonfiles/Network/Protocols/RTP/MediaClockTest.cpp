@@ -4037,6 +4037,18 @@ TEST(MediaClock, TakesNoRateFromASingleReportPairedOffInTheMiddleOfARun)
             }
 }
 
+// A session whose picture or sound clock runs at `before` times its rate until `at`, and at `after` times it from then on.
+Pattern ChangingRate(Track track, const RateChange& change, int64_t at, int64_t block)
+{
+    const bool video = track == Track::Video;
+    return {.audioSpeed = video ? 1 : change.before,
+            .videoSpeed = video ? change.before : 1,
+            .speedsFrom = at,
+            .videoSpeedFrom = video ? change.after : 1,
+            .audioSpeedFrom = video ? 1 : change.after,
+            .block = block};
+}
+
 // A clock that changes its rate in the middle of a run, by 0.1 % to 0.5 % either way, from its own rate or back to it, at 20 or
 // 40 s, with true reports every 6 s or with nothing to go by, in blocks of sound of 20 or 100 ms. On a calm link the least delays
 // of its half seconds lean away from their floor within a second or two of the change, and the track is moved onto their line:
@@ -4068,21 +4080,16 @@ TEST(MediaClock, FollowsAChangeOfRateNearTheSlewOrWellBeyondIt)
                             if (!reports && jitter && block > kBlock)
                                 continue;
                             const bool video = track == Track::Video;
-                            const Pattern pattern{.name = std::string(video ? "a picture" : "a sound") + " clock from " +
-                                                          change.name + " at " + std::to_string(at / kSecond) + " s, " +
-                                                          (reports ? "true reports" : "nothing to go by") + ", " +
-                                                          (jitter ? "jitter of up to 60 ms" : "no jitter") + ", blocks of " +
-                                                          std::to_string(block / kMs) + " ms",
-                                                  .length = 120 * kSecond,
-                                                  .delay = jitter ? std::function(DrawnJitter)
-                                                                  : std::function([](Track, int64_t) { return int64_t{0}; }),
-                                                  .audioSpeed = video ? 1 : change.before,
-                                                  .reports = reports,
-                                                  .videoSpeed = video ? change.before : 1,
-                                                  .speedsFrom = at,
-                                                  .videoSpeedFrom = video ? change.after : 1,
-                                                  .audioSpeedFrom = video ? 1 : change.after,
-                                                  .block = block};
+                            Pattern pattern = ChangingRate(track, change, at, block);
+                            pattern.name = std::string(video ? "a picture" : "a sound") + " clock from " + change.name + " at " +
+                                           std::to_string(at / kSecond) + " s, " +
+                                           (reports ? "true reports" : "nothing to go by") + ", " +
+                                           (jitter ? "jitter of up to 60 ms" : "no jitter") + ", blocks of " +
+                                           std::to_string(block / kMs) + " ms";
+                            pattern.length = 120 * kSecond;
+                            if (jitter)
+                                pattern.delay = DrawnJitter;
+                            pattern.reports = reports;
                             SCOPED_TRACE(pattern.name);
                             const test::LogCapture log(LogLevel::Warning);
                             const Played played = Play(pattern);
@@ -4141,22 +4148,17 @@ TEST(MediaClock, FollowsAChangeOfRateBetweenItsReportsByTheFloorOfItsArrivals)
                         for (const int64_t at : {20 * kSecond + 700 * kMs, 40 * kSecond + 300 * kMs})
                         {
                             const bool video = track == Track::Video;
-                            const Pattern pattern{
-                                .name = std::string(video ? "a picture" : "a sound") + " clock from " + change.name + " at " +
-                                        std::to_string(at / kMs) + " ms, reports every " + std::to_string(apart / kSecond) +
-                                        " s, jitter of up to " + std::to_string(jitter / kMs) + " ms, blocks of " +
-                                        std::to_string(block / kMs) + " ms",
-                                .length = 90 * kSecond,
-                                .delay = [jitter](Track each,
-                                                  int64_t sent) { return DrawnJitter(each, sent) * jitter / (60 * kMs); },
-                                .audioSpeed = video ? 1 : change.before,
-                                .reports = true,
-                                .videoSpeed = video ? change.before : 1,
-                                .reportSpacings = {apart},
-                                .speedsFrom = at,
-                                .videoSpeedFrom = video ? change.after : 1,
-                                .audioSpeedFrom = video ? 1 : change.after,
-                                .block = block};
+                            Pattern pattern = ChangingRate(track, change, at, block);
+                            pattern.name = std::string(video ? "a picture" : "a sound") + " clock from " + change.name + " at " +
+                                           std::to_string(at / kMs) + " ms, reports every " + std::to_string(apart / kSecond) +
+                                           " s, jitter of up to " + std::to_string(jitter / kMs) + " ms, blocks of " +
+                                           std::to_string(block / kMs) + " ms";
+                            pattern.length = 90 * kSecond;
+                            pattern.delay = [jitter](Track each, int64_t sent) {
+                                return DrawnJitter(each, sent) * jitter / (60 * kMs);
+                            };
+                            pattern.reports = true;
+                            pattern.reportSpacings = {apart};
                             SCOPED_TRACE(pattern.name);
                             const test::LogCapture log(LogLevel::Warning);
                             const Played played = Play(pattern);
