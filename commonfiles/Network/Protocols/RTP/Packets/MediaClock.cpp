@@ -251,13 +251,26 @@ double MediaClock::TTrack::OwnRate() const
     return reportedRate > 0 ? reportedRate : originRate > 0 ? originRate : clockRate / own.ratio;
 }
 
-std::optional<int64_t> MediaClock::TTrack::GetWallTime(uint32_t rtpTimestamp) const
+// Since its clock left the reports' line, as its arrivals showed, the track runs at the rate that they showed (FollowReportLean).
+std::optional<int64_t> MediaClock::TTrack::ReportLine(uint32_t rtpTimestamp) const
 {
     if (!report)
         return std::nullopt;
     const double rate = RateInUse();
     const int64_t ticks = static_cast<int32_t>(rtpTimestamp - report->rtpTimestamp);
-    const int64_t wall = report->wallTime + std::llround(static_cast<double>(ticks) * kSecond / rate);
+    const int64_t pivot = std::max<int64_t>(0, static_cast<int32_t>(reportLean.from - report->rtpTimestamp));
+    if (reportLean.rate <= 0 || ticks <= pivot)
+        return report->wallTime + std::llround(static_cast<double>(ticks) * kSecond / rate);
+    return report->wallTime + std::llround(static_cast<double>(pivot) * kSecond / rate) +
+           std::llround(static_cast<double>(ticks - pivot) * kSecond / reportLean.rate);
+}
+
+std::optional<int64_t> MediaClock::TTrack::GetWallTime(uint32_t rtpTimestamp) const
+{
+    if (!report)
+        return std::nullopt;
+    const double rate = RateInUse();
+    const int64_t wall = *ReportLine(rtpTimestamp);
     // What the last report moved is given back by the slew's share of the time since it; what it moved by a rate that has been
     // found since is of that rate, and not kept.
     if (settle == 0 || IsOffRate(rate / settleRate))
@@ -490,6 +503,7 @@ void MediaClock::TakeReport(TTrack& clock, uint64_t ntpTime, uint32_t rtpTimesta
     if (!m_firstNtpTime)
         m_firstNtpTime = ntpTime;
     const int64_t wallTime = ReportWallTime(ntpTime);
+    TakeReportLean(clock, {.wallTime = wallTime - clock.correction, .rtpTimestamp = rtpTimestamp});
     const std::optional<int64_t> expected =
         clock.report ? clock.GetWallTime(rtpTimestamp) : WallTimeByOrigins(clock, wallTime - clock.correction, rtpTimestamp);
     const bool entering = !IsInStep() && (!m_originsFalse || m_originsLeftForRate) &&
@@ -523,6 +537,7 @@ void MediaClock::TakeReport(TTrack& clock, uint64_t ntpTime, uint32_t rtpTimesta
     clock.settleRate = rate;
     clock.report = report;
     clock.reanchors |= measuresStep && !restart;
+    EndReportLean(clock);
     if (entering && IsInStep())
     {
         m_enteredBy = &clock == &Get(Track::Video) ? Track::Video : Track::Audio;
@@ -813,6 +828,104 @@ void MediaClock::NoteRecent(TTrack& clock, int64_t media, int64_t arrival)
     recent.push_back({.index = index, .media = media, .arrival = arrival, .frames = 1});
     if (recent.size() > kRecentGroups)
         recent.erase(recent.begin());
+}
+
+// Between two reports a track is carried on its reports' line, which a clock whose rate changed has left: its least delays
+// against that line show it first, as its own anchor's do on a calm link (FollowLean), where the next report may come seconds
+// later. Those since the change lean away from the floor of those before along a line (LeanSince), and the track runs from
+// where it left the floor at the rate of that line; the report after it, which lies on that line, goes on from it at that rate,
+// and the one after that gives the new rate from two reports of it. A report that lies nearer the reports' line than the
+// arrivals' leaves the arrivals' line. Nothing is said of it: the reports say the new rate, at their figure.
+void MediaClock::FollowReportLean(TTrack& clock, int64_t media, uint32_t rtpTimestamp, int64_t arrival) const
+{
+    TReportLean& lean = clock.reportLean;
+    // A step of the clock or a new source moves its arrivals against its media time at once, and no clock's rate does.
+    const bool follows = clock.report && GetBasis() == Basis::Reports && !std::ranges::any_of(m_tracks, &TTrack::held) &&
+                         clock.leastSpacing < kWindow / 2 && !clock.restart && !clock.stepArrival && !clock.startsAgain &&
+                         (!clock.shiftBeforeStep || media - clock.steppedAt >= kLateReport);
+    if (!follows)
+    {
+        lean = {};
+        return;
+    }
+    const bool paused = lean.group.delay != kNoDelay && (media - lean.group.media > kLeanPause || media < *lean.since);
+    if (!lean.since || paused)
+    {
+        lean.groups.clear();
+        lean.group = {.delay = kNoDelay};
+        lean.frames = 0;
+        lean.since = media;
+        lean.lineRate = clock.RateInUse();
+    }
+    // Against one rate over the whole run, whatever the reports moved meanwhile: the floor is the link's, and a report that
+    // lies off moves nothing of it.
+    const int64_t index = media >= 0 ? media / kEarlyWindow : -((-media + kEarlyWindow - 1) / kEarlyWindow);
+    const int64_t open = lean.group.media / kEarlyWindow;
+    const int64_t delay = arrival - Scale(media - *lean.since, clock.clockRate / lean.lineRate);
+    if (lean.group.delay != kNoDelay && index <= open)
+    {
+        if (index == open && delay < lean.group.delay)
+            lean.group = {media, delay};
+        lean.frames += index == open;
+        return;
+    }
+    if (lean.group.delay != kNoDelay && lean.frames >= kFloorFrames)
+    {
+        lean.groups.push_back(lean.group);
+        if (lean.groups.size() > kLeanKept)
+            lean.groups.erase(lean.groups.begin());
+        int64_t changed = 0;
+        if (const std::optional<TLine> leaned = LeanSince(lean.groups, changed))
+        {
+            const double rate = 1 / (1 / lean.lineRate + leaned->slope / clock.clockRate);
+            // A rate that the reports took since the change already carries the track.
+            if (IsOffRate(rate / clock.RateInUse()))
+            {
+                const int64_t since = media - leaned->origin.media;
+                lean.from =
+                    rtpTimestamp - static_cast<uint32_t>(std::llround(static_cast<double>(since) * clock.clockRate / kSecond));
+                lean.rate = rate;
+                lean.reports = 0;
+            }
+            std::erase_if(lean.groups, [&](const TPoint& group) { return group.media < changed; });
+        }
+    }
+    lean.group = {media, delay};
+    lean.frames = 1;
+}
+
+// A report that lies nearer the line of the reports before it than the line that the arrivals showed since tells that the clock
+// kept its rate: the track goes back onto the reports' line. One that lies nearer the arrivals' line gives the new rate from
+// where the clock left the reports' line to it, which the track runs at until the next report.
+void MediaClock::TakeReportLean(TTrack& clock, const TReport& report)
+{
+    TReportLean& lean = clock.reportLean;
+    if (!clock.report)
+    {
+        lean = {};
+        return;
+    }
+    if (lean.rate <= 0)
+        return;
+    const auto ticks = static_cast<double>(static_cast<int32_t>(report.rtpTimestamp - clock.report->rtpTimestamp));
+    const int64_t onReports = clock.report->wallTime + std::llround(ticks * kSecond / clock.RateInUse());
+    const int64_t onLean = *clock.ReportLine(report.rtpTimestamp);
+    if (std::abs(report.wallTime - onLean) > std::abs(report.wallTime - onReports))
+    {
+        lean.rate = 0;
+        return;
+    }
+    // The report and where the clock left the reports' line give its new rate more exactly than the least delays since did.
+    const TReport left{.wallTime = *clock.ReportLine(lean.from), .rtpTimestamp = lean.from};
+    if (++lean.reports == 1 && report.wallTime - left.wallTime >= kReportRateSpan)
+        lean.rate = RateBetween(left, report);
+}
+
+// Two reports on the arrivals' line measure its rate themselves.
+void MediaClock::EndReportLean(TTrack& clock)
+{
+    if (clock.reportLean.reports >= 2)
+        clock.reportLean.rate = 0;
 }
 
 // The report before one that left the line of a stretch may lie past a change of the clock's rate, within what reports are off:
@@ -1452,6 +1565,9 @@ void MediaClock::Observe(Track track, int64_t mediaTime, uint32_t rtpTimestamp, 
     if (clock.originMedia && !m_originsFalse)
         FollowDrift(clock, mediaTime, arrival);
     NoteRecent(clock, mediaTime, arrival);
+    if (!followsOn)
+        clock.reportLean = {};
+    FollowReportLean(clock, mediaTime, rtpTimestamp, arrival);
     clock.lastTimestamp = rtpTimestamp;
     // The pictures' rate dates the origins' instant on the source's wall clock: the sound's rate since then is taken again as
     // their own anchor finds theirs.
@@ -1949,6 +2065,8 @@ void MediaClock::EnterStep(Basis basis, const TTrack& current, int64_t media, ui
 // The ticks a second of the track's clock by which the basis maps it.
 double MediaClock::LineRate(const TTrack& track, Basis basis)
 {
+    if (basis == Basis::Reports && track.reportLean.rate > 0)
+        return track.reportLean.rate;
     return basis == Basis::Reports || (basis == Basis::Origins && track.orderRate > 0) ? track.RateInUse()
                                                                                        : track.clockRate / track.own.ratio;
 }

@@ -108,6 +108,17 @@
 // rate since the report before, which the change lies in; the next report, which leaves that line the same way or goes on from
 // it, gives the new rate exactly. So the track lacks what the new rate makes until the first report after the change, and not
 // until the second. Through a link that holds what it is sent, the least delays are those of its releases, and tell nothing.
+// Between two reports, which may come ten seconds apart, the track is carried on its reports' line, which such a clock has left
+// at once: 0.5 % over ten seconds is 50 ms. On a calm link the least delays of its half seconds, measured at one rate over the
+// run whatever the reports moved, show it within a second or two, as they do on a track's own anchor: those since the change
+// lean away from the floor of those before, along a line (LeanSince), and the track runs from where it left that floor at the
+// rate of that line (FollowReportLean). The next report confirms it where it lies nearer that line than the reports' line: its
+// rate from where the clock left the reports' line to it is the one that the track runs at from it, until the one after gives
+// the new rate from two reports; one that lies nearer the reports' line shows a floor that only moved, and the track goes back
+// onto that line. Only the reports say the new rate, at their figure. Under jitter the least delays scatter by more than such a
+// lean, and the track lacks what the new rate makes until the reports show it, as above; so it does after a step of the clock
+// or a new source, which move the arrivals at once, and where the link holds what it is sent or the frames lie half a window
+// apart.
 // With origins, the pictures' first report dates their instant on the source's wall clock, so that the sound's first
 // report gives its rate against them at once, before its reports span enough to measure it, and each report after it
 // gives that rate afresh, as the report stands where the pictures stand on their reports' line. But a report is one point,
@@ -525,6 +536,20 @@ private:
         uint32_t rtpTimestamp = 0;
     };
 
+    // The least delay of each half second of a track's media time, at one rate since `since`, and the rate that those since a
+    // change of its clock's rate showed it at, until its reports measure that rate (FollowReportLean).
+    struct TReportLean
+    {
+        std::vector<TPoint> groups; // the oldest first
+        TPoint group{.delay = kNoDelay};
+        int frames = 0;
+        std::optional<int64_t> since; // the media time from which the delays are measured, at lineRate
+        double lineRate = 0;
+        double rate = 0;   // ticks a second since `from`, 0 for none
+        uint32_t from = 0; // the RTP time where the clock left the reports' line
+        int reports = 0;   // taken since
+    };
+
     // What the shared anchor's media time is: none, the source's wall clock of its reports, or the tracks' origins.
     enum class Basis
     {
@@ -649,6 +674,8 @@ private:
         double RateInUse() const;
         double OwnRate() const; // by its reports, its origins or its arrivals, as its own clock shows it
         std::optional<int64_t> GetWallTime(uint32_t rtpTimestamp) const;
+        // The same, before what the last report moved is given back.
+        std::optional<int64_t> ReportLine(uint32_t rtpTimestamp) const;
 
         const char* name = "";
         int clockRate = 0;
@@ -738,6 +765,7 @@ private:
         // The least-delayed frame of each half second of its media time, of the last seconds, the oldest first: what its
         // arrivals did between two of its reports (LeansWith).
         std::vector<TRecentGroup> recent;
+        TReportLean reportLean;
     };
 
     enum class Judgement
@@ -795,6 +823,13 @@ private:
     // that a report which lies that far off the line of those before it says that its clock moved.
     bool LeansWith(const TTrack& clock, uint32_t from, uint32_t to, int64_t off) const;
     static void NoteRecent(TTrack& clock, int64_t media, int64_t arrival);
+    // Moves the track off its reports' line onto the line of its least delays since a change of its clock's rate, once they show
+    // one, until its next reports measure it.
+    void FollowReportLean(TTrack& clock, int64_t media, uint32_t rtpTimestamp, int64_t arrival) const;
+    // Before the report is taken: keeps the line that the arrivals showed where the report lies on it, and leaves it where the
+    // report lies on the reports' line, or where the reports measure the new rate themselves.
+    static void TakeReportLean(TTrack& clock, const TReport& report);
+    static void EndReportLean(TTrack& clock);
     static void LeaveRatedLine(TTrack& clock);
     void RateByOrigins();
     std::optional<int64_t> WallTimeByOrigins(const TTrack& clock, int64_t wallTime, uint32_t rtpTimestamp) const;
