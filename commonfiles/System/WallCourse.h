@@ -8,8 +8,7 @@
 // 2 s in about 67 minutes), so that a recording's times neither jump nor go back, no file ends there, and every track of every
 // source, whose frames are all dated here, stays in step with the others. A larger step, as of a clock set by hand, is the
 // clock that was set: the course takes it at once, as the stores then do too. Each step of kSaidStep or more is said once.
-// A suspend of the machine is no step, and moves nothing; one of kSaidStep or more is said once, as the time that the
-// recordings lack.
+// A suspend of the machine is no step, and moves nothing; one of kSaidStep or more is said once.
 //
 // The instants given are on the boot time, as the arrivals of the frames that the media clocks place are, so that a suspend is
 // to them what a process held up is, which their clocks bridge.
