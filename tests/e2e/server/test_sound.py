@@ -868,22 +868,20 @@ def test_the_sound_keeps_its_place_by_its_pictures_whatever_moves_its_arrival(se
 WALL_STEP_SAID = r"the server's wall clock stepped {} by 2\.0\d\d s : the times of what is recorded keep their course"
 
 
-# The server's wall clock set 2 s ahead or back while it records, as a time service steps it: the recorded times keep their
-# course and follow it by the slew, so that the pictures keep their spacing and the sound its place by them across the step,
-# nothing stacks or leaves a hole, each track lies in one file, and the step is said once.
-@pytest.mark.parametrize("step_s", [2, -2], ids=["ahead", "back"])
-def test_a_wall_clock_set_by_seconds_moves_no_recorded_time(server, cameras, tmp_path, step_s):
-    set_offset = fake_wall_clock(server, tmp_path)
+def record_across(server, cameras, tmp_path, event, what):
+    """A marked camera with sound recorded for 12 s, then `event`, then 20 s more. Once the first seconds have settled the run's
+    start on its least-delayed picture, as the table above has it, the pictures' times step with their media times (within
+    2 ms), the sound leaves no hole and lies over nothing, beeps are within 20 ms of their white frames, and each track lies in
+    one file from a key frame. Returns the pictures."""
     start_camera_with_sound(server, cameras, "--audio", "pcmu", "--beep", *MARKED, "--clip",
                             white_flash_clip(tmp_path / "flash.h264", MARK_EVERY_S))
     recorded_sound(server, 1, 8000)
     folder = next(server.storage.glob("audio-in/*/data")).parent.name
     video = server.guids()[0]
     before = len(wait_until(lambda: len(each := server.recorded(video)) >= 12 * FPS and each, "12 s of pictures"))
-    set_offset(step_s)
-    wait_until(lambda: len(server.recorded(video)) >= before + 20 * FPS, "20 s of pictures after the step", 2 * PATIENCE)
+    event()
+    wait_until(lambda: len(server.recorded(video)) >= before + 20 * FPS, f"20 s of pictures after {what}", 2 * PATIENCE)
     pictures = server.recorded(video)
-    # Once the first seconds have settled the run's start on its least-delayed picture, as the table above has it.
     apart = [(round((later.time - pictures[0].time) / 1e7, 2), (later.time - earlier.time) / 1e4) for earlier, later
              in zip(pictures, pictures[1:]) if earlier.time - pictures[0].time >= 10 * 10_000_000
              and abs(later.time - earlier.time - (later.timestamp - earlier.timestamp)) > 20_000]
@@ -897,6 +895,16 @@ def test_a_wall_clock_set_by_seconds_moves_no_recorded_time(server, cameras, tmp
     offsets = beep_offsets(beeps, flashes)
     assert len(offsets) >= 25 and in_step(offsets), offsets
     assert_recorded_in_one_file_each(server, folder)
+    return pictures
+
+
+# The server's wall clock set 2 s ahead or back while it records, as a time service steps it: the recorded times keep their
+# course and follow it by the slew, so that the pictures keep their spacing and the sound its place by them across the step,
+# nothing stacks or leaves a hole, each track lies in one file, and the step is said once.
+@pytest.mark.parametrize("step_s", [2, -2], ids=["ahead", "back"])
+def test_a_wall_clock_set_by_seconds_moves_no_recorded_time(server, cameras, tmp_path, step_s):
+    set_offset = fake_wall_clock(server, tmp_path)
+    record_across(server, cameras, tmp_path, lambda: set_offset(step_s), "the step")
     said = [line for line in server.warnings("system") if "wall clock" in line]
     assert len(said) == 1 and re.match(WALL_STEP_SAID.format("ahead" if step_s > 0 else "back"), said[0]), said
 
@@ -928,43 +936,24 @@ SUSPEND_SAID = r"the machine was suspended for {}\.\d\d\d s : the times of what 
 # by the slew: its ticks stand still while the wall clock runs on, which is no step of the wall clock. The times of what is
 # recorded go on by the wall clock at once, in step with the camera's own clock, which ran on too, and what the camera sent
 # meanwhile is its backlog: the pictures keep their spacing by their media times across the suspend, the sound has no hole,
-# beeps and white frames stay together, each track lies in one file, and the suspend is said once, as no step of the clock,
-# and nothing else.
+# beeps and white frames stay together, each track lies in one file, the last pictures lie where the wall clock is, and the
+# suspend is said once, as no step of the clock, and nothing else.
 @pytest.mark.parametrize("suspend_s", [3, 12], ids=["3 s", "12 s"])
 def test_a_suspend_of_the_machine_dates_what_comes_after_it_by_the_wall_clock(server, cameras, tmp_path, suspend_s):
     suspend = suspended_clock(server, tmp_path)
-    start_camera_with_sound(server, cameras, "--audio", "pcmu", "--beep", *MARKED, "--clip",
-                            white_flash_clip(tmp_path / "flash.h264", MARK_EVERY_S))
-    recorded_sound(server, 1, 8000)
-    folder = next(server.storage.glob("audio-in/*/data")).parent.name
-    video = server.guids()[0]
-    before = len(wait_until(lambda: len(each := server.recorded(video)) >= 12 * FPS and each, "12 s of pictures"))
-    server.process.send_signal(signal.SIGSTOP)
-    try:
-        stopped = monotonic()
-        wait_until(lambda: monotonic() - stopped >= suspend_s, "the suspend", limit=60)
-        suspend(monotonic() - stopped)
-    finally:
-        server.process.send_signal(signal.SIGCONT)
-    wait_until(lambda: len(server.recorded(video)) >= before + 20 * FPS, "20 s of pictures after the suspend", 2 * PATIENCE)
-    pictures = server.recorded(video)
-    # Once the first seconds have settled the run's start on its least-delayed picture, as the table above has it.
-    apart = [(round((later.time - pictures[0].time) / 1e7, 2), (later.time - earlier.time) / 1e4) for earlier, later
-             in zip(pictures, pictures[1:]) if earlier.time - pictures[0].time >= 10 * 10_000_000
-             and abs(later.time - earlier.time - (later.timestamp - earlier.timestamp)) > 20_000]
-    assert not apart, f"pictures (s from the first) whose times step off their media times' step (ms): {apart[:10]}"
-    # The camera's clock and the wall clock ran alike, so the last pictures lie where the wall clock is, as the first did.
+
+    def sleep():
+        server.process.send_signal(signal.SIGSTOP)
+        try:
+            stopped = monotonic()
+            wait_until(lambda: monotonic() - stopped >= suspend_s, "the suspend", limit=60)
+            suspend(monotonic() - stopped)
+        finally:
+            server.process.send_signal(signal.SIGCONT)
+
+    pictures = record_across(server, cameras, tmp_path, sleep, "the suspend")
     behind = (time.time() * 1e7 + FILETIME_OF_1970 - pictures[-1].time) / 1e7
     assert abs(behind) < 1.5, f"the last picture lies {behind:.2f} s behind the wall clock"
-    blocks = [(bubble.time - struct.unpack_from("<3iI", bubble.payload)[3] * 1250, bubble.time)
-              for bubble in server.recorded(folder, "audio-in")]
-    holes = [(round((later[0] - blocks[0][0]) / 1e7, 2), round((later[0] - earlier[1]) / 1e4, 1))
-             for earlier, later in zip(blocks[1:], blocks[2:]) if abs(later[0] - earlier[1]) > 10_000]
-    assert not holes, f"blocks of sound (s from the first) that leave a hole or overlap (ms): {holes[:10]}"
-    beeps, flashes = beeps_and_flashes(pictures, server.recorded(folder, "audio-in"))
-    offsets = beep_offsets(beeps, flashes)
-    assert len(offsets) >= 25 and in_step(offsets), offsets
-    assert_recorded_in_one_file_each(server, folder)
     said = [line for line in server.warnings("system") if "suspended" in line or "wall clock" in line]
     assert len(said) == 1 and re.match(SUSPEND_SAID.format(suspend_s), said[0]), said
     assert not server.warnings("rtsp"), f"the log is in {server.data_dir}"
