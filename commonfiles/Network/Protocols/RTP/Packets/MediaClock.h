@@ -296,7 +296,9 @@
 // drained track's on one connection, are placed by it. The windows of a queue that drains faster than any clock runs measure no
 // rate, and move no anchor later.
 //
-// Every track's times rise strictly. Times in units of 100 ns; arrivals and results on the platform's ticks.
+// Every track's times rise strictly. Times in units of 100 ns; arrivals and results on the platform's boot time, its ticks and
+// the time that the machine spent suspended, which runs on through a suspend as the sources' clocks do: a suspend is to the
+// clock what a process held up is.
 // A value, used on the thread of its owner alone.
 #pragma once
 
@@ -378,8 +380,8 @@ public:
     // The wall time (FILETIME) of an instant that Place gave, read where the frame is stamped: a frame that waited or a thread
     // that was held up between its placing and its stamp then keeps its place. The wall clock is read between two readings of
     // the ticks that lie close together, so that a thread that loses the processor between the two clocks moves no frame either.
-    // The ticks go to the wall time by the server's course of it (WallCourse), which follows a step of the wall clock by at most
-    // 500 ppm, so that the wall clock that was set moves no frame either, and every track of every source goes alike.
+    // The boot time goes to the wall time by the server's course of it (WallCourse), which follows a step of the wall clock by at
+    // most 500 ppm, so that the wall clock that was set moves no frame either, and every track of every source goes alike.
     static uint64_t WallTimeOf(int64_t placed);
 
     // Whether the frames that have come are still to wait for their places at `now`, on the ticks of the arrivals.
