@@ -1317,7 +1317,9 @@ void MediaClock::TakeDrift()
         return;
     const TDrift& a = pictures.drift;
     const TDrift& b = sound.drift;
-    if (!a.fitted || !b.fitted)
+    // Where the order of the frames carries the sound at its rate against the pictures, their lines tell nothing more of the
+    // two clocks against each other, and one that runs off beyond the slew would be carried at the clamp of the slew.
+    if (!a.fitted || !b.fitted || (!a.taken && !b.taken && sound.orderRate > 0))
         return;
     const int64_t span = std::min(a.hull.back().media - a.since, b.hull.back().media - b.since);
     const double apart = std::abs(a.slope - b.slope) * static_cast<double>(span);
@@ -1472,7 +1474,9 @@ void MediaClock::Observe(Track track, int64_t mediaTime, uint32_t rtpTimestamp, 
         KeepOrder(track, mediaTime, position);
         return;
     }
-    KeepOrder(track, mediaTime, 0);
+    // The own anchors keep the order on a shared basis too: the origins may be left for a rate that a track's own anchor finds,
+    // and each track then stands where its own anchor puts it, which the order has held within the other's meanwhile.
+    KeepOrder(track, mediaTime, position);
     const int64_t shared = ToShared(clock, basis, mediaTime, rtpTimestamp);
     // While a queue drains, or the frames after it wait, the least delays are the queue's.
     if (basis == Basis::Origins && !IsOpening(arrival) && DisprovesOrigins())
@@ -2703,7 +2707,10 @@ bool MediaClock::CloseWindow(TAnchor& anchor, TTrack& track, bool own)
                                                      lower->slope * static_cast<double>(at - lower->origin.media));
             const int64_t least = anchor.base;
             Rebase(anchor, at, anchor.ratio + lower->slope);
-            anchor.base += std::clamp(fitted - least, -kBurstMove, kBurstMove);
+            // A first rate takes the track onto the line of the teeth, as a re-anchoring does: until then the slew followed less
+            // than the clock ran off, by the drift of the rate that was not known, tens of milliseconds after half a minute.
+            const int64_t most = found ? kBurstMove : kReanchorMost;
+            anchor.base += std::clamp(fitted - least, -most, most);
             anchor.rateMeasured = true;
             if (span >= kRateSaidSpan)
                 SayRate(anchor, track, own);

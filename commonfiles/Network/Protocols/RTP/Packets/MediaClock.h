@@ -173,10 +173,15 @@
 // nothing is said for it, as the reports say each rate. With no reports, the origins carry the sound at that rate from their
 // instant for as long as they hold the tracks, unless its delays against its origin carry it already (ToShared), so that it keeps
 // with its pictures from the stair that gives it, and does not drift by what its clock runs off until the run's windows find a
-// rate; nothing is said for it either, since the order tells only how the two clocks run against each other, and not which of
-// them runs off the server's. A clock within the slew, and a sound in blocks of a second or more, take nothing from the order;
-// pairs that no line passes between, within the few milliseconds by which a sender's threads may hand its packets over out of
-// order (a rate that changed, a lag of one track that changed), begin the measure again.
+// rate; those delays take no line while the order carries the sound (TakeDrift), as they would carry a clock off beyond the slew
+// at the clamp of the slew. Nothing is said for it either, since the order tells only how the two clocks run against each other,
+// and not which of them runs off the server's. The own anchors keep the order meanwhile, so that once the origins are left for
+// the rate that the windows of one track find, each track stands where the order held it against the other, and the track whose
+// rate the teeth of its windows gave stands on their line (LowerLine): a first rate so moves its anchor as far as a
+// re-anchoring does, since the slew followed less than its clock ran off until then. A clock within the slew, and a sound in
+// blocks of a second or more, take nothing from the order; pairs that no line passes between, within the few milliseconds by
+// which a sender's threads may hand its packets over out of order (a rate that changed, a lag of one track that changed), begin
+// the measure again.
 //
 // A link that holds what it is sent for some seconds and lets it through at once is no pause of a track: only a gap in its media
 // time, or arrivals that stop for longer than a burst lasts, start the measure of its rate again. A track whose frames lie half

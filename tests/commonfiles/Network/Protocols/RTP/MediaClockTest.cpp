@@ -4945,12 +4945,13 @@ TEST(MediaClock, HoldsAnOffFirstReportOnRtpInfoForOnePointWhereTheArrivalsLeaveI
 // A camera that sends no reports but gives RTP-Info, through a link that holds what it is sent for 200 ms, 500 ms or a second,
 // with or without 60 ms of jitter beside it, one clock 0.3 or 0.5 % off: the order of the frames on the one connection gives
 // the sound's rate against the pictures by the first stairs, and the origins carry the sound at it from their instant, so that
-// from 8 s, while the origins hold the tracks, the sound keeps within 20 ms of its pictures (before, it drifted 3 to 5 ms a
-// second, unsaid). True clocks keep within 20 ms throughout, and nothing is said of them.
+// from 8 s the sound keeps within 20 ms of its pictures; and it keeps there once the run's windows of the clock that is off find
+// its rate and the origins are left for it, some 15 to 35 s in: the own anchors were kept in the order of the frames meanwhile,
+// and the track whose rate was found stands on the line of its least-delayed windows, not where a drift of tens of seconds at
+// the slew left it. True clocks keep within 20 ms throughout, and nothing is said of them.
 TEST(MediaClock, CarriesTheSoundAtTheRateOfTheOrderOnTheOriginsThroughAHeldLinkWithoutReports)
 {
     constexpr int64_t kFound = 8 * kSecond;
-    constexpr int64_t kCarried = 14 * kSecond; // after which the run's windows take the rate of the clock that is off
     struct Clock
     {
         double speed;
@@ -4969,7 +4970,7 @@ TEST(MediaClock, CarriesTheSoundAtTheRateOfTheOrderOnTheOriginsThroughAHeldLinkW
                     .name = "bursts of " + std::to_string(held / kMs) + " ms" + (jitter ? " and jitter of 60 ms" : "") +
                             ", the " + (clock.track == Track::Audio ? "sound's" : "pictures'") + " clock at " +
                             std::to_string(clock.speed) + ", RTP-Info, no reports",
-                    .length = off ? kCarried + kSecond : 40 * kSecond,
+                    .length = 41 * kSecond,
                     .delay = [held, phase,
                               jitter](Track, int64_t sent) { return Burst(sent, phase, held) + (jitter ? Jitter(sent) : 0); },
                     .audioSpeed = clock.track == Track::Audio ? clock.speed : 1,
@@ -4978,7 +4979,7 @@ TEST(MediaClock, CarriesTheSoundAtTheRateOfTheOrderOnTheOriginsThroughAHeldLinkW
                 SCOPED_TRACE(pattern.name);
                 const test::LogCapture log(LogLevel::Warning);
                 const Played played = Play(pattern);
-                for (int64_t at = off ? kFound : 0; at <= (off ? kCarried : pattern.length - kSecond); at += kSecond)
+                for (int64_t at = off ? kFound : 0; at < pattern.length; at += kSecond)
                 {
                     const std::optional<int64_t> offset = OffsetAt(played, at);
                     ASSERT_TRUE(offset) << at / kSecond << " s";
