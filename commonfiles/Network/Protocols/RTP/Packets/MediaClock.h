@@ -184,10 +184,25 @@
 // nothing is said for it, as the reports say each rate. With no reports, the origins carry the sound at that rate from their
 // instant for as long as they hold the tracks, unless its delays against its origin carry it already (ToShared), so that it keeps
 // with its pictures from the stair that gives it, and does not drift by what its clock runs off until the run's windows find a
-// rate; nothing is said for it either, since the order tells only how the two clocks run against each other, and not which of
-// them runs off the server's. A clock within the slew, and a sound in blocks of a second or more, take nothing from the order;
-// pairs that no line passes between, within the few milliseconds by which a sender's threads may hand its packets over out of
-// order (a rate that changed, a lag of one track that changed), begin the measure again.
+// rate; those delays take no line while the order carries the sound (TakeDrift), as they would carry a clock off beyond the slew
+// at the clamp of the slew. Nothing is said for it either, since the order tells only how the two clocks run against each other,
+// and not which of them runs off the server's. The own anchors keep the order meanwhile, so that once the origins are left for
+// the rate that the windows of one track find, each track stands where the order held it against the other, and the track whose
+// rate the teeth of its windows gave stands on their line (LowerLine): a first rate so moves its anchor as far as a
+// re-anchoring does, since the slew followed less than its clock ran off until then. Where the source gives no origins, each
+// track's first frame of the first release that brought both counts its media time for the order, as the sender let them go about
+// together, until a report pairs the tracks better (OrderZero); the band through that instant is held to it only where the
+// first pairs bear it out, as with origins. The sound's own anchor then runs at the order's rate, from where the band's middle
+// line puts its last frame against the pictures as their own anchor places them, up to what a re-anchoring moves, once the
+// pictures' first seconds, which take a rate against the sound's own anchor, are over (CarryByOrder); and it keeps to the band
+// itself, without the slew's room. Its windows move it nowhere, since their teeth lie above its clock's line by as much as its
+// blocks fall before the releases: a line of theirs within the slew of that rate, once they span as long as a rate of the
+// windows is said after, bears it out against the server's clock, and it is said once, at the order's figure (Carried); a line
+// beyond the slew is of the pictures' clock, which is the one that runs off: the sound runs with the pictures until their own
+// windows find their rate, and the order then gives it its rate again. A clock within the slew, and a sound in
+// blocks of a second or more, take nothing from the order; pairs that no line passes between, within the few milliseconds by
+// which a sender's threads may hand its packets over out of order (a rate that changed, a lag of one track that changed), begin
+// the measure again.
 //
 // A link that holds what it is sent for some seconds and lets it through at once is no pause of a track: only a gap in its media
 // time, or arrivals that stop for longer than a burst lasts, start the measure of its rate again. A track whose frames lie half
@@ -762,6 +777,7 @@ private:
         int bunchFrames = 0;             // of those frames, its last one included
         int64_t bunchesSince = 0;        // the media time of the first of its bunches of kHeldFrames or more since one of fewer
         bool held = false;               // its frames came through a link that holds what it is sent and lets it through at once
+        bool carriedByOrder = false;     // its own anchor runs at the rate that the order of the frames gave it
         // The first report of a new source none of whose frames was placed yet, which waits for the first of them to be placed.
         std::optional<TWaitingReport> restartReport;
         // The least-delayed frame of each half second of its media time, of the last seconds, the oldest first: what its
@@ -848,6 +864,9 @@ private:
     // False where the point leaves no line between the band's points.
     static bool AddToHulls(TOrderBand& band, int64_t picture, int64_t sound, bool soundBefore);
     void TakeOrderRate();
+    // Without origins: the sound's own anchor at the order's rate, where the order's band puts it against the pictures.
+    void CarryByOrder(double rate);
+    std::optional<int64_t> OrderZero(const TTrack& track) const;
     void FollowDrift(TTrack& track, int64_t media, int64_t arrival);
     void TakeDrift();
     double DriftNoise() const;
@@ -898,6 +917,8 @@ private:
     static void SentBy(TTrack& track, int64_t media, int64_t latest);
     bool CloseWindow(TAnchor& anchor, TTrack& track, bool own); // true when a new run begins
     static bool ReportsDeny(const TTrack& track, double slope);
+    // Whether the track's rate is the order's, which its windows' line at this slope, over `span`, only bears out or not.
+    bool Carried(const TAnchor& anchor, TTrack& track, bool own, double slope, int64_t span);
     static TLine FitLine(std::vector<TPoint>::const_iterator begin, std::vector<TPoint>::const_iterator end);
     // True where the run's windows show that the clock's rate changed: those before the change are left. `slopeBefore`: of
     // their line, where they are enough to measure the rate before the change.
@@ -976,6 +997,8 @@ private:
     std::optional<TEntry> m_entry;
     TOrderBand m_order;
     TOrderBand m_orderFromOrigins; // the same, of the lines that pass through the origins' instant too
+    // Without origins, each track's first media time in the first release that brought both, which pairs them for the order.
+    std::array<std::optional<int64_t>, 2> m_pairedMedia;
     TFirstRelease m_firstRelease;
 
     // The last release, which may have come in pieces: the arrival of its first frame, and of each track its first media time

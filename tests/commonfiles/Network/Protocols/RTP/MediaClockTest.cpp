@@ -5031,15 +5031,19 @@ TEST(MediaClock, HoldsAnOffFirstReportOnRtpInfoForOnePointWhereTheArrivalsLeaveI
                     }
 }
 
-// A camera that sends no reports but gives RTP-Info, through a link that holds what it is sent for 200 ms, 500 ms or a second,
-// with or without 60 ms of jitter beside it, one clock 0.3 or 0.5 % off: the order of the frames on the one connection gives
-// the sound's rate against the pictures by the first stairs, and the origins carry the sound at it from their instant, so that
-// from 8 s, while the origins hold the tracks, the sound keeps within 20 ms of its pictures (before, it drifted 3 to 5 ms a
-// second, unsaid). True clocks keep within 20 ms throughout, and nothing is said of them.
-TEST(MediaClock, CarriesTheSoundAtTheRateOfTheOrderOnTheOriginsThroughAHeldLinkWithoutReports)
+// A camera that sends no reports, through a link that holds what it is sent for 200 ms, 500 ms or a second, with or without 60
+// ms of jitter beside it, one clock 0.3 or 0.5 % off, with RTP-Info or none: the order of the frames on the one connection gives
+// the sound's rate against the pictures by the first stairs, counted from the origins or, with none, from each track's first
+// frame of the first release that brought both, and from 8 s the sound keeps within 20 ms of its pictures. With RTP-Info the
+// origins carry it at that rate, and it keeps there once the run's windows of the clock that is off find its rate and the
+// origins are left for it, some 15 to 35 s in: the own anchors were kept in the order of the frames meanwhile, and the track
+// whose rate was found stands on the line of its least-delayed windows, not where a drift of tens of seconds at the slew left
+// it. With none the sound's own anchor runs at the order's rate, where the order puts it against the pictures, and again at the
+// order's rate once the pictures' own windows find theirs, where their clock is the one that runs off. True clocks keep within
+// 20 ms throughout, and nothing is said of them.
+TEST(MediaClock, CarriesTheSoundAtTheRateOfTheOrderThroughAHeldLinkWithoutReports)
 {
     constexpr int64_t kFound = 8 * kSecond;
-    constexpr int64_t kCarried = 14 * kSecond; // after which the run's windows take the rate of the clock that is off
     struct Clock
     {
         double speed;
@@ -5048,34 +5052,75 @@ TEST(MediaClock, CarriesTheSoundAtTheRateOfTheOrderOnTheOriginsThroughAHeldLinkW
     const std::vector<Clock> clocks{{1, Track::Audio},     {1.003, Track::Audio}, {0.997, Track::Audio},
                                     {1.005, Track::Audio}, {0.995, Track::Audio}, {1.003, Track::Video},
                                     {0.997, Track::Video}, {1.005, Track::Video}, {0.995, Track::Video}};
+    for (const Origins origins : {Origins::True, Origins::None})
+        for (const int64_t held : {200 * kMs, 500 * kMs, kSecond})
+            for (const Clock& clock : clocks)
+                for (const bool jitter : {false, true})
+                {
+                    const int64_t phase = ((2 * kMs - kArrivalStart - kBaseDelay) % held + held) % held;
+                    const bool off = clock.speed != 1;
+                    const Pattern pattern{
+                        .name = "bursts of " + std::to_string(held / kMs) + " ms" + (jitter ? " and jitter of 60 ms" : "") +
+                                ", the " + (clock.track == Track::Audio ? "sound's" : "pictures'") + " clock at " +
+                                std::to_string(clock.speed) + (origins == Origins::True ? ", RTP-Info" : ", no RTP-Info") +
+                                ", no reports",
+                        .length = 41 * kSecond,
+                        .delay = [held, phase,
+                                  jitter](Track, int64_t sent) { return Burst(sent, phase, held) + (jitter ? Jitter(sent) : 0); },
+                        .audioSpeed = clock.track == Track::Audio ? clock.speed : 1,
+                        .origins = origins,
+                        .videoSpeed = clock.track == Track::Video ? clock.speed : 1};
+                    SCOPED_TRACE(pattern.name);
+                    const test::LogCapture log(LogLevel::Warning);
+                    const Played played = Play(pattern);
+                    for (int64_t at = off ? kFound : 0; at < pattern.length; at += kSecond)
+                    {
+                        const std::optional<int64_t> offset = OffsetAt(played, at);
+                        ASSERT_TRUE(offset) << at / kSecond << " s";
+                        EXPECT_LE(std::abs(*offset), kInStep) << at / kSecond << " s: " << *offset / kMs << " ms";
+                    }
+                    EXPECT_LE(played.unspaced, kMs) << played.unspaced << " units";
+                    if (!off)
+                    {
+                        EXPECT_EQ(log.Count("rtsp (warning)"), 0u) << log.Text();
+                    }
+                }
+}
+
+// The same link with no RTP-Info, the sound's clock 0.3 or 0.5 % off: the order carries the sound at its rate against the
+// pictures, and its own windows, over as long as a rate of theirs is said after, find it on that line within the slew, which
+// tells that the sound's clock is the one that runs off the server's. It is said once, at the figure of the order, and the
+// sound keeps within 20 ms of its pictures to two minutes.
+TEST(MediaClock, SaysTheSoundsRateThatTheOrderCarriesThroughAHeldLinkOnceItsWindowsBearItOut)
+{
     for (const int64_t held : {200 * kMs, 500 * kMs, kSecond})
-        for (const Clock& clock : clocks)
+        for (const double speed : {1.003, 0.997, 1.005, 0.995})
             for (const bool jitter : {false, true})
             {
                 const int64_t phase = ((2 * kMs - kArrivalStart - kBaseDelay) % held + held) % held;
-                const bool off = clock.speed != 1;
                 const Pattern pattern{
                     .name = "bursts of " + std::to_string(held / kMs) + " ms" + (jitter ? " and jitter of 60 ms" : "") +
-                            ", the " + (clock.track == Track::Audio ? "sound's" : "pictures'") + " clock at " +
-                            std::to_string(clock.speed) + ", RTP-Info, no reports",
-                    .length = off ? kCarried + kSecond : 40 * kSecond,
+                            ", the sound's clock at " + std::to_string(speed) + ", no RTP-Info, no reports",
+                    .length = 121 * kSecond,
                     .delay = [held, phase,
                               jitter](Track, int64_t sent) { return Burst(sent, phase, held) + (jitter ? Jitter(sent) : 0); },
-                    .audioSpeed = clock.track == Track::Audio ? clock.speed : 1,
-                    .origins = Origins::True,
-                    .videoSpeed = clock.track == Track::Video ? clock.speed : 1};
+                    .audioSpeed = speed};
                 SCOPED_TRACE(pattern.name);
                 const test::LogCapture log(LogLevel::Warning);
                 const Played played = Play(pattern);
-                for (int64_t at = off ? kFound : 0; at <= (off ? kCarried : pattern.length - kSecond); at += kSecond)
+                const std::string said = "the clock of its audio track runs at ";
+                const std::string text = log.Text();
+                const size_t at = text.find(said);
+                if (at == std::string::npos)
+                    ADD_FAILURE() << "no rate said: " << text;
+                else
+                    EXPECT_NEAR(std::stod(text.substr(at + said.size())), kAudioRate * speed, kAudioRate * speed * 2e-4) << text;
+                EXPECT_EQ(log.Count("rtsp (warning)"), 1u) << text;
+                for (int64_t instant = 8 * kSecond; instant < pattern.length; instant += kSecond)
                 {
-                    const std::optional<int64_t> offset = OffsetAt(played, at);
-                    ASSERT_TRUE(offset) << at / kSecond << " s";
-                    EXPECT_LE(std::abs(*offset), kInStep) << at / kSecond << " s: " << *offset / kMs << " ms";
-                }
-                if (!off)
-                {
-                    EXPECT_EQ(log.Count("rtsp (warning)"), 0u) << log.Text();
+                    const std::optional<int64_t> offset = OffsetAt(played, instant);
+                    ASSERT_TRUE(offset) << instant / kSecond << " s";
+                    EXPECT_LE(std::abs(*offset), kInStep) << instant / kSecond << " s: " << *offset / kMs << " ms";
                 }
             }
 }
