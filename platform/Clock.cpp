@@ -48,6 +48,7 @@ private:
 
 constinit DrivenClock g_ticks{CLOCK_MONOTONIC};
 constinit DrivenClock g_wall{CLOCK_REALTIME};
+constinit DrivenClock g_boot{CLOCK_BOOTTIME};
 constinit std::atomic<void (*)()> g_testClockListener{nullptr};
 constinit std::atomic<bool> g_testClockLives{false};
 // Counted once a move has changed the clocks, and read before them, so that a read marked with a count has seen that move.
@@ -173,6 +174,11 @@ int64_t TickUs()
     return ReadMarked(g_ticks);
 }
 
+int64_t BootTimeUs()
+{
+    return g_boot.NowUs();
+}
+
 int64_t WallTimeUs()
 {
     return g_wall.NowUs();
@@ -214,6 +220,7 @@ TestClock::TestClock(Mode mode)
     {
         g_ticks.Freeze();
         g_wall.Freeze();
+        g_boot.Freeze();
     }
 }
 
@@ -221,6 +228,7 @@ TestClock::~TestClock()
 {
     g_ticks.Reset();
     g_wall.Reset();
+    g_boot.Reset();
     g_testClockLives = false;
     TellTestClockListener();
 }
@@ -229,12 +237,23 @@ void TestClock::Advance(std::chrono::microseconds duration)
 {
     g_ticks.Advance(duration.count());
     g_wall.Advance(duration.count());
+    g_boot.Advance(duration.count());
     TellTestClockListener();
 }
 
+void TestClock::Suspend(std::chrono::microseconds duration)
+{
+    g_wall.Advance(duration.count());
+    g_boot.Advance(duration.count());
+    TellTestClockListener();
+}
+
+// The boot time runs with the ticks, so that the time suspended stays what it was.
 void TestClock::SetTickMs(int64_t tickMs)
 {
-    g_ticks.Set(tickMs * 1000);
+    const int64_t moved = tickMs * 1000 - g_ticks.NowUs();
+    g_ticks.Advance(moved);
+    g_boot.Advance(moved);
     TellTestClockListener();
 }
 

@@ -13,6 +13,17 @@ namespace platform
 // Monotonic time since the machine started. It stands still during a suspend.
 int64_t TickUs();
 
+// The ticks and the time that the machine spent suspended: it runs on through a suspend, as the wall clock and every peer's
+// clock do, so that to what is timed by a peer's clock a suspend is a pause, not a step of that clock.
+int64_t BootTimeUs();
+
+// How long the machine was suspended since it started: its boot time less the ticks.
+inline int64_t SuspendedUs()
+{
+    const int64_t ticks = TickUs();
+    return BootTimeUs() - ticks;
+}
+
 inline int64_t TickMs()
 {
     return TickUs() / 1000;
@@ -104,10 +115,13 @@ public:
     TestClock(const TestClock&) = delete;
     TestClock& operator=(const TestClock&) = delete;
 
-    // Moves the ticks and the wall time together.
+    // Moves the ticks, the boot time and the wall time together.
     void Advance(std::chrono::microseconds duration);
 
-    // Each moves one clock and leaves the other.
+    // The machine sleeps that long: the wall time and the boot time move, the ticks stand still.
+    void Suspend(std::chrono::microseconds duration);
+
+    // Each moves one clock and leaves the other; the boot time goes with the ticks.
     void SetTickMs(int64_t tickMs);
     void SetWallTimeMs(int64_t wallTimeMs);
 };

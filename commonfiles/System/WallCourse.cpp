@@ -18,7 +18,8 @@ constexpr int kReadAttempts = 64; // past them a writer that lost the processor 
 
 auto WallCourse::ReadClocks() -> TReading
 {
-    // The readings take a microsecond or so; a pair further apart than this was cut by another thread, and is read again.
+    // The readings take a microsecond or so; a pair further apart than this was cut by another thread, or by a suspend, and is
+    // read again.
     constexpr int64_t kCloseUs = 20;
     constexpr int kReadings = 8;
     constexpr int64_t kUnitsPerMicrosecond = kUnitsPerSecond / kMillion;
@@ -26,9 +27,9 @@ auto WallCourse::ReadClocks() -> TReading
     TReading reading;
     for (int attempt = 0; attempt < kReadings && apart > kCloseUs; ++attempt)
     {
-        const int64_t before = platform::TickUs();
+        const int64_t before = platform::BootTimeUs();
         const uint64_t now = GetCurrentFileTime();
-        const int64_t after = platform::TickUs();
+        const int64_t after = platform::BootTimeUs();
         if (after - before < apart)
         {
             apart = after - before;
@@ -36,6 +37,7 @@ auto WallCourse::ReadClocks() -> TReading
             reading.wall = now;
         }
     }
+    reading.suspended = platform::SuspendedUs() * kUnitsPerMicrosecond;
     reading.close = apart <= kCloseUs;
     return reading;
 }
@@ -43,13 +45,13 @@ auto WallCourse::ReadClocks() -> TReading
 uint64_t WallCourse::WallTimeOf(int64_t tick)
 {
     const TReading reading = ReadClocks();
-    return static_cast<uint64_t>(tick + Shared().Follow(reading.tick, reading.wall, reading.close));
+    return static_cast<uint64_t>(tick + Shared().Follow(reading.tick, reading.wall, reading.suspended, reading.close));
 }
 
 uint64_t WallCourse::Now()
 {
     const TReading reading = ReadClocks();
-    return static_cast<uint64_t>(reading.tick + Shared().Follow(reading.tick, reading.wall, reading.close));
+    return static_cast<uint64_t>(reading.tick + Shared().Follow(reading.tick, reading.wall, reading.suspended, reading.close));
 }
 
 WallCourse& WallCourse::Shared()
@@ -58,7 +60,7 @@ WallCourse& WallCourse::Shared()
     return course;
 }
 
-int64_t WallCourse::Follow(int64_t tick, uint64_t wall, bool close)
+int64_t WallCourse::Follow(int64_t tick, uint64_t wall, int64_t suspended, bool close)
 {
     const int64_t seen = static_cast<int64_t>(wall) - tick;
     uint64_t version = 0;
@@ -66,19 +68,25 @@ int64_t WallCourse::Follow(int64_t tick, uint64_t wall, bool close)
     if (!state)
     {
         if (close && version == 0)
-            (void)Write(version, {tick, seen, seen});
+            (void)Write(version, {tick, seen, seen, suspended});
         return seen;
     }
     int64_t used = OffsetAt(*state, tick);
-    if (close && std::abs(seen - state->target) > kReadingNoise)
+    const bool stepped = std::abs(seen - state->target) > kReadingNoise;
+    const int64_t slept = suspended - state->suspended;
+    if (close && (stepped || slept >= kSaidStep))
     {
         const bool slewed = std::abs(seen - used) <= kLargestSlewed;
-        const TState next = slewed ? TState{tick, used, seen} : TState{tick, seen, seen};
+        TState next{state->fromTick, state->offset, state->target, suspended};
+        if (stepped)
+            next = slewed ? TState{tick, used, seen, suspended} : TState{tick, seen, seen, suspended};
         if (Write(version, next))
         {
-            if (const int64_t step = seen - state->target; std::abs(step) >= kSaidStep)
+            if (slept >= kSaidStep)
+                SaySuspend(slept);
+            if (const int64_t step = seen - state->target; stepped && std::abs(step) >= kSaidStep)
                 SayStep(step, slewed);
-            used = next.offset;
+            used = OffsetAt(next, tick);
         }
     }
     return std::abs(seen - used) <= kReadingNoise ? seen : used;
@@ -100,7 +108,7 @@ std::optional<WallCourse::TState> WallCourse::Read(uint64_t& version) const
         if (version % 2 != 0)
             continue;
         const TState state{m_fromTick.load(std::memory_order_relaxed), m_offset.load(std::memory_order_relaxed),
-                           m_target.load(std::memory_order_relaxed)};
+                           m_target.load(std::memory_order_relaxed), m_suspended.load(std::memory_order_relaxed)};
         std::atomic_thread_fence(std::memory_order_acquire);
         if (m_version.load(std::memory_order_relaxed) == version)
             return state;
@@ -117,6 +125,7 @@ bool WallCourse::Write(uint64_t version, const TState& state)
     m_fromTick.store(state.fromTick, std::memory_order_relaxed);
     m_offset.store(state.offset, std::memory_order_relaxed);
     m_target.store(state.target, std::memory_order_relaxed);
+    m_suspended.store(state.suspended, std::memory_order_relaxed);
     m_version.store(version + 2, std::memory_order_release);
     return true;
 }
@@ -134,4 +143,10 @@ void WallCourse::SayStep(int64_t step, bool slewed)
     else
         QV_WARNING("system", "the server's wall clock stepped %s by %.3f s : the times of what is recorded take the step at once",
                    way, seconds);
+}
+
+void WallCourse::SaySuspend(int64_t slept)
+{
+    QV_WARNING("system", "the machine was suspended for %.3f s : the times of what is recorded go on by the wall clock at once",
+               static_cast<double>(slept) / kUnitsPerSecond);
 }

@@ -81,6 +81,7 @@ AUDIO = {
     # Payloads of 65,523 bytes every 20 ms, as from a camera whose packets hold far more than their clock has room for.
     "pcmu-misfit": "mulawenc ! rtppcmupay mtu=65535",
 }
+AUDIO_RATES = {"pcmu": 8000, "pcma": 8000, "g726": 8000, "l16": 44100, "l16-16k": 16000}  # of the RTP clock, for --rtp-wrap-in
 PAUSE_S = 0.5  # a track that sends nothing for longer pauses, for --jump-in-pause
 LARGE_BLOCK_TONES = 100  # tones of a block of "pcmu-large"
 MISFIT_BLOCK_SAMPLES = 65_523
@@ -116,6 +117,11 @@ def parse_options():
         help="the RTP times over TCP, of the packets and of the sender reports, are that much later from --jump-at on, as a media"
              " clock set once")
     add("--jump-track", choices=["sound", "pictures"], help="only that track's reports or times jump, or its sender restarts")
+    add("--rtp-wrap-in", type=float, metavar="SECONDS",
+        help="each track's RTP times begin that many seconds of its clock below 2^32, so that they wrap as it runs")
+    add("--wrap-track", choices=["sound", "pictures"], help="only that track's RTP times wrap, with --rtp-wrap-in")
+    add("--numbers-wrap-in", type=int, metavar="PACKETS",
+        help="each track's sequence numbers begin that many packets below 65536, so that they wrap as it runs")
     add("--restart-rtp", action="store_true",
         help="from --jump-at on, each track over TCP has a new SSRC and its RTP times a new origin, as a camera whose RTP sender"
              " restarts within the session; the pictures' change comes between two packets of one picture, as a relay's may")
@@ -358,12 +364,23 @@ class SharedFactory(GstRtspServer.RTSPMediaFactory):
         return "camera"
 
 
+def starts(options, track):
+    """The payloader's first RTP time and sequence number, where the options make them wrap."""
+    properties = ""
+    if options.rtp_wrap_in and options.wrap_track in (None, track):
+        rate = 90000 if track == "pictures" else AUDIO_RATES.get(options.audio) or fail(f"no clock rate for {options.audio}")
+        properties += f" timestamp-offset={2**32 - round(options.rtp_wrap_in * rate)}"
+    if options.numbers_wrap_in:
+        properties += f" seqnum-offset={65536 - options.numbers_wrap_in}"
+    return properties
+
+
 def make_factory(options, caps, frames):
     # Sources that cannot seek, like a camera's: the server then ignores the range that PLAY names.
     source = "appsrc is-live=true format=time min-latency=0 max-latency=-1"
-    launch = f"{source} name=video ! {VIDEO[options.video].payloader} name=pay0 mtu={options.mtu}"
+    launch = f"{source} name=video ! {VIDEO[options.video].payloader} name=pay0 mtu={options.mtu}{starts(options, 'pictures')}"
     if options.audio:
-        audio = AUDIO[options.audio]
+        audio = AUDIO[options.audio] + starts(options, "sound")
         if options.audio_packet_ms:
             ptime = options.audio_packet_ms * Gst.MSECOND
             audio += f" min-ptime={ptime} max-ptime={ptime}"

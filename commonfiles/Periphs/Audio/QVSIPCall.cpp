@@ -114,7 +114,7 @@ bool CQVSIPCall::ReceiveAudio()
     // A block comes whole with its last sample, and is stamped at that sample's end, as the call's RTP clock places it; what lies
     // over the sound given already is left out, what a slow clock leaves between blocks is filled and what a fast one lays over
     // them is taken out (G.711: a byte a sample).
-    const int64_t arrival = platform::TickUs() * 10;
+    const int64_t arrival = platform::BootTimeUs() * 10;
     const auto start = static_cast<int64_t>(time);
     const auto lasts = static_cast<int64_t>(m_samples.GetSize()) * kTimeUnitsPerSecond / kG711Rate;
     m_clock.Observe(MediaClock::Track::Audio, start + lasts, 0, arrival);

@@ -19,7 +19,7 @@ void SourceClock::Start(std::string_view source)
 // Each frame comes whole, so it is observed and placed at once, by its own time.
 std::optional<int64_t> SourceClock::PlaceOf(uint32_t ticks)
 {
-    const int64_t arrival = platform::TickUs() * kUnitsPerMicrosecond;
+    const int64_t arrival = platform::BootTimeUs() * kUnitsPerMicrosecond;
     const auto media = static_cast<int64_t>(m_timeline.ToTime(ticks, m_clockRate));
     m_clock.Observe(MediaClock::Track::Video, media, ticks, arrival);
     return m_clock.Place(MediaClock::Track::Video, media, ticks);

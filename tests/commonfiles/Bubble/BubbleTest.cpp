@@ -47,12 +47,13 @@ TEST(Bubble, IsStampedOnTheCourseOfTheWallClockThatFramesAreDatedOn)
     EXPECT_EXIT(
         {
             constexpr int64_t kUnitsPerMicrosecond = WallCourse::kUnitsPerSecond / 1'000'000;
-            const int64_t tick = platform::TickUs() * kUnitsPerMicrosecond;
+            const int64_t tick = platform::BootTimeUs() * kUnitsPerMicrosecond;
             for (const uint64_t behind : {20 * kFileTimePerSecond, 2 * kFileTimePerSecond})
-                (void)WallCourse::Shared().Follow(tick, GetCurrentFileTime() - behind, true);
+                (void)WallCourse::Shared().Follow(tick, GetCurrentFileTime() - behind,
+                                                  platform::SuspendedUs() * kUnitsPerMicrosecond, true);
             CQVBubble bubble;
             bubble.Stamp({5, 6});
-            const uint64_t frame = WallCourse::WallTimeOf(platform::TickUs() * kUnitsPerMicrosecond);
+            const uint64_t frame = WallCourse::WallTimeOf(platform::BootTimeUs() * kUnitsPerMicrosecond);
             const uint64_t wall = GetCurrentFileTime();
             const bool behind = bubble.GetTime() + kFileTimePerSecond < wall;
             const bool alike = bubble.GetTime() <= frame && frame - bubble.GetTime() < kFileTimePerSecond / 10;

@@ -1,5 +1,7 @@
 #include "System/WallCourse.h"
 
+#include "System/QVTime.h"
+#include "platform/Clock.h"
 #include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -40,7 +42,7 @@ std::vector<Reading> ReadEveryFrame(WallCourse& course, const Wall& wall, int64_
     {
         const int64_t read = static_cast<int64_t>(kStartWall) + tick + (tick - kSecond) * wall.ratePpm / 1'000'000 +
                              (tick >= kStepAt ? wall.step : 0);
-        readings.push_back({tick, read, tick + course.Follow(tick, static_cast<uint64_t>(read), true)});
+        readings.push_back({tick, read, tick + course.Follow(tick, static_cast<uint64_t>(read), 0, true)});
     }
     return readings;
 }
@@ -109,7 +111,7 @@ class Course : public testing::Test
 protected:
     int64_t Read(int64_t tick, int64_t off, bool close = true)
     {
-        return m_course.Follow(tick, kStartWall + static_cast<uint64_t>(tick + off), close) - static_cast<int64_t>(kStartWall);
+        return m_course.Follow(tick, kStartWall + static_cast<uint64_t>(tick + off), 0, close) - static_cast<int64_t>(kStartWall);
     }
 
     const test::LogCapture m_log{LogLevel::Warning};
@@ -138,6 +140,82 @@ TEST_F(Course, AStepWhileFollowingOneGoesOnFromTheCourse)
     EXPECT_EQ(Read(later + 1002 * kSecond, -kSecond), 0);
     EXPECT_EQ(m_log.Count("stepped ahead by 2.000 s"), 1u) << m_log.Text();
     EXPECT_EQ(m_log.Count("stepped back by 3.000 s"), 1u) << m_log.Text();
+}
+
+struct Sleep
+{
+    const char* name;
+    int64_t slept;   // after kStepAt, the ticks standing still
+    int64_t stepped; // the wall clock set as the machine wakes, as a time service does
+};
+
+class Suspends : public testing::TestWithParam<Sleep>
+{
+};
+
+// A suspend of the machine lets the wall clock and the boot time run on while the ticks stand still: whatever its length, the
+// course dates by the wall clock at once after it, and says it once, as no step. A time service that sets the clock as the
+// machine wakes is a step beside it, followed by the slew.
+TEST_P(Suspends, AreTakenAtOnceAndSaidAsNoStep)
+{
+    const Sleep& sleep = GetParam();
+    const test::LogCapture log(LogLevel::Warning);
+    WallCourse course;
+    int64_t lastDate = 0;
+    for (int64_t tick = kSecond; tick < kStepAt + 60 * kSecond; tick += kFrame)
+    {
+        const bool woken = tick > kStepAt;
+        const int64_t suspended = 3 * kSecond + (woken ? sleep.slept : 0);
+        const int64_t boot = tick + suspended;
+        const int64_t wall = static_cast<int64_t>(kStartWall) + boot + (woken ? sleep.stepped : 0);
+        const int64_t date = boot + course.Follow(boot, static_cast<uint64_t>(wall), suspended, true);
+        if (woken && tick - kFrame <= kStepAt)
+        {
+            EXPECT_NEAR(date - lastDate, sleep.slept + kFrame, WallCourse::kReadingNoise) << sleep.name;
+        }
+        else if (tick > kSecond)
+        {
+            EXPECT_NEAR(date - lastDate, kFrame, kFrame * WallCourse::kMaxSlewPpm / 1'000'000) << sleep.name << " at " << tick;
+        }
+        // What the time service set is followed by the slew from the instant of waking.
+        const int64_t behind = woken ? std::abs(sleep.stepped) : 0;
+        const int64_t followed = woken ? (tick - kStepAt) * WallCourse::kMaxSlewPpm / 1'000'000 : 0;
+        EXPECT_LE(std::abs(date - wall), behind) << sleep.name << " at " << tick;
+        EXPECT_GE(std::abs(date - wall), behind - followed - WallCourse::kReadingNoise) << sleep.name << " at " << tick;
+        lastDate = date;
+    }
+    const std::string text = log.Text();
+    EXPECT_EQ(log.Count("the machine was suspended for"), sleep.slept >= WallCourse::kSaidStep ? 1u : 0u) << text;
+    EXPECT_EQ(log.Count("the server's wall clock stepped"), sleep.stepped ? 1u : 0u) << text;
+    EXPECT_EQ(log.Count("keep their course"), sleep.stepped ? 1u : 0u) << text;
+}
+
+INSTANTIATE_TEST_SUITE_P(Machine, Suspends,
+                         testing::Values(Sleep{"for50ms", 50 * kMillisecond, 0}, Sleep{"for2s", 2 * kSecond, 0},
+                                         Sleep{"for9s", 9 * kSecond, 0}, Sleep{"for30s", 30 * kSecond, 0},
+                                         Sleep{"forAnHour", 3600 * kSecond, 0},
+                                         Sleep{"for5sThenSetBack1s", 5 * kSecond, -kSecond},
+                                         Sleep{"for5sThenSetAhead2s", 5 * kSecond, 2 * kSecond}),
+                         [](const testing::TestParamInfo<Sleep>& info) { return std::string(info.param.name); });
+
+// The process's own course reads the time suspended where it reads the ticks and the wall clock: after the machine slept 3 s,
+// what is stamped keeps its place by the wall clock (which the course may still be following after another test set it), and
+// the suspend is said once.
+TEST(SharedCourse, KeepsItsPlaceByTheWallClockAcrossASuspend)
+{
+    const test::LogCapture log(LogLevel::Warning);
+    platform::TestClock clock;
+    const auto stampedLessWall = [] {
+        const uint64_t stamped = WallCourse::Now();
+        return static_cast<double>(static_cast<int64_t>(stamped - GetCurrentFileTime())) / kMillisecond;
+    };
+    const double before = stampedLessWall();
+    clock.Suspend(std::chrono::seconds(3));
+    // Only a reading whose clocks lay close together says it, which a loaded machine may deny a few times.
+    for (int reading = 0; reading < 100 && log.Count("suspended") == 0; ++reading)
+        EXPECT_NEAR(stampedLessWall(), before, 1);
+    EXPECT_EQ(log.Count("the machine was suspended for 3.0"), 1u) << log.Text();
+    EXPECT_EQ(log.Count("stepped"), 0u) << log.Text();
 }
 
 } // namespace

@@ -9,6 +9,7 @@ import signal
 import statistics
 import struct
 import subprocess
+import time
 from time import monotonic
 
 import pytest
@@ -16,7 +17,7 @@ from harness import PATIENCE, PEERS_DIR, popen, wait_until
 from mobile_client import MobileClient
 from native_client import Client, date, guid, ints, text
 from rtsp_viewer import Viewer
-from server_fixture import PASSWORD, USER, ffmpeg, parse_bubble
+from server_fixture import FILETIME_OF_1970, PASSWORD, USER, ffmpeg, parse_bubble
 from store_reader import RecordFile
 from test_faults import fake_wall_clock
 from vendor_devices import CAMERA_PASSWORD, CAMERA_USER
@@ -867,22 +868,20 @@ def test_the_sound_keeps_its_place_by_its_pictures_whatever_moves_its_arrival(se
 WALL_STEP_SAID = r"the server's wall clock stepped {} by 2\.0\d\d s : the times of what is recorded keep their course"
 
 
-# The server's wall clock set 2 s ahead or back while it records, as a time service steps it: the recorded times keep their
-# course and follow it by the slew, so that the pictures keep their spacing and the sound its place by them across the step,
-# nothing stacks or leaves a hole, each track lies in one file, and the step is said once.
-@pytest.mark.parametrize("step_s", [2, -2], ids=["ahead", "back"])
-def test_a_wall_clock_set_by_seconds_moves_no_recorded_time(server, cameras, tmp_path, step_s):
-    set_offset = fake_wall_clock(server, tmp_path)
+def record_across(server, cameras, tmp_path, event, what):
+    """A marked camera with sound recorded for 12 s, then `event`, then 20 s more. Once the first seconds have settled the run's
+    start on its least-delayed picture, as the table above has it, the pictures' times step with their media times (within
+    2 ms), the sound leaves no hole and lies over nothing, beeps are within 20 ms of their white frames, and each track lies in
+    one file from a key frame. Returns the pictures."""
     start_camera_with_sound(server, cameras, "--audio", "pcmu", "--beep", *MARKED, "--clip",
                             white_flash_clip(tmp_path / "flash.h264", MARK_EVERY_S))
     recorded_sound(server, 1, 8000)
     folder = next(server.storage.glob("audio-in/*/data")).parent.name
     video = server.guids()[0]
     before = len(wait_until(lambda: len(each := server.recorded(video)) >= 12 * FPS and each, "12 s of pictures"))
-    set_offset(step_s)
-    wait_until(lambda: len(server.recorded(video)) >= before + 20 * FPS, "20 s of pictures after the step", 2 * PATIENCE)
+    event()
+    wait_until(lambda: len(server.recorded(video)) >= before + 20 * FPS, f"20 s of pictures after {what}", 2 * PATIENCE)
     pictures = server.recorded(video)
-    # Once the first seconds have settled the run's start on its least-delayed picture, as the table above has it.
     apart = [(round((later.time - pictures[0].time) / 1e7, 2), (later.time - earlier.time) / 1e4) for earlier, later
              in zip(pictures, pictures[1:]) if earlier.time - pictures[0].time >= 10 * 10_000_000
              and abs(later.time - earlier.time - (later.timestamp - earlier.timestamp)) > 20_000]
@@ -896,8 +895,68 @@ def test_a_wall_clock_set_by_seconds_moves_no_recorded_time(server, cameras, tmp
     offsets = beep_offsets(beeps, flashes)
     assert len(offsets) >= 25 and in_step(offsets), offsets
     assert_recorded_in_one_file_each(server, folder)
+    return pictures
+
+
+# The server's wall clock set 2 s ahead or back while it records, as a time service steps it: the recorded times keep their
+# course and follow it by the slew, so that the pictures keep their spacing and the sound its place by them across the step,
+# nothing stacks or leaves a hole, each track lies in one file, and the step is said once.
+@pytest.mark.parametrize("step_s", [2, -2], ids=["ahead", "back"])
+def test_a_wall_clock_set_by_seconds_moves_no_recorded_time(server, cameras, tmp_path, step_s):
+    set_offset = fake_wall_clock(server, tmp_path)
+    record_across(server, cameras, tmp_path, lambda: set_offset(step_s), "the step")
     said = [line for line in server.warnings("system") if "wall clock" in line]
     assert len(said) == 1 and re.match(WALL_STEP_SAID.format("ahead" if step_s > 0 else "back"), said[0]), said
+
+
+def suspended_clock(server, folder):
+    """From its next start the server's monotonic clock reads less by what the answered function adds, in seconds, while its
+    wall clock and its boot time read as they are: the function, called while the server is stopped, ends a suspend of the
+    machine that lasted as long as it was stopped. Skips the test under a sanitizer."""
+    if any(name in subprocess.check_output(["ldd", server.program]) for name in (b"libasan", b"libtsan")):
+        pytest.skip("the sanitizers replace the functions of the clock too")
+    library, shift = folder / "suspended_clock.so", folder / "suspended"
+    subprocess.run(["cc", "-shared", "-fPIC", "-O1", "-o", library, PEERS_DIR / "suspended_clock.c", "-ldl"], check=True)
+    shift.write_bytes(struct.pack("<q", 0))
+    server.environment.update(LD_PRELOAD=str(library), SUSPENDED_CLOCK=str(shift))
+
+    def add(seconds):
+        with shift.open("r+b") as file:
+            slept = struct.unpack("<q", file.read(8))[0] + round(seconds * 1e9)
+            file.seek(0)
+            file.write(struct.pack("<q", slept))
+
+    return add
+
+
+SUSPEND_SAID = r"the machine was suspended for {}\.\d\d\d s : the times of what is recorded go on by the wall clock at once"
+
+
+# The machine suspended for some seconds while the server records, less or more than a step of the wall clock that is followed
+# by the slew: its ticks stand still while the wall clock runs on, which is no step of the wall clock. The times of what is
+# recorded go on by the wall clock at once, in step with the camera's own clock, which ran on too, and what the camera sent
+# meanwhile is its backlog: the pictures keep their spacing by their media times across the suspend, the sound has no hole,
+# beeps and white frames stay together, each track lies in one file, the last pictures lie where the wall clock is, and the
+# suspend is said once, as no step of the clock, and nothing else.
+@pytest.mark.parametrize("suspend_s", [3, 12], ids=["3 s", "12 s"])
+def test_a_suspend_of_the_machine_dates_what_comes_after_it_by_the_wall_clock(server, cameras, tmp_path, suspend_s):
+    suspend = suspended_clock(server, tmp_path)
+
+    def sleep():
+        server.process.send_signal(signal.SIGSTOP)
+        try:
+            stopped = monotonic()
+            wait_until(lambda: monotonic() - stopped >= suspend_s, "the suspend", limit=60)
+            suspend(monotonic() - stopped)
+        finally:
+            server.process.send_signal(signal.SIGCONT)
+
+    pictures = record_across(server, cameras, tmp_path, sleep, "the suspend")
+    behind = (time.time() * 1e7 + FILETIME_OF_1970 - pictures[-1].time) / 1e7
+    assert abs(behind) < 1.5, f"the last picture lies {behind:.2f} s behind the wall clock"
+    said = [line for line in server.warnings("system") if "suspended" in line or "wall clock" in line]
+    assert len(said) == 1 and re.match(SUSPEND_SAID.format(suspend_s), said[0]), said
+    assert not server.warnings("rtsp"), f"the log is in {server.data_dir}"
 
 
 # A camera whose picture clock turns 0.5 % fast 20 s into the session, or from 0.3 % fast to 0.3 % slow, as a crystal that warms

@@ -61,7 +61,7 @@ TEST_P(StreamStamps, KeepThePlacedInstantsHoweverLateTheFramesArePushed)
     for (const auto heldUp : kHeldUp)
     {
         m_clock.Advance(kSpacing);
-        const int64_t placed = (platform::TickUs() - std::chrono::microseconds(kDelay).count()) * kUnitsPerMicrosecond;
+        const int64_t placed = (platform::BootTimeUs() - std::chrono::microseconds(kDelay).count()) * kUnitsPerMicrosecond;
         expected.push_back(GetCurrentFileTime() - std::chrono::microseconds(kDelay).count() * kUnitsPerMicrosecond);
         Push(placed, heldUp);
     }

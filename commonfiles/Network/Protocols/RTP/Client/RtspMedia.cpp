@@ -15,11 +15,12 @@ namespace
 constexpr int64_t kTimeUnitsPerSecond = 10'000'000;
 constexpr int64_t kMillisecond = kTimeUnitsPerSecond / 1000;
 
-// On the clock of the frames' arrivals, which no change of the machine's time moves.
+// On the clock of the frames' arrivals, which no change of the machine's time moves and which runs on through a suspend, as the
+// camera's clock does.
 int64_t GetArrival()
 {
     constexpr int64_t kTimeUnitsPerMicrosecond = 10;
-    return platform::TickUs() * kTimeUnitsPerMicrosecond;
+    return platform::BootTimeUs() * kTimeUnitsPerMicrosecond;
 }
 
 bool MayBeginReply(ByteSpan bytes)

@@ -251,13 +251,26 @@ double MediaClock::TTrack::OwnRate() const
     return reportedRate > 0 ? reportedRate : originRate > 0 ? originRate : clockRate / own.ratio;
 }
 
-std::optional<int64_t> MediaClock::TTrack::GetWallTime(uint32_t rtpTimestamp) const
+// Since its clock left the reports' line, as its arrivals showed, the track runs at the rate that they showed (FollowReportLean).
+std::optional<int64_t> MediaClock::TTrack::ReportLine(uint32_t rtpTimestamp) const
 {
     if (!report)
         return std::nullopt;
     const double rate = RateInUse();
     const int64_t ticks = static_cast<int32_t>(rtpTimestamp - report->rtpTimestamp);
-    const int64_t wall = report->wallTime + std::llround(static_cast<double>(ticks) * kSecond / rate);
+    const int64_t pivot = std::max<int64_t>(0, static_cast<int32_t>(reportLean.from - report->rtpTimestamp));
+    if (reportLean.rate <= 0 || ticks <= pivot)
+        return report->wallTime + std::llround(static_cast<double>(ticks) * kSecond / rate);
+    return report->wallTime + std::llround(static_cast<double>(pivot) * kSecond / rate) +
+           std::llround(static_cast<double>(ticks - pivot) * kSecond / reportLean.rate);
+}
+
+std::optional<int64_t> MediaClock::TTrack::GetWallTime(uint32_t rtpTimestamp) const
+{
+    if (!report)
+        return std::nullopt;
+    const double rate = RateInUse();
+    const int64_t wall = *ReportLine(rtpTimestamp);
     // What the last report moved is given back by the slew's share of the time since it; what it moved by a rate that has been
     // found since is of that rate, and not kept.
     if (settle == 0 || IsOffRate(rate / settleRate))
@@ -490,6 +503,7 @@ void MediaClock::TakeReport(TTrack& clock, uint64_t ntpTime, uint32_t rtpTimesta
     if (!m_firstNtpTime)
         m_firstNtpTime = ntpTime;
     const int64_t wallTime = ReportWallTime(ntpTime);
+    TakeReportLean(clock, {.wallTime = wallTime - clock.correction, .rtpTimestamp = rtpTimestamp});
     const std::optional<int64_t> expected =
         clock.report ? clock.GetWallTime(rtpTimestamp) : WallTimeByOrigins(clock, wallTime - clock.correction, rtpTimestamp);
     const bool entering = !IsInStep() && (!m_originsFalse || m_originsLeftForRate) &&
@@ -523,6 +537,7 @@ void MediaClock::TakeReport(TTrack& clock, uint64_t ntpTime, uint32_t rtpTimesta
     clock.settleRate = rate;
     clock.report = report;
     clock.reanchors |= measuresStep && !restart;
+    EndReportLean(clock);
     if (entering && IsInStep())
     {
         m_enteredBy = &clock == &Get(Track::Video) ? Track::Video : Track::Audio;
@@ -815,6 +830,104 @@ void MediaClock::NoteRecent(TTrack& clock, int64_t media, int64_t arrival)
         recent.erase(recent.begin());
 }
 
+// Between two reports a track is carried on its reports' line, which a clock whose rate changed has left: its least delays
+// against that line show it first, as its own anchor's do on a calm link (FollowLean), where the next report may come seconds
+// later. Those since the change lean away from the floor of those before along a line (LeanSince), and the track runs from
+// where it left the floor at the rate of that line; the report after it, which lies on that line, goes on from it at that rate,
+// and the one after that gives the new rate from two reports of it. A report that lies nearer the reports' line than the
+// arrivals' leaves the arrivals' line. Nothing is said of it: the reports say the new rate, at their figure.
+void MediaClock::FollowReportLean(TTrack& clock, int64_t media, uint32_t rtpTimestamp, int64_t arrival) const
+{
+    TReportLean& lean = clock.reportLean;
+    // A step of the clock or a new source moves its arrivals against its media time at once, and no clock's rate does.
+    const bool follows = clock.report && GetBasis() == Basis::Reports && !std::ranges::any_of(m_tracks, &TTrack::held) &&
+                         clock.leastSpacing < kWindow / 2 && !clock.restart && !clock.stepArrival && !clock.startsAgain &&
+                         (!clock.shiftBeforeStep || media - clock.steppedAt >= kLateReport);
+    if (!follows)
+    {
+        lean = {};
+        return;
+    }
+    const bool paused = lean.group.delay != kNoDelay && (media - lean.group.media > kLeanPause || media < *lean.since);
+    if (!lean.since || paused)
+    {
+        lean.groups.clear();
+        lean.group = {.delay = kNoDelay};
+        lean.frames = 0;
+        lean.since = media;
+        lean.lineRate = clock.RateInUse();
+    }
+    // Against one rate over the whole run, whatever the reports moved meanwhile: the floor is the link's, and a report that
+    // lies off moves nothing of it.
+    const int64_t index = media >= 0 ? media / kEarlyWindow : -((-media + kEarlyWindow - 1) / kEarlyWindow);
+    const int64_t open = lean.group.media / kEarlyWindow;
+    const int64_t delay = arrival - Scale(media - *lean.since, clock.clockRate / lean.lineRate);
+    if (lean.group.delay != kNoDelay && index <= open)
+    {
+        if (index == open && delay < lean.group.delay)
+            lean.group = {media, delay};
+        lean.frames += index == open;
+        return;
+    }
+    if (lean.group.delay != kNoDelay && lean.frames >= kFloorFrames)
+    {
+        lean.groups.push_back(lean.group);
+        if (lean.groups.size() > kLeanKept)
+            lean.groups.erase(lean.groups.begin());
+        int64_t changed = 0;
+        if (const std::optional<TLine> leaned = LeanSince(lean.groups, changed))
+        {
+            const double rate = 1 / (1 / lean.lineRate + leaned->slope / clock.clockRate);
+            // A rate that the reports took since the change already carries the track.
+            if (IsOffRate(rate / clock.RateInUse()))
+            {
+                const int64_t since = media - leaned->origin.media;
+                lean.from =
+                    rtpTimestamp - static_cast<uint32_t>(std::llround(static_cast<double>(since) * clock.clockRate / kSecond));
+                lean.rate = rate;
+                lean.reports = 0;
+            }
+            std::erase_if(lean.groups, [&](const TPoint& group) { return group.media < changed; });
+        }
+    }
+    lean.group = {media, delay};
+    lean.frames = 1;
+}
+
+// A report that lies nearer the line of the reports before it than the line that the arrivals showed since tells that the clock
+// kept its rate: the track goes back onto the reports' line. One that lies nearer the arrivals' line gives the new rate from
+// where the clock left the reports' line to it, which the track runs at until the next report.
+void MediaClock::TakeReportLean(TTrack& clock, const TReport& report)
+{
+    TReportLean& lean = clock.reportLean;
+    if (!clock.report)
+    {
+        lean = {};
+        return;
+    }
+    if (lean.rate <= 0)
+        return;
+    const auto ticks = static_cast<double>(static_cast<int32_t>(report.rtpTimestamp - clock.report->rtpTimestamp));
+    const int64_t onReports = clock.report->wallTime + std::llround(ticks * kSecond / clock.RateInUse());
+    const int64_t onLean = *clock.ReportLine(report.rtpTimestamp);
+    if (std::abs(report.wallTime - onLean) > std::abs(report.wallTime - onReports))
+    {
+        lean.rate = 0;
+        return;
+    }
+    // The report and where the clock left the reports' line give its new rate more exactly than the least delays since did.
+    const TReport left{.wallTime = *clock.ReportLine(lean.from), .rtpTimestamp = lean.from};
+    if (++lean.reports == 1 && report.wallTime - left.wallTime >= kReportRateSpan)
+        lean.rate = RateBetween(left, report);
+}
+
+// Two reports on the arrivals' line measure its rate themselves.
+void MediaClock::EndReportLean(TTrack& clock)
+{
+    if (clock.reportLean.reports >= 2)
+        clock.reportLean.rate = 0;
+}
+
 // The report before one that left the line of a stretch may lie past a change of the clock's rate, within what reports are off:
 // the rate that the stretch gave before it is the one before the change.
 void MediaClock::LeaveRatedLine(TTrack& clock)
@@ -993,6 +1106,8 @@ void MediaClock::NoteRelease(Track track, int64_t media, int64_t arrival)
     m_pieceTracks[index] = true;
     if (!m_releaseFrom[index])
         m_releaseFrom[index] = media;
+    if (!m_pairedMedia[0] && m_releaseFrom[0] && m_releaseFrom[1])
+        m_pairedMedia = m_releaseFrom;
     m_releaseTrackSpans[index] = std::max(m_releaseTrackSpans[index], media - *m_releaseFrom[index]);
     m_releaseSpans.back() = std::max(m_releaseSpans.back(), m_releaseTrackSpans[index]);
     m_lastArrival = arrival;
@@ -1022,13 +1137,16 @@ void MediaClock::FollowOrder(const TTrack& track, int64_t media, int64_t arrival
     const TTrack& pictures = Get(Track::Video);
     const TTrack& sound = Get(Track::Audio);
     // Origins left for a rate that a track's arrivals found still count both tracks' media times from one instant.
-    if (position == 0 || (m_originsFalse && !m_originsLeftForRate) || !pictures.originMedia || !sound.originMedia)
+    const std::optional<int64_t> picturesZero = OrderZero(pictures);
+    const std::optional<int64_t> soundZero = OrderZero(sound);
+    if (position == 0 || (m_originsFalse && !m_originsLeftForRate) || !picturesZero || !soundZero)
         return;
     if (m_release > 1 && !m_firstRelease.over)
         EndFirstRelease(arrival);
     if (!m_firstRelease.over)
     {
-        m_firstRelease.newest = std::max(m_firstRelease.newest.value_or(INT64_MIN), media - *track.originMedia);
+        m_firstRelease.newest =
+            std::max(m_firstRelease.newest.value_or(INT64_MIN), media - *(&track == &sound ? soundZero : picturesZero));
         m_firstRelease.lastArrival = arrival;
     }
     const auto keep = [](std::vector<TSent>& sent, TSent each) {
@@ -1038,7 +1156,7 @@ void MediaClock::FollowOrder(const TTrack& track, int64_t media, int64_t arrival
     };
     if (&track == &sound)
     {
-        const int64_t at = media - *sound.originMedia;
+        const int64_t at = media - *soundZero;
         std::erase_if(m_order.awaiting, [&](const TSent& picture) {
             if (picture.position > position)
                 return false;
@@ -1048,7 +1166,7 @@ void MediaClock::FollowOrder(const TTrack& track, int64_t media, int64_t arrival
         keep(m_order.sounds, {position, at});
         return;
     }
-    const int64_t at = media - *pictures.originMedia;
+    const int64_t at = media - *picturesZero;
     const auto [before, after] = Around(m_order.sounds, position);
     if (before)
         AddToBand(at, before->media, true);
@@ -1169,11 +1287,14 @@ void MediaClock::TakeOrderRate()
     double rate = 0;
     // A sound in long blocks leaves the pictures a block's room between two of them: it is placed by its windows.
     const bool blocks = sound.leastSpacing >= kWindow / 2;
-    if (held && !blocks && (!m_originsFalse || m_originsLeftForRate) && sound.IsThere() && pictures.IsThere())
+    if (held && !blocks && (!m_originsFalse || m_originsLeftForRate) && sound.IsThere() && pictures.IsThere() &&
+        OrderZero(sound) && OrderZero(pictures))
     {
         const double picturesRate = pictures.RateInUse() / pictures.clockRate;
         const double inUse = sound.OwnRate() / sound.clockRate / picturesRate - 1;
-        const double slew = static_cast<double>(kMaxSlewPpm) / kMillion;
+        // A sound that the order carries keeps to the band itself: the pictures' rate that it is carried against is made exact
+        // by their windows within the slew.
+        const double slew = sound.carriedByOrder ? 0 : static_cast<double>(kMaxSlewPpm) / kMillion;
         const auto middle = [&](const TOrderBand& band, bool close) -> std::optional<double> {
             const int64_t span = band.above.empty() ? 0 : band.above.back().media - band.from;
             const bool narrow =
@@ -1191,6 +1312,8 @@ void MediaClock::TakeOrderRate()
         if (slope)
             rate = sound.clockRate * (1 + *slope) * picturesRate;
     }
+    if (rate > 0 && !sound.originMedia && !IsInStep())
+        CarryByOrder(rate);
     if (rate == sound.orderRate)
         return;
     sound.orderRate = rate;
@@ -1206,6 +1329,51 @@ void MediaClock::TakeOrderRate()
     sound.settleSince = soundWall;
     if (m_entry && m_entry->track == Track::Audio)
         m_entry.reset();
+}
+
+// Each track's media time from where the order counts it: its origin, or without origins the first release that brought both
+// tracks, whose first frames of each were sent about together.
+std::optional<int64_t> MediaClock::OrderZero(const TTrack& track) const
+{
+    if (track.originMedia)
+        return track.originMedia;
+    // Reports pair the tracks far better, as soon as they come.
+    const bool paired = std::ranges::none_of(m_tracks, [](const TTrack& each) { return each.origin || each.report; });
+    return paired ? m_pairedMedia[&track == &Get(Track::Audio)] : std::nullopt;
+}
+
+// Without origins nothing shares the tracks' times, and the sound's own anchor keeps the rate that the order gave it: it runs at
+// that rate from where the band's middle line puts the sound's last frame against the pictures, as their own anchor places
+// them, up to what a re-anchoring moves. Its windows then take no rate of their own: where it is the pictures' clock that runs
+// off, the sound runs with them until their own windows find their rate, and the order then gives the sound its rate again.
+void MediaClock::CarryByOrder(double rate)
+{
+    TTrack& sound = Get(Track::Audio);
+    const TTrack& pictures = Get(Track::Video);
+    const std::optional<int64_t> soundZero = OrderZero(sound);
+    const std::optional<int64_t> picturesZero = OrderZero(pictures);
+    // The pictures' first seconds take their rate against the sound's own anchor, as a busy server's reads make it, and the
+    // order's rate would be taken twice.
+    if (!sound.own.set || !pictures.own.set || !soundZero || !picturesZero || m_order.below.empty() || m_order.above.empty() ||
+        pictures.own.lastMedia - pictures.own.runStart < kSettle)
+        return;
+    const double slope = (m_order.least + m_order.most) / 2;
+    const int64_t latest = std::max(m_order.below.back().media, m_order.above.back().media);
+    double lowest = -1e18, highest = 1e18;
+    for (const TPoint& point : m_order.below)
+        lowest = std::max(lowest, static_cast<double>(point.delay) + slope * static_cast<double>(latest - point.media));
+    for (const TPoint& point : m_order.above)
+        highest = std::min(highest, static_cast<double>(point.delay) + slope * static_cast<double>(latest - point.media));
+    const int64_t at = sound.own.lastMedia;
+    Rebase(sound.own, at, sound.clockRate / rate);
+    sound.carriedByOrder = true;
+    if (lowest > highest)
+        return;
+    // The sound's media time from its zero lies the middle's way from the pictures' at the same instant.
+    const double apart = (lowest + highest) / 2 - slope * static_cast<double>(latest);
+    const auto picture = static_cast<int64_t>((static_cast<double>(at - *soundZero) - apart) / (1 + slope)) + *picturesZero;
+    const int64_t move = pictures.own.Line(picture) - sound.own.Line(at);
+    sound.own.base += std::clamp(move, -kReanchorMost, kReanchorMost);
 }
 
 // A track's delays against its origin lie above a line whose slope is what its clock runs at against the server's, beyond what
@@ -1317,7 +1485,9 @@ void MediaClock::TakeDrift()
         return;
     const TDrift& a = pictures.drift;
     const TDrift& b = sound.drift;
-    if (!a.fitted || !b.fitted)
+    // Where the order of the frames carries the sound at its rate against the pictures, their lines tell nothing more of the
+    // two clocks against each other, and one that runs off beyond the slew would be carried at the clamp of the slew.
+    if (!a.fitted || !b.fitted || (!a.taken && !b.taken && sound.orderRate > 0))
         return;
     const int64_t span = std::min(a.hull.back().media - a.since, b.hull.back().media - b.since);
     const double apart = std::abs(a.slope - b.slope) * static_cast<double>(span);
@@ -1452,6 +1622,9 @@ void MediaClock::Observe(Track track, int64_t mediaTime, uint32_t rtpTimestamp, 
     if (clock.originMedia && !m_originsFalse)
         FollowDrift(clock, mediaTime, arrival);
     NoteRecent(clock, mediaTime, arrival);
+    if (!followsOn)
+        clock.reportLean = {};
+    FollowReportLean(clock, mediaTime, rtpTimestamp, arrival);
     clock.lastTimestamp = rtpTimestamp;
     // The pictures' rate dates the origins' instant on the source's wall clock: the sound's rate since then is taken again as
     // their own anchor finds theirs.
@@ -1472,7 +1645,9 @@ void MediaClock::Observe(Track track, int64_t mediaTime, uint32_t rtpTimestamp, 
         KeepOrder(track, mediaTime, position);
         return;
     }
-    KeepOrder(track, mediaTime, 0);
+    // The own anchors keep the order on a shared basis too: the origins may be left for a rate that a track's own anchor finds,
+    // and each track then stands where its own anchor puts it, which the order has held within the other's meanwhile.
+    KeepOrder(track, mediaTime, position);
     const int64_t shared = ToShared(clock, basis, mediaTime, rtpTimestamp);
     // While a queue drains, or the frames after it wait, the least delays are the queue's.
     if (basis == Basis::Origins && !IsOpening(arrival) && DisprovesOrigins())
@@ -1949,6 +2124,8 @@ void MediaClock::EnterStep(Basis basis, const TTrack& current, int64_t media, ui
 // The ticks a second of the track's clock by which the basis maps it.
 double MediaClock::LineRate(const TTrack& track, Basis basis)
 {
+    if (basis == Basis::Reports && track.reportLean.rate > 0)
+        return track.reportLean.rate;
     return basis == Basis::Reports || (basis == Basis::Origins && track.orderRate > 0) ? track.RateInUse()
                                                                                        : track.clockRate / track.own.ratio;
 }
@@ -2689,6 +2866,8 @@ bool MediaClock::CloseWindow(TAnchor& anchor, TTrack& track, bool own)
         // Teeth shorter than two windows leave a frame on the line in every window or two, and the windows' own line shows it.
         if (!lower && worst <= static_cast<double>(std::max(kDelayNoise, std::abs(drift) / 4)))
             lower = line;
+        if (lower && Carried(anchor, track, own, lower->slope, span))
+            return false;
         if (lower)
         {
             const bool found = anchor.ratio != 1;
@@ -2703,7 +2882,10 @@ bool MediaClock::CloseWindow(TAnchor& anchor, TTrack& track, bool own)
                                                      lower->slope * static_cast<double>(at - lower->origin.media));
             const int64_t least = anchor.base;
             Rebase(anchor, at, anchor.ratio + lower->slope);
-            anchor.base += std::clamp(fitted - least, -kBurstMove, kBurstMove);
+            // A first rate takes the track onto the line of the teeth, as a re-anchoring does: until then the slew followed less
+            // than the clock ran off, by the drift of the rate that was not known, tens of milliseconds after half a minute.
+            const int64_t most = found ? kBurstMove : kReanchorMost;
+            anchor.base += std::clamp(fitted - least, -most, most);
             anchor.rateMeasured = true;
             if (span >= kRateSaidSpan)
                 SayRate(anchor, track, own);
@@ -2720,6 +2902,8 @@ bool MediaClock::CloseWindow(TAnchor& anchor, TTrack& track, bool own)
     const bool alone = std::ranges::any_of(points, &TPoint::alone);
     const bool onLine = alone ? points.size() >= kSparsePoints && worst <= static_cast<double>(kEarlyNoise)
                               : worst <= static_cast<double>(kDelayNoise);
+    if (Carried(anchor, track, own, line.slope, span))
+        return false;
     if (anchor.ratio != 1 && span >= kRateSpan && onLine)
     {
         // Windows of a block or a few may lie on a line by chance, which the track's reports, where they measured its rate, deny.
@@ -2816,6 +3000,20 @@ bool MediaClock::CloseWindow(TAnchor& anchor, TTrack& track, bool own)
         return false;
     }
     SayJump(track, step);
+    return true;
+}
+
+// A sound that the order of the frames carries runs at the rate that the order gives it against the pictures, and stands where
+// the order puts it against them: its windows, whose teeth lie as far above its clock's line as its blocks fall before the
+// releases, move it nowhere. A line of theirs within the slew of that rate, over as long as a rate of the windows is said
+// after, bears it out against the server's clock, and it is said then, at the figure of the order; one beyond the slew is of
+// the pictures' clock, whose own windows find it, and the order then gives the sound its rate again.
+bool MediaClock::Carried(const TAnchor& anchor, TTrack& track, bool own, double slope, int64_t span)
+{
+    if (!own || !track.carriedByOrder)
+        return false;
+    if (std::abs(slope) * kMillion <= kMaxSlewPpm && span >= kRateSaidSpan)
+        SayRate(anchor, track, own);
     return true;
 }
 

@@ -108,6 +108,17 @@
 // rate since the report before, which the change lies in; the next report, which leaves that line the same way or goes on from
 // it, gives the new rate exactly. So the track lacks what the new rate makes until the first report after the change, and not
 // until the second. Through a link that holds what it is sent, the least delays are those of its releases, and tell nothing.
+// Between two reports, which may come ten seconds apart, the track is carried on its reports' line, which such a clock has left
+// at once: 0.5 % over ten seconds is 50 ms. On a calm link the least delays of its half seconds, measured at one rate over the
+// run whatever the reports moved, show it within a second or two, as they do on a track's own anchor: those since the change
+// lean away from the floor of those before, along a line (LeanSince), and the track runs from where it left that floor at the
+// rate of that line (FollowReportLean). The next report confirms it where it lies nearer that line than the reports' line: its
+// rate from where the clock left the reports' line to it is the one that the track runs at from it, until the one after gives
+// the new rate from two reports; one that lies nearer the reports' line shows a floor that only moved, and the track goes back
+// onto that line. Only the reports say the new rate, at their figure. Under jitter the least delays scatter by more than such a
+// lean, and the track lacks what the new rate makes until the reports show it, as above; so it does after a step of the clock
+// or a new source, which move the arrivals at once, and where the link holds what it is sent or the frames lie half a window
+// apart.
 // With origins, the pictures' first report dates their instant on the source's wall clock, so that the sound's first
 // report gives its rate against them at once, before its reports span enough to measure it, and each report after it
 // gives that rate afresh, as the report stands where the pictures stand on their reports' line. But a report is one point,
@@ -173,10 +184,25 @@
 // nothing is said for it, as the reports say each rate. With no reports, the origins carry the sound at that rate from their
 // instant for as long as they hold the tracks, unless its delays against its origin carry it already (ToShared), so that it keeps
 // with its pictures from the stair that gives it, and does not drift by what its clock runs off until the run's windows find a
-// rate; nothing is said for it either, since the order tells only how the two clocks run against each other, and not which of
-// them runs off the server's. A clock within the slew, and a sound in blocks of a second or more, take nothing from the order;
-// pairs that no line passes between, within the few milliseconds by which a sender's threads may hand its packets over out of
-// order (a rate that changed, a lag of one track that changed), begin the measure again.
+// rate; those delays take no line while the order carries the sound (TakeDrift), as they would carry a clock off beyond the slew
+// at the clamp of the slew. Nothing is said for it either, since the order tells only how the two clocks run against each other,
+// and not which of them runs off the server's. The own anchors keep the order meanwhile, so that once the origins are left for
+// the rate that the windows of one track find, each track stands where the order held it against the other, and the track whose
+// rate the teeth of its windows gave stands on their line (LowerLine): a first rate so moves its anchor as far as a
+// re-anchoring does, since the slew followed less than its clock ran off until then. Where the source gives no origins, each
+// track's first frame of the first release that brought both counts its media time for the order, as the sender let them go about
+// together, until a report pairs the tracks better (OrderZero); the band through that instant is held to it only where the
+// first pairs bear it out, as with origins. The sound's own anchor then runs at the order's rate, from where the band's middle
+// line puts its last frame against the pictures as their own anchor places them, up to what a re-anchoring moves, once the
+// pictures' first seconds, which take a rate against the sound's own anchor, are over (CarryByOrder); and it keeps to the band
+// itself, without the slew's room. Its windows move it nowhere, since their teeth lie above its clock's line by as much as its
+// blocks fall before the releases: a line of theirs within the slew of that rate, once they span as long as a rate of the
+// windows is said after, bears it out against the server's clock, and it is said once, at the order's figure (Carried); a line
+// beyond the slew is of the pictures' clock, which is the one that runs off: the sound runs with the pictures until their own
+// windows find their rate, and the order then gives it its rate again. A clock within the slew, and a sound in
+// blocks of a second or more, take nothing from the order; pairs that no line passes between, within the few milliseconds by
+// which a sender's threads may hand its packets over out of order (a rate that changed, a lag of one track that changed), begin
+// the measure again.
 //
 // A link that holds what it is sent for some seconds and lets it through at once is no pause of a track: only a gap in its media
 // time, or arrivals that stop for longer than a burst lasts, start the measure of its rate again. A track whose frames lie half
@@ -285,7 +311,9 @@
 // drained track's on one connection, are placed by it. The windows of a queue that drains faster than any clock runs measure no
 // rate, and move no anchor later.
 //
-// Every track's times rise strictly. Times in units of 100 ns; arrivals and results on the platform's ticks.
+// Every track's times rise strictly. Times in units of 100 ns; arrivals and results on the platform's boot time, its ticks and
+// the time that the machine spent suspended, which runs on through a suspend as the sources' clocks do: a suspend is to the
+// clock what a process held up is.
 // A value, used on the thread of its owner alone.
 #pragma once
 
@@ -367,8 +395,8 @@ public:
     // The wall time (FILETIME) of an instant that Place gave, read where the frame is stamped: a frame that waited or a thread
     // that was held up between its placing and its stamp then keeps its place. The wall clock is read between two readings of
     // the ticks that lie close together, so that a thread that loses the processor between the two clocks moves no frame either.
-    // The ticks go to the wall time by the server's course of it (WallCourse), which follows a step of the wall clock by at most
-    // 500 ppm, so that the wall clock that was set moves no frame either, and every track of every source goes alike.
+    // The boot time goes to the wall time by the server's course of it (WallCourse), which follows a step of the wall clock by at
+    // most 500 ppm, so that the wall clock that was set moves no frame either, and every track of every source goes alike.
     static uint64_t WallTimeOf(int64_t placed);
 
     // Whether the frames that have come are still to wait for their places at `now`, on the ticks of the arrivals.
@@ -525,6 +553,20 @@ private:
         uint32_t rtpTimestamp = 0;
     };
 
+    // The least delay of each half second of a track's media time, at one rate since `since`, and the rate that those since a
+    // change of its clock's rate showed it at, until its reports measure that rate (FollowReportLean).
+    struct TReportLean
+    {
+        std::vector<TPoint> groups; // the oldest first
+        TPoint group{.delay = kNoDelay};
+        int frames = 0;
+        std::optional<int64_t> since; // the media time from which the delays are measured, at lineRate
+        double lineRate = 0;
+        double rate = 0;   // ticks a second since `from`, 0 for none
+        uint32_t from = 0; // the RTP time where the clock left the reports' line
+        int reports = 0;   // taken since
+    };
+
     // What the shared anchor's media time is: none, the source's wall clock of its reports, or the tracks' origins.
     enum class Basis
     {
@@ -649,6 +691,8 @@ private:
         double RateInUse() const;
         double OwnRate() const; // by its reports, its origins or its arrivals, as its own clock shows it
         std::optional<int64_t> GetWallTime(uint32_t rtpTimestamp) const;
+        // The same, before what the last report moved is given back.
+        std::optional<int64_t> ReportLine(uint32_t rtpTimestamp) const;
 
         const char* name = "";
         int clockRate = 0;
@@ -733,11 +777,13 @@ private:
         int bunchFrames = 0;             // of those frames, its last one included
         int64_t bunchesSince = 0;        // the media time of the first of its bunches of kHeldFrames or more since one of fewer
         bool held = false;               // its frames came through a link that holds what it is sent and lets it through at once
+        bool carriedByOrder = false;     // its own anchor runs at the rate that the order of the frames gave it
         // The first report of a new source none of whose frames was placed yet, which waits for the first of them to be placed.
         std::optional<TWaitingReport> restartReport;
         // The least-delayed frame of each half second of its media time, of the last seconds, the oldest first: what its
         // arrivals did between two of its reports (LeansWith).
         std::vector<TRecentGroup> recent;
+        TReportLean reportLean;
     };
 
     enum class Judgement
@@ -795,6 +841,13 @@ private:
     // that a report which lies that far off the line of those before it says that its clock moved.
     bool LeansWith(const TTrack& clock, uint32_t from, uint32_t to, int64_t off) const;
     static void NoteRecent(TTrack& clock, int64_t media, int64_t arrival);
+    // Moves the track off its reports' line onto the line of its least delays since a change of its clock's rate, once they show
+    // one, until its next reports measure it.
+    void FollowReportLean(TTrack& clock, int64_t media, uint32_t rtpTimestamp, int64_t arrival) const;
+    // Before the report is taken: keeps the line that the arrivals showed where the report lies on it, and leaves it where the
+    // report lies on the reports' line, or where the reports measure the new rate themselves.
+    static void TakeReportLean(TTrack& clock, const TReport& report);
+    static void EndReportLean(TTrack& clock);
     static void LeaveRatedLine(TTrack& clock);
     void RateByOrigins();
     std::optional<int64_t> WallTimeByOrigins(const TTrack& clock, int64_t wallTime, uint32_t rtpTimestamp) const;
@@ -811,6 +864,9 @@ private:
     // False where the point leaves no line between the band's points.
     static bool AddToHulls(TOrderBand& band, int64_t picture, int64_t sound, bool soundBefore);
     void TakeOrderRate();
+    // Without origins: the sound's own anchor at the order's rate, where the order's band puts it against the pictures.
+    void CarryByOrder(double rate);
+    std::optional<int64_t> OrderZero(const TTrack& track) const;
     void FollowDrift(TTrack& track, int64_t media, int64_t arrival);
     void TakeDrift();
     double DriftNoise() const;
@@ -861,6 +917,8 @@ private:
     static void SentBy(TTrack& track, int64_t media, int64_t latest);
     bool CloseWindow(TAnchor& anchor, TTrack& track, bool own); // true when a new run begins
     static bool ReportsDeny(const TTrack& track, double slope);
+    // Whether the track's rate is the order's, which its windows' line at this slope, over `span`, only bears out or not.
+    bool Carried(const TAnchor& anchor, TTrack& track, bool own, double slope, int64_t span);
     static TLine FitLine(std::vector<TPoint>::const_iterator begin, std::vector<TPoint>::const_iterator end);
     // True where the run's windows show that the clock's rate changed: those before the change are left. `slopeBefore`: of
     // their line, where they are enough to measure the rate before the change.
@@ -939,6 +997,8 @@ private:
     std::optional<TEntry> m_entry;
     TOrderBand m_order;
     TOrderBand m_orderFromOrigins; // the same, of the lines that pass through the origins' instant too
+    // Without origins, each track's first media time in the first release that brought both, which pairs them for the order.
+    std::array<std::optional<int64_t>, 2> m_pairedMedia;
     TFirstRelease m_firstRelease;
 
     // The last release, which may have come in pieces: the arrival of its first frame, and of each track its first media time

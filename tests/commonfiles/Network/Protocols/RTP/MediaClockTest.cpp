@@ -116,6 +116,14 @@ struct Pattern
     int64_t block = kBlock; // of sound, by its samples
 };
 
+// A clock that runs at `before` times the rate that it says, and from some instant on at `after` times it.
+struct RateChange
+{
+    const char* name;
+    double before;
+    double after;
+};
+
 uint32_t Ticks(double time, int rate)
 {
     return static_cast<uint32_t>(static_cast<int64_t>(std::floor(time * rate / kSecond)));
@@ -3860,12 +3868,6 @@ TEST(MediaClock, KeepsItsPlaceWhereATrackChangesBasis)
 // step.
 TEST(MediaClock, FollowsAClockThatChangesItsRateMidRun)
 {
-    struct Change
-    {
-        const char* name;
-        double before;
-        double after;
-    };
     struct Basis
     {
         const char* name;
@@ -3876,10 +3878,10 @@ TEST(MediaClock, FollowsAClockThatChangesItsRateMidRun)
         std::vector<int64_t> reportSpacings{6 * kSecond};
         bool jitter = true; // of up to 60 ms
     };
-    const std::vector<Change> changes{{"from its rate to 0.5 % fast", 1, 1.005},
-                                      {"from 0.5 % fast to its rate", 1.005, 1},
-                                      {"from its rate to 0.2 % fast", 1, 1.002},
-                                      {"from 0.3 % fast to 0.3 % slow", 1.003, 0.997}};
+    const std::vector<RateChange> changes{{"from its rate to 0.5 % fast", 1, 1.005},
+                                          {"from 0.5 % fast to its rate", 1.005, 1},
+                                          {"from its rate to 0.2 % fast", 1, 1.002},
+                                          {"from 0.3 % fast to 0.3 % slow", 1.003, 0.997}};
     // The arrivals' windows find a change within some windows of it, under 60 ms of jitter, and the track is re-anchored where
     // they put it, whether the change turns its clock faster or slower, and whether its rate before was found by the first
     // seconds or by the windows of a run. True reports through a link that lets each packet through as it comes find it at the
@@ -3905,7 +3907,7 @@ TEST(MediaClock, FollowsAClockThatChangesItsRateMidRun)
     constexpr double kReportsMeasure = 30e-6;
     constexpr double kWindowsMeasure = 150e-6; // least delays under 60 ms of jitter, over the minute and a half of a figure
     for (const Track track : {Track::Video, Track::Audio})
-        for (const Change& change : changes)
+        for (const RateChange& change : changes)
             for (const int64_t at : {20 * kSecond, 40 * kSecond})
                 for (const Basis& basis : bases)
                 {
@@ -4035,26 +4037,32 @@ TEST(MediaClock, TakesNoRateFromASingleReportPairedOffInTheMiddleOfARun)
             }
 }
 
+// A session whose picture or sound clock runs at `before` times its rate until `at`, and at `after` times it from then on.
+Pattern ChangingRate(Track track, const RateChange& change, int64_t at, int64_t block)
+{
+    const bool video = track == Track::Video;
+    return {.audioSpeed = video ? 1 : change.before,
+            .videoSpeed = video ? change.before : 1,
+            .speedsFrom = at,
+            .videoSpeedFrom = video ? change.after : 1,
+            .audioSpeedFrom = video ? 1 : change.after,
+            .block = block};
+}
+
 // A clock that changes its rate in the middle of a run, by 0.1 % to 0.5 % either way, from its own rate or back to it, at 20 or
 // 40 s, with true reports every 6 s or with nothing to go by, in blocks of sound of 20 or 100 ms. On a calm link the least delays
 // of its half seconds lean away from their floor within a second or two of the change, and the track is moved onto their line:
 // the sound stays within 20 ms of its pictures throughout, where the windows of its arrivals would need some seconds of them
-// since the change. Under 60 ms of jitter those least delays scatter by more than such a lean, and the windows find the change,
-// which the sound lacks meanwhile; with reports, until the first report after it. Blocks of 100 ms under that jitter on arrivals
-// alone are left out: their windows count as single draws, and follow a change only by the floor of the run's groups.
-// Every figure said is a rate that the clock ran at.
+// since the change, and its reports the next report. Under 60 ms of jitter those least delays scatter by more than such a lean,
+// and the windows find the change, which the sound lacks meanwhile; with reports, until the first report after it. Blocks of 100
+// ms under that jitter on arrivals alone are left out: their windows count as single draws, and follow a change only by the floor
+// of the run's groups. Every figure said is a rate that the clock ran at.
 TEST(MediaClock, FollowsAChangeOfRateNearTheSlewOrWellBeyondIt)
 {
-    struct Change
-    {
-        const char* name;
-        double before;
-        double after;
-    };
-    const std::vector<Change> changes{{"its rate to 0.3 % fast", 1, 1.003}, {"its rate to 0.3 % slow", 1, 0.997},
-                                      {"its rate to 0.5 % fast", 1, 1.005}, {"its rate to 0.5 % slow", 1, 0.995},
-                                      {"its rate to 0.1 % slow", 1, 0.999}, {"0.5 % fast to its rate", 1.005, 1},
-                                      {"0.5 % slow to its rate", 0.995, 1}};
+    const std::vector<RateChange> changes{{"its rate to 0.3 % fast", 1, 1.003}, {"its rate to 0.3 % slow", 1, 0.997},
+                                          {"its rate to 0.5 % fast", 1, 1.005}, {"its rate to 0.5 % slow", 1, 0.995},
+                                          {"its rate to 0.1 % slow", 1, 0.999}, {"0.5 % fast to its rate", 1.005, 1},
+                                          {"0.5 % slow to its rate", 0.995, 1}};
     constexpr int64_t kReportsApart = 6 * kSecond;
     constexpr int64_t kUnfoundSpan = 15 * kSecond; // of the windows under jitter, until they find the change
     constexpr int64_t kFollowed = 30 * kSecond;    // after it, when the sound is back within 20 ms for good
@@ -4066,27 +4074,22 @@ TEST(MediaClock, FollowsAChangeOfRateNearTheSlewOrWellBeyondIt)
         for (const bool jitter : {false, true})
             for (const int64_t block : {kBlock, 100 * kMs})
                 for (const Track track : {Track::Video, Track::Audio})
-                    for (const Change& change : changes)
+                    for (const RateChange& change : changes)
                         for (const int64_t at : {20 * kSecond, 40 * kSecond})
                         {
                             if (!reports && jitter && block > kBlock)
                                 continue;
                             const bool video = track == Track::Video;
-                            const Pattern pattern{.name = std::string(video ? "a picture" : "a sound") + " clock from " +
-                                                          change.name + " at " + std::to_string(at / kSecond) + " s, " +
-                                                          (reports ? "true reports" : "nothing to go by") + ", " +
-                                                          (jitter ? "jitter of up to 60 ms" : "no jitter") + ", blocks of " +
-                                                          std::to_string(block / kMs) + " ms",
-                                                  .length = 120 * kSecond,
-                                                  .delay = jitter ? std::function(DrawnJitter)
-                                                                  : std::function([](Track, int64_t) { return int64_t{0}; }),
-                                                  .audioSpeed = video ? 1 : change.before,
-                                                  .reports = reports,
-                                                  .videoSpeed = video ? change.before : 1,
-                                                  .speedsFrom = at,
-                                                  .videoSpeedFrom = video ? change.after : 1,
-                                                  .audioSpeedFrom = video ? 1 : change.after,
-                                                  .block = block};
+                            Pattern pattern = ChangingRate(track, change, at, block);
+                            pattern.name = std::string(video ? "a picture" : "a sound") + " clock from " + change.name + " at " +
+                                           std::to_string(at / kSecond) + " s, " +
+                                           (reports ? "true reports" : "nothing to go by") + ", " +
+                                           (jitter ? "jitter of up to 60 ms" : "no jitter") + ", blocks of " +
+                                           std::to_string(block / kMs) + " ms";
+                            pattern.length = 120 * kSecond;
+                            if (jitter)
+                                pattern.delay = DrawnJitter;
+                            pattern.reports = reports;
                             SCOPED_TRACE(pattern.name);
                             const test::LogCapture log(LogLevel::Warning);
                             const Played played = Play(pattern);
@@ -4098,7 +4101,7 @@ TEST(MediaClock, FollowsAChangeOfRateNearTheSlewOrWellBeyondIt)
                             {
                                 const std::optional<int64_t> offset = OffsetAt(played, from);
                                 ASSERT_TRUE(offset) << from / kSecond << " s";
-                                const bool calm = !reports && !jitter;
+                                const bool calm = !jitter;
                                 const bool drifts = !calm && from >= at && from < at + kFollowed;
                                 const int64_t bound = kInStep + (calm        ? 0
                                                                  : drifts    ? lacks(change.after / change.before,
@@ -4121,6 +4124,92 @@ TEST(MediaClock, FollowsAChangeOfRateNearTheSlewOrWellBeyondIt)
                                 EXPECT_LE(off, 1 + rate * measures) << hz << " Hz\n" << log.Text();
                             }
                             EXPECT_LE(log.Count("rtsp (warning)"), 2u) << log.Text();
+                        }
+}
+
+// A clock that changes its rate in the middle of a run, by 0.3 % or 0.5 % either way, from its own rate or back to it, while its
+// true sender reports, every 1, 5 or 10 s, carry it, on a calm link or under a jitter of 20 or 60 ms, in blocks of sound of 20 or
+// 100 ms; and a true clock under the same. Between two reports the track is carried on its reports' line, which the clock has
+// left: on a calm link the least delays of its half seconds lean away from their floor within a second or two of the change, and
+// the track goes onto their line then, where the next report would come seconds later. The reports after it make the new rate
+// exact and say it, once. Under jitter the sound lacks what the new rate makes until the first report after the change.
+TEST(MediaClock, FollowsAChangeOfRateBetweenItsReportsByTheFloorOfItsArrivals)
+{
+    const std::vector<RateChange> changes{{"its rate throughout", 1, 1},        {"its rate to 0.3 % fast", 1, 1.003},
+                                          {"its rate to 0.3 % slow", 1, 0.997}, {"its rate to 0.5 % fast", 1, 1.005},
+                                          {"its rate to 0.5 % slow", 1, 0.995}, {"0.5 % fast to its rate", 1.005, 1},
+                                          {"0.5 % slow to its rate", 0.995, 1}};
+    constexpr double kReportsMeasure = 30e-6;
+    for (const int64_t apart : {kSecond, 5 * kSecond, 10 * kSecond})
+        for (const int64_t jitter : {int64_t{0}, 20 * kMs, 60 * kMs})
+            for (const int64_t block : {kBlock, 100 * kMs})
+                for (const Track track : {Track::Video, Track::Audio})
+                    for (const RateChange& change : changes)
+                        for (const int64_t at : {20 * kSecond + 700 * kMs, 40 * kSecond + 300 * kMs})
+                        {
+                            const bool video = track == Track::Video;
+                            Pattern pattern = ChangingRate(track, change, at, block);
+                            pattern.name = std::string(video ? "a picture" : "a sound") + " clock from " + change.name + " at " +
+                                           std::to_string(at / kMs) + " ms, reports every " + std::to_string(apart / kSecond) +
+                                           " s, jitter of up to " + std::to_string(jitter / kMs) + " ms, blocks of " +
+                                           std::to_string(block / kMs) + " ms";
+                            pattern.length = 90 * kSecond;
+                            pattern.delay = [jitter](Track each, int64_t sent) {
+                                return DrawnJitter(each, sent) * jitter / (60 * kMs);
+                            };
+                            pattern.reports = true;
+                            pattern.reportSpacings = {apart};
+                            SCOPED_TRACE(pattern.name);
+                            const test::LogCapture log(LogLevel::Warning);
+                            const Played played = Play(pattern);
+                            // Until the second report after the change, where the arrivals do not show it: the first gives the
+                            // rate since the one before it, which the change lies in.
+                            const auto lacks = static_cast<int64_t>(std::abs(change.after / change.before - 1) *
+                                                                    static_cast<double>(jitter == 0 ? 0 : apart));
+                            for (int64_t from = at; from + kSecond < pattern.length; from += kSecond / 4)
+                            {
+                                const std::optional<int64_t> offset = OffsetAt(played, from);
+                                ASSERT_TRUE(offset) << from / kSecond << " s";
+                                const int64_t bound = kInStep + (from < at + 2 * apart + kSecond ? lacks : 0);
+                                if (std::abs(*offset) > bound)
+                                {
+                                    ADD_FAILURE() << "the sound " << *offset / kMs << " ms off its pictures at "
+                                                  << static_cast<double>(from) / kSecond << " s";
+                                    break;
+                                }
+                            }
+                            // Where fewer than three of the track's reports come before the change, the rate before may go
+                            // unsaid, and the third, past the change by less than the slew lets a report lie off its line, may
+                            // give a figure between the two rates.
+                            const int64_t firstReport = 2 * kSecond + (video ? 0 : kSecond / 2);
+                            const bool fewBefore = (at - firstReport) / apart + 1 < 3;
+                            const double rate = video ? kVideoRate : kAudioRate;
+                            for (const double hz : RatesSaid(log.Text()))
+                            {
+                                const double least = rate * std::min(change.before, change.after);
+                                const double most = rate * std::max(change.before, change.after);
+                                const double off =
+                                    fewBefore && hz > least && hz < most
+                                        ? 0
+                                        : std::min(std::abs(hz - rate * change.before), std::abs(hz - rate * change.after));
+                                EXPECT_LE(off, 1 + rate * kReportsMeasure) << hz << " Hz\n" << log.Text();
+                            }
+                            const std::string name = video ? "video" : "audio";
+                            const bool offBefore = change.before != 1;
+                            const size_t first = log.Count("the sender reports put the clock of its " + name);
+                            const size_t changed = log.Count("the sender reports now put the clock of its " + name);
+                            if (fewBefore)
+                            {
+                                EXPECT_LE(first, 1u) << log.Text();
+                                EXPECT_LE(changed, first) << log.Text();
+                                EXPECT_GE(first, change.after != 1 ? 1u : 0u) << log.Text();
+                            }
+                            else
+                            {
+                                EXPECT_EQ(first, offBefore || change.after != 1 ? 1u : 0u) << log.Text();
+                                EXPECT_EQ(changed, offBefore ? 1u : 0u) << log.Text();
+                            }
+                            EXPECT_EQ(log.Count("rtsp (warning)"), first + changed) << log.Text();
                         }
 }
 
@@ -4942,15 +5031,19 @@ TEST(MediaClock, HoldsAnOffFirstReportOnRtpInfoForOnePointWhereTheArrivalsLeaveI
                     }
 }
 
-// A camera that sends no reports but gives RTP-Info, through a link that holds what it is sent for 200 ms, 500 ms or a second,
-// with or without 60 ms of jitter beside it, one clock 0.3 or 0.5 % off: the order of the frames on the one connection gives
-// the sound's rate against the pictures by the first stairs, and the origins carry the sound at it from their instant, so that
-// from 8 s, while the origins hold the tracks, the sound keeps within 20 ms of its pictures (before, it drifted 3 to 5 ms a
-// second, unsaid). True clocks keep within 20 ms throughout, and nothing is said of them.
-TEST(MediaClock, CarriesTheSoundAtTheRateOfTheOrderOnTheOriginsThroughAHeldLinkWithoutReports)
+// A camera that sends no reports, through a link that holds what it is sent for 200 ms, 500 ms or a second, with or without 60
+// ms of jitter beside it, one clock 0.3 or 0.5 % off, with RTP-Info or none: the order of the frames on the one connection gives
+// the sound's rate against the pictures by the first stairs, counted from the origins or, with none, from each track's first
+// frame of the first release that brought both, and from 8 s the sound keeps within 20 ms of its pictures. With RTP-Info the
+// origins carry it at that rate, and it keeps there once the run's windows of the clock that is off find its rate and the
+// origins are left for it, some 15 to 35 s in: the own anchors were kept in the order of the frames meanwhile, and the track
+// whose rate was found stands on the line of its least-delayed windows, not where a drift of tens of seconds at the slew left
+// it. With none the sound's own anchor runs at the order's rate, where the order puts it against the pictures, and again at the
+// order's rate once the pictures' own windows find theirs, where their clock is the one that runs off. True clocks keep within
+// 20 ms throughout, and nothing is said of them.
+TEST(MediaClock, CarriesTheSoundAtTheRateOfTheOrderThroughAHeldLinkWithoutReports)
 {
     constexpr int64_t kFound = 8 * kSecond;
-    constexpr int64_t kCarried = 14 * kSecond; // after which the run's windows take the rate of the clock that is off
     struct Clock
     {
         double speed;
@@ -4959,34 +5052,75 @@ TEST(MediaClock, CarriesTheSoundAtTheRateOfTheOrderOnTheOriginsThroughAHeldLinkW
     const std::vector<Clock> clocks{{1, Track::Audio},     {1.003, Track::Audio}, {0.997, Track::Audio},
                                     {1.005, Track::Audio}, {0.995, Track::Audio}, {1.003, Track::Video},
                                     {0.997, Track::Video}, {1.005, Track::Video}, {0.995, Track::Video}};
+    for (const Origins origins : {Origins::True, Origins::None})
+        for (const int64_t held : {200 * kMs, 500 * kMs, kSecond})
+            for (const Clock& clock : clocks)
+                for (const bool jitter : {false, true})
+                {
+                    const int64_t phase = ((2 * kMs - kArrivalStart - kBaseDelay) % held + held) % held;
+                    const bool off = clock.speed != 1;
+                    const Pattern pattern{
+                        .name = "bursts of " + std::to_string(held / kMs) + " ms" + (jitter ? " and jitter of 60 ms" : "") +
+                                ", the " + (clock.track == Track::Audio ? "sound's" : "pictures'") + " clock at " +
+                                std::to_string(clock.speed) + (origins == Origins::True ? ", RTP-Info" : ", no RTP-Info") +
+                                ", no reports",
+                        .length = 41 * kSecond,
+                        .delay = [held, phase,
+                                  jitter](Track, int64_t sent) { return Burst(sent, phase, held) + (jitter ? Jitter(sent) : 0); },
+                        .audioSpeed = clock.track == Track::Audio ? clock.speed : 1,
+                        .origins = origins,
+                        .videoSpeed = clock.track == Track::Video ? clock.speed : 1};
+                    SCOPED_TRACE(pattern.name);
+                    const test::LogCapture log(LogLevel::Warning);
+                    const Played played = Play(pattern);
+                    for (int64_t at = off ? kFound : 0; at < pattern.length; at += kSecond)
+                    {
+                        const std::optional<int64_t> offset = OffsetAt(played, at);
+                        ASSERT_TRUE(offset) << at / kSecond << " s";
+                        EXPECT_LE(std::abs(*offset), kInStep) << at / kSecond << " s: " << *offset / kMs << " ms";
+                    }
+                    EXPECT_LE(played.unspaced, kMs) << played.unspaced << " units";
+                    if (!off)
+                    {
+                        EXPECT_EQ(log.Count("rtsp (warning)"), 0u) << log.Text();
+                    }
+                }
+}
+
+// The same link with no RTP-Info, the sound's clock 0.3 or 0.5 % off: the order carries the sound at its rate against the
+// pictures, and its own windows, over as long as a rate of theirs is said after, find it on that line within the slew, which
+// tells that the sound's clock is the one that runs off the server's. It is said once, at the figure of the order, and the
+// sound keeps within 20 ms of its pictures to two minutes.
+TEST(MediaClock, SaysTheSoundsRateThatTheOrderCarriesThroughAHeldLinkOnceItsWindowsBearItOut)
+{
     for (const int64_t held : {200 * kMs, 500 * kMs, kSecond})
-        for (const Clock& clock : clocks)
+        for (const double speed : {1.003, 0.997, 1.005, 0.995})
             for (const bool jitter : {false, true})
             {
                 const int64_t phase = ((2 * kMs - kArrivalStart - kBaseDelay) % held + held) % held;
-                const bool off = clock.speed != 1;
                 const Pattern pattern{
                     .name = "bursts of " + std::to_string(held / kMs) + " ms" + (jitter ? " and jitter of 60 ms" : "") +
-                            ", the " + (clock.track == Track::Audio ? "sound's" : "pictures'") + " clock at " +
-                            std::to_string(clock.speed) + ", RTP-Info, no reports",
-                    .length = off ? kCarried + kSecond : 40 * kSecond,
+                            ", the sound's clock at " + std::to_string(speed) + ", no RTP-Info, no reports",
+                    .length = 121 * kSecond,
                     .delay = [held, phase,
                               jitter](Track, int64_t sent) { return Burst(sent, phase, held) + (jitter ? Jitter(sent) : 0); },
-                    .audioSpeed = clock.track == Track::Audio ? clock.speed : 1,
-                    .origins = Origins::True,
-                    .videoSpeed = clock.track == Track::Video ? clock.speed : 1};
+                    .audioSpeed = speed};
                 SCOPED_TRACE(pattern.name);
                 const test::LogCapture log(LogLevel::Warning);
                 const Played played = Play(pattern);
-                for (int64_t at = off ? kFound : 0; at <= (off ? kCarried : pattern.length - kSecond); at += kSecond)
+                const std::string said = "the clock of its audio track runs at ";
+                const std::string text = log.Text();
+                const size_t at = text.find(said);
+                if (at == std::string::npos)
+                    ADD_FAILURE() << "no rate said: " << text;
+                else
+                    EXPECT_NEAR(std::stod(text.substr(at + said.size())), kAudioRate * speed, kAudioRate * speed * 2e-4) << text;
+                EXPECT_EQ(log.Count("rtsp (warning)"), 1u) << text;
+                for (int64_t instant = 8 * kSecond; instant < pattern.length; instant += kSecond)
                 {
-                    const std::optional<int64_t> offset = OffsetAt(played, at);
-                    ASSERT_TRUE(offset) << at / kSecond << " s";
-                    EXPECT_LE(std::abs(*offset), kInStep) << at / kSecond << " s: " << *offset / kMs << " ms";
-                }
-                if (!off)
-                {
-                    EXPECT_EQ(log.Count("rtsp (warning)"), 0u) << log.Text();
+                    const std::optional<int64_t> offset = OffsetAt(played, instant);
+                    ASSERT_TRUE(offset) << instant / kSecond << " s";
+                    EXPECT_LE(std::abs(*offset), kInStep) << instant / kSecond << " s: " << *offset / kMs << " ms";
                 }
             }
 }
