@@ -475,8 +475,10 @@ int64_t MediaClock::ReportWallTime(uint64_t ntpTime) const
     return NtpUnitsToTime(static_cast<int64_t>(ntpTime - *m_firstNtpTime));
 }
 
-// How far the report's wall time lies from where the track's last report and its rate put its RTP time, where that is beyond
-// what the two clocks of a sender can disagree by.
+// How far the report's wall time lies from where the track's times put its RTP time (its last report and its rate, with what that
+// report moved given back by the slew), where that is beyond what the two clocks of a sender can disagree by, and so is how far
+// it lies from the line of the last report: a report that comes back to the track's course after one that was held as a point
+// off it shows that one's error, and reports of one track that agree on their line show no jump either.
 std::optional<int64_t> MediaClock::JumpOf(const TTrack& clock, uint64_t ntpTime, uint32_t rtpTimestamp) const
 {
     const std::optional<int64_t> expected = clock.GetWallTime(rtpTimestamp);
@@ -487,7 +489,10 @@ std::optional<int64_t> MediaClock::JumpOf(const TTrack& clock, uint64_t ntpTime,
     const int64_t since = wallTime - clock.correction - clock.report->wallTime;
     // Until two reports have measured the clock's rate, the SDP's may be some way off.
     const int64_t share = clock.reportedRate > 0 ? kReportDriftShare : kUnmeasuredDriftShare;
-    if (std::abs(error) > kReportTolerance + std::abs(since) / share)
+    const int64_t tolerance = kReportTolerance + std::abs(since) / share;
+    const int64_t ticks = static_cast<int32_t>(rtpTimestamp - clock.report->rtpTimestamp);
+    const int64_t onLine = clock.report->wallTime + std::llround(static_cast<double>(ticks) * kSecond / clock.RateInUse());
+    if (std::abs(error) > tolerance && std::abs(wallTime - clock.correction - onLine) > tolerance)
         return error;
     return std::nullopt;
 }
@@ -1020,33 +1025,41 @@ std::optional<int64_t> MediaClock::WallTimeByOrigins(const TTrack& clock, int64_
 }
 
 // A report is one point, and the rate from the origins' instant to it a line through a single report, which its sender may have
-// paired some milliseconds off: over the seconds to a first report, 10 ms is a rate 0.4 % off. The rate is taken where the report
-// before lies on the same line, as exactly as reports do, or where the sound's own arrivals bear it out: on a calm link the least
-// delays of its half seconds bound its rate within the slew long before a second report, and a rate that they leave out is the
-// report's error, of which the sound takes only what they allow, where they leave the rate in use out too. Where they allow both,
-// as under much jitter, a rate that leaves the one in use by more than the slew waits for the next report, and the report is held
-// as the one point that it is (its settle, which the slew gives back). The rate to carry the sound at, 0 for the one in use.
+// paired some milliseconds off: over the seconds to a first report, 10 ms is a rate 0.4 % off. The line is taken where it lies
+// within the slew of the rate in use; else the sound's own arrivals choose between the line and the rate in use, the report then
+// held as the one point that it is (its settle, which the slew gives back). The least delays of its last half seconds bound its
+// rate, and their own line is its likeliest: the sound is carried at the rate between the two that lies nearest that likeliest,
+// within that bound, so that the choice follows the bound as it narrows half second after half second, and is not made once;
+// where the bound leaves both out, at the rate nearest the line that it allows. What the sound must keep is its place by the
+// pictures, which their rate in use places: where their own least delays show that rate off, as a picture clock 0.5 % fast
+// whose reports have not measured it yet, the line is the pictures' as much as the sound's. So the rate in use and the
+// likeliest are taken with what the pictures' times drift by against their arrivals, at their likeliest, and where the
+// pictures' bound leaves their rate in use out, the sound's bound with what it leaves of that drift. The rate to carry the sound
+// at.
 double MediaClock::OriginRateHeld(const TTrack& sound, double rate) const
 {
-    const double inUse = sound.clockRate / sound.own.ratio;
-    const std::optional<TSlopes> slopes = RecentSlopes(sound);
-    const auto slopeOf = [&](double each) { return sound.clockRate / each - 1; };
-    const auto allows = [&](double each) { return slopeOf(each) >= slopes->least && slopeOf(each) <= slopes->most; };
-    if (!slopes || allows(rate) || !PicturesOnTheirRate())
-        return rate;
-    if (allows(inUse))
-        return 0;
-    return sound.clockRate / (1 + std::clamp(slopeOf(rate), slopes->least, slopes->most));
-}
-
-// Whether the pictures' own arrivals allow the rate that dates the origins' instant: else the rate from that instant to the
-// sound's report is of the pictures' clock as much as of the sound's, and keeps the sound with the pictures as their times stand.
-bool MediaClock::PicturesOnTheirRate() const
-{
     const TTrack& pictures = Get(Track::Video);
-    const std::optional<TSlopes> slopes = RecentSlopes(pictures);
-    const double slope = pictures.clockRate / pictures.RateInUse() - 1;
-    return slopes && slope >= slopes->least && slope <= slopes->most;
+    const std::optional<TSlopes> slopes = RecentSlopes(sound);
+    const std::optional<TSlopes> seen = RecentSlopes(pictures);
+    const auto slopeOf = [&](double each) { return sound.clockRate / each - 1; };
+    const double line = slopeOf(rate);
+    const double inUse = slopeOf(sound.clockRate / sound.own.ratio);
+    if (!slopes || !seen || std::abs(line - inUse) * kMillion <= kMaxSlewPpm)
+        return rate;
+    const double placed = pictures.clockRate / pictures.RateInUse() - 1;
+    const double drift = placed - seen->likeliest;
+    double least = slopes->least;
+    double most = slopes->most;
+    if (placed < seen->least || placed > seen->most)
+    {
+        least += placed - seen->most;
+        most += placed - seen->least;
+    }
+    const double held = inUse + drift;
+    const double from = std::max(std::min(line, held), least);
+    const double to = std::min(std::max(line, held), most);
+    const double slope = from <= to ? std::clamp(slopes->likeliest + drift, from, to) : std::clamp(line, least, most);
+    return slope == line ? rate : sound.clockRate / (1 + slope);
 }
 
 // The slopes that the least delays of the track's last half seconds allow its clock's line, against the rate of its sdp: of

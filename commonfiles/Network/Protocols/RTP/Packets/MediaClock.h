@@ -124,15 +124,20 @@
 // gives that rate afresh, as the report stands where the pictures stand on their reports' line. But a report is one point,
 // which its sender may have paired some milliseconds off (10 ms over the seconds to a first report is a rate 0.4 % off): the
 // line from the instant to a single report is the sound's rate where the report before lies on it too, as exactly as reports
-// do, or where the sound's own arrivals bear it out (OriginRateHeld). On a calm link the least delays of its last half seconds
-// bound its rate within the slew long before a second report (RecentSlopes): a line that they leave out is the report's error,
-// and the sound keeps the rate in use, or, where they leave that out too, takes the rate nearest the line that they allow; the
-// origins carry it at that rate from the instant, and the report moves it from there by the slew, as a report off its track's
-// line does (its first too: WallTimeByOrigins), so that no single report tilts the sound, nor reads as a jump. Under a jitter
-// that lets the arrivals allow both, the line is taken, as a clock 0.5 % off with true reports needs, and the next report takes
-// back what an off one gave; so it is where the pictures' own arrivals leave out the rate that dated the instant, which makes
-// the line the pictures' as much as the sound's, and keeps the sound where the pictures' times stand. Not through a link that
-// holds what it is sent and lets it through at once, as bunches of frames that come together over more media time than a busy
+// do, or where it lies within the slew of the rate in use. Else the sound's own arrivals choose (OriginRateHeld): the least
+// delays of its last half seconds bound its rate, ever more narrowly as they add up, within the slew on a calm link long before
+// a second report, and their own line is its likeliest; the sound is carried at the rate between the line and the rate in use
+// that lies nearest that likeliest, within the bound (or, where the bound leaves both out, at the rate nearest the line that it
+// allows), so that the choice follows the bound half second after half second and is not made once. The origins carry it at
+// that rate from the instant, and the report moves it from there by the slew, as a report off its track's line does (its first
+// too: WallTimeByOrigins), so that no single report tilts the sound. It is its place by the pictures that the sound keeps, and
+// the pictures' rate in use places them: where their own least delays show that rate off, as those of a picture clock 0.5 %
+// fast whose reports have not measured it yet do, the line is the pictures' as much as the sound's, and the rate in use, the
+// likeliest and the bound are taken with what the pictures' times drift by against their arrivals, so that the sound stays
+// where the pictures' times stand. A report that comes back to its track's course after one that was held as a point off it
+// shows that one's error, and is no jump: a jump is said only where a report leaves both the track's course and the line of
+// its last report by more than two reports of one track disagree by (JumpOf). Not through a link that holds what it is sent
+// and lets it through at once, as bunches of frames that come together over more media time than a busy
 // server gathers show, or a track's frames that come only in bunches of a few, one after the other, for a second, as a link
 // that holds them for a tenth of a second brings them (where a jitter that holds back the frames behind a late one, as over
 // TCP, brings as many of them alone or in twos): such a sender's first reports may pair its clocks some 20 ms off, which
@@ -851,10 +856,9 @@ private:
     static void LeaveRatedLine(TTrack& clock);
     void RateByOrigins();
     std::optional<int64_t> WallTimeByOrigins(const TTrack& clock, int64_t wallTime, uint32_t rtpTimestamp) const;
-    // What the rate from the origins' instant to the sound's last report leaves of its clock's rate, 0 for none.
+    // The rate at which the origins carry the sound, of the rate `rate` from their instant to its last report.
     double OriginRateHeld(const TTrack& sound, double rate) const;
     static bool OnOriginLine(const TTrack& sound, int64_t instant, double rate);
-    bool PicturesOnTheirRate() const;
     static void NoteBunch(TTrack& clock, int64_t media, int64_t arrival);
     void NoteRelease(Track track, int64_t media, int64_t arrival);
     void EndPiece();

@@ -3244,6 +3244,7 @@ struct LaidPattern
     // them, while its codec's crystal counts `speed` times the samples: each packet's RTP step then differs from its samples, and
     // the RTP clock and its reports are true. Its packets are not joined: each is a block.
     bool stampedByTime = false;
+    double videoSpeed = 1; // the same of the pictures' clock, whose reports are true
 };
 
 struct Laid
@@ -3279,7 +3280,9 @@ Laid LayTheSound(const LaidPattern& pattern)
     const auto soundTicks = [&](int64_t taken) {
         return kAudioStart + Ticks(static_cast<double>(taken) * rtpSpeed, pattern.rate);
     };
-    const auto pictureTicks = [](int64_t taken) { return kVideoStart + Ticks(static_cast<double>(taken), kVideoRate); };
+    const auto pictureTicks = [&](int64_t taken) {
+        return kVideoStart + Ticks(static_cast<double>(taken) * pattern.videoSpeed, kVideoRate);
+    };
     struct Sent
     {
         Track track;
@@ -4993,42 +4996,67 @@ TEST(MediaClock, TakesAnOffFirstReportOfTheSoundForOnePointNotForARateOrAJump)
                         }
 }
 
-// The same on RTP-Info over a calm link, with either track's first report off: 10 or 20 ms early or late (the sound's 35 ms as
-// well), the reports every 1, 5 or 10 s, in blocks of 20 or 250 ms, of a true clock or one 0.3 % fast. The origins date the
-// sound against the pictures' instant; the rate from that instant to a single report is no rate where the sound's arrivals leave
-// it out, and the report is then one point, which moves the sound by the slew; a clock that is off takes the rate that its
-// arrivals allow, and its reports' rate once two agree. So from its first frame on the sound is within 20 ms of its pictures (a
-// report 35 ms off moves it by less than that), and the only warning is the rate of a clock that is off.
+// The same on RTP-Info, with either track's first report off: 10, 20 or 35 ms early or late, the reports every 1, 5 or 10 s, in
+// blocks of 20 or 250 ms, with true clocks, a sound clock 0.3 % fast or a picture clock 0.5 % fast or slow, over a calm link or
+// under up to 20 ms of jitter. The origins date the sound against the pictures' instant; the rate from that instant to a single
+// report is no rate where the sound's arrivals leave it out, and the report is then one point, which moves the sound by the
+// slew; the arrivals choose between that line and the rate in use as their bound narrows, with what the pictures' own arrivals
+// show their times to drift by, so that a picture clock that is off keeps the sound with the pictures and an off report does not
+// tilt it. So from its first frame on the sound is within 20 ms of its pictures over a calm link (a report 35 ms off moves it by
+// no more than that), and within the report's offset and 20 ms under the jitter, where the bound narrows more slowly and a
+// line through a report off beside a picture clock that is off would tilt it by tenths of a second. A report that comes back to
+// its track's course after one held as a point is no jump, and the only warning is the rate of a clock that is off.
 TEST(MediaClock, HoldsAnOffFirstReportOnRtpInfoForOnePointWhereTheArrivalsLeaveItsRateOut)
 {
-    for (const Track track : {Track::Audio, Track::Video})
-        for (const int64_t off : {10 * kMs, -10 * kMs, 20 * kMs, -20 * kMs, 35 * kMs, -35 * kMs})
-            for (const int64_t every : {kSecond, 5 * kSecond, 10 * kSecond})
-                for (const int64_t samples : {int64_t{160}, int64_t{2000}})
-                    for (const int ppm : {0, 3000})
-                    {
-                        // Two reports of the pictures 35 ms apart are beyond what a sender's two clocks disagree by.
-                        if (track == Track::Video && std::abs(off) > kInStep)
-                            continue;
-                        LaidPattern pattern = JitteredBlocks(samples, ppm, true, 0);
-                        pattern.reports = true;
-                        pattern.reportEvery = every;
-                        pattern.reportOff = [off, track](Track each, int index) { return index == 0 && each == track ? off : 0; };
-                        pattern.length = 60 * kSecond;
-                        pattern.name.replace(pattern.name.find(", no reports"), 12,
-                                             ", reports every " + std::to_string(every / kSecond) + " s, the " +
-                                                 (track == Track::Audio ? "sound's" : "pictures'") + " first " +
-                                                 std::to_string(std::abs(off) / kMs) + (off > 0 ? " ms early" : " ms late"));
-                        SCOPED_TRACE(pattern.name);
-                        const test::LogCapture log(LogLevel::Warning);
-                        const Laid laid = LayTheSound(pattern);
-                        ASSERT_FALSE(laid.sound.empty());
-                        const int64_t worst = WorstOffPictures(laid, 0);
-                        EXPECT_LE(std::abs(worst), std::max(kInStep, std::abs(off) - kMs)) << worst / kMs << " ms";
-                        const size_t rate = log.Count("the sender reports put the clock of its audio track at 8024 Hz");
-                        EXPECT_EQ(rate, ppm == 0 ? 0u : 1u) << log.Text();
-                        EXPECT_EQ(log.Count("rtsp (warning)"), rate) << log.Text();
-                    }
+    struct Clock
+    {
+        const char* name;
+        double sound;
+        double pictures;
+        const char* said;
+    };
+    const std::vector<Clock> clocks{
+        {"true clocks", 1, 1, nullptr},
+        {"a sound clock 0.3 % fast", 1.003, 1, "the sender reports put the clock of its audio track at 8024 Hz"},
+        {"a picture clock 0.5 % fast", 1, 1.005, "the sender reports put the clock of its video track at 90450 Hz"},
+        {"a picture clock 0.5 % slow", 1, 0.995, "the sender reports put the clock of its video track at 89550 Hz"}};
+    for (const int64_t most : {int64_t{0}, 20 * kMs})
+        for (const Track track : {Track::Audio, Track::Video})
+            for (const int64_t off : {10 * kMs, -10 * kMs, 20 * kMs, -20 * kMs, 35 * kMs, -35 * kMs})
+                for (const int64_t every : {kSecond, 5 * kSecond, 10 * kSecond})
+                    for (const int64_t samples : {int64_t{160}, int64_t{2000}})
+                        for (const Clock& clock : clocks)
+                        {
+                            // Two reports of the pictures a second apart that disagree by 35 ms, and by what a clock 0.5 % off
+                            // makes in that second, are beyond what a sender's two clocks disagree by before their rate is
+                            // measured.
+                            if (track == Track::Video && std::abs(off) > kInStep && every == kSecond && clock.pictures != 1)
+                                continue;
+                            LaidPattern pattern = JitteredBlocks(samples, 0, true, most);
+                            pattern.speed = clock.sound;
+                            pattern.videoSpeed = clock.pictures;
+                            pattern.reports = true;
+                            pattern.reportEvery = every;
+                            pattern.reportOff = [off, track](Track each, int index) {
+                                return index == 0 && each == track ? off : 0;
+                            };
+                            pattern.length = 60 * kSecond;
+                            pattern.name = std::to_string(samples / 8) + " ms blocks, " + clock.name +
+                                           ", true origins, reports every " + std::to_string(every / kSecond) + " s, the " +
+                                           (track == Track::Audio ? "sound's" : "pictures'") + " first " +
+                                           std::to_string(std::abs(off) / kMs) + (off > 0 ? " ms early" : " ms late") +
+                                           ", jitter of up to " + std::to_string(most / kMs) + " ms";
+                            SCOPED_TRACE(pattern.name);
+                            const test::LogCapture log(LogLevel::Warning);
+                            const Laid laid = LayTheSound(pattern);
+                            ASSERT_FALSE(laid.sound.empty());
+                            const int64_t worst = WorstOffPictures(laid, 0);
+                            const int64_t bound = most == 0 ? std::max(kInStep, std::abs(off)) : std::abs(off) + kInStep;
+                            EXPECT_LE(std::abs(worst), bound) << worst / kMs << " ms";
+                            const size_t rate = clock.said ? log.Count(clock.said) : 0;
+                            EXPECT_EQ(rate, clock.said ? 1u : 0u) << log.Text();
+                            EXPECT_EQ(log.Count("rtsp (warning)"), rate) << log.Text();
+                        }
 }
 
 // A camera that sends no reports, through a link that holds what it is sent for 200 ms, 500 ms or a second, with or without 60
