@@ -2271,9 +2271,11 @@ std::optional<int64_t> MediaClock::PlaceFreely(TTrack& clock, int64_t mediaTime,
     clock.reanchors |= clock.placedRate > 0 && IsOffRate(rate / clock.placedRate);
     clock.placedRate = rate;
     const bool first = !clock.lastPlaced;
+    // A track that comes back after a pause of its own has no course of its own to keep, and takes the other's.
+    const bool returns = !first && !course && !courseEnds && sinceLast > kSettleSpread;
     int64_t start = Spread(clock, line, course, lasts);
-    if (first && shared)
-        start += JoinCourse(clock, basis, start + lasts);
+    if ((first || returns) && shared)
+        start += JoinCourse(clock, basis, start + lasts, returns);
     clock.lastLine = line;
     clock.lastHold = Hold(clock, basis, start, spacing, cuttable);
     clock.lastLength = lasts;
@@ -2344,12 +2346,14 @@ int64_t MediaClock::Spread(TTrack& track, int64_t start, std::optional<int64_t> 
 // A track whose first frame comes after the session's opening, onto the anchor that the other track shares with it, may find the
 // other's frames off that anchor's line: still spreading a move of it, as of a run that settled on a frame less delayed than its
 // first ones, or about to spread one that this very frame made. It joins the other's course, and takes up what is left of the
-// move with it, so that it lies where the other's frames of the same instants lie from its first frame on. What it moves the
-// frame by, at the instant `at` that the frame ends.
-int64_t MediaClock::JoinCourse(TTrack& track, Basis basis, int64_t at)
+// move with it, so that it lies where the other's frames of the same instants lie from its first frame on. A track that comes
+// back after a pause of its own has no course either, and joins the other's the same way: a rate found during its pause moved
+// the line of both, which the other takes up over a second or more. What it moves the frame by, at the instant `at` that the
+// frame ends.
+int64_t MediaClock::JoinCourse(TTrack& track, Basis basis, int64_t at, bool returns)
 {
     const TTrack& other = Other(track);
-    if (!track.cameLate || !other.lastPlaced || !other.lastPlacedMedia)
+    if (!(track.cameLate || returns) || !other.lastPlaced || !other.lastPlacedMedia)
         return 0;
     // Where the other's last frame lay off the line that places it now: the part of a spread not taken up yet, and what the line
     // moved by since.

@@ -272,7 +272,9 @@
 // A track that came after the opening onto the anchor that the other track shares with it joins that track's course instead
 // of taking its line at once: where the other's frames still lie off the line, spreading a move of it or about to spread one
 // that this track's first frame made, it takes the same offset and takes it up with them, so that it lies where the other's
-// frames of the same instants lie from its first frame on (JoinCourse).
+// frames of the same instants lie from its first frame on (JoinCourse). So does a track that comes back after a pause of its
+// own of more than a second, which gives it no course: a rate that its reports gave during the pause moves the line of both
+// tracks, and the other, which did not pause, takes that move up over a second or more.
 //
 // The frames that came before such a step, and were observed but not placed yet, as those of the burst that brought it, are
 // placed as the clock stood before it: by the anchor that their own clock was on, and not by the new run, which would place them
@@ -879,7 +881,8 @@ private:
     std::optional<int64_t> PlaceFreely(TTrack& track, int64_t mediaTime, uint32_t rtpTimestamp, int64_t within, bool cuttable);
     // Where the track's course puts a frame that its anchor's line puts at `start`, and that lasts `within`.
     int64_t Spread(TTrack& track, int64_t start, std::optional<int64_t> course, int64_t within);
-    int64_t JoinCourse(TTrack& track, Basis basis, int64_t at);
+    // `returns`: the frame is the track's first after a pause of its own.
+    int64_t JoinCourse(TTrack& track, Basis basis, int64_t at, bool returns);
     // `spacing`: how far after the frame placed last the track's RTP time puts this one.
     int64_t Hold(TTrack& track, Basis basis, int64_t start, int64_t spacing, bool cuttable);
     static int64_t SpacingOf(const TTrack& track, Basis basis, int64_t apart, int64_t sinceLast, double ratio);
