@@ -463,12 +463,20 @@ int64_t MediaClock::ReportWallTime(uint64_t ntpTime) const
 }
 
 // How far the report's wall time lies from where the track's last report and its rate put its RTP time, where that is beyond
-// what the two clocks of a sender can disagree by.
+// what the two clocks of a sender can disagree by: the rate that its reports measured, where the order of the frames carries the
+// sound at another.
 std::optional<int64_t> MediaClock::JumpOf(const TTrack& clock, uint64_t ntpTime, uint32_t rtpTimestamp) const
 {
-    const std::optional<int64_t> expected = clock.GetWallTime(rtpTimestamp);
+    std::optional<int64_t> expected = clock.GetWallTime(rtpTimestamp);
     if (!expected)
         return std::nullopt;
+    // The order of the frames may carry the sound at another rate than the one that its reports measured, to keep it with
+    // pictures whose own rate is not known yet: its reports are of its clock all the same, and lie on their own line, where a
+    // report judged by the order's rate would read as a jump that holds the sound off its pictures once their rate is known.
+    if (clock.orderRate > 0 && clock.reportedRate > 0)
+        expected = clock.report->wallTime +
+                   std::llround(static_cast<double>(static_cast<int32_t>(rtpTimestamp - clock.report->rtpTimestamp)) * kSecond /
+                                clock.reportedRate);
     const int64_t wallTime = ReportWallTime(ntpTime);
     const int64_t error = wallTime - clock.correction - *expected;
     const int64_t since = wallTime - clock.correction - clock.report->wallTime;

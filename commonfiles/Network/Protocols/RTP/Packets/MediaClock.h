@@ -177,6 +177,9 @@
 // them runs off the server's. A clock within the slew, and a sound in blocks of a second or more, take nothing from the order;
 // pairs that no line passes between, within the few milliseconds by which a sender's threads may hand its packets over out of
 // order (a rate that changed, a lag of one track that changed), begin the measure again.
+// While the order carries the sound at another rate than its own reports measured, as beside pictures whose clock is off and
+// whose reports have not measured it yet, its next report is judged by the line of its reports, and not by where the order's
+// rate carried it (JumpOf): it is no jump, and once the pictures' rate is known the sound stands on its reports again.
 //
 // A link that holds what it is sent for some seconds and lets it through at once is no pause of a track: only a gap in its media
 // time, or arrivals that stop for longer than a burst lasts, start the measure of its rate again. A track whose frames lie half
