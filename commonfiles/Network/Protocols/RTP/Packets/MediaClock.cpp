@@ -479,11 +479,20 @@ int64_t MediaClock::ReportWallTime(uint64_t ntpTime) const
 // report moved given back by the slew), where that is beyond what the two clocks of a sender can disagree by, and so is how far
 // it lies from the line of the last report: a report that comes back to the track's course after one that was held as a point
 // off it shows that one's error, and reports of one track that agree on their line show no jump either.
+// Where the order of the frames carries the sound at another rate than its reports measured, the rate is the one that its
+// reports measured.
 std::optional<int64_t> MediaClock::JumpOf(const TTrack& clock, uint64_t ntpTime, uint32_t rtpTimestamp) const
 {
-    const std::optional<int64_t> expected = clock.GetWallTime(rtpTimestamp);
+    std::optional<int64_t> expected = clock.GetWallTime(rtpTimestamp);
     if (!expected)
         return std::nullopt;
+    // The order of the frames may carry the sound at another rate than the one that its reports measured, to keep it with
+    // pictures whose own rate is not known yet: its reports are of its clock all the same, and lie on their own line, where a
+    // report judged by the order's rate would read as a jump that holds the sound off its pictures once their rate is known.
+    if (clock.orderRate > 0 && clock.reportedRate > 0)
+        expected = clock.report->wallTime +
+                   std::llround(static_cast<double>(static_cast<int32_t>(rtpTimestamp - clock.report->rtpTimestamp)) * kSecond /
+                                clock.reportedRate);
     const int64_t wallTime = ReportWallTime(ntpTime);
     const int64_t error = wallTime - clock.correction - *expected;
     const int64_t since = wallTime - clock.correction - clock.report->wallTime;
@@ -2461,9 +2470,11 @@ std::optional<int64_t> MediaClock::PlaceFreely(TTrack& clock, int64_t mediaTime,
     clock.reanchors |= clock.placedRate > 0 && IsOffRate(rate / clock.placedRate);
     clock.placedRate = rate;
     const bool first = !clock.lastPlaced;
+    // A track that comes back after a pause of its own has no course of its own to keep, and takes the other's.
+    const bool returns = !first && !course && !courseEnds && sinceLast > kSettleSpread;
     int64_t start = Spread(clock, line, course, lasts);
-    if (first && shared)
-        start += JoinCourse(clock, basis, start + lasts);
+    if ((first || returns) && shared)
+        start += JoinCourse(clock, basis, start + lasts, returns);
     clock.lastLine = line;
     clock.lastHold = Hold(clock, basis, start, spacing, cuttable);
     clock.lastLength = lasts;
@@ -2534,12 +2545,14 @@ int64_t MediaClock::Spread(TTrack& track, int64_t start, std::optional<int64_t> 
 // A track whose first frame comes after the session's opening, onto the anchor that the other track shares with it, may find the
 // other's frames off that anchor's line: still spreading a move of it, as of a run that settled on a frame less delayed than its
 // first ones, or about to spread one that this very frame made. It joins the other's course, and takes up what is left of the
-// move with it, so that it lies where the other's frames of the same instants lie from its first frame on. What it moves the
-// frame by, at the instant `at` that the frame ends.
-int64_t MediaClock::JoinCourse(TTrack& track, Basis basis, int64_t at)
+// move with it, so that it lies where the other's frames of the same instants lie from its first frame on. A track that comes
+// back after a pause of its own has no course either, and joins the other's the same way: a rate found during its pause moved
+// the line of both, which the other takes up over a second or more. What it moves the frame by, at the instant `at` that the
+// frame ends.
+int64_t MediaClock::JoinCourse(TTrack& track, Basis basis, int64_t at, bool returns)
 {
     const TTrack& other = Other(track);
-    if (!track.cameLate || !other.lastPlaced || !other.lastPlacedMedia)
+    if (!(track.cameLate || returns) || !other.lastPlaced || !other.lastPlacedMedia)
         return 0;
     // Where the other's last frame lay off the line that places it now: the part of a spread not taken up yet, and what the line
     // moved by since.

@@ -208,6 +208,9 @@
 // blocks of a second or more, take nothing from the order; pairs that no line passes between, within the few milliseconds by
 // which a sender's threads may hand its packets over out of order (a rate that changed, a lag of one track that changed), begin
 // the measure again.
+// While the order carries the sound at another rate than its own reports measured, as beside pictures whose clock is off and
+// whose reports have not measured it yet, its next report is judged by the line of its reports, and not by where the order's
+// rate carried it (JumpOf): it is no jump, and once the pictures' rate is known the sound stands on its reports again.
 //
 // A link that holds what it is sent for some seconds and lets it through at once is no pause of a track: only a gap in its media
 // time, or arrivals that stop for longer than a burst lasts, start the measure of its rate again. A track whose frames lie half
@@ -303,7 +306,9 @@
 // A track that came after the opening onto the anchor that the other track shares with it joins that track's course instead
 // of taking its line at once: where the other's frames still lie off the line, spreading a move of it or about to spread one
 // that this track's first frame made, it takes the same offset and takes it up with them, so that it lies where the other's
-// frames of the same instants lie from its first frame on (JoinCourse).
+// frames of the same instants lie from its first frame on (JoinCourse). So does a track that comes back after a pause of its
+// own of more than a second, which gives it no course: a rate that its reports gave during the pause moves the line of both
+// tracks, and the other, which did not pause, takes that move up over a second or more.
 //
 // The frames that came before such a step, and were observed but not placed yet, as those of the burst that brought it, are
 // placed as the clock stood before it: by the anchor that their own clock was on, and not by the new run, which would place them
@@ -941,7 +946,8 @@ private:
     std::optional<int64_t> PlaceFreely(TTrack& track, int64_t mediaTime, uint32_t rtpTimestamp, int64_t within, bool cuttable);
     // Where the track's course puts a frame that its anchor's line puts at `start`, and that lasts `within`.
     int64_t Spread(TTrack& track, int64_t start, std::optional<int64_t> course, int64_t within);
-    int64_t JoinCourse(TTrack& track, Basis basis, int64_t at);
+    // `returns`: the frame is the track's first after a pause of its own.
+    int64_t JoinCourse(TTrack& track, Basis basis, int64_t at, bool returns);
     // `spacing`: how far after the frame placed last the track's RTP time puts this one.
     int64_t Hold(TTrack& track, Basis basis, int64_t start, int64_t spacing, bool cuttable);
     static int64_t SpacingOf(const TTrack& track, Basis basis, int64_t apart, int64_t sinceLast, double ratio);

@@ -114,6 +114,9 @@ struct Pattern
     int64_t backlog = 0;
     double backlogPicturesPace = 1;
     int64_t block = kBlock; // of sound, by its samples
+    // A track's reports come only while it sends or within a second after, as RTCP sends a sender report only of a sender that
+    // has sent since its last reports.
+    bool reportsWhileSending = false;
 };
 
 // A clock that runs at `before` times the rate that it says, and from some instant on at `after` times it.
@@ -294,6 +297,9 @@ Played Play(const Pattern& pattern)
                 continue;
             const Track track = phase == 0 ? Track::Video : Track::Audio;
             if (nextReport < pattern.reportsFrom || nextReport >= pattern.reportsUntil)
+                continue;
+            if (pattern.reportsWhileSending && !pattern.sends(track, nextReport) &&
+                !pattern.sends(track, std::max<int64_t>(0, nextReport - kSecond)))
                 continue;
             if (pattern.reportsHeld && kArrivalStart + nextReport + kBaseDelay + pattern.delay(track, nextReport) > arrival)
                 break;
@@ -1878,6 +1884,74 @@ TEST(MediaClock, KeepsAPictureClockAtAnotherRateInStepFromTheFirstFrame)
             EXPECT_EQ(log.Count(said), std::abs(ppm) > MediaClock::kMaxSlewPpm) << log.Text();
             EXPECT_EQ(log.Count("rtsp (warning)"), std::abs(ppm) > MediaClock::kMaxSlewPpm) << log.Text();
         }
+}
+
+// A track that comes back after a pause of its own, while the other track is still taking up a move of the line that both stand
+// on, as that of a rate that the reports of a clock 0.5 % off gave during the pause, lies where the other's frames of the same
+// instants lie, and takes up the rest of the move with them: it does not take its new line at once while the other's course
+// reaches it only a second or more later. Pictures stamped 0.5 % off by a clock of their own and sent at the server's rate,
+// through a link that holds them 200 ms, only in the first second of every 3, beside a true sound that never pauses, with true
+// origins and reports held by the link, whatever the reports' spacing and the instant of the first ones; and the same of a
+// sound that pauses beside pictures that do not. Once the order of the frames or the reports gave the rate (by 8 s), the sound
+// is within 10 ms of its pictures at each of their instants; pictures that do not pause keep their spacing, a sound that does
+// not pause does not pause, no sound lies over itself, and only the rate is said, once.
+TEST(MediaClock, KeepsATrackThatComesBackFromAPauseOnTheCourseOfTheOtherWhileAMoveIsTakenUp)
+{
+    constexpr int64_t kFound = 8 * kSecond;
+    constexpr int64_t kAfterFound = 10 * kMs;
+    const auto picturesEvery3 = [](Track track, int64_t taken) {
+        return track == Track::Audio || taken % (3 * kSecond) < kSecond;
+    };
+    for (const double speed : {0.995, 1.005})
+        for (const bool picturesPause : {true, false})
+            for (const bool whileSending : {false, true})
+                for (const int64_t spacing : {4 * kSecond, 5 * kSecond, 5500 * kMs, 7 * kSecond})
+                    for (const int64_t firstReport : {kSecond, 2 * kSecond, 3 * kSecond})
+                    {
+                        const Pattern pattern{
+                            .name = std::string(picturesPause ? "pictures" : "sound") + " 1 s in 3, pictures " +
+                                    (speed > 1 ? "0.5 % fast" : "0.5 % slow") + ", reports every " +
+                                    std::to_string(spacing / kMs) + " ms from " + std::to_string(firstReport / kMs) + " ms" +
+                                    (whileSending ? ", only while the track sends" : ""),
+                            .length = 60 * kSecond,
+                            .delay = [](Track, int64_t sent) { return Burst(sent); },
+                            .reports = true,
+                            .sends = picturesPause ? std::function<bool(Track, int64_t)>(picturesEvery3) : SoundEvery3,
+                            .origins = Origins::True,
+                            .videoSpeed = speed,
+                            .reportsHeld = true,
+                            .firstReport = firstReport,
+                            .reportSpacings = {spacing},
+                            .picturesAtServerRate = true,
+                            .reportsWhileSending = whileSending};
+                        SCOPED_TRACE(pattern.name);
+                        const test::LogCapture log(LogLevel::Warning);
+                        const Played played = Play(pattern);
+                        for (const auto& [taken, placed] : played.video)
+                        {
+                            const auto sound = played.audio.lower_bound(taken);
+                            if (taken < kFound || sound == played.audio.end() || sound->first - taken >= kBlock)
+                                continue;
+                            if (std::abs(sound->second - placed) > kAfterFound)
+                            {
+                                ADD_FAILURE() << "the sound " << (sound->second - placed) / kMs << " ms off its pictures at "
+                                              << taken / kMs << " ms";
+                                break;
+                            }
+                        }
+                        EXPECT_LE(OverlapFrom(played, 0), kOverlapNoise) << OverlapFrom(played, 0) << " units";
+                        // Across a pause of the pictures nothing gives their spacing.
+                        if (picturesPause)
+                        {
+                            EXPECT_TRUE(played.pauses.empty()) << played.pauses.size() << " pauses";
+                        }
+                        else
+                        {
+                            EXPECT_LE(played.unspaced, kMs) << played.unspaced << " units";
+                        }
+                        EXPECT_EQ(log.Count(speed > 1 ? "video track at 90450 Hz" : "video track at 89550 Hz"), 1u) << log.Text();
+                        EXPECT_EQ(log.Count("rtsp (warning)"), 1u) << log.Text();
+                    }
 }
 
 // A busy server may read its connection late in a session's first seconds and then catch up: the frames of both tracks come
