@@ -116,6 +116,13 @@ constexpr int64_t kLateFloorPpm = 2 * MediaClock::kMaxSlewPpm;
 // apart; a jitter of some hundred milliseconds on one connection, where a late frame holds back those sent after it, brings
 // them in bunches too, but some tens of milliseconds apart on average, and many alone.
 constexpr int64_t kLinkRelease = 75 * kMillisecond;
+// Two tracks of one camera come over one link, whose floor, the least that it delays a frame, is theirs alike: a track whose
+// least delays of its last kPairKept half seconds scatter by more than a calm link's stands on their floor, so that the other
+// stands on the same (PairedFloor). kPairGroups of them show it.
+constexpr size_t kPairKept = 240;
+constexpr size_t kPairGroups = 40;
+constexpr int64_t kPairHeight = kDelayNoise;
+constexpr int64_t kPairMoves = kDelayNoise;
 // A catch-up in the opening: frames that came this long after others, less delayed than they by more than the noise.
 constexpr int64_t kCatchUpSpan = 100 * kMillisecond;
 constexpr int64_t kCatchUpNoise = 20 * kMillisecond;
@@ -2253,7 +2260,9 @@ std::optional<int64_t> MediaClock::PlaceFreely(TTrack& clock, int64_t mediaTime,
     const int64_t lastOnMapping = !lastMedia ? media : shared ? ToShared(clock, basis, *lastMedia, lastTimestamp) : *lastMedia;
     const int64_t spacing = courseEnds ? Scale(clock.regularSpacing, anchor.ratio)
                                        : SpacingOf(clock, basis, media - lastOnMapping, sinceLast, anchor.ratio);
-    const int64_t line = anchor.Line(media);
+    const int64_t floorMove = shared ? 0 : PairedFloor(clock, media);
+    const int64_t line = anchor.Line(media) + floorMove;
+    clock.reanchors |= std::abs(floorMove - std::exchange(clock.floorMove, floorMove)) > kSpreadNoise;
     // Where the line put the last frame and the RTP time since then put this one: a mapping that changed moves the line from the
     // course as a base that moved does.
     std::optional<int64_t> course;
@@ -2572,7 +2581,10 @@ auto MediaClock::Feed(TAnchor& anchor, TTrack& track, int64_t media, int64_t arr
     anchor.lastDelay = anchor.DelayOf(media, arrival);
     anchor.lastArrival = arrival;
     if (own && measures)
+    {
         TakeFloorRate(anchor, track, media, arrival);
+        NotePairing(anchor, media, arrival);
+    }
     return Judgement::Fits;
 }
 
@@ -3418,6 +3430,88 @@ std::optional<int64_t> MediaClock::FloorAt(const TAnchor& anchor, const TTrack& 
     for (const TPoint& group : anchor.floor)
         lowest = std::min(lowest, above(group));
     return lowest + static_cast<int64_t>(slope * static_cast<double>(media));
+}
+
+// The least delay of each half second of the track's media time, against the rate of the sdp, of its last kPairKept half
+// seconds; a pause of the track, or a step back of its media time, begins them again.
+void MediaClock::NotePairing(TAnchor& anchor, int64_t media, int64_t arrival)
+{
+    const int64_t delay = arrival - media;
+    const bool open = anchor.pairGroup.delay != kNoDelay;
+    if (open && (media < anchor.pairGroup.media - kEarlyWindow || media - anchor.pairGroup.media > kLeanPause))
+    {
+        anchor.pairing.clear();
+        anchor.pairGroup = {.delay = kNoDelay};
+        anchor.pairFrames = 0;
+    }
+    else if (open && media / kEarlyWindow <= anchor.pairGroup.media / kEarlyWindow)
+    {
+        if (delay < anchor.pairGroup.delay)
+            anchor.pairGroup = {media, delay};
+        ++anchor.pairFrames;
+        return;
+    }
+    if (anchor.pairGroup.delay != kNoDelay && anchor.pairFrames >= kFloorFrames)
+    {
+        anchor.pairing.push_back(anchor.pairGroup);
+        if (anchor.pairing.size() > kPairKept)
+            anchor.pairing.erase(anchor.pairing.begin());
+    }
+    anchor.pairGroup = {media, delay};
+    anchor.pairFrames = 1;
+}
+
+// Under jitter that scatters the least delays of a track's windows by tens of milliseconds, as 100 to 300 ms of it does on one
+// connection where a late frame holds back those behind it, each track's anchor stands above the floor of its delays by what its
+// windows' least delays lie above it, which depends on how many frames a window holds: the pictures' and the sound's stand apart
+// by tens of milliseconds, though the two come over one link, whose floor is theirs alike. Without reports, a track whose own
+// anchor places it then stands on the lowest line under the least delays of its last half seconds, at the slope of their line:
+// so the two stand on one floor, in step once their rates are right, and a clock off that its windows have not found yet
+// moves along its floor, as it runs. A track alone, or in long blocks (FloorAt), is left as its anchor places it.
+int64_t MediaClock::PairedFloor(const TTrack& track, int64_t media) const
+{
+    const TAnchor& anchor = track.own;
+    const TTrack& other = Other(track);
+    const std::vector<TPoint>& groups = anchor.pairing;
+    const auto releasedApart = [](const TTrack& each) {
+        return each.held && each.own.floorReleases > 0 &&
+               (each.own.lastMedia - each.own.floorFrom) / each.own.floorReleases >= kLinkRelease;
+    };
+    if (!other.IsThere() || !other.own.set || track.report || other.report || track.leastSpacing >= kEarlyWindow ||
+        groups.size() < kPairGroups || anchor.drained || releasedApart(track) || releasedApart(other))
+        return 0;
+    // A clock that changed its rate bends the line of its least delays: the newer half of them, where they leave the slope of
+    // them all by more than twice the slew, measure on.
+    auto from = groups.begin();
+    TLine line = FitLine(from, groups.end());
+    while (groups.end() - from >= static_cast<std::ptrdiff_t>(2 * kPairGroups))
+    {
+        const auto newer = from + (groups.end() - from) / 2;
+        const TLine since = FitLine(newer, groups.end());
+        if (std::abs(since.slope - line.slope) * kMillion <= static_cast<double>(kLateFloorPpm))
+            break;
+        from = newer;
+        line = since;
+    }
+    int64_t lowest = kNoDelay;
+    double sum = 0;
+    for (auto group = from; group != groups.end(); ++group)
+    {
+        const int64_t above = group->delay - static_cast<int64_t>(line.slope * static_cast<double>(group->media));
+        lowest = std::min(lowest, above);
+        sum += static_cast<double>(above);
+    }
+    // A calm link's least delays lie on their floor within a few milliseconds, and move little from one half second to the
+    // next, as those of a clock that changed its rate do, off the line of them all; under such a jitter they move by tens of
+    // milliseconds.
+    int64_t moves = 0;
+    for (auto group = std::next(from); group != groups.end(); ++group)
+        moves += std::abs(group->delay - std::prev(group)->delay);
+    if (sum / static_cast<double>(groups.end() - from) - static_cast<double>(lowest) <= static_cast<double>(kPairHeight) ||
+        moves <= kPairMoves * (groups.end() - from - 1))
+        return 0;
+    const int64_t floor = media + lowest + static_cast<int64_t>(line.slope * static_cast<double>(media));
+    return std::clamp(floor - anchor.Line(media), -kReanchorMost, kReanchorMost);
 }
 
 // What a clock did across a pause of its track is no rate: the groups begin again after it.

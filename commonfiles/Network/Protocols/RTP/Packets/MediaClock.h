@@ -241,6 +241,17 @@
 // A jitter of some hundred milliseconds on one connection, where a late frame holds back those sent after it, brings them in
 // bunches too, and such a track counts as held, but a new bunch comes some tens of milliseconds apart on average, and many
 // frames alone: the groups take its rate all the same.
+// Under such a jitter each track's own anchor, which follows the least delay of its last windows, stands tens of milliseconds
+// above the floor of its delays, by how far the least of a window's frames lies above it: a window of 50 pictures lies higher
+// than one of 100 blocks of sound, so that two tracks of one camera, whose one link has one floor, stand apart by tens of
+// milliseconds although both rates are right. Without reports, a track placed by its own anchor beside the other track stands
+// on the floor of its last two minutes instead (PairedFloor): the lowest line under the least delays of its half seconds, at
+// the slope of their line, so that the two stand on one floor, and a clock off that its anchor has not found yet moves along
+// that floor as it runs. It does where those least delays lie more than 10 ms above that line on average and move by more
+// than that from one half second to the next, as under 100 to 300 ms of jitter; a calm link's, or those under some 60 ms of
+// jitter, lie near their line, and the anchors place the tracks as before; so they do through a link that holds what it is
+// sent. A clock that changed its rate bends that line: the newer half of the half seconds, where their slope leaves that of
+// them all by more than twice the slew, measure on. What the floor moves a track's line by is spread as a re-anchoring is.
 //
 // A track that moves from one anchor to another may be placed back from where it was: as a sound sent late, that its own anchor
 // or its arrival put late, moves back onto the reports. The sound that lies over what was given already is then left out
@@ -510,6 +521,11 @@ private:
         std::vector<TPoint> lean;
         TPoint leanGroup{.delay = kNoDelay};
         int leanFrames = 0;
+        // The least delay of each half second of its last seconds, as they came against the rate of the sdp (arrival less
+        // media time), of every run, and of the open one, with its frames: the floor that the track stands on (PairedFloor).
+        std::vector<TPoint> pairing;
+        TPoint pairGroup{.delay = kNoDelay};
+        int pairFrames = 0;
     };
 
     // A frame whose last packet came at `position` on the connection that orders the tracks.
@@ -682,6 +698,7 @@ private:
         int64_t movedBack = 0;                   // by the move onto another anchor of the frame placed last, that no hold took up
         Basis movedOnto = Basis::Own;            // that anchor
         int64_t lastLine = 0;                    // where its anchor's line put the frame placed last
+        int64_t floorMove = 0;                   // what its floor moved its own anchor's line by, there (PairedFloor)
         int64_t courseSince = 0;                 // the time of its first frame after a pause, from which it keeps a course
         bool courseWaited = false;               // that course began at its first frame, which came in the session's opening
         bool cameLate = false;                   // its first frame came after the session's opening
@@ -849,6 +866,9 @@ private:
     std::optional<TSlopes> RecentSlopes(const TTrack& clock) const;
     static bool FloorAllows(const TAnchor& anchor, double slope, int64_t from);
     static std::optional<int64_t> FloorAt(const TAnchor& anchor, const TTrack& track, int64_t media);
+    static void NotePairing(TAnchor& anchor, int64_t media, int64_t arrival);
+    // What moves the track's own anchor's line at `media` onto the floor of its last seconds, which the other track's shares.
+    int64_t PairedFloor(const TTrack& track, int64_t media) const;
     static std::optional<TLine> EarlyLine(const TAnchor& anchor, size_t& from);
     static std::optional<double> EarlyDrift(const TAnchor& anchor);
     static double EarlyBound(const TAnchor& anchor, size_t from);
