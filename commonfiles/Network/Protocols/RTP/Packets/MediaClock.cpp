@@ -3433,7 +3433,8 @@ std::optional<int64_t> MediaClock::FloorAt(const TAnchor& anchor, const TTrack& 
 }
 
 // The least delay of each half second of the track's media time, against the rate of the sdp, of its last kPairKept half
-// seconds; a pause of the track, or a step back of its media time, begins them again.
+// seconds, and its frames of each half second of the server's time; a pause of the track, or a step back of its media time,
+// begins them again.
 void MediaClock::NotePairing(TAnchor& anchor, int64_t media, int64_t arrival)
 {
     const int64_t delay = arrival - media;
@@ -3443,8 +3444,23 @@ void MediaClock::NotePairing(TAnchor& anchor, int64_t media, int64_t arrival)
         anchor.pairing.clear();
         anchor.pairGroup = {.delay = kNoDelay};
         anchor.pairFrames = 0;
+        anchor.onFloor = false;
+        anchor.arrivalMeans.clear();
+        anchor.arrivalMean = {};
     }
-    else if (open && media / kEarlyWindow <= anchor.pairGroup.media / kEarlyWindow)
+    const int64_t index = arrival / kEarlyWindow;
+    if (index != anchor.arrivalMean.index)
+    {
+        if (anchor.arrivalMean.frames > 0)
+            anchor.arrivalMeans.push_back(anchor.arrivalMean);
+        if (anchor.arrivalMeans.size() > kPairKept)
+            anchor.arrivalMeans.erase(anchor.arrivalMeans.begin());
+        anchor.arrivalMean = {.index = index};
+    }
+    anchor.arrivalMean.media += static_cast<double>(media);
+    anchor.arrivalMean.delay += static_cast<double>(delay);
+    ++anchor.arrivalMean.frames;
+    if (anchor.pairGroup.delay != kNoDelay && media / kEarlyWindow <= anchor.pairGroup.media / kEarlyWindow)
     {
         if (delay < anchor.pairGroup.delay)
             anchor.pairGroup = {media, delay};
@@ -3456,30 +3472,21 @@ void MediaClock::NotePairing(TAnchor& anchor, int64_t media, int64_t arrival)
         anchor.pairing.push_back(anchor.pairGroup);
         if (anchor.pairing.size() > kPairKept)
             anchor.pairing.erase(anchor.pairing.begin());
+        MeasureFloor(anchor);
     }
     anchor.pairGroup = {media, delay};
     anchor.pairFrames = 1;
 }
 
-// Under jitter that scatters the least delays of a track's windows by tens of milliseconds, as 100 to 300 ms of it does on one
-// connection where a late frame holds back those behind it, each track's anchor stands above the floor of its delays by what its
-// windows' least delays lie above it, which depends on how many frames a window holds: the pictures' and the sound's stand apart
-// by tens of milliseconds, though the two come over one link, whose floor is theirs alike. Without reports, a track whose own
-// anchor places it then stands on the lowest line under the least delays of its last half seconds, at the slope of their line:
-// so the two stand on one floor, in step once their rates are right, and a clock off that its windows have not found yet
-// moves along its floor, as it runs. A track alone, or in long blocks (FloorAt), is left as its anchor places it.
-int64_t MediaClock::PairedFloor(const TTrack& track, int64_t media) const
+// The lowest line under the least delays of the track's last half seconds, at the slope of their line, where they lie more than
+// a calm link's above it and move by more than that from one half second to the next, and none lies above it by more than a
+// quarter of a second.
+void MediaClock::MeasureFloor(TAnchor& anchor)
 {
-    const TAnchor& anchor = track.own;
-    const TTrack& other = Other(track);
     const std::vector<TPoint>& groups = anchor.pairing;
-    const auto releasedApart = [](const TTrack& each) {
-        return each.held && each.own.floorReleases > 0 &&
-               (each.own.lastMedia - each.own.floorFrom) / each.own.floorReleases >= kLinkRelease;
-    };
-    if (!other.IsThere() || !other.own.set || track.report || other.report || track.leastSpacing >= kEarlyWindow ||
-        groups.size() < kPairGroups || anchor.drained || releasedApart(track) || releasedApart(other))
-        return 0;
+    anchor.onFloor = false;
+    if (groups.size() < kPairGroups)
+        return;
     // A clock that changed its rate bends the line of its least delays: the newer half of them, where they leave the slope of
     // them all by more than twice the slew, measure on.
     auto from = groups.begin();
@@ -3493,14 +3500,18 @@ int64_t MediaClock::PairedFloor(const TTrack& track, int64_t media) const
         from = newer;
         line = since;
     }
-    int64_t lowest = kNoDelay;
+    int64_t lowest = kNoDelay, highest = INT64_MIN;
     double sum = 0;
     for (auto group = from; group != groups.end(); ++group)
     {
         const int64_t above = group->delay - static_cast<int64_t>(line.slope * static_cast<double>(group->media));
         lowest = std::min(lowest, above);
+        highest = std::max(highest, above);
         sum += static_cast<double>(above);
     }
+    // A server or a link that stood still for longer than a jitter holds a frame tilts their line: the anchor follows it.
+    if (highest - lowest > kJumpLimit)
+        return;
     // A calm link's least delays lie on their floor within a few milliseconds, and move little from one half second to the
     // next, as those of a clock that changed its rate do, off the line of them all; under such a jitter they move by tens of
     // milliseconds.
@@ -3509,8 +3520,61 @@ int64_t MediaClock::PairedFloor(const TTrack& track, int64_t media) const
         moves += std::abs(group->delay - std::prev(group)->delay);
     if (sum / static_cast<double>(groups.end() - from) - static_cast<double>(lowest) <= static_cast<double>(kPairHeight) ||
         moves <= kPairMoves * (groups.end() - from - 1))
+        return;
+    anchor.onFloor = true;
+    anchor.floorSlope = line.slope;
+    anchor.floorLowest = lowest;
+}
+
+std::optional<double> MediaClock::AboveOther(const TAnchor& anchor, const TAnchor& other)
+{
+    const auto above = [](const TAnchor& of, const TArrivalMean& mean) {
+        return (mean.delay - mean.media * of.floorSlope) / mean.frames - static_cast<double>(of.floorLowest);
+    };
+    double sum = 0;
+    size_t count = 0;
+    auto theirs = other.arrivalMeans.begin();
+    for (const TArrivalMean& mine : anchor.arrivalMeans)
+    {
+        while (theirs != other.arrivalMeans.end() && theirs->index < mine.index)
+            ++theirs;
+        if (theirs == other.arrivalMeans.end())
+            break;
+        if (theirs->index == mine.index)
+        {
+            sum += above(anchor, mine) - above(other, *theirs);
+            ++count;
+        }
+    }
+    if (count < kPairGroups)
+        return std::nullopt;
+    return sum / static_cast<double>(count);
+}
+
+// Under jitter that scatters the least delays of a track's windows by tens of milliseconds, as 100 to 300 ms of it does on one
+// connection where a late frame holds back those behind it, each track's anchor stands above the floor of its delays by what its
+// windows' least delays lie above it, which depends on how many frames a window holds: the pictures' and the sound's stand apart
+// by tens of milliseconds, though the two come over one link, whose floor is theirs alike. Without reports, a track whose own
+// anchor places it then stands on the lowest line under the least delays of its last half seconds, at the slope of their line
+// (MeasureFloor), so that a clock off that its windows have not found yet moves along its floor as it runs. The lowest of a
+// track's least delays is a rare draw, which lies above the link's floor by a chance of its own: the frames of both tracks that
+// came in the same half seconds drew the link's delays alike, and what the one's lay above its floor less what the other's did,
+// over those half seconds, is what the one's floor lies below the other's. Each takes half of it, and the two stand on one
+// floor. A track alone, or in long blocks (FloorAt), is left as its anchor places it.
+int64_t MediaClock::PairedFloor(const TTrack& track, int64_t media) const
+{
+    const TAnchor& anchor = track.own;
+    const TTrack& other = Other(track);
+    const auto releasedApart = [](const TTrack& each) {
+        return each.held && each.own.floorReleases > 0 &&
+               (each.own.lastMedia - each.own.floorFrom) / each.own.floorReleases >= kLinkRelease;
+    };
+    if (!anchor.onFloor || !other.IsThere() || !other.own.set || track.report || other.report ||
+        track.leastSpacing >= kEarlyWindow || anchor.drained || releasedApart(track) || releasedApart(other))
         return 0;
-    const int64_t floor = media + lowest + static_cast<int64_t>(line.slope * static_cast<double>(media));
+    int64_t floor = media + anchor.floorLowest + static_cast<int64_t>(anchor.floorSlope * static_cast<double>(media));
+    if (other.own.onFloor && other.leastSpacing < kEarlyWindow)
+        floor += static_cast<int64_t>(AboveOther(anchor, other.own).value_or(0) / 2);
     return std::clamp(floor - anchor.Line(media), -kReanchorMost, kReanchorMost);
 }
 

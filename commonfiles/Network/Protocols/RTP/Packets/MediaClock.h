@@ -416,6 +416,15 @@ private:
         int64_t noise = 0;
     };
 
+    // The frames of a track that came in one half second of the server's time: their media times and delays, summed.
+    struct TArrivalMean
+    {
+        int64_t index = -1;
+        double media = 0;
+        double delay = 0;
+        int frames = 0;
+    };
+
     struct TLine
     {
         double OffBy(const TPoint& point) const;
@@ -526,6 +535,14 @@ private:
         std::vector<TPoint> pairing;
         TPoint pairGroup{.delay = kNoDelay};
         int pairFrames = 0;
+        // The lowest line under them, where they scatter as under a heavy jitter: delay = floorLowest + floorSlope × media.
+        bool onFloor = false;
+        double floorSlope = 0;
+        int64_t floorLowest = 0;
+        // Its frames of each half second of the server's time, of the same last seconds, the oldest first, and the open one:
+        // what they lay above that floor, against what the other track's of the same half seconds did (PairedFloor).
+        std::vector<TArrivalMean> arrivalMeans;
+        TArrivalMean arrivalMean;
     };
 
     // A frame whose last packet came at `position` on the connection that orders the tracks.
@@ -867,6 +884,10 @@ private:
     static bool FloorAllows(const TAnchor& anchor, double slope, int64_t from);
     static std::optional<int64_t> FloorAt(const TAnchor& anchor, const TTrack& track, int64_t media);
     static void NotePairing(TAnchor& anchor, int64_t media, int64_t arrival);
+    static void MeasureFloor(TAnchor& anchor);
+    // What the track's frames of the half seconds that both tracks' frames came in lay above its floor, on average, less what
+    // the other's lay above theirs; nothing where they are too few.
+    static std::optional<double> AboveOther(const TAnchor& anchor, const TAnchor& other);
     // What moves the track's own anchor's line at `media` onto the floor of its last seconds, which the other track's shares.
     int64_t PairedFloor(const TTrack& track, int64_t media) const;
     static std::optional<TLine> EarlyLine(const TAnchor& anchor, size_t& from);
