@@ -3531,8 +3531,9 @@ std::optional<double> MediaClock::AboveOther(const TAnchor& anchor, const TAncho
     const auto above = [](const TAnchor& of, const TArrivalMean& mean) {
         return (mean.delay - mean.media * of.floorSlope) / mean.frames - static_cast<double>(of.floorLowest);
     };
-    double sum = 0;
-    size_t count = 0;
+    // Floors whose slopes are off, as after a change of a clock's rate, drift apart: the line of the differences, at the last of
+    // those half seconds, is how far apart they stand there.
+    std::vector<TPoint> apart;
     auto theirs = other.arrivalMeans.begin();
     for (const TArrivalMean& mine : anchor.arrivalMeans)
     {
@@ -3541,14 +3542,13 @@ std::optional<double> MediaClock::AboveOther(const TAnchor& anchor, const TAncho
         if (theirs == other.arrivalMeans.end())
             break;
         if (theirs->index == mine.index)
-        {
-            sum += above(anchor, mine) - above(other, *theirs);
-            ++count;
-        }
+            apart.push_back({mine.index, std::llround(above(anchor, mine) - above(other, *theirs))});
     }
-    if (count < kPairGroups)
+    if (apart.size() < kPairGroups)
         return std::nullopt;
-    return sum / static_cast<double>(count);
+    const TLine line = FitLine(apart.begin(), apart.end());
+    return static_cast<double>(line.origin.delay) + line.intercept +
+           line.slope * static_cast<double>(apart.back().media - line.origin.media);
 }
 
 // Under jitter that scatters the least delays of a track's windows by tens of milliseconds, as 100 to 300 ms of it does on one

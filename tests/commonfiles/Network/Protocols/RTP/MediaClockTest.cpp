@@ -4796,7 +4796,8 @@ TEST(MediaClock, SaysNoRateNorStepUnderJitterThatTheClockDoesNotShow)
 // the run's groups still bound it from under them all. Clocks 0.3 and 0.5 % fast and slow, of the sound, the pictures or both,
 // with both tracks or one, on RTP-Info or nothing, no reports, eight draws of the jitter, three minutes each: no clock is said
 // twice, every rate said is within what the floor's scatter allows of the clock it names, and more than seven in ten clocks
-// that are off are said.
+// that are off are said. The two tracks stand on the floor that their one link gives both, and in four sessions in five the
+// sound keeps within 20 ms of its pictures from 30 s on, whichever clock is off.
 TEST(MediaClock, TakesTheRateOfAClockOffUnderAJitterThatHoldsBackItsFramesFromTheFloorOfItsDelays)
 {
     struct Clock
@@ -4814,6 +4815,8 @@ TEST(MediaClock, TakesTheRateOfAClockOffUnderAJitterThatHoldsBackItsFramesFromTh
     constexpr double kFigureWithin = 0.0035;
     int offClocks = 0;
     int saidOnce = 0;
+    int sessions = 0; // of both tracks
+    int inStep = 0;   // of those, from 30 s to the end
     for (const int permille : {3, -3, 5, -5})
         for (const int64_t most : {100 * kMs, 200 * kMs, 300 * kMs})
             for (const bool twoSided : {false, true})
@@ -4844,7 +4847,16 @@ TEST(MediaClock, TakesTheRateOfAClockOffUnderAJitterThatHoldsBackItsFramesFromTh
                             };
                             SCOPED_TRACE(pattern.name);
                             const test::LogCapture log(LogLevel::Warning);
-                            Play(pattern);
+                            const Played played = Play(pattern);
+                            if (clock.video && clock.audio)
+                            {
+                                int64_t worst = 0;
+                                for (int64_t at = 30 * kSecond; at < pattern.length - kSecond; at += kSecond / 2)
+                                    if (const std::optional<int64_t> offset = OffsetAt(played, at))
+                                        worst = std::max(worst, std::abs(*offset));
+                                ++sessions;
+                                inStep += worst <= kInStep;
+                            }
                             for (const Track track : {Track::Video, Track::Audio})
                             {
                                 const bool video = track == Track::Video;
@@ -4867,6 +4879,45 @@ TEST(MediaClock, TakesTheRateOfAClockOffUnderAJitterThatHoldsBackItsFramesFromTh
                         }
     // Measured: 1469 of the 1920 clocks that are off; 1016 where such tracks were taken for a held link, and the floor waited.
     EXPECT_GE(saidOnce * 10, offClocks * 7) << saidOnce << " of " << offClocks << " clocks that are off said once";
+    // Measured: 995 of the 1152 sessions of both tracks; 279 where each track stood on its own windows' least delays.
+    EXPECT_GE(inStep * 5, sessions * 4) << inStep << " of " << sessions << " sessions in step from 30 s";
+}
+
+// True clocks under 100 to 300 ms of jitter, one- or two-sided, on the one connection, with nothing to go by (no reports, no
+// RTP-Info), four draws of three minutes each: the least delay of a window of 50 pictures lies higher above the link's floor
+// than one of 100 blocks of sound, and each track's own anchor, which follows it by the slew, stood tens of milliseconds apart
+// from the other's, the pictures climbing by the slew for minutes. Both tracks stand on the floor of their one link: the sound
+// keeps within 20 ms of its pictures from 30 s on, and no step is said.
+TEST(MediaClock, KeepsTrueClocksInStepOnTheFloorOfTheirLinkUnderHeavyJitterWithNothingToGoBy)
+{
+    for (const int64_t most : {100 * kMs, 200 * kMs, 300 * kMs})
+        for (const bool twoSided : {false, true})
+            for (int64_t draw = 0; draw < 4; ++draw)
+            {
+                const Pattern pattern{.name = std::to_string(most / kMs) + " ms " + (twoSided ? "two-sided" : "one-sided") +
+                                              ", draw " + std::to_string(draw),
+                                      .length = 180 * kSecond,
+                                      .delay = [most, twoSided, draw](Track track, int64_t sent) {
+                                          const int64_t at = sent + draw * 7'777'777'777;
+                                          if (!twoSided)
+                                              return DrawnJitter(track, at) * most / (60 * kMs);
+                                          return (DrawnJitter(track, at) + DrawnJitter(track, ~at)) * most / (120 * kMs);
+                                      }};
+                SCOPED_TRACE(pattern.name);
+                const test::LogCapture log(LogLevel::Warning);
+                const Played played = Play(pattern);
+                EXPECT_FALSE(log.Contains("stepped")) << log.Text();
+                for (int64_t at = 30 * kSecond; at < pattern.length - kSecond; at += kSecond / 2)
+                {
+                    const std::optional<int64_t> offset = OffsetAt(played, at);
+                    ASSERT_TRUE(offset) << at / kSecond << " s";
+                    if (std::abs(*offset) > kInStep)
+                    {
+                        ADD_FAILURE() << "the sound " << *offset / kMs << " ms off its pictures at " << at / kMs << " ms";
+                        break;
+                    }
+                }
+            }
 }
 
 // A sender that has just started may pair the clocks of its first report some milliseconds off: a first report of the sound 10
@@ -4989,107 +5040,4 @@ TEST(MediaClock, CarriesTheSoundAtTheRateOfTheOrderOnTheOriginsThroughAHeldLinkW
                     EXPECT_EQ(log.Count("rtsp (warning)"), 0u) << log.Text();
                 }
             }
-}
-
-TEST(MediaClock, DISABLED_ProbeFloors)
-{
-    struct Clock
-    {
-        const char* name;
-        bool videoOff;
-        bool audioOff;
-        bool video;
-        bool audio;
-    };
-    const std::array clocks{Clock{"sound", false, true, true, true}, Clock{"pictures", true, false, true, true},
-                            Clock{"both", true, true, true, true}, Clock{"sound alone", false, true, false, true},
-                            Clock{"pictures alone", true, false, true, false}};
-    int twoTrack = 0, inStep = 0, offClocks = 0, saidOnce = 0, exactSaid = 0, falseRate = 0, steps = 0;
-    std::map<std::string, std::pair<int, int>> byCase;
-    const char* only = std::getenv("PROBE_ONLY");
-    for (const int permille : {3, -3, 5, -5})
-        for (const int64_t most : {100 * kMs, 200 * kMs, 300 * kMs})
-            for (const bool twoSided : {false, true})
-                for (const Origins origins : {Origins::None, Origins::True})
-                    for (const Clock& clock : clocks)
-                        for (int64_t draw = 0; draw < 8; ++draw)
-                        {
-                            if (origins == Origins::True && !(clock.video && clock.audio))
-                                continue;
-                            const double speed = 1 + permille / 1000.0;
-                            Pattern pattern{
-                                .name = std::string(clock.name) + " " + std::to_string(permille) + " per mille, " +
-                                        std::to_string(most / kMs) + " ms " + (twoSided ? "two-sided" : "one-sided") +
-                                        (origins == Origins::True ? ", rtp-info" : "") + ", draw " + std::to_string(draw),
-                                .length = 180 * kSecond,
-                                .delay =
-                                    [most, twoSided, draw](Track track, int64_t sent) {
-                                        const int64_t at = sent + draw * 7'777'777'777;
-                                        if (!twoSided)
-                                            return DrawnJitter(track, at) * most / (60 * kMs);
-                                        return (DrawnJitter(track, at) + DrawnJitter(track, ~at)) * most / (120 * kMs);
-                                    },
-                                .audioSpeed = clock.audioOff ? speed : 1,
-                                .origins = origins,
-                                .videoSpeed = clock.videoOff ? speed : 1};
-                            if (only && pattern.name.find(only) == std::string::npos)
-                                continue;
-                            pattern.sends = [&clock](Track track, int64_t) {
-                                return track == Track::Audio ? clock.audio : clock.video;
-                            };
-                            const test::LogCapture log(LogLevel::Warning);
-                            const Played played = Play(pattern);
-                            steps += log.Contains("stepped");
-                            std::string line = pattern.name + ":";
-                            for (const Track track : {Track::Video, Track::Audio})
-                            {
-                                const bool video = track == Track::Video;
-                                if (!(video ? clock.video : clock.audio))
-                                    continue;
-                                const std::string named = std::string(video ? "video" : "audio") + " track runs at ";
-                                const size_t said = log.Count(named);
-                                const bool off = video ? clock.videoOff : clock.audioOff;
-                                offClocks += off;
-                                saidOnce += off && said == 1;
-                                const double rate = (video ? kVideoRate : kAudioRate) * (off ? speed : 1);
-                                for (size_t at = log.Text().find(named); at != std::string::npos;
-                                     at = log.Text().find(named, at + 1))
-                                {
-                                    const double hz = std::stod(log.Text().substr(at + named.size()));
-                                    exactSaid += off && std::abs(hz / rate - 1) <= 0.0005;
-                                    falseRate += !off;
-                                    line += " " + std::to_string(hz);
-                                }
-                            }
-                            if (clock.video && clock.audio)
-                            {
-                                int64_t worst = 0;
-                                for (int64_t at = 30 * kSecond; at < pattern.length - kSecond; at += kSecond / 2)
-                                    if (const auto offset = OffsetAt(played, at))
-                                        worst = std::max(worst, std::abs(*offset));
-                                ++twoTrack;
-                                inStep += worst <= kInStep;
-                                const std::string key = std::string(clock.name) + " " + std::to_string(most / kMs) +
-                                                        (twoSided ? " two" : " one") + (origins == Origins::True ? " ri" : "");
-                                byCase[key].first += worst <= kInStep;
-                                ++byCase[key].second;
-                                line += " worst " + std::to_string(worst / kMs);
-                            }
-                            if (std::getenv("PROBE_TRACE"))
-                                for (int64_t at = 0; at < pattern.length; at += 5 * kSecond)
-                                {
-                                    const auto v = played.video.lower_bound(at);
-                                    const auto a = played.audio.lower_bound(at);
-                                    std::printf("  %3lld s: video %7.1f audio %7.1f\n", static_cast<long long>(at / kSecond),
-                                                v == played.video.end() ? 0.0 : static_cast<double>(v->second) / kMs,
-                                                a == played.audio.end() ? 0.0 : static_cast<double>(a->second) / kMs);
-                                }
-                            if (std::getenv("PROBE_VERBOSE"))
-                                std::printf("%s\n%s", line.c_str(), std::getenv("PROBE_LOG") ? log.Text().c_str() : "");
-                        }
-    for (const auto& [key, counts] : byCase)
-        std::printf("%-28s %d/%d\n", key.c_str(), counts.first, counts.second);
-    std::printf("in step from 30 s: %d of %d; off clocks said once %d of %d; said within 0.05 %%: %d; false rates %d; "
-                "sessions with steps %d\n",
-                inStep, twoTrack, saidOnce, offClocks, exactSaid, falseRate, steps);
 }
