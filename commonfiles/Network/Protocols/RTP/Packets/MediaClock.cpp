@@ -2758,10 +2758,18 @@ bool MediaClock::CloseWindow(TAnchor& anchor, TTrack& track, bool own)
         anchor.floorRateTaken = false;
         // The rate that it ran at until then is what the windows before the change measured: the rate in use may have been made
         // exact, within the slew, on windows that the change had begun to move.
+        // Under a jitter whose least delays scatter, the windows before a change may lie on a line beyond the slew by chance, or
+        // far from the clock's: where the floor of the run's groups leaves that rate out, the rate said is the floor's, and only
+        // where it leaves every rate within the slew out.
         if (changed && reanchors && held && slopeBefore && !track.saidRate)
         {
             TAnchor before = anchor;
             before.ratio += *slopeBefore;
+            const std::optional<TSlopes> floor =
+                own && anchor.floor.size() >= kFloorGroups ? FloorSlopes(anchor.floor) : std::nullopt;
+            const double slew = static_cast<double>(kMaxSlewPpm) / kMillion;
+            if (floor && floor->scattered && (before.ratio - 1 < floor->least || before.ratio - 1 > floor->most))
+                before.ratio = floor->least > slew || floor->most < -slew ? 1 + floor->likeliest : 1;
             SayRate(before, track, own);
         }
         const int64_t at = points.back().media;

@@ -4887,7 +4887,7 @@ TEST(MediaClock, TakesTheRateOfAClockOffUnderAJitterThatHoldsBackItsFramesFromTh
 // RTP-Info), four draws of three minutes each: the least delay of a window of 50 pictures lies higher above the link's floor
 // than one of 100 blocks of sound, and each track's own anchor, which follows it by the slew, stood tens of milliseconds apart
 // from the other's, the pictures climbing by the slew for minutes. Both tracks stand on the floor of their one link: the sound
-// keeps within 20 ms of its pictures from 30 s on, and no step is said.
+// keeps within 20 ms of its pictures from 30 s on, and nothing is said.
 TEST(MediaClock, KeepsTrueClocksInStepOnTheFloorOfTheirLinkUnderHeavyJitterWithNothingToGoBy)
 {
     for (const int64_t most : {100 * kMs, 200 * kMs, 300 * kMs})
@@ -4906,7 +4906,7 @@ TEST(MediaClock, KeepsTrueClocksInStepOnTheFloorOfTheirLinkUnderHeavyJitterWithN
                 SCOPED_TRACE(pattern.name);
                 const test::LogCapture log(LogLevel::Warning);
                 const Played played = Play(pattern);
-                EXPECT_FALSE(log.Contains("stepped")) << log.Text();
+                EXPECT_EQ(log.Text(), "");
                 for (int64_t at = 30 * kSecond; at < pattern.length - kSecond; at += kSecond / 2)
                 {
                     const std::optional<int64_t> offset = OffsetAt(played, at);
