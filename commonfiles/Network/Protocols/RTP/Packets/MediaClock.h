@@ -248,10 +248,20 @@
 // on the floor of its last two minutes instead (PairedFloor): the lowest line under the least delays of its half seconds, at
 // the slope of their line, so that the two stand on one floor, and a clock off that its anchor has not found yet moves along
 // that floor as it runs. It does where those least delays lie more than 10 ms above that line on average and move by more
-// than that from one half second to the next, as under 100 to 300 ms of jitter; a calm link's, or those under some 60 ms of
-// jitter, lie near their line, and the anchors place the tracks as before; so they do through a link that holds what it is
-// sent. A clock that changed its rate bends that line: the newer half of the half seconds, where their slope leaves that of
-// them all by more than twice the slew, measure on. What the floor moves a track's line by is spread as a re-anchoring is.
+// than that from one half second to the next, as under 100 to 300 ms of jitter, and none lies more than a quarter of a second
+// above it, as a server or a link that stood still puts them; a calm link's, or those under some 60 ms of jitter, lie near
+// their line, and the anchors place the tracks as before; so they do through a link that holds what it is sent. A clock that
+// changed its rate bends that line: the newer half of the half seconds, where their slope leaves that of them all by more
+// than twice the slew, measure on. The lowest least delay of a track is a rare draw, which lies above the link's floor by a
+// chance of its own, some tens of milliseconds apart from the other track's: but the frames of both tracks that came in the
+// same half second of the server's time drew the one link's delays alike, so that what the one's lay above its floor, on
+// average, less what the other's lay above theirs is how far the two floors stand apart. Along the line of that difference
+// over the half seconds that both tracks' frames came in (AboveOther), at the latest of them, each track takes half of it:
+// the two stand on one floor, and floors whose slopes differ, as one whose clock changed its rate, keep together. What the
+// floor moves a track's line by is spread as a re-anchoring is. The rate that a track's windows before a change of its clock
+// measured, which under such a jitter may be a chance line beyond the slew, or far from the clock's, is said only where the
+// floor of the run's groups allows it; else the floor's likeliest rate is said, where its bounds leave every rate within the
+// slew out, and nothing where they do not: a true clock is given no rate.
 //
 // A track that moves from one anchor to another may be placed back from where it was: as a sound sent late, that its own anchor
 // or its arrival put late, moves back onto the reports. The sound that lies over what was given already is then left out
