@@ -116,6 +116,13 @@ constexpr int64_t kLateFloorPpm = 2 * MediaClock::kMaxSlewPpm;
 // apart; a jitter of some hundred milliseconds on one connection, where a late frame holds back those sent after it, brings
 // them in bunches too, but some tens of milliseconds apart on average, and many alone.
 constexpr int64_t kLinkRelease = 75 * kMillisecond;
+// Two tracks of one camera come over one link, whose floor, the least that it delays a frame, is theirs alike: a track whose
+// least delays of its last kPairKept half seconds scatter by more than a calm link's stands on their floor, so that the other
+// stands on the same (PairedFloor). kPairGroups of them show it.
+constexpr size_t kPairKept = 240;
+constexpr size_t kPairGroups = 40;
+constexpr int64_t kPairHeight = kDelayNoise;
+constexpr int64_t kPairMoves = kDelayNoise;
 // A catch-up in the opening: frames that came this long after others, less delayed than they by more than the noise.
 constexpr int64_t kCatchUpSpan = 100 * kMillisecond;
 constexpr int64_t kCatchUpNoise = 20 * kMillisecond;
@@ -2452,7 +2459,9 @@ std::optional<int64_t> MediaClock::PlaceFreely(TTrack& clock, int64_t mediaTime,
     const int64_t lastOnMapping = !lastMedia ? media : shared ? ToShared(clock, basis, *lastMedia, lastTimestamp) : *lastMedia;
     const int64_t spacing = courseEnds ? Scale(clock.regularSpacing, anchor.ratio)
                                        : SpacingOf(clock, basis, media - lastOnMapping, sinceLast, anchor.ratio);
-    const int64_t line = anchor.Line(media);
+    const int64_t floorMove = shared ? 0 : PairedFloor(clock, media);
+    const int64_t line = anchor.Line(media) + floorMove;
+    clock.reanchors |= std::abs(floorMove - std::exchange(clock.floorMove, floorMove)) > kSpreadNoise;
     // Where the line put the last frame and the RTP time since then put this one: a mapping that changed moves the line from the
     // course as a base that moved does.
     std::optional<int64_t> course;
@@ -2775,7 +2784,10 @@ auto MediaClock::Feed(TAnchor& anchor, TTrack& track, int64_t media, int64_t arr
     anchor.lastDelay = anchor.DelayOf(media, arrival);
     anchor.lastArrival = arrival;
     if (own && measures)
+    {
         TakeFloorRate(anchor, track, media, arrival);
+        NotePairing(anchor, media, arrival);
+    }
     return Judgement::Fits;
 }
 
@@ -2956,10 +2968,18 @@ bool MediaClock::CloseWindow(TAnchor& anchor, TTrack& track, bool own)
         anchor.floorRateTaken = false;
         // The rate that it ran at until then is what the windows before the change measured: the rate in use may have been made
         // exact, within the slew, on windows that the change had begun to move.
+        // Under a jitter whose least delays scatter, the windows before a change may lie on a line beyond the slew by chance, or
+        // far from the clock's: where the floor of the run's groups leaves that rate out, the rate said is the floor's, and only
+        // where it leaves every rate within the slew out.
         if (changed && reanchors && held && slopeBefore && !track.saidRate)
         {
             TAnchor before = anchor;
             before.ratio += *slopeBefore;
+            const std::optional<TSlopes> floor =
+                own && anchor.floor.size() >= kFloorGroups ? FloorSlopes(anchor.floor) : std::nullopt;
+            const double slew = static_cast<double>(kMaxSlewPpm) / kMillion;
+            if (floor && floor->scattered && (before.ratio - 1 < floor->least || before.ratio - 1 > floor->most))
+                before.ratio = floor->least > slew || floor->most < -slew ? 1 + floor->likeliest : 1;
             SayRate(before, track, own);
         }
         const int64_t at = points.back().media;
@@ -3642,6 +3662,152 @@ std::optional<int64_t> MediaClock::FloorAt(const TAnchor& anchor, const TTrack& 
     for (const TPoint& group : anchor.floor)
         lowest = std::min(lowest, above(group));
     return lowest + static_cast<int64_t>(slope * static_cast<double>(media));
+}
+
+// The least delay of each half second of the track's media time, against the rate of the sdp, of its last kPairKept half
+// seconds, and its frames of each half second of the server's time; a pause of the track, or a step back of its media time,
+// begins them again.
+void MediaClock::NotePairing(TAnchor& anchor, int64_t media, int64_t arrival)
+{
+    const int64_t delay = arrival - media;
+    const bool open = anchor.pairGroup.delay != kNoDelay;
+    if (open && (media < anchor.pairGroup.media - kEarlyWindow || media - anchor.pairGroup.media > kLeanPause))
+    {
+        anchor.pairing.clear();
+        anchor.pairGroup = {.delay = kNoDelay};
+        anchor.pairFrames = 0;
+        anchor.onFloor = false;
+        anchor.arrivalMeans.clear();
+        anchor.arrivalMean = {};
+    }
+    const int64_t index = arrival / kEarlyWindow;
+    if (index != anchor.arrivalMean.index)
+    {
+        if (anchor.arrivalMean.frames > 0)
+            anchor.arrivalMeans.push_back(anchor.arrivalMean);
+        if (anchor.arrivalMeans.size() > kPairKept)
+            anchor.arrivalMeans.erase(anchor.arrivalMeans.begin());
+        anchor.arrivalMean = {.index = index};
+    }
+    anchor.arrivalMean.media += static_cast<double>(media);
+    anchor.arrivalMean.delay += static_cast<double>(delay);
+    ++anchor.arrivalMean.frames;
+    if (anchor.pairGroup.delay != kNoDelay && media / kEarlyWindow <= anchor.pairGroup.media / kEarlyWindow)
+    {
+        if (delay < anchor.pairGroup.delay)
+            anchor.pairGroup = {media, delay};
+        ++anchor.pairFrames;
+        return;
+    }
+    if (anchor.pairGroup.delay != kNoDelay && anchor.pairFrames >= kFloorFrames)
+    {
+        anchor.pairing.push_back(anchor.pairGroup);
+        if (anchor.pairing.size() > kPairKept)
+            anchor.pairing.erase(anchor.pairing.begin());
+        MeasureFloor(anchor);
+    }
+    anchor.pairGroup = {media, delay};
+    anchor.pairFrames = 1;
+}
+
+// The lowest line under the least delays of the track's last half seconds, at the slope of their line, where they lie more than
+// a calm link's above it and move by more than that from one half second to the next, and none lies above it by more than a
+// quarter of a second.
+void MediaClock::MeasureFloor(TAnchor& anchor)
+{
+    const std::vector<TPoint>& groups = anchor.pairing;
+    anchor.onFloor = false;
+    if (groups.size() < kPairGroups)
+        return;
+    // A clock that changed its rate bends the line of its least delays: the newer half of them, where they leave the slope of
+    // them all by more than twice the slew, measure on.
+    auto from = groups.begin();
+    TLine line = FitLine(from, groups.end());
+    while (groups.end() - from >= static_cast<std::ptrdiff_t>(2 * kPairGroups))
+    {
+        const auto newer = from + (groups.end() - from) / 2;
+        const TLine since = FitLine(newer, groups.end());
+        if (std::abs(since.slope - line.slope) * kMillion <= static_cast<double>(kLateFloorPpm))
+            break;
+        from = newer;
+        line = since;
+    }
+    int64_t lowest = kNoDelay, highest = INT64_MIN;
+    double sum = 0;
+    for (auto group = from; group != groups.end(); ++group)
+    {
+        const int64_t above = group->delay - static_cast<int64_t>(line.slope * static_cast<double>(group->media));
+        lowest = std::min(lowest, above);
+        highest = std::max(highest, above);
+        sum += static_cast<double>(above);
+    }
+    // A server or a link that stood still for longer than a jitter holds a frame tilts their line: the anchor follows it.
+    if (highest - lowest > kJumpLimit)
+        return;
+    // A calm link's least delays lie on their floor within a few milliseconds, and move little from one half second to the
+    // next, as those of a clock that changed its rate do, off the line of them all; under such a jitter they move by tens of
+    // milliseconds.
+    int64_t moves = 0;
+    for (auto group = std::next(from); group != groups.end(); ++group)
+        moves += std::abs(group->delay - std::prev(group)->delay);
+    if (sum / static_cast<double>(groups.end() - from) - static_cast<double>(lowest) <= static_cast<double>(kPairHeight) ||
+        moves <= kPairMoves * (groups.end() - from - 1))
+        return;
+    anchor.onFloor = true;
+    anchor.floorSlope = line.slope;
+    anchor.floorLowest = lowest;
+}
+
+std::optional<double> MediaClock::AboveOther(const TAnchor& anchor, const TAnchor& other)
+{
+    const auto above = [](const TAnchor& of, const TArrivalMean& mean) {
+        return (mean.delay - mean.media * of.floorSlope) / mean.frames - static_cast<double>(of.floorLowest);
+    };
+    // Floors whose slopes are off, as after a change of a clock's rate, drift apart: the line of the differences, at the last of
+    // those half seconds, is how far apart they stand there.
+    std::vector<TPoint> apart;
+    auto theirs = other.arrivalMeans.begin();
+    for (const TArrivalMean& mine : anchor.arrivalMeans)
+    {
+        while (theirs != other.arrivalMeans.end() && theirs->index < mine.index)
+            ++theirs;
+        if (theirs == other.arrivalMeans.end())
+            break;
+        if (theirs->index == mine.index)
+            apart.push_back({mine.index, std::llround(above(anchor, mine) - above(other, *theirs))});
+    }
+    if (apart.size() < kPairGroups)
+        return std::nullopt;
+    const TLine line = FitLine(apart.begin(), apart.end());
+    return static_cast<double>(line.origin.delay) + line.intercept +
+           line.slope * static_cast<double>(apart.back().media - line.origin.media);
+}
+
+// Under jitter that scatters the least delays of a track's windows by tens of milliseconds, as 100 to 300 ms of it does on one
+// connection where a late frame holds back those behind it, each track's anchor stands above the floor of its delays by what its
+// windows' least delays lie above it, which depends on how many frames a window holds: the pictures' and the sound's stand apart
+// by tens of milliseconds, though the two come over one link, whose floor is theirs alike. Without reports, a track whose own
+// anchor places it then stands on the lowest line under the least delays of its last half seconds, at the slope of their line
+// (MeasureFloor), so that a clock off that its windows have not found yet moves along its floor as it runs. The lowest of a
+// track's least delays is a rare draw, which lies above the link's floor by a chance of its own: the frames of both tracks that
+// came in the same half seconds drew the link's delays alike, and what the one's lay above its floor less what the other's did,
+// over those half seconds, is what the one's floor lies below the other's. Each takes half of it, and the two stand on one
+// floor. A track alone, or in long blocks (FloorAt), is left as its anchor places it.
+int64_t MediaClock::PairedFloor(const TTrack& track, int64_t media) const
+{
+    const TAnchor& anchor = track.own;
+    const TTrack& other = Other(track);
+    const auto releasedApart = [](const TTrack& each) {
+        return each.held && each.own.floorReleases > 0 &&
+               (each.own.lastMedia - each.own.floorFrom) / each.own.floorReleases >= kLinkRelease;
+    };
+    if (!anchor.onFloor || !other.IsThere() || !other.own.set || track.report || other.report ||
+        track.leastSpacing >= kEarlyWindow || anchor.drained || releasedApart(track) || releasedApart(other))
+        return 0;
+    int64_t floor = media + anchor.floorLowest + static_cast<int64_t>(anchor.floorSlope * static_cast<double>(media));
+    if (other.own.onFloor && other.leastSpacing < kEarlyWindow)
+        floor += static_cast<int64_t>(AboveOther(anchor, other.own).value_or(0) / 2);
+    return std::clamp(floor - anchor.Line(media), -kReanchorMost, kReanchorMost);
 }
 
 // What a clock did across a pause of its track is no rate: the groups begin again after it.

@@ -275,6 +275,27 @@
 // A jitter of some hundred milliseconds on one connection, where a late frame holds back those sent after it, brings them in
 // bunches too, and such a track counts as held, but a new bunch comes some tens of milliseconds apart on average, and many
 // frames alone: the groups take its rate all the same.
+// Under such a jitter each track's own anchor, which follows the least delay of its last windows, stands tens of milliseconds
+// above the floor of its delays, by how far the least of a window's frames lies above it: a window of 50 pictures lies higher
+// than one of 100 blocks of sound, so that two tracks of one camera, whose one link has one floor, stand apart by tens of
+// milliseconds although both rates are right. Without reports, a track placed by its own anchor beside the other track stands
+// on the floor of its last two minutes instead (PairedFloor): the lowest line under the least delays of its half seconds, at
+// the slope of their line, so that the two stand on one floor, and a clock off that its anchor has not found yet moves along
+// that floor as it runs. It does where those least delays lie more than 10 ms above that line on average and move by more
+// than that from one half second to the next, as under 100 to 300 ms of jitter, and none lies more than a quarter of a second
+// above it, as a server or a link that stood still puts them; a calm link's, or those under some 60 ms of jitter, lie near
+// their line, and the anchors place the tracks as before; so they do through a link that holds what it is sent. A clock that
+// changed its rate bends that line: the newer half of the half seconds, where their slope leaves that of them all by more
+// than twice the slew, measure on. The lowest least delay of a track is a rare draw, which lies above the link's floor by a
+// chance of its own, some tens of milliseconds apart from the other track's: but the frames of both tracks that came in the
+// same half second of the server's time drew the one link's delays alike, so that what the one's lay above its floor, on
+// average, less what the other's lay above theirs is how far the two floors stand apart. Along the line of that difference
+// over the half seconds that both tracks' frames came in (AboveOther), at the latest of them, each track takes half of it:
+// the two stand on one floor, and floors whose slopes differ, as one whose clock changed its rate, keep together. What the
+// floor moves a track's line by is spread as a re-anchoring is. The rate that a track's windows before a change of its clock
+// measured, which under such a jitter may be a chance line beyond the slew, or far from the clock's, is said only where the
+// floor of the run's groups allows it; else the floor's likeliest rate is said, where its bounds leave every rate within the
+// slew out, and nothing where they do not: a true clock is given no rate.
 //
 // A track that moves from one anchor to another may be placed back from where it was: as a sound sent late, that its own anchor
 // or its arrival put late, moves back onto the reports. The sound that lies over what was given already is then left out
@@ -443,6 +464,15 @@ private:
         int64_t noise = 0;
     };
 
+    // The frames of a track that came in one half second of the server's time: their media times and delays, summed.
+    struct TArrivalMean
+    {
+        int64_t index = -1;
+        double media = 0;
+        double delay = 0;
+        int frames = 0;
+    };
+
     struct TLine
     {
         double OffBy(const TPoint& point) const;
@@ -548,6 +578,19 @@ private:
         std::vector<TPoint> lean;
         TPoint leanGroup{.delay = kNoDelay};
         int leanFrames = 0;
+        // The least delay of each half second of its last seconds, as they came against the rate of the sdp (arrival less
+        // media time), of every run, and of the open one, with its frames: the floor that the track stands on (PairedFloor).
+        std::vector<TPoint> pairing;
+        TPoint pairGroup{.delay = kNoDelay};
+        int pairFrames = 0;
+        // The lowest line under them, where they scatter as under a heavy jitter: delay = floorLowest + floorSlope × media.
+        bool onFloor = false;
+        double floorSlope = 0;
+        int64_t floorLowest = 0;
+        // Its frames of each half second of the server's time, of the same last seconds, the oldest first, and the open one:
+        // what they lay above that floor, against what the other track's of the same half seconds did (PairedFloor).
+        std::vector<TArrivalMean> arrivalMeans;
+        TArrivalMean arrivalMean;
     };
 
     // A frame whose last packet came at `position` on the connection that orders the tracks.
@@ -736,6 +779,7 @@ private:
         int64_t movedBack = 0;                   // by the move onto another anchor of the frame placed last, that no hold took up
         Basis movedOnto = Basis::Own;            // that anchor
         int64_t lastLine = 0;                    // where its anchor's line put the frame placed last
+        int64_t floorMove = 0;                   // what its floor moved its own anchor's line by, there (PairedFloor)
         int64_t courseSince = 0;                 // the time of its first frame after a pause, from which it keeps a course
         bool courseWaited = false;               // that course began at its first frame, which came in the session's opening
         bool cameLate = false;                   // its first frame came after the session's opening
@@ -914,6 +958,13 @@ private:
     std::optional<TSlopes> RecentSlopes(const TTrack& clock) const;
     static bool FloorAllows(const TAnchor& anchor, double slope, int64_t from);
     static std::optional<int64_t> FloorAt(const TAnchor& anchor, const TTrack& track, int64_t media);
+    static void NotePairing(TAnchor& anchor, int64_t media, int64_t arrival);
+    static void MeasureFloor(TAnchor& anchor);
+    // What the track's frames of the half seconds that both tracks' frames came in lay above its floor, on average, less what
+    // the other's lay above theirs; nothing where they are too few.
+    static std::optional<double> AboveOther(const TAnchor& anchor, const TAnchor& other);
+    // What moves the track's own anchor's line at `media` onto the floor of its last seconds, which the other track's shares.
+    int64_t PairedFloor(const TTrack& track, int64_t media) const;
     static std::optional<TLine> EarlyLine(const TAnchor& anchor, size_t& from);
     static std::optional<double> EarlyDrift(const TAnchor& anchor);
     static double EarlyBound(const TAnchor& anchor, size_t from);

@@ -4962,7 +4962,8 @@ TEST(MediaClock, SaysNoRateNorStepUnderJitterThatTheClockDoesNotShow)
 // the run's groups still bound it from under them all. Clocks 0.3 and 0.5 % fast and slow, of the sound, the pictures or both,
 // with both tracks or one, on RTP-Info or nothing, no reports, eight draws of the jitter, three minutes each: no clock is said
 // twice, every rate said is within what the floor's scatter allows of the clock it names, and more than seven in ten clocks
-// that are off are said.
+// that are off are said. The two tracks stand on the floor that their one link gives both, and in four sessions in five the
+// sound keeps within 20 ms of its pictures from 30 s on, whichever clock is off.
 TEST(MediaClock, TakesTheRateOfAClockOffUnderAJitterThatHoldsBackItsFramesFromTheFloorOfItsDelays)
 {
     struct Clock
@@ -4980,6 +4981,8 @@ TEST(MediaClock, TakesTheRateOfAClockOffUnderAJitterThatHoldsBackItsFramesFromTh
     constexpr double kFigureWithin = 0.0035;
     int offClocks = 0;
     int saidOnce = 0;
+    int sessions = 0; // of both tracks
+    int inStep = 0;   // of those, from 30 s to the end
     for (const int permille : {3, -3, 5, -5})
         for (const int64_t most : {100 * kMs, 200 * kMs, 300 * kMs})
             for (const bool twoSided : {false, true})
@@ -5010,7 +5013,16 @@ TEST(MediaClock, TakesTheRateOfAClockOffUnderAJitterThatHoldsBackItsFramesFromTh
                             };
                             SCOPED_TRACE(pattern.name);
                             const test::LogCapture log(LogLevel::Warning);
-                            Play(pattern);
+                            const Played played = Play(pattern);
+                            if (clock.video && clock.audio)
+                            {
+                                int64_t worst = 0;
+                                for (int64_t at = 30 * kSecond; at < pattern.length - kSecond; at += kSecond / 2)
+                                    if (const std::optional<int64_t> offset = OffsetAt(played, at))
+                                        worst = std::max(worst, std::abs(*offset));
+                                ++sessions;
+                                inStep += worst <= kInStep;
+                            }
                             for (const Track track : {Track::Video, Track::Audio})
                             {
                                 const bool video = track == Track::Video;
@@ -5033,6 +5045,45 @@ TEST(MediaClock, TakesTheRateOfAClockOffUnderAJitterThatHoldsBackItsFramesFromTh
                         }
     // Measured: 1469 of the 1920 clocks that are off; 1016 where such tracks were taken for a held link, and the floor waited.
     EXPECT_GE(saidOnce * 10, offClocks * 7) << saidOnce << " of " << offClocks << " clocks that are off said once";
+    // Measured: 995 of the 1152 sessions of both tracks; 279 where each track stood on its own windows' least delays.
+    EXPECT_GE(inStep * 5, sessions * 4) << inStep << " of " << sessions << " sessions in step from 30 s";
+}
+
+// True clocks under 100 to 300 ms of jitter, one- or two-sided, on the one connection, with nothing to go by (no reports, no
+// RTP-Info), four draws of three minutes each: the least delay of a window of 50 pictures lies higher above the link's floor
+// than one of 100 blocks of sound, and each track's own anchor, which follows it by the slew, stood tens of milliseconds apart
+// from the other's, the pictures climbing by the slew for minutes. Both tracks stand on the floor of their one link: the sound
+// keeps within 20 ms of its pictures from 30 s on, and nothing is said.
+TEST(MediaClock, KeepsTrueClocksInStepOnTheFloorOfTheirLinkUnderHeavyJitterWithNothingToGoBy)
+{
+    for (const int64_t most : {100 * kMs, 200 * kMs, 300 * kMs})
+        for (const bool twoSided : {false, true})
+            for (int64_t draw = 0; draw < 4; ++draw)
+            {
+                const Pattern pattern{.name = std::to_string(most / kMs) + " ms " + (twoSided ? "two-sided" : "one-sided") +
+                                              ", draw " + std::to_string(draw),
+                                      .length = 180 * kSecond,
+                                      .delay = [most, twoSided, draw](Track track, int64_t sent) {
+                                          const int64_t at = sent + draw * 7'777'777'777;
+                                          if (!twoSided)
+                                              return DrawnJitter(track, at) * most / (60 * kMs);
+                                          return (DrawnJitter(track, at) + DrawnJitter(track, ~at)) * most / (120 * kMs);
+                                      }};
+                SCOPED_TRACE(pattern.name);
+                const test::LogCapture log(LogLevel::Warning);
+                const Played played = Play(pattern);
+                EXPECT_EQ(log.Text(), "");
+                for (int64_t at = 30 * kSecond; at < pattern.length - kSecond; at += kSecond / 2)
+                {
+                    const std::optional<int64_t> offset = OffsetAt(played, at);
+                    ASSERT_TRUE(offset) << at / kSecond << " s";
+                    if (std::abs(*offset) > kInStep)
+                    {
+                        ADD_FAILURE() << "the sound " << *offset / kMs << " ms off its pictures at " << at / kMs << " ms";
+                        break;
+                    }
+                }
+            }
 }
 
 // A sender that has just started may pair the clocks of its first report some milliseconds off: a first report of the sound 10
