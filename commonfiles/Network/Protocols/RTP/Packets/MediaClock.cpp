@@ -84,6 +84,9 @@ constexpr int64_t kLateReport = kSecond;
 constexpr int64_t kRestartNoise = 20 * kMillisecond;
 // How much later than its first frame's arrival put it a new source's first report may place it (PlacesRestart).
 constexpr int64_t kRestartLate = kSecond;
+// How long a new source's frames that await its first report are kept from the shared anchor: beyond two of the 5 s that a
+// sender's reports are apart (RFC 3550 6.2), they are all that the anchor has of the track.
+constexpr int64_t kRestartUnreported = 12 * kSecond;
 // The short windows of a run's first seconds: their least delays lie on a line within kEarlyNoise, and a line that leaves the
 // slew by more than twice that shows a rate that the slew cannot follow, if a clock can run at it.
 constexpr int64_t kEarlyWindow = kSecond / 2;
@@ -1700,6 +1703,10 @@ void MediaClock::Observe(Track track, int64_t mediaTime, uint32_t rtpTimestamp, 
         m_shared.windowSum = 0;
     }
     clock.observedRate = LineRate(clock, basis);
+    // A new source's frames lie where their arrival put them until its first report places them, on no wall time of the
+    // reports: for a while, they give the shared anchor no delay to follow, and it holds its line.
+    if (basis == Basis::Reports && clock.restart && clock.stepByArrival && arrival - clock.restart->arrival < kRestartUnreported)
+        return;
     // On the origins each track's own anchor finds its rate and its steps; the shared one only follows the least delay.
     const bool measures = basis == Basis::Reports;
     const Judgement sharedJudgement = Judge(m_shared, clock, false, shared, arrival);
@@ -1838,7 +1845,17 @@ void MediaClock::FollowNewSource(TTrack& clock, int64_t mediaTime, uint32_t rtpT
     clock.stretchStart.reset();
     clock.stepByArrival = true;
     clock.stepArrival.reset();
-    clock.restart = TRestart{.placed = placed, .placedTicks = beyondTicks, .most = beyond, .left = anchor.lastMedia};
+    // The origins name RTP times of the source left, and say nothing of where the new source's reports lie: they no longer date
+    // the track's reports, nor give its rate. Its frames lie where their arrival put them, not by the mapping of before, which
+    // the track's own anchor measured its rate on: its floor and its windows measure again from here, or the guess of the new
+    // source's place would read as a rate against the delays of before.
+    clock.origin.reset();
+    clock.originRate = 0;
+    ForgetFloor(clock.own);
+    clock.own.points.clear();
+    clock.own.lateWindows = 0;
+    clock.restart =
+        TRestart{.placed = placed, .placedTicks = beyondTicks, .most = beyond, .left = anchor.lastMedia, .arrival = arrival};
     if (paused)
     {
         clock.stepArrival = arrival;

@@ -74,8 +74,15 @@
 // as the first of them is placed, once the old source's frames that still wait have their places on the line of before: that
 // frame begins a course of its own where the report puts it, no less than a spacing after the track's last frame. So a pause
 // that the sender made as it restarted is kept, in step with the other track, and nothing is said by the clock: the client says
-// the restart. With no reports the arrivals are all there is; a pause that they show is kept, and one within their jitter is
-// closed. A sender that keeps its SSRC and its count and moves its RTP times stepped its clock.
+// the restart. What was known of the source left says nothing of the new one: the origins name RTP times of the sources that
+// they came with, and neither date the new source's reports nor give its rate; the track's own anchor measures its rate from the
+// new source's first frame on, since that frame's place is a guess that the delays of before would read as a rate; and until
+// its first report the new source's frames, which lie where their arrival put them and on no wall time of the reports, give the
+// shared anchor no delay to follow, which holds its line meanwhile (for kRestartUnreported at most: a new source that never
+// reports is followed by its arrivals then). So once each track has a report of its new source, both lie where their reports
+// put them, whatever the order in which their packets and reports came. With no reports the arrivals are all there is; a pause
+// that they show is kept, and one within their jitter is closed. A sender that keeps its SSRC and its count and moves its RTP
+// times stepped its clock.
 //
 // While every track has had a sender report, the tracks share one anchor, on the source's wall clock that the reports give
 // (RFC 3550 6.4.1), so that they are in step as the source took them, whatever the delays of each. Before that, where the source
@@ -730,6 +737,7 @@ private:
         int64_t placedTicks = 0;
         int64_t most = 0;
         int64_t left = 0;
+        int64_t arrival = 0; // of the new source's first frame
     };
 
     struct TOpeningFrame

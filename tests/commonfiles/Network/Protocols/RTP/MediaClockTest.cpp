@@ -2753,6 +2753,7 @@ struct RestartPattern
     bool expectOvertaking = false; // the receivers wait for packets that others overtook, as the client's over UDP do
     int64_t jitter = 17 * kMs;
     int64_t burst = 0;
+    bool shuffled = false; // over UDP, each packet up to `jitter` late at random, overtaking others; the reports come at once
 };
 
 struct Source
@@ -2868,7 +2869,7 @@ RestartPlay PlayRestarts(const RestartPattern& pattern)
         }
     }
     std::ranges::stable_sort(sent, {}, &Sent::taken);
-    for (const Restart& restart : pattern.overUdp ? pattern.restarts : std::vector<Restart>{})
+    for (const Restart& restart : pattern.overUdp && !pattern.shuffled ? pattern.restarts : std::vector<Restart>{})
         for (const Track track : {Track::Video, Track::Audio})
         {
             const auto ofTrack = [track](const Sent& each) { return each.track == track; };
@@ -2948,17 +2949,38 @@ RestartPlay PlayRestarts(const RestartPattern& pattern)
         }
     };
     int64_t lastArrival = 0;
-    for (Sent& each : sent)
+    std::vector<int64_t> arrivals;
+    if (pattern.shuffled)
     {
+        std::minstd_rand late(pattern.restarts.front().at / kMs);
+        std::vector<std::pair<int64_t, size_t>> order;
+        for (size_t at = 0; at < sent.size(); ++at)
+            order.emplace_back(kArrivalStart + sent[at].taken + kBaseDelay +
+                                   static_cast<int64_t>(late() % static_cast<uint64_t>(pattern.jitter / kMs * 1000)) * kMs / 1000,
+                               at);
+        std::ranges::stable_sort(order);
+        std::vector<Sent> reordered;
+        for (const auto& [arrival, at] : order)
+        {
+            reordered.push_back(std::move(sent[at]));
+            arrivals.push_back(arrival);
+        }
+        sent = std::move(reordered);
+    }
+    for (size_t at = 0; at < sent.size(); ++at)
+    {
+        Sent& each = sent[at];
         const auto index = static_cast<size_t>(each.track);
         const int64_t sentAt = kArrivalStart + each.taken + kBaseDelay + (each.taken / kMs * 7919) % (pattern.jitter / kMs) * kMs;
-        const int64_t arrival = each.overtaken  ? lastArrival + kMs
-                                : pattern.burst ? std::max(lastArrival, (sentAt / pattern.burst + 1) * pattern.burst)
-                                                : sentAt;
+        const int64_t arrival = pattern.shuffled ? arrivals[at]
+                                : each.overtaken ? lastArrival + kMs
+                                : pattern.burst  ? std::max(lastArrival, (sentAt / pattern.burst + 1) * pattern.burst)
+                                                 : sentAt;
         lastArrival = arrival;
         // A report comes with the frames taken at its instant, each track's every 5 s, the sound's half a second after the
         // pictures'.
-        for (; pattern.reports && nextReport <= each.taken; nextReport += kSecond / 2)
+        const int64_t reportsUpTo = pattern.shuffled ? arrival - kArrivalStart - kBaseDelay : each.taken;
+        for (; pattern.reports && nextReport <= reportsUpTo; nextReport += kSecond / 2)
         {
             const int64_t phase = (nextReport - 2 * kSecond) % (5 * kSecond);
             if (phase != 0 && phase != kSecond / 2)
@@ -2982,7 +3004,7 @@ RestartPlay PlayRestarts(const RestartPattern& pattern)
                 reportedBeforeFirst[index] = source;
                 report(each.track, restartsOf(each.track, restart.at), restart.at - restart.pause / 2);
             }
-        heard[index] = restartsOf(each.track, each.taken);
+        heard[index] = std::max(heard[index].value_or(0), restartsOf(each.track, each.taken));
         ++position;
         feeds[index].sentAt[each.packet.timestamp] = each.taken;
         receivers[index].Push(each.packet, arrival, pattern.overUdp ? 0 : position);
@@ -3288,6 +3310,71 @@ TEST(MediaClock, KeepsThePauseOfASenderThatStartsAgain)
         EXPECT_EQ(log.Count("left out"), 0u) << log.Text();
         EXPECT_EQ(log.Count("runs at"), 0u) << log.Text();
         EXPECT_EQ(log.Count("stepped"), row.stepped ? 1u : 0u) << log.Text();
+    }
+}
+
+// Over UDP a sender's packets overtake each other, those of the source left and of the new one too. Until a track's new source
+// has a report, its arrivals are all that places it; once each track has one, both tracks lie where their true reports put
+// them, in step as the sender took them, whatever the order of packets and reports, whatever pause the restart made, and
+// nothing is said by the clock. A report of one source is never taken with the mapping of another: the origins, the rate
+// that the track's own anchor measured and the reports of the source left say nothing of the new one.
+TEST(MediaClock, PutsASenderThatStartsAgainOverUdpWhereItsReportsPutIt)
+{
+    constexpr int64_t kAfterReports = 3 * kMs;
+    constexpr int64_t kSettled = 7 * kSecond; // after the restart: each track's first report of the new source has come
+    struct Tracks
+    {
+        std::string name;
+        bool video = true;
+        bool audio = true;
+    };
+    std::vector<RestartPattern> patterns;
+    for (const int64_t jitter : {20 * kMs, 50 * kMs, 100 * kMs})
+        for (const Tracks& tracks :
+             {Tracks{"both"}, Tracks{"the pictures alone", true, false}, Tracks{"the sound alone", false, true}})
+            for (const bool first : {false, true})
+                for (const int64_t pause : {int64_t{0}, 100 * kMs})
+                    for (const int64_t at : {8'146 * kMs, 10'146 * kMs, 10'405 * kMs, 13'290 * kMs, 14'586 * kMs, 17'100 * kMs})
+                        patterns.push_back({.name = tracks.name + ", jitter " + std::to_string(jitter / kMs) + " ms, pause " +
+                                                    std::to_string(pause / kMs) + " ms" + (first ? ", report first" : "") +
+                                                    ", at " + std::to_string(at / kMs) + " ms",
+                                            .restarts = {{.at = at,
+                                                          .video = tracks.video,
+                                                          .audio = tracks.audio,
+                                                          .pause = pause,
+                                                          .reportBeforeFirst = first}},
+                                            .overUdp = true,
+                                            .expectOvertaking = true,
+                                            .jitter = jitter,
+                                            .shuffled = true});
+    for (const RestartPattern& pattern : patterns)
+    {
+        SCOPED_TRACE(pattern.name);
+        const Restart& restart = pattern.restarts.front();
+        const test::LogCapture log(LogLevel::Info);
+        const RestartPlay played = PlayRestarts(pattern);
+        EXPECT_EQ(played.restarts, size_t{restart.video} + size_t{restart.audio});
+        // Where each track lies against where it lay before the restart.
+        for (const auto& [name, late, taken] : {std::tuple("pictures", &played.picturesLate, &played.picturesTaken),
+                                                std::tuple("sound", &played.soundLate, &played.soundTaken)})
+        {
+            std::vector<int64_t> before;
+            for (size_t each = 0; each < late->size(); ++each)
+                if ((*taken)[each] >= 5 * kSecond && (*taken)[each] < restart.at - restart.pause)
+                    before.push_back((*late)[each]);
+            ASSERT_FALSE(before.empty());
+            std::ranges::sort(before);
+            const int64_t was = before[before.size() / 2];
+            int64_t worst = 0;
+            for (size_t each = 0; each < late->size(); ++each)
+                if (const int64_t off = (*late)[each] - was;
+                    (*taken)[each] >= restart.at + kSettled && std::abs(off) > std::abs(worst))
+                    worst = off;
+            EXPECT_LE(std::abs(worst), kAfterReports) << name << " " << static_cast<double>(worst) / kMs << " ms off";
+        }
+        EXPECT_EQ(log.Count("jump by"), 0u) << log.Text();
+        EXPECT_EQ(log.Count("runs at"), 0u) << log.Text();
+        EXPECT_EQ(log.Count("stepped"), 0u) << log.Text();
     }
 }
 
