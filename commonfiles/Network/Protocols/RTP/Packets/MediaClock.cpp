@@ -863,10 +863,12 @@ void MediaClock::NoteRecent(TTrack& clock, int64_t media, int64_t arrival)
 void MediaClock::FollowReportLean(TTrack& clock, int64_t media, uint32_t rtpTimestamp, int64_t arrival) const
 {
     TReportLean& lean = clock.reportLean;
-    // A step of the clock or a new source moves its arrivals against its media time at once, and no clock's rate does.
+    // A step of the clock or a new source moves its arrivals against its media time at once, and no clock's rate does; and a new
+    // source lies where its arrivals guessed until its first report places it, which may come seconds later (kRestartUnreported).
     const bool follows = clock.report && GetBasis() == Basis::Reports && !std::ranges::any_of(m_tracks, &TTrack::held) &&
                          clock.leastSpacing < kWindow / 2 && !clock.restart && !clock.stepArrival && !clock.startsAgain &&
-                         (!clock.shiftBeforeStep || media - clock.steppedAt >= kLateReport);
+                         (!clock.shiftBeforeStep || media - clock.steppedAt >= kLateReport) &&
+                         (clock.steppedAt == 0 || media - clock.steppedAt >= kRestartUnreported);
     if (!follows)
     {
         lean = {};
