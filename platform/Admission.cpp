@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 namespace platform
 {
@@ -54,6 +55,29 @@ std::string AddressGroup(std::string_view address)
     char prefix[INET6_ADDRSTRLEN] = {};
     inet_ntop(AF_INET6, &bytes, prefix, sizeof prefix);
     return std::string(prefix) + "/64";
+}
+
+AdmissionRule::Judgement AdmissionRule::JudgeSeats(std::string_view group, std::span<const Seat> seats, int64_t nowMs)
+{
+    size_t unprovenFromGroup = 0;
+    std::vector<Occupant> occupants;
+    std::vector<size_t> seatOf;
+    for (size_t index = 0; index < seats.size(); ++index)
+    {
+        const Seat& seat = seats[index];
+        unprovenFromGroup += !seat.proven && seat.group == group ? 1 : 0;
+        if (!seat.mayGiveWay && seat.proven)
+            continue;
+        occupants.push_back({.group = seat.group,
+                             .quietSinceMs = seat.quietSinceMs,
+                             .waitingForTurn = seat.waitingForTurn,
+                             .proven = seat.proven});
+        seatOf.push_back(index);
+    }
+    Judgement judgement = Judge(group, seats.size(), unprovenFromGroup, occupants, nowMs);
+    if (judgement.verdict == Verdict::Displace)
+        judgement.victim = seatOf[judgement.victim];
+    return judgement;
 }
 
 void AdmissionRule::Penalise(std::string_view group, int64_t nowMs)
@@ -149,16 +173,17 @@ AdmissionRule::Judgement AdmissionRule::JudgeWhenFull(std::string_view group, st
             heaviest = &entry;
     // A peer without a password that comes from the heaviest group is refused as it comes, which costs no session: a flood
     // from one address holds the listener against itself. Where only lone addresses hold it, a peer without a password that
-    // has delivered nothing for the longest holds no place that a lone newcomer needs; a newcomer of an address that has had
-    // connections ended is refused. A newcomer is still lone beside one connection of its own: most often that is the one
-    // that it has just closed to come back, whose end the listener has not seen yet.
+    // has delivered nothing for the longest holds no place that a lone newcomer needs, and nor does a connection that has
+    // proven itself and that the listener lets go anyway (an idle session, an answer that its reader does not take): the
+    // shelter of a lone address is for a login under way. A newcomer of an address that has had connections ended is
+    // refused. A newcomer is still lone beside one connection of its own: most often that is the one that it has just closed
+    // to come back, whose end the listener has not seen yet.
     size_t victim = heaviest == &own && m_proof == PeerProof::Message ? kNone : heaviest->first;
-    if (victim == kNone && m_proof == PeerProof::Message && own.held <= 1 && !own.suspect && !occupants.empty())
-    {
-        victim = 0;
-        for (size_t index = 1; index < occupants.size(); ++index)
-            victim = GivesWayBefore(occupants[index], occupants[victim]) ? index : victim;
-    }
+    if (victim == kNone && own.held <= 1 && !own.suspect)
+        for (size_t index = 0; index < occupants.size(); ++index)
+            if ((m_proof == PeerProof::Message || occupants[index].proven) &&
+                (victim == kNone || GivesWayBefore(occupants[index], occupants[victim])))
+                victim = index;
 
     if (victim == kNone)
     {

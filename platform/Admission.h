@@ -6,10 +6,11 @@
 // displaced, or out of time, or a login that its listener refused): one for each, a weight that halves every
 // kPenaltyHalfLifeMs. A full listener makes room from the
 // heaviest group, by its quietest connection, a login that waits its turn in the password delay last; the only connection of
-// an address that has lost none lately never gives way. So a flood makes room from its own connections, however many addresses
-// it comes from, and a client that takes its time to log in keeps its place. An address that holds its cap of connections that
-// have not proven themselves makes room for a newcomer of its own from its quietest, so that a client behind the router of a
-// guesser still gets in and the guesser gains nothing.
+// an address that has lost none lately never gives way while it logs in. Where only lone addresses hold the listener, a lone
+// newcomer takes the place of the quietest connection that has proven itself and that the listener lets go anyway. So a flood
+// makes room from its own connections, however many addresses it comes from, and a client that takes its time to log in keeps its
+// place. An address that holds its cap of connections that have not proven themselves makes room for a newcomer of its own from
+// its quietest, so that a client behind the router of a guesser still gets in and the guesser gains nothing.
 //
 // Where peers have no password (PeerProof::Message) what they deliver is all they prove: no cap of one address, every
 // connection may give way, a newcomer from the heaviest group is refused as it comes, and where only lone addresses hold the
@@ -74,6 +75,17 @@ public:
         bool proven = false;         // it has logged in: it may give way on a full listener, never for the cap of its address
     };
 
+    // An open connection as its listener sees it: all of them count toward the listener's cap, those that have not proven
+    // themselves toward the cap of their address, and those that may give way are its occupants.
+    struct Seat
+    {
+        std::string_view group;
+        int64_t quietSinceMs = 0;
+        bool waitingForTurn = false;
+        bool proven = false;
+        bool mayGiveWay = true; // always, for one that has not proven itself
+    };
+
     struct Judgement
     {
         Verdict verdict = Verdict::Admit;
@@ -94,6 +106,10 @@ public:
     // displacement on the group of the one that gives way.
     [[nodiscard]] Judgement Judge(std::string_view group, size_t open, size_t unprovenFromGroup,
                                   std::span<const Occupant> occupants, int64_t nowMs);
+
+    // The same, from every open connection of the listener; a victim is an index in `seats`. Every listener of both programs
+    // asks this one, so that what counts toward which cap, and who may give way, is judged in one place.
+    [[nodiscard]] Judgement JudgeSeats(std::string_view group, std::span<const Seat> seats, int64_t nowMs);
 
     // A connection of `group` was ended for proving nothing, or its login was refused.
     void Penalise(std::string_view group, int64_t nowMs);

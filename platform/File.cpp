@@ -251,13 +251,15 @@ bool WriteFileAtomically(const NativeString& path, std::string_view bytes, Priva
 {
     if (path.IsEmpty())
         return Fail(ENOENT);
-    const NativeString temporary(path.Bytes() + ".tmp");
+    const NativeString temporary(path.Bytes() + std::string(kDraftSuffix));
     File file;
+    // A pipe in the way would hold the writer until something reads it.
     if (!file.Open(temporary, {.access = Access::Write,
                                .creation = Creation::CreateOrEmpty,
                                .privacy = privacy,
                                .exclusive = true,
-                               .followLink = false}))
+                               .followLink = false,
+                               .regularOnly = true}))
         return false;
     if (!file.WriteAll(bytes) || !file.Sync() || !Rename(temporary, path, IfExists::Replace))
     {

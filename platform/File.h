@@ -128,7 +128,11 @@ inline constexpr size_t kDefaultMaxFileSize = size_t{256} << 20;
 // A regular file only: anything else answers nothing, with EINVAL.
 std::optional<std::string> ReadWholeFile(const NativeString& path, size_t maxSize = kDefaultMaxFileSize);
 
-// Goes through a synced temporary file, so that after a power cut the path holds either the old or the new content.
+// The temporary file that WriteFileAtomically writes beside the path: the path followed by this.
+inline constexpr std::string_view kDraftSuffix = ".tmp";
+
+// Goes through a synced temporary file, so that after a power cut the path holds either the old or the new content. Anything
+// but a regular file in the place of the temporary file (a pipe, a directory, a link) fails the write at once.
 [[nodiscard]] bool WriteFileAtomically(const NativeString& path, std::string_view bytes, Privacy privacy = Privacy::Shared);
 
 } // namespace platform

@@ -63,7 +63,8 @@ bool CQVDataFile::CreateWith(std::string_view directory, std::string_view name, 
     CQVBuffer start = MakeHead(GetGUID(), format);
     ByteWriter(start).Zeros(format.userAreaSize);
     const uint32_t quiet = m_quiet ? CQVFile::kQuiet : 0;
-    const bool empty = m_file.Open(GetFullPath(), CQVFile::kReadWrite | flags | quiet) && m_file.GetSize() == 0;
+    const bool empty =
+        m_file.Open(GetFullPath(), CQVFile::kReadWrite | flags | quiet | CQVFile::kRegularOnly) && m_file.GetSize() == 0;
     if (!empty || !m_file.WriteAllAt(0, start))
     {
         Close();
@@ -88,7 +89,7 @@ bool CQVDataFile::Open(std::string_view directory, std::string_view name, uint32
 {
     const std::lock_guard lock(m_section);
     Reset(directory, name);
-    if (!m_file.Open(GetFullPath(), flags) || !ReadHeader())
+    if (!m_file.Open(GetFullPath(), flags | CQVFile::kRegularOnly) || !ReadHeader())
     {
         Close();
         return false;
@@ -117,7 +118,7 @@ bool CQVDataFile::ReopenAs(TFormat format, uint32_t flags)
     const std::string directory = m_directory;
     const std::string name = m_name;
     Reset(directory, name);
-    if (!m_file.Open(GetFullPath(), flags))
+    if (!m_file.Open(GetFullPath(), flags | CQVFile::kRegularOnly))
     {
         Close();
         return false;

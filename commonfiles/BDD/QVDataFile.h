@@ -2,7 +2,8 @@
 // appended in batches and walked both ways by byte position.
 //
 // Threads may share one object: each operation holds its lock, the last of a store's (OrderedMutex.h). It measures the file when
-// it opens it and then counts its own writes only, so it does not see what another object appends.
+// it opens it and then counts its own writes only, so it does not see what another object appends. It opens regular files only:
+// a pipe in the place of a store's file fails at once, where waiting for a writer would hold the store's thread for good.
 #pragma once
 
 #include "System/Buffer/QVBuffer.h"

@@ -3,6 +3,7 @@
 #include "System/Config/Setup.h"
 #include "System/Log.h"
 
+#include <algorithm>
 #include <charconv>
 #include <utility>
 
@@ -31,19 +32,21 @@ CQVAdmission::CQVAdmission(std::string_view logCategory, TAdmissionLimits limits
 {
 }
 
-CQVAdmission::TJudgement CQVAdmission::Judge(const std::string& address, size_t open, size_t unprovenFromGroup,
-                                             std::span<const TOccupant> occupants, int64_t nowMs)
+CQVAdmission::TJudgement CQVAdmission::Judge(const std::string& address, std::span<const TSeat> seats, int64_t nowMs)
 {
     const std::string group = AddressGroup(address);
-    const TJudgement judgement = m_rule.Judge(group, open, unprovenFromGroup, occupants, nowMs);
+    const TJudgement judgement = m_rule.JudgeSeats(group, seats, nowMs);
     if (judgement.beginsEpisode)
-        Say(judgement, group, open, unprovenFromGroup);
+        Say(judgement, group, seats);
     return judgement;
 }
 
-void CQVAdmission::Say(const TJudgement& judgement, const std::string& group, size_t open, size_t unprovenFromGroup) const
+void CQVAdmission::Say(const TJudgement& judgement, const std::string& group, std::span<const TSeat> seats) const
 {
     using Cap = platform::AdmissionRule::Cap;
+    const size_t open = seats.size();
+    const auto unprovenFromGroup =
+        static_cast<size_t>(std::ranges::count_if(seats, [&](const TSeat& seat) { return !seat.proven && seat.group == group; }));
     const char* const category = m_logCategory.c_str();
     const bool refused = judgement.verdict == Verdict::Refuse;
     if (judgement.cap == Cap::Address && refused)

@@ -67,20 +67,19 @@ public:
     const std::string& GetLogCategory() const { return m_logCategory; }
 
     using Verdict = platform::AdmissionRule::Verdict;
-    using TOccupant = platform::AdmissionRule::Occupant;
+    using TSeat = platform::AdmissionRule::Seat;
     using TJudgement = platform::AdmissionRule::Judgement;
 
-    // What becomes of one more connection from `address` beside the `open` ones, `unprovenFromGroup` of which come from its
-    // group and have not logged in, and of which `occupants` may give way. A refusal, and a listener that makes room, are
-    // logged once an episode: the first of a run, until a connection is let in without either.
-    [[nodiscard]] TJudgement Judge(const std::string& address, size_t open, size_t unprovenFromGroup,
-                                   std::span<const TOccupant> occupants, int64_t nowMs);
+    // What becomes of one more connection from `address` beside the open ones, `seats`, where a proven seat is a session that
+    // has logged in. A refusal, and a listener that makes room, are logged once an episode: the first of a run, until a
+    // connection is let in without either.
+    [[nodiscard]] TJudgement Judge(const std::string& address, std::span<const TSeat> seats, int64_t nowMs);
 
     // A connection of `group` was ended for proving nothing, or its login was refused.
     void Penalise(std::string_view group, int64_t nowMs) { m_rule.Penalise(group, nowMs); }
 
 private:
-    void Say(const TJudgement& judgement, const std::string& group, size_t open, size_t unprovenFromGroup) const;
+    void Say(const TJudgement& judgement, const std::string& group, std::span<const TSeat> seats) const;
 
     std::string m_logCategory;
     TAdmissionLimits m_limits;

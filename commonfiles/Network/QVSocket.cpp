@@ -264,29 +264,23 @@ bool CQVSocket::Admits(const platform::Endpoint& peer)
     if (!m_admission)
         return true;
     const std::string address = platform::FormatAddress(peer.address);
-    const std::string group = AddressGroup(address);
     const bool byMessage = m_admission->GetPolicy().proof == PeerProof::Message;
     const int64_t nowMs = platform::TickMs();
     const auto lock = m_clients.Lock();
-    size_t open = 0;
-    size_t unprovenFromGroup = 0;
-    std::vector<CQVAdmission::TOccupant> occupants;
+    std::vector<CQVAdmission::TSeat> seats;
     std::vector<CQVSocket*> sessions;
     for (const auto& client : m_clients)
     {
         if (!client->IsConnected())
             continue;
-        ++open;
-        unprovenFromGroup += !client->IsLoggedIn() && client->m_addressGroup == group ? 1 : 0;
-        if (!MayGiveWay(*client, nowMs))
-            continue;
-        occupants.push_back({.group = client->m_addressGroup,
-                             .quietSinceMs = byMessage ? client->m_lastDeliveredMs.load() : client->m_lastTrafficMs.load(),
-                             .waitingForTurn = client->m_waitingForLoginTurn,
-                             .proven = client->IsLoggedIn()});
+        seats.push_back({.group = client->m_addressGroup,
+                         .quietSinceMs = byMessage ? client->m_lastDeliveredMs.load() : client->m_lastTrafficMs.load(),
+                         .waitingForTurn = client->m_waitingForLoginTurn,
+                         .proven = client->IsLoggedIn(),
+                         .mayGiveWay = MayGiveWay(*client, nowMs)});
         sessions.push_back(client.get());
     }
-    const CQVAdmission::TJudgement judgement = m_admission->Judge(address, open, unprovenFromGroup, occupants, nowMs);
+    const CQVAdmission::TJudgement judgement = m_admission->Judge(address, seats, nowMs);
     switch (judgement.verdict)
     {
     case CQVAdmission::Verdict::Admit: return true;

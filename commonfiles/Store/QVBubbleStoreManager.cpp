@@ -279,7 +279,8 @@ bool CQVBubbleStoreManager::LockStorage()
     if (m_lockFile.GetPath() == path)
         return true;
     CQVFile file;
-    if (!file.Open(path, CQVFile::kWrite | CQVFile::kCreate | CQVFile::kKeepContent | CQVFile::kExclusive) &&
+    if (!file.Open(path,
+                   CQVFile::kWrite | CQVFile::kCreate | CQVFile::kKeepContent | CQVFile::kExclusive | CQVFile::kRegularOnly) &&
         file.GetLastError() == EWOULDBLOCK)
     {
         QV_ERROR("storage", "another server records at '%s'", m_storagePath.c_str());

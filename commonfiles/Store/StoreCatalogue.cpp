@@ -97,19 +97,9 @@ int64_t MeasureCatalogue(size_t records)
 // The draft of the next catalogue waits empty, with its blocks allocated ahead, so that a disk that has no free block left
 // still takes it whole. What a file system cannot allocate ahead, a file that could not be reserved, or one left by a crash
 // are written as a new file.
-// Anything but a file in the place of the draft or of the note (a directory, a link, a pipe) would refuse every catalogue to
-// come. What it is cannot be known, so it is renamed, not deleted, and said once: it is gone from the way afterwards.
 void MoveAsideFromWay(const std::string& path)
 {
-    const auto info = platform::GetFileInfo(ToNative(path), platform::Links::DoNotFollow);
-    if (!info || info->kind == platform::FileKind::Regular)
-        return;
-    const std::string aside = path + ".rejected-" + FormatDateTime(GetCurrentFileTime(), kDateDigitsMs, kInUtc);
-    if (MoveFileTo(path, aside))
-        QV_WARNING("storage", "'%s' is in the way of the catalogue : kept as '%s'", path.c_str(), aside.c_str());
-    else
-        QV_ERROR("storage", "'%s' is in the way of the catalogue and cannot be set aside : %d", path.c_str(),
-                 platform::LastError());
+    SetAsideFromWay(path, "the catalogue");
 }
 
 bool CreateDraft(CQVDataFile& file, const std::string& folder)
@@ -175,6 +165,21 @@ std::optional<std::pair<CQVGUID, int64_t>> ParseShiftLine(std::string_view line)
 }
 
 } // namespace
+
+// What it is cannot be known, so it is renamed, not deleted, and said once: it is gone from the way afterwards.
+void SetAsideFromWay(const std::string& path, std::string_view writing)
+{
+    const auto info = platform::GetFileInfo(ToNative(path), platform::Links::DoNotFollow);
+    if (!info || info->kind == platform::FileKind::Regular)
+        return;
+    const std::string aside = path + ".rejected-" + FormatDateTime(GetCurrentFileTime(), kDateDigitsMs, kInUtc);
+    const std::string what(writing);
+    if (MoveFileTo(path, aside))
+        QV_WARNING("storage", "'%s' is in the way of %s : kept as '%s'", path.c_str(), what.c_str(), aside.c_str());
+    else
+        QV_ERROR("storage", "'%s' is in the way of %s and cannot be set aside : %d", path.c_str(), what.c_str(),
+                 platform::LastError());
+}
 
 std::optional<std::vector<TFileRecord>> ReadCatalogue(const std::string& folder)
 {
@@ -253,6 +258,7 @@ int WriteClockShifts(const std::string& folder, const std::string& text)
 {
     const std::string path = JoinPath(folder, kShiftName);
     MoveAsideFromWay(path);
+    MoveAsideFromWay(path + std::string(platform::kDraftSuffix));
     if (text.empty())
     {
         const bool removed = !platform::GetFileInfo(ToNative(path), platform::Links::DoNotFollow) || RemoveFile(path);

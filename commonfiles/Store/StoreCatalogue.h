@@ -7,6 +7,10 @@
 
 #include <unordered_map>
 
+// Anything but a file in the place of a file that the store writes, or of its draft (a directory, a link, a pipe), would refuse
+// every write to come: it is renamed `.rejected-<date>`, with one warning that names what it stood in the way of.
+void SetAsideFromWay(const std::string& path, std::string_view writing);
+
 // Nothing when it is missing, incomplete or foreign.
 std::optional<std::vector<TFileRecord>> ReadCatalogue(const std::string& folder);
 

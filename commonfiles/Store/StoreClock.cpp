@@ -1,5 +1,7 @@
 #include "Store/StoreClock.h"
 
+#include "Store/StoreCatalogue.h"
+
 #include "System/App/QVApp.h"
 #include "System/App/QVDico.h"
 #include "System/IO/Files.h"
@@ -85,6 +87,8 @@ TClockStep StoreClock::Start(const std::string& storageFolder)
     m_countedAhead = false;
     m_unknownSince.reset();
     m_startWallMs = wall;
+    m_markHolds = true;
+    m_staleMarkTried = false;
 
     int64_t step = 0;
     const TMarkReading reading = ReadMark();
@@ -193,6 +197,7 @@ TClockStep StoreClock::Check()
         m_pendingSince.reset();
         m_lastStepTick = tick;
         m_countedAhead = true;
+        m_markHolds = false; // a mark that still had the wait would have the files take it again
     }
     return step;
 }
@@ -207,16 +212,39 @@ void StoreClock::SaveMark() const
     if (m_pendingSince)
         mark += "ahead=" + std::to_string(m_pendingShiftMs) + "\nsince=" + std::to_string(*m_pendingSince) +
                 "\nfrom=" + std::to_string(m_pendingFromWallMs) + "\n";
-    // Said once until it can be written again: the mark left there still holds, but grows old, and the next start may count a
-    // time since then that the recordings of this run do not show.
+    // Whatever stands in the place of the mark or of its draft would refuse every mark to come; what cannot be set aside is said
+    // once with the failure.
+    if (!m_markUnwritable)
+    {
+        SetAsideFromWay(m_markPath, "the mark of the clocks");
+        SetAsideFromWay(m_markPath + std::string(platform::kDraftSuffix), "the mark of the clocks");
+    }
+    // Said once until it can be written again: the mark left there holds while the clocks keep the course that it has, but grows
+    // old, and the next start may count a time since then that the recordings of this run do not show.
     if (!platform::WriteFileAtomically(ToNative(m_markPath), mark))
     {
         if (!m_markUnwritable.exchange(true))
             QV_WARNING("storage", "'%s' cannot be written (%d) : the next start may not know how long the server was stopped",
                        m_markPath.c_str(), platform::LastError());
+        SetStaleMarkAside();
     }
-    else if (m_markUnwritable.exchange(false))
-        QV_INFO("storage", "'%s' is written again", m_markPath.c_str());
+    else
+    {
+        m_markHolds = true;
+        m_staleMarkTried = false;
+        if (m_markUnwritable.exchange(false))
+            QV_INFO("storage", "'%s' is written again", m_markPath.c_str());
+    }
+}
+
+// After a step, or a wait for a clock ahead that has counted, the mark left in place would have the next start take that step
+// again, and the files with it: with none, that start takes the time since as unknown, and the recordings tell it.
+void StoreClock::SetStaleMarkAside() const
+{
+    if (m_markHolds || m_staleMarkTried.exchange(true) ||
+        !platform::GetFileInfo(ToNative(m_markPath), platform::Links::DoNotFollow))
+        return;
+    SetMarkAside("it no longer holds since the clocks changed, and cannot be written again");
 }
 
 // A mark that cannot be read, or that says what cannot be, is no better than none.
@@ -300,6 +328,7 @@ void StoreClock::NoteStep(int64_t stepMs, int64_t fromMs, int64_t toMs, bool atS
 {
     Say(stepMs, fromMs, toMs, atStart);
     m_lastStepTick = platform::TickMs();
+    m_markHolds = false;
     SaveMark();
 }
 

@@ -10,7 +10,9 @@
 // A ".clock" that is missing, cannot be read, or says what cannot be (a tick of this boot that the monotonic clock has not
 // reached yet, or of 0) leaves that time unknown as after a restart of the machine. Whatever lies in its place is set aside,
 // with one warning, and the newest recording of the earlier runs stands for what the store saw last, once the stores have read
-// their files (SetRecordedTime).
+// their files (SetRecordedTime). Anything but a file in the place of the mark's draft is set aside too, and the mark is written.
+// A mark that cannot be written after the clocks have changed (a step, a wait for a clock ahead that has counted) would have the
+// next start take that change again: it is set aside, so that the next start finds the time unknown.
 //
 // The manager owns it; only its thread "CQVBubbleStoreManager::Manage" calls it, after Start, which the manager's Start calls.
 #pragma once
@@ -67,6 +69,7 @@ private:
 
     TMarkReading ReadMark() const;
     void SetMarkAside(const std::string& fault) const;
+    void SetStaleMarkAside() const;
     void ResumeWait(const TMark& mark, int64_t sinceTick);
     int64_t FollowRestart(int64_t seenWallMs, int64_t tick, int64_t wall);
     void NoteStep(int64_t stepMs, int64_t fromMs, int64_t toMs, bool atStart);
@@ -80,6 +83,8 @@ private:
     std::optional<int64_t> m_lastStepTick;
     bool m_countedAhead = false;
     mutable std::atomic<bool> m_markUnwritable{false}; // since the last mark that could be written
+    mutable std::atomic<bool> m_markHolds{true};       // the mark in place says what the clocks still say
+    mutable std::atomic<bool> m_staleMarkTried{false}; // since the last mark that could be written
     std::optional<int64_t> m_unknownSince;             // the tick of a start that found no sound mark, until the recordings tell
     int64_t m_startWallMs = 0;
 };

@@ -86,3 +86,62 @@ class Slow:
 
     def __getattr__(self, name):
         return getattr(self._peer, name)
+
+
+class Readers:
+    """Connections from each of ten addresses (or as many as asked) that each ask for `request`, a big answer, and then read
+    none of it (or a byte a second, with `trickle`), each opened again as soon as the program is seen to end it."""
+
+    ESTABLISHED = 1  # the first byte of Linux's TCP_INFO
+
+    def __init__(self, port, request, addresses=10, each=10, trickle=False):
+        self.port, self.request, self.trickle = port, request, trickle
+        self.peers = []  # [socket, source, answered]
+        self.reopened = 0
+        for address in range(addresses):
+            for _ in range(each):
+                self.open(f"127.0.{3 + address // 250}.{address % 250 + 1}")
+        self.stopping = threading.Event()
+        self.thread = threading.Thread(target=self.run)
+        self.thread.start()
+
+    def open(self, source):
+        peer = socket.socket()
+        peer.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)  # the answer stalls as soon as it has begun
+        try:
+            peer.bind((source, 0))
+            peer.settimeout(2)
+            peer.connect(("127.0.0.1", self.port))
+            peer.sendall(self.request)
+        except OSError:
+            peer.close()
+            return False
+        peer.setblocking(False)
+        self.peers.append([peer, source, False])
+        return True
+
+    def held(self):
+        """How many have had the beginning of their answer and are still open."""
+        return sum(1 for _, _, answered in self.peers[:] if answered)
+
+    def run(self):
+        next_byte = time.monotonic() + 1
+        while not self.stopping.wait(0.05):
+            reading = self.trickle and time.monotonic() >= next_byte
+            next_byte += 1 if reading else 0
+            for entry in self.peers[:]:
+                peer, source, answered = entry
+                with contextlib.suppress(OSError):
+                    entry[2] = answered or bool(peer.recv(1, 0 if reading else socket.MSG_PEEK))
+                # A peer that reads nothing sees neither the end nor the reset behind the answer that waits for it.
+                if peer.getsockopt(socket.IPPROTO_TCP, socket.TCP_INFO, 1)[0] != self.ESTABLISHED:
+                    self.peers.remove(entry)
+                    peer.close()
+                    self.reopened += 1
+                    self.open(source)
+
+    def close(self):
+        self.stopping.set()
+        self.thread.join()
+        for peer, _, _ in self.peers:
+            peer.close()

@@ -434,6 +434,39 @@ def test_a_lost_or_false_clock_mark_keeps_the_recordings_of_the_runs_before(serv
     assert not [comment for comment in server.journal("STORAGE") if "deleted" in comment]
 
 
+@pytest.mark.parametrize("entry", ["a pipe", "a directory"])
+def test_an_entry_in_the_way_of_the_clock_mark_is_set_aside_and_a_step_is_taken_once(server, camera, tmp_path, entry):
+    """Something lies in the place of the draft of the storage folder's mark of the clocks: the server starts, sets it aside with
+    one warning and writes its mark, so that a step of the clock while it runs is taken once, and not again at the next start."""
+    server.configure(camera, continuous=True)
+    set_offset = fake_wall_clock(server, tmp_path)
+    (stream,) = server.start().guids()
+    server.stop()
+    draft = server.storage / ".clock.tmp"
+    if entry == "a pipe":
+        os.mkfifo(draft)
+    else:
+        (draft / "inside").mkdir(parents=True)
+    server.start()
+    before = server.wait_for_recording(stream, 2 * FPS)
+    set_offset(-365 * 86400)
+    wait_until(lambda: "the clock went back 365 days" in server.log(), "the step said")
+    server.stop()
+    passes = lambda: server.log().count("free disk space regulation check")  # noqa: E731
+    seen = passes()
+    server.start()
+    wait_until(lambda: passes() > seen, "a regulation pass")
+    kept = {bubble.time for bubble in server.recorded(stream)}
+    assert all(bubble.time in kept for bubble in before)
+    server.stop()
+    log = server.log()
+    assert log.count("the clock went") == 1
+    assert len(server.journal("STORAGE")) == 1
+    assert log.count("/.clock.tmp' is in the way of the mark of the clocks : kept as '") == 1
+    assert len(list(server.storage.glob(".clock.tmp.rejected-*"))) == 1
+    assert "cannot be written" not in log
+
+
 @pytest.mark.parametrize("loss", ["a crash", "the catalogue deleted"])
 def test_the_recordings_of_a_run_a_year_behind_keep_their_age_through_a_crash_or_a_lost_catalogue(server, camera, tmp_path, loss):
     """Recorded with the clock a year behind, then started with the right clock, which moves those recordings by the step; then

@@ -179,9 +179,11 @@ TEST_F(MonitorHTTP, CapsConnectionsAndWaitsForAHeaderOnlySoLong)
     EXPECT_THAT(answered.ReceiveUntil("<y>"), HasSubstr("200 OK"));
 }
 
-// Connections that have been answered are never ended for a newcomer: a full interface of them refuses it.
-TEST_F(MonitorHTTP, AnInterfaceFullOfAnsweredConnectionsRefusesANewcomer)
+// The interface has no password, so a connection that has had its answer holds no place that a newcomer needs: where only lone
+// addresses hold the interface, the quietest answered one gives way, and one whose request is still coming keeps its place.
+TEST_F(MonitorHTTP, AnsweredConnectionsGiveWayToANewcomerByTheirQuiet)
 {
+    platform::TestClock clock(platform::TestClock::Mode::Frozen);
     server.SetLimits({.connections = 2, .perAddress = 2});
     Start();
     std::list<test::TcpPeer> answered;
@@ -190,14 +192,20 @@ TEST_F(MonitorHTTP, AnInterfaceFullOfAnsweredConnectionsRefusesANewcomer)
         answered.push_back(test::TcpPeer::ConnectFrom(address, port));
         answered.back().Send("POST / HTTP/1.1\r\nContent-Length: 1\r\n\r\nx");
         EXPECT_THAT(answered.back().ReceiveUntil("<x>"), HasSubstr("200 OK"));
+        clock.Advance(1ms);
     }
-    for (int i = 0; i < 2; ++i)
-        EXPECT_TRUE(test::TcpPeer::ConnectFrom("127.0.0.3", port).IsClosedByOtherEnd()) << "try " << i;
-    for (const test::TcpPeer& peer : answered)
-    {
-        peer.Send("POST / HTTP/1.1\r\nContent-Length: 1\r\n\r\ny");
-        EXPECT_THAT(peer.ReceiveUntil("<y>"), HasSubstr("200 OK"));
-    }
+    const test::TcpPeer asking = test::TcpPeer::ConnectFrom("127.0.0.3", port);
+    asking.Send("GET /unfinished HTTP/1.1\r\n");
+    EXPECT_TRUE(answered.front().IsClosedByOtherEnd()) << "the quietest answered one made room";
+    EXPECT_FALSE(answered.back().IsClosedByOtherEnd(200ms));
+    clock.Advance(1ms);
+
+    const test::TcpPeer newcomer = test::TcpPeer::ConnectFrom("127.0.0.4", port);
+    EXPECT_TRUE(answered.back().IsClosedByOtherEnd()) << "and the other, for the next one";
+    EXPECT_FALSE(asking.IsClosedByOtherEnd(200ms)) << "a request under way from a lone address keeps its place";
+    EXPECT_TRUE(test::TcpPeer::ConnectFrom("127.0.0.5", port).IsClosedByOtherEnd()) << "none gives way any more";
+    newcomer.Send("POST / HTTP/1.1\r\nContent-Length: 1\r\n\r\ny");
+    EXPECT_THAT(newcomer.ReceiveUntil("<y>"), HasSubstr("200 OK"));
 }
 
 // The content is part of the request and has the same deadline; what can never come whole, or would not be answered, is not

@@ -41,6 +41,11 @@ TEST(AdmissionRule, TheAddressThatHoldsTheMostGivesWayAndALoneAddressKeepsItsOnl
          Verdict::Displace,
          1},
         {"only lone addresses: the newcomer is refused", {{"10.0.0.1", 1}, {"10.0.0.2", 2}}, "10.0.0.3", Verdict::Refuse, 0},
+        {"only lone addresses: the quietest that has proven itself and may go gives way, not a login under way",
+         {{"10.0.0.1", 1}, {"10.0.0.2", 4, false, true}, {"10.0.0.3", 3, false, true}},
+         "10.0.0.4",
+         Verdict::Displace,
+         2},
         {"a peer without a password from the heaviest is refused",
          {{"10.0.0.1", 4}, {"10.0.0.1", 2}, {"10.0.0.2", 1}},
          "10.0.0.1",
@@ -91,6 +96,28 @@ TEST(AdmissionRule, TheAddressThatHoldsTheMostGivesWayAndALoneAddressKeepsItsOnl
             EXPECT_EQ(judgement.victim, c.victim) << c.what;
         }
     }
+}
+
+// The seats of a listener: every open one counts toward its cap, those that have not proven themselves toward their address's,
+// and a proven one that its listener keeps is no occupant; a victim is named by its seat.
+TEST(AdmissionRule, JudgesFromTheSeatsOfTheListener)
+{
+    using Seat = AdmissionRule::Seat;
+    const std::vector<Seat> seats = {{.group = "10.0.0.1", .quietSinceMs = 1, .proven = true, .mayGiveWay = false},
+                                     {.group = "10.0.0.2", .quietSinceMs = 5},
+                                     {.group = "10.0.0.2", .quietSinceMs = 3, .proven = true},
+                                     {.group = "10.0.0.2", .quietSinceMs = 4}};
+    AdmissionRule atCap = Rule(8, PeerProof::Login, 2);
+    auto judgement = atCap.JudgeSeats("10.0.0.2", seats, 0);
+    EXPECT_EQ(judgement.verdict, Verdict::Displace);
+    EXPECT_EQ(judgement.cap, AdmissionRule::Cap::Address);
+    EXPECT_EQ(judgement.victim, 3U) << "the quietest of those of its address that have not proven themselves";
+    EXPECT_EQ(Rule(8, PeerProof::Login, 3).JudgeSeats("10.0.0.2", seats, 0).verdict, Verdict::Admit);
+
+    AdmissionRule full = Rule(4);
+    judgement = full.JudgeSeats("10.0.0.7", seats, 0);
+    EXPECT_EQ(judgement.verdict, Verdict::Displace);
+    EXPECT_EQ(judgement.victim, 2U) << "the quietest of the heaviest that may go; the one kept is no occupant";
 }
 
 // What an address has had ended weighs as connections that it holds, and less as time goes by: a flood that comes from as many

@@ -7,6 +7,8 @@
 #include "support/NetworkNamespace.h"
 
 #include <filesystem>
+#include <functional>
+#include <future>
 #include <gmock/gmock.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -105,6 +107,35 @@ TEST_F(Files, AFailedWriteKeepsTheOldFileAndLeavesNoTornOne)
     EXPECT_TRUE(Copy(large, Path("copy"), IfExists::Fail));
     EXPECT_EQ(ReadWholeFile(Path("copy")), Content("large"));
     EXPECT_EQ(ReadWholeFile(Path("copy"), 599'999), std::nullopt);
+}
+
+// A pipe in the place of the temporary file fails the write at once, as a directory and a link do: a writer that waited for a
+// reader would never come back. The pipe is read here only if the write still waits after a while, so that the test ends.
+TEST_F(Files, AnythingButAFileInThePlaceOfTheDraftFailsTheWriteAtOnce)
+{
+    ASSERT_TRUE(WriteFileAtomically(Path("state"), "old"));
+    const std::string draft = m_directory.Path("state") + std::string(kDraftSuffix);
+    const std::vector<std::pair<const char*, std::function<void()>>> entries{
+        {"a pipe", [&] { ASSERT_EQ(mkfifo(draft.c_str(), 0600), 0); }},
+        {"a directory", [&] { std::filesystem::create_directory(draft); }},
+        {"a link", [&] { std::filesystem::create_symlink(m_directory.Path("elsewhere"), draft); }},
+    };
+    for (const auto& [name, makeEntry] : entries)
+    {
+        SCOPED_TRACE(name);
+        makeEntry();
+        auto writing = std::async(std::launch::async, [&] { return WriteFileAtomically(Path("state"), "new"); });
+        if (writing.wait_for(std::chrono::seconds(10)) == std::future_status::timeout)
+        {
+            ADD_FAILURE() << "the write waits";
+            File reader;
+            std::ignore = reader.Open(NativeString(draft));
+        }
+        EXPECT_FALSE(writing.get());
+        EXPECT_EQ(Content("state"), "old");
+        EXPECT_FALSE(std::filesystem::exists(m_directory.Path("elsewhere")));
+        std::filesystem::remove_all(draft);
+    }
 }
 
 // More pieces than one system call takes, and a write that the file's size limit cuts in the middle of a piece.

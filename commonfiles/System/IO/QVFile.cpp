@@ -19,7 +19,8 @@ bool CQVFile::Open(std::string_view path, uint32_t flags)
     platform::OpenOptions options{.access = GetAccess(flags),
                                   .privacy = flags & kPrivate ? platform::Privacy::OwnerOnly : platform::Privacy::Shared,
                                   .writeThrough = (flags & kWriteThrough) != 0,
-                                  .exclusive = (flags & kExclusive) != 0};
+                                  .exclusive = (flags & kExclusive) != 0,
+                                  .regularOnly = (flags & kRegularOnly) != 0};
     if (flags & kCreate)
         options.creation = flags & kKeepContent ? platform::Creation::OpenOrCreate : platform::Creation::CreateOrEmpty;
     Close();

@@ -21,6 +21,9 @@ public:
     static constexpr uint32_t kPrivate = 0x100000;     // for secrets: 0600
     static constexpr uint32_t kExclusive = 0x200000;   // fails while another kExclusive opener, of any process, has the file
     static constexpr uint32_t kQuiet = 0x400000;       // a failed Open is the caller's to log
+    // A regular file only: a pipe, a device or a socket in its place fails at once (EINVAL), where waiting for its other end
+    // would hold the owner for good.
+    static constexpr uint32_t kRegularOnly = 0x800000;
 
     std::string_view GetClassName() const override { return "CQVFile"; }
 

@@ -1,8 +1,10 @@
 // What the monitor's listener lets in: how many connections it keeps, in all and from one address, and how long a request
-// may take to come whole. Who gives way on a full listener, or at the cap of one address, is the rule of platform/Admission.h
-// that the server's listeners follow too: a connection that has not sent a whole request of the address that holds the most,
-// so that neither a few addresses that reconnect as fast as they are closed nor many that each hold one can keep out a client
-// that takes its time. This class gives the rule the monitor's caps and says its episodes in the monitor's log.
+// may take to come whole. Who gives way on a full listener, or at the cap of one address, is judged by the rule of
+// platform/Admission.h, from the same seats as the server's listeners: a connection that has sent a whole request counts as one
+// that has logged in there. The interface has no password, so such a connection proves nothing that should hold a place: on a
+// full listener it may give way, by the quietness of its answer, as any other, so that clients that ask and then read nothing
+// (or a byte now and then) cannot keep out a client that takes its time. This class gives the rule the monitor's caps and says
+// its episodes in the monitor's log.
 //
 // The listener owns one and asks it on its accept thread only, so it has no lock.
 #pragma once
@@ -23,7 +25,7 @@ struct TAdmissionLimits
     static constexpr size_t kDefaultPerAddress = 32;
 
     size_t connections = kDefaultConnections;
-    size_t perAddress = kDefaultPerAddress; // counting all of them, answered or not
+    size_t perAddress = kDefaultPerAddress; // of them that have sent no whole request yet
 };
 
 class CQVAdmission
@@ -34,17 +36,16 @@ public:
     static constexpr int64_t kRequestDeadlineMs = 10'000;
 
     using Verdict = platform::AdmissionRule::Verdict;
-    using TOccupant = platform::AdmissionRule::Occupant;
+    using TSeat = platform::AdmissionRule::Seat;
     using TJudgement = platform::AdmissionRule::Judgement;
 
     void SetLimits(TAdmissionLimits limits);
     const TAdmissionLimits& GetLimits() const { return m_limits; }
 
-    // What becomes of one more connection from `address` beside the `open` ones, `fromGroup` of which come from its group;
-    // `occupants` are those that have not sent a whole request yet, which may give way. A refusal, and a listener that makes
-    // room, are logged once an episode: the first of a run, until a connection is let in without either.
-    [[nodiscard]] TJudgement Judge(const std::string& address, size_t open, size_t fromGroup,
-                                   std::span<const TOccupant> occupants, int64_t nowMs);
+    // What becomes of one more connection from `address` beside the open ones, `seats`, where a proven seat is one that has
+    // sent a whole request. A refusal, and a listener that makes room, are logged once an episode: the first of a run, until
+    // a connection is let in without either.
+    [[nodiscard]] TJudgement Judge(const std::string& address, std::span<const TSeat> seats, int64_t nowMs);
 
     // A connection of `group` was ended for sending no whole request in time.
     void Penalise(std::string_view group, int64_t nowMs) { m_rule.Penalise(group, nowMs); }

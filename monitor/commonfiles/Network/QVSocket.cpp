@@ -2,6 +2,7 @@
 
 #include "monitor/commonfiles/System/QVDateTime.h"
 #include "monitor/commonfiles/System/QVLog.h"
+#include "platform/Clock.h"
 
 #include <array>
 
@@ -118,6 +119,7 @@ bool CQVTCPSocket::Send(std::string_view bytes)
             m_bandwidth.AddSent(result.count);
             bytes.remove_prefix(result.count);
             limit.Restart();
+            m_lastSentMs = platform::TickMs();
         }
         else if (result.status != IoStatus::WouldBlock || !WaitFor(m_awaited, limit))
         {

@@ -74,6 +74,7 @@ public:
     uint64_t GetConnectTime() const { return m_connectTime; } // a FileTime; 0 unless the connection was accepted
 
     bool Send(std::string_view bytes);
+    int64_t GetLastSentMs() const { return m_lastSentMs; } // when the peer last took a byte, on the platform's ticks; 0 before
 
     // All that has come and has not been removed, up to kMostAvailable. The view lasts until the next read.
     std::string_view Peek();
@@ -110,6 +111,7 @@ private:
     bool m_connected = false;
     bool m_closedByPeer = false;
     bool m_sendError = false;
+    std::atomic<int64_t> m_lastSentMs = 0;
     uint64_t m_connectTime = 0;
 };
 

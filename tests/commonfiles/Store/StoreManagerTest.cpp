@@ -760,25 +760,99 @@ TEST_F(StoreManagerTest, AStopBeforeTheFilesAreAllReadKeepsTheStepThatTheyTookOn
     manager.Stop();
 }
 
-// Something in the way of the mark's draft: said once, however many passes fail, and once more when it is written again.
-TEST_F(StoreManagerTest, AMarkOfTheClocksThatCannotBeWrittenIsSaidOnce)
+// Six files of twenty minutes up to now under a retention of two hours, then the clock set back 40 minutes. After a restart,
+// a file of the later clock, and 55 minutes, the files that end more than two hours before the newest by the real time since go,
+// and no others. The step is taken and said once, whatever lay in the way of the mark of the clocks.
+class StoreClockMarkTest : public StoreManagerTest
 {
-    const TestApp app;
-    AddCamera();
-    const LogCapture log;
-    const std::string draft = storage + "/.clock.tmp";
-    fs::create_directories(draft);
-    Start();
-    RunPasses(log, 2);
-    manager.Stop();
-    EXPECT_EQ(log.Count("/.clock' cannot be written"), 1U) << log.Text();
+protected:
+    void RecordAcrossAStepBack(const LogCapture& log)
+    {
+        Start();
+        Fill(*store, 6, 100);
+        clock.SetWallTimeMs(platform::WallTimeMs() - 40 * 60'000);
+        ASSERT_TRUE(Eventually([&] { return log.Contains("the clock went back 40 minutes"); }));
+        RunPasses(log, 1);
+        manager.Stop();
+    }
 
-    fs::remove(draft);
+    void ExpectTheRealAgesAfterARestart(const LogCapture& log)
+    {
+        Start();
+        Fill(*store, 1, 100);
+        RunPasses(log, 1);
+        clock.Advance(55min);
+        Fill(*store, 1, 100); // ending 45 minutes after the restart
+        // Those that ended 110 and 90 minutes before the step go; the one of 70, 115 minutes before the newest, stays.
+        EXPECT_TRUE(Eventually([&] { return CountFiles(*store) == 6; }));
+        RunPasses(log, 2);
+        EXPECT_EQ(CountFiles(*store), 6U);
+        manager.Stop();
+        EXPECT_EQ(log.Count("the clock went"), 1U) << log.Text();
+        EXPECT_TRUE(fs::is_regular_file(mark));
+    }
+
+    const TestApp app;
+    StorePtr store = AddCamera();
+    const std::string mark = storage + "/.clock";
+    const std::string draft = mark + ".tmp";
+};
+
+TEST_F(StoreClockMarkTest, AnEntryInTheWayOfItsDraftIsSetAside)
+{
+    store->SetRetention(120);
+    const std::vector<std::pair<const char*, std::function<void()>>> entries{
+        {"a directory", [&] { fs::create_directories(draft + "/inside"); }},
+        {"a link", [&] { fs::create_symlink(folder.Path("elsewhere"), draft); }},
+        {"a pipe", [&] { ASSERT_EQ(mkfifo(draft.c_str(), 0600), 0); }},
+    };
+    for (const auto& [name, makeEntry] : entries)
+    {
+        SCOPED_TRACE(name);
+        Start();
+        manager.Stop();
+        makeEntry();
+        const LogCapture log;
+        RecordAcrossAStepBack(log);
+        ExpectTheRealAgesAfterARestart(log);
+        EXPECT_EQ(log.Count("/.clock.tmp' is in the way of the mark of the clocks : kept as '"), 1U);
+        EXPECT_FALSE(log.Contains("cannot be written"));
+        EXPECT_EQ(FindBelow(storage, ".clock.tmp.rejected-").size(), 1U);
+        EXPECT_FALSE(fs::exists(folder.Path("elsewhere")));
+
+        manager.RemoveAllStores();
+        fs::remove_all(storage);
+        fs::create_directories(storage);
+        store = AddCamera();
+        store->SetRetention(120);
+    }
+}
+
+// A directory that cannot be set aside (a mount lies over it) in the way of the draft: said once, however many passes fail.
+// Once the clock has stepped, the mark left in place no longer holds, and is set aside: the next start takes the time since
+// the last run as unknown, rather than the step again.
+TEST_F(StoreClockMarkTest, OneThatCannotBeWrittenIsSaidOnceAndSetAsideOnceItNoLongerHolds)
+{
+    if (!InOwnNetwork())
+        return;
+    store->SetRetention(120);
     Start();
     manager.Stop();
+    fs::create_directories(draft);
+    ASSERT_EQ(mount(draft.c_str(), draft.c_str(), nullptr, MS_BIND, nullptr), 0) << errno;
+    const LogCapture log;
+    RecordAcrossAStepBack(log);
+    EXPECT_EQ(log.Count("/.clock' cannot be written"), 1U) << log.Text();
+    EXPECT_EQ(log.Count("cannot be set aside"), 1U);
+    EXPECT_EQ(log.Count("it no longer holds since the clocks changed"), 1U);
+    EXPECT_FALSE(fs::exists(mark));
+
+    ASSERT_EQ(umount2(draft.c_str(), 0), 0) << errno;
+    fs::remove(draft);
+    ExpectTheRealAgesAfterARestart(log);
+    EXPECT_EQ(log.Count("stands for what the store saw last"), 1U);
     EXPECT_EQ(log.Count("/.clock' is written again"), 1U);
     EXPECT_EQ(log.Count("/.clock' cannot be written"), 1U);
-    EXPECT_TRUE(fs::is_regular_file(storage + "/.clock"));
 }
 
 TEST_F(StoreManagerTest, AShortDiskLosesItsOldestFilesAndNoMore)

@@ -10,6 +10,7 @@
 #include "System/Text/Format.h"
 #include "System/Thread/ThreadPauses.h"
 #include "platform/Disks.h"
+#include "platform/File.h"
 #include "support/App/TestApp.h"
 #include "support/LogCapture.h"
 #include "support/NetworkNamespace.h"
@@ -18,11 +19,13 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <future>
 #include <gmock/gmock.h>
 #include <numeric>
 #include <random>
 #include <set>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <thread>
 
 namespace
@@ -1072,6 +1075,60 @@ TEST_F(DataStoreTest, WhatTheCatalogueAnIndexOrAHeadGetsWrongIsReadAgainFromTheD
             EXPECT_EQ(BytesOf(ReadStore(*store)), BytesOf(bubbles));
             EXPECT_EQ(log.Text(), "");
         }
+    }
+}
+
+// A pipe in the place of one of the store's files, as after a mistaken command: the start reads the others and holds no thread
+// waiting for a writer. A pipe in the place of the catalogue is read as a damaged catalogue and replaced, one in the place of an
+// index as an index that the system refuses, which is made anew; one in the place of a data file holds nothing to keep. If the
+// start still waits after a while, the pipe is opened here so that the test ends.
+TEST_F(DataStoreTest, APipeInThePlaceOfAFileOfTheStoreHoldsNoStart)
+{
+    const fs::path root = folder.Path();
+    // The first by name: the order of a folder's entries is the file system's own.
+    const auto first = [&](const char* subfolder, std::string_view prefix) {
+        fs::path found;
+        for (const auto& entry : fs::directory_iterator(root / subfolder))
+        {
+            if (entry.path().filename().string().starts_with(prefix) && (found.empty() || entry.path() < found))
+                found = entry.path();
+        }
+        return found;
+    };
+    struct TCase
+    {
+        const char* name;
+        std::function<fs::path()> victim;
+        std::optional<size_t> lost; // bubbles, where the files left hold all the others
+    };
+    const std::vector<TCase> cases{
+        {"the catalogue", [&] { return root / "index" / ".db"; }, 0},
+        {"an index", [&] { return first("index", "IDX_"); }, 0},
+        {"a data file", [&] { return first("data", "DAT_"); }, std::nullopt},
+    };
+    for (const TCase& each : cases)
+    {
+        SCOPED_TRACE(each.name);
+        fs::remove_all(root);
+        Open();
+        Record(bubbles);
+        Record(bubbles);
+        const fs::path victim = each.victim();
+        ASSERT_FALSE(victim.empty());
+
+        fs::remove(victim);
+        ASSERT_EQ(mkfifo(victim.c_str(), 0600), 0);
+        auto opening = std::async(std::launch::async, [&] { Open(); });
+        if (opening.wait_for(10s) == std::future_status::timeout)
+        {
+            ADD_FAILURE() << "the start waits for the pipe";
+            std::ignore = platform::File().Open(platform::NativeString(victim.string()), {.access = platform::Access::Write});
+        }
+        opening.get();
+        if (each.lost)
+            EXPECT_EQ(BytesOf(ReadStore(*store)).size(), 2 * bubbles.size() - *each.lost);
+        else
+            EXPECT_LT(BytesOf(ReadStore(*store)).size(), 2 * bubbles.size());
     }
 }
 

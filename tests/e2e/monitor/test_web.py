@@ -12,7 +12,7 @@ import time
 from pathlib import Path
 
 import pytest
-from flood import Flood, Slow
+from flood import Flood, Readers, Slow
 from harness import PATIENCE, popen, wait_until
 
 
@@ -289,6 +289,29 @@ def test_a_request_that_takes_its_time_is_answered_while_a_flood_that_comes_back
         assert outcomes.count(True) >= 9, outcomes
     finally:
         flood.close()
+
+
+@pytest.mark.parametrize("addresses, trickle", [(10, False), (10, True), (300, False)], ids=["10", "10-trickle", "300"])
+def test_a_request_that_takes_its_time_is_answered_while_answers_that_nobody_reads_fill_the_interface(
+    idle_monitor, addresses, trickle
+):
+    # The interface has no password: having asked proves nothing that should hold a place, so readers that take nothing (or a
+    # byte a second) of a big answer give way, as the connections of a flood that has not asked yet do.
+    (idle_monitor.program_dir / "www" / "big.bin").write_bytes(bytes(16 << 20))
+    monitor = idle_monitor.start()
+    readers = Readers(monitor.port, b"GET /big.bin HTTP/1.1\r\n\r\n", addresses, max(1, 100 // addresses), trickle)
+    try:
+        wait_until(lambda: readers.held() >= 64, "the interface full of answers that wait for their readers")
+        outcomes = []
+        for _ in range(10):
+            answered = False
+            with contextlib.suppress(OSError):
+                answered = slow_request_is_answered(monitor)
+            outcomes.append(answered)
+        print(f"{addresses} addresses: {readers.held()} held, {readers.reopened} came back; {outcomes.count(True)}/10 {outcomes}")
+        assert outcomes.count(True) >= 9, outcomes
+    finally:
+        readers.close()
 
 
 @pytest.mark.parametrize("settings", ["fifo", "bad port"])

@@ -232,6 +232,62 @@ def test_a_mail_centre_gets_each_event_once_and_in_order_when_its_server_is_back
     assert [record for record in read_journal(server.data_dir / "system.log") if record[0] == "ALERT"] == []
 
 
+class XmlCentre(threading.Thread):
+    """A receiving centre that takes its events as XML over TCP, each message behind its length in four hex digits, keeps
+    the code and state of each in the order they came, and acknowledges it."""
+
+    def __init__(self, port):
+        super().__init__(daemon=True)
+        self.listener = socket.create_server(("127.0.0.1", port))
+        self.events = []
+        self.start()
+
+    def run(self):
+        while True:
+            try:
+                connection, _ = self.listener.accept()
+            except OSError:
+                return
+            with connection:
+                connection.settimeout(PATIENCE)
+                message = b""
+                while len(message) < 4 or len(message) < 4 + int(message[:4], 16):
+                    if not (chunk := connection.recv(65536)):
+                        break
+                    message += chunk
+                found = re.search(rb"<code>(.*?)</code>\s*<state>(.*?)</state>", message)
+                self.events.append(found.groups() if found else message)
+                answer = b"<ack>1</ack>"
+                connection.sendall(b"%04X" % len(answer) + answer)
+
+    def stop(self):
+        self.listener.close()
+
+
+@pytest.mark.parametrize("absence", ["away", "silent"])
+def test_an_xml_centre_gets_each_event_once_and_in_order_when_it_is_back(server, peers, absence):
+    """The centre is away, or takes connections and never answers, while the switch rises and falls."""
+    port = free_port()
+    silent = socket.create_server(("127.0.0.1", port)) if absence == "silent" else None
+    server.configure(switch=True, alerts={"xml-centre": port})
+    server.start()
+    client = Client(server.native_port, USER, PASSWORD)
+    switch = next(record.guid for record in client.rights() if "switch" in record.name)
+    pulse(client, switch)
+    client.call(14, switch, struct.pack("<2iq", 0, 1, 0))
+    wait_until(lambda: len(re.findall("'BA 1' tried again", server.log().replace("&#39;", "'"))) >= 3, "three attempts")
+
+    if silent:
+        silent.close()
+    centre = XmlCentre(port)
+    peers.append(centre)
+    wait_until(lambda: len(centre.events) >= 2, "both events")
+    server.stop()
+    assert centre.events == [(b"BA", b"1"), (b"BR", b"2")]
+    assert not logged(server, "dropped")
+    assert [record for record in read_journal(server.data_dir / "system.log") if record[0] == "ALERT"] == []
+
+
 def test_a_refusal_is_not_asked_again_and_is_journaled(server, peers):
     web = HttpReceiver(free_port(), status=404)
     peers.append(web)

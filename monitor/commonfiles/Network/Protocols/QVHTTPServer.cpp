@@ -73,31 +73,27 @@ std::shared_ptr<CQVTCPSocket> CQVHTTPServer::CreateSocket(const TPeerAddress& pe
 bool CQVHTTPServer::Admits(const TPeerAddress& peer)
 {
     DropConnections(m_admission.GetLimits().connections);
-    const std::string group = platform::AddressGroup(peer.address);
-    const int64_t nowMs = platform::TickMs();
-    size_t fromGroup = 0;
-    std::vector<CQVAdmission::TOccupant> occupants;
-    std::vector<decltype(m_accepted.begin())> candidates;
+    std::vector<CQVAdmission::TSeat> seats;
+    std::vector<decltype(m_accepted.begin())> connections;
     for (auto connection = m_accepted.begin(); connection != m_accepted.end(); ++connection)
     {
         const auto& http = static_cast<const CQVHTTPSocket&>(**connection);
-        fromGroup += http.GetAddressGroup() == group ? 1 : 0;
-        if (http.HasSentWholeRequest())
-            continue;
-        occupants.push_back({.group = http.GetAddressGroup(), .quietSinceMs = http.GetQuietSinceMs()});
-        candidates.push_back(connection);
+        seats.push_back(
+            {.group = http.GetAddressGroup(), .quietSinceMs = http.GetQuietSinceMs(), .proven = http.HasSentWholeRequest()});
+        connections.push_back(connection);
     }
-    const CQVAdmission::TJudgement judgement = m_admission.Judge(peer.address, m_accepted.size(), fromGroup, occupants, nowMs);
+    const CQVAdmission::TJudgement judgement = m_admission.Judge(peer.address, seats, platform::TickMs());
     switch (judgement.verdict)
     {
     case CQVAdmission::Verdict::Admit: return true;
     case CQVAdmission::Verdict::Refuse: return false;
     case CQVAdmission::Verdict::Displace: break;
     }
-    const auto displaced = candidates[judgement.victim];
+    const auto displaced = connections[judgement.victim];
     auto& connection = static_cast<CQVHTTPSocket&>(**displaced);
-    LogInfo("http.server", "%s: a connection that has sent no whole request makes room for %s -> close",
-            connection.GetPeer().address.c_str(), peer.address.c_str());
+    LogInfo("http.server", "%s: a connection %s makes room for %s -> close", connection.GetPeer().address.c_str(),
+            connection.HasSentWholeRequest() ? "whose answer waits for its reader" : "that has sent no whole request",
+            peer.address.c_str());
     connection.Stop();
     m_bandwidth.Add(connection.GetBandwidth().TakePeriod());
     m_accepted.erase(displaced);

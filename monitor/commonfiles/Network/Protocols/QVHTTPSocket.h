@@ -79,11 +79,12 @@ public:
     // For the server.
     bool Attach(platform::Socket socket, const TPeerAddress& peer) override; // starts the thread
     bool IsFinished() const { return m_finished; }
-    bool HasSentWholeRequest() const { return m_servedOnce; } // a connection that has not may make room for a newcomer
+    bool HasSentWholeRequest() const { return m_servedOnce; } // it counts toward the cap of its address until then
     bool EndedLate() const { return m_late; }                 // its request did not come whole in time
     const std::string& GetAddressGroup() const { return m_addressGroup; }
-    int64_t GetQuietSinceMs() const { return m_quietSinceMs; } // its last byte, or its start, on the platform's ticks
-    void Stop() { m_thread.Stop(); }                           // breaks off a send to a client that does not read
+    // Its last byte either way, or its start, on the platform's ticks.
+    int64_t GetQuietSinceMs() const { return std::max<int64_t>(m_quietSinceMs, GetLastSentMs()); }
+    void Stop() { m_thread.Stop(); } // breaks off a send to a client that does not read
 
     // For the handlers. `lines` are whole header lines, each with its CR LF. The last three answer 200.
     std::string GetStatusHeader(int code) const;

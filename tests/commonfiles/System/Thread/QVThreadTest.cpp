@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <mutex>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include <fcntl.h>
@@ -527,15 +528,25 @@ TEST(Thread, AHoldUpOfTheProcessIsSaidOnceWithItsLength)
                 testing::ContainsRegex("thread '(first|second|third)' the longest, of ([3-9]|[1-9][0-9]+) that woke late"));
 }
 
+// The hold-ups are the process's, so a test that tells one of its own begins it after those of the tests before it in the same
+// process: its sleeps are due from now on, and have already ended late by the times that it gives (the watch settles them on the
+// real clock). Whatever was still unsaid is said first, out of its log.
+ThreadPauses::Clock::time_point AfterEarlierHoldUps()
+{
+    ThreadPauses::SayUnsettled();
+    return ThreadPauses::Clock::now() + std::chrono::milliseconds(1);
+}
+
 // One thread alone wakes 1.5 s after it was due, as when the machine ran other work before it: the line names that thread, by
 // the whole name that the system would cut, and says that it was the only one.
 TEST(Thread, AThreadHeldUpAloneIsNamed)
 {
+    const auto due = AfterEarlierHoldUps();
     const test::LogCapture log(LogLevel::Warning);
     std::atomic<bool> noted = false;
     CQVThread held("CQVRTSPClient camera 12", [&] {
         if (!noted.exchange(true))
-            ThreadPauses::NoteWake(ThreadPauses::Clock::now() - std::chrono::milliseconds(1500), ThreadPauses::Clock::now());
+            ThreadPauses::NoteWake(due, due + std::chrono::milliseconds(1500));
         return false;
     });
     held.Start();
@@ -543,12 +554,14 @@ TEST(Thread, AThreadHeldUpAloneIsNamed)
     held.Stop();
     EXPECT_THAT(log.Text(), testing::HasSubstr("the server's threads were held up for 1.5 s, thread 'CQVRTSPClient camera 12' "
                                                "the longest, of 1 that woke late"));
-    EXPECT_EQ(log.Count("held up for "), 1U) << log.Text();
+    EXPECT_EQ(log.Count("held up for 1.5 s"), 1U) << log.Text();
 }
 
 // A wait whose condition takes more than a second once, as one that waits for a busy lock, slept on time: no hold-up.
 TEST(Thread, AWaitsSlowConditionIsNoHoldUp)
 {
+    std::ignore = AfterEarlierHoldUps();
+    const uint32_t before = ThreadPauses::Count();
     const test::LogCapture log(LogLevel::Warning);
     const WakeSource source;
     int calls = 0;
@@ -558,7 +571,7 @@ TEST(Thread, AWaitsSlowConditionIsNoHoldUp)
         return calls > 2;
     };
     EXPECT_EQ(CQVThread::WaitUntil(source, slowOnce, 20), CQVThread::WaitResult::TimedOut);
-    EXPECT_EQ(ThreadPauses::Count(), 0U);
+    EXPECT_EQ(ThreadPauses::Count(), before);
     ThreadPauses::SayUnsettled();
     EXPECT_FALSE(log.Contains("held up for ")) << log.Text();
 }
@@ -567,17 +580,19 @@ TEST(Thread, AWaitsSlowConditionIsNoHoldUp)
 // is said all the same when it has settled.
 TEST(Thread, AHoldUpIsSaidWhenNoThreadWakesAfterItAndWhenTheProcessEnds)
 {
+    const auto start = AfterEarlierHoldUps();
+    const uint32_t before = ThreadPauses::Count();
     const test::LogCapture log(LogLevel::Warning);
-    const auto now = ThreadPauses::Clock::now();
-    ThreadPauses::NoteWake(now - std::chrono::milliseconds(5000), now - std::chrono::milliseconds(3000));
+    ThreadPauses::NoteWake(start, start + std::chrono::milliseconds(2000));
     ThreadPauses::SayUnsettled();
     EXPECT_EQ(log.Count("the server's threads were held up for 2.0 s, thread "), 1U) << log.Text();
     ThreadPauses::SayUnsettled();
 
-    ThreadPauses::NoteWake(now - std::chrono::milliseconds(2900), now + std::chrono::milliseconds(100));
+    ThreadPauses::NoteWake(start + std::chrono::milliseconds(2100), start + std::chrono::milliseconds(5100));
     EXPECT_TRUE(test::WaitUntil([&] { return log.Contains("held up for 3.0 s"); })) << log.Text();
-    EXPECT_EQ(log.Count("held up for "), 2U) << log.Text();
-    EXPECT_EQ(ThreadPauses::Count(), 2U);
+    EXPECT_EQ(log.Count("held up for 2.0 s"), 1U) << log.Text();
+    EXPECT_EQ(log.Count("held up for 3.0 s"), 1U) << log.Text();
+    EXPECT_EQ(ThreadPauses::Count(), before + 2);
 }
 
 } // namespace

@@ -84,6 +84,9 @@ constexpr int64_t kLateReport = kSecond;
 constexpr int64_t kRestartNoise = 20 * kMillisecond;
 // How much later than its first frame's arrival put it a new source's first report may place it (PlacesRestart).
 constexpr int64_t kRestartLate = kSecond;
+// How long a new source's frames that await its first report are kept from the shared anchor: beyond two of the 5 s that a
+// sender's reports are apart (RFC 3550 6.2), they are all that the anchor has of the track.
+constexpr int64_t kRestartUnreported = 12 * kSecond;
 // The short windows of a run's first seconds: their least delays lie on a line within kEarlyNoise, and a line that leaves the
 // slew by more than twice that shows a rate that the slew cannot follow, if a clock can run at it.
 constexpr int64_t kEarlyWindow = kSecond / 2;
@@ -116,6 +119,13 @@ constexpr int64_t kLateFloorPpm = 2 * MediaClock::kMaxSlewPpm;
 // apart; a jitter of some hundred milliseconds on one connection, where a late frame holds back those sent after it, brings
 // them in bunches too, but some tens of milliseconds apart on average, and many alone.
 constexpr int64_t kLinkRelease = 75 * kMillisecond;
+// Two tracks of one camera come over one link, whose floor, the least that it delays a frame, is theirs alike: a track whose
+// least delays of its last kPairKept half seconds scatter by more than a calm link's stands on their floor, so that the other
+// stands on the same (PairedFloor). kPairGroups of them show it.
+constexpr size_t kPairKept = 240;
+constexpr size_t kPairGroups = 40;
+constexpr int64_t kPairHeight = kDelayNoise;
+constexpr int64_t kPairMoves = kDelayNoise;
 // A catch-up in the opening: frames that came this long after others, less delayed than they by more than the noise.
 constexpr int64_t kCatchUpSpan = 100 * kMillisecond;
 constexpr int64_t kCatchUpNoise = 20 * kMillisecond;
@@ -475,19 +485,33 @@ int64_t MediaClock::ReportWallTime(uint64_t ntpTime) const
     return NtpUnitsToTime(static_cast<int64_t>(ntpTime - *m_firstNtpTime));
 }
 
-// How far the report's wall time lies from where the track's last report and its rate put its RTP time, where that is beyond
-// what the two clocks of a sender can disagree by.
+// How far the report's wall time lies from where the track's times put its RTP time (its last report and its rate, with what that
+// report moved given back by the slew), where that is beyond what the two clocks of a sender can disagree by, and so is how far
+// it lies from the line of the last report: a report that comes back to the track's course after one that was held as a point
+// off it shows that one's error, and reports of one track that agree on their line show no jump either.
+// Where the order of the frames carries the sound at another rate than its reports measured, the rate is the one that its
+// reports measured.
 std::optional<int64_t> MediaClock::JumpOf(const TTrack& clock, uint64_t ntpTime, uint32_t rtpTimestamp) const
 {
-    const std::optional<int64_t> expected = clock.GetWallTime(rtpTimestamp);
+    std::optional<int64_t> expected = clock.GetWallTime(rtpTimestamp);
     if (!expected)
         return std::nullopt;
+    // The order of the frames may carry the sound at another rate than the one that its reports measured, to keep it with
+    // pictures whose own rate is not known yet: its reports are of its clock all the same, and lie on their own line, where a
+    // report judged by the order's rate would read as a jump that holds the sound off its pictures once their rate is known.
+    if (clock.orderRate > 0 && clock.reportedRate > 0)
+        expected = clock.report->wallTime +
+                   std::llround(static_cast<double>(static_cast<int32_t>(rtpTimestamp - clock.report->rtpTimestamp)) * kSecond /
+                                clock.reportedRate);
     const int64_t wallTime = ReportWallTime(ntpTime);
     const int64_t error = wallTime - clock.correction - *expected;
     const int64_t since = wallTime - clock.correction - clock.report->wallTime;
     // Until two reports have measured the clock's rate, the SDP's may be some way off.
     const int64_t share = clock.reportedRate > 0 ? kReportDriftShare : kUnmeasuredDriftShare;
-    if (std::abs(error) > kReportTolerance + std::abs(since) / share)
+    const int64_t tolerance = kReportTolerance + std::abs(since) / share;
+    const int64_t ticks = static_cast<int32_t>(rtpTimestamp - clock.report->rtpTimestamp);
+    const int64_t onLine = clock.report->wallTime + std::llround(static_cast<double>(ticks) * kSecond / clock.RateInUse());
+    if (std::abs(error) > tolerance && std::abs(wallTime - clock.correction - onLine) > tolerance)
         return error;
     return std::nullopt;
 }
@@ -839,10 +863,12 @@ void MediaClock::NoteRecent(TTrack& clock, int64_t media, int64_t arrival)
 void MediaClock::FollowReportLean(TTrack& clock, int64_t media, uint32_t rtpTimestamp, int64_t arrival) const
 {
     TReportLean& lean = clock.reportLean;
-    // A step of the clock or a new source moves its arrivals against its media time at once, and no clock's rate does.
+    // A step of the clock or a new source moves its arrivals against its media time at once, and no clock's rate does; and a new
+    // source lies where its arrivals guessed until its first report places it, which may come seconds later (kRestartUnreported).
     const bool follows = clock.report && GetBasis() == Basis::Reports && !std::ranges::any_of(m_tracks, &TTrack::held) &&
                          clock.leastSpacing < kWindow / 2 && !clock.restart && !clock.stepArrival && !clock.startsAgain &&
-                         (!clock.shiftBeforeStep || media - clock.steppedAt >= kLateReport);
+                         (!clock.shiftBeforeStep || media - clock.steppedAt >= kLateReport) &&
+                         (clock.steppedAt == 0 || media - clock.steppedAt >= kRestartUnreported);
     if (!follows)
     {
         lean = {};
@@ -1020,33 +1046,41 @@ std::optional<int64_t> MediaClock::WallTimeByOrigins(const TTrack& clock, int64_
 }
 
 // A report is one point, and the rate from the origins' instant to it a line through a single report, which its sender may have
-// paired some milliseconds off: over the seconds to a first report, 10 ms is a rate 0.4 % off. The rate is taken where the report
-// before lies on the same line, as exactly as reports do, or where the sound's own arrivals bear it out: on a calm link the least
-// delays of its half seconds bound its rate within the slew long before a second report, and a rate that they leave out is the
-// report's error, of which the sound takes only what they allow, where they leave the rate in use out too. Where they allow both,
-// as under much jitter, a rate that leaves the one in use by more than the slew waits for the next report, and the report is held
-// as the one point that it is (its settle, which the slew gives back). The rate to carry the sound at, 0 for the one in use.
+// paired some milliseconds off: over the seconds to a first report, 10 ms is a rate 0.4 % off. The line is taken where it lies
+// within the slew of the rate in use; else the sound's own arrivals choose between the line and the rate in use, the report then
+// held as the one point that it is (its settle, which the slew gives back). The least delays of its last half seconds bound its
+// rate, and their own line is its likeliest: the sound is carried at the rate between the two that lies nearest that likeliest,
+// within that bound, so that the choice follows the bound as it narrows half second after half second, and is not made once;
+// where the bound leaves both out, at the rate nearest the line that it allows. What the sound must keep is its place by the
+// pictures, which their rate in use places: where their own least delays show that rate off, as a picture clock 0.5 % fast
+// whose reports have not measured it yet, the line is the pictures' as much as the sound's. So the rate in use and the
+// likeliest are taken with what the pictures' times drift by against their arrivals, at their likeliest, and where the
+// pictures' bound leaves their rate in use out, the sound's bound with what it leaves of that drift. The rate to carry the sound
+// at.
 double MediaClock::OriginRateHeld(const TTrack& sound, double rate) const
 {
-    const double inUse = sound.clockRate / sound.own.ratio;
-    const std::optional<TSlopes> slopes = RecentSlopes(sound);
-    const auto slopeOf = [&](double each) { return sound.clockRate / each - 1; };
-    const auto allows = [&](double each) { return slopeOf(each) >= slopes->least && slopeOf(each) <= slopes->most; };
-    if (!slopes || allows(rate) || !PicturesOnTheirRate())
-        return rate;
-    if (allows(inUse))
-        return 0;
-    return sound.clockRate / (1 + std::clamp(slopeOf(rate), slopes->least, slopes->most));
-}
-
-// Whether the pictures' own arrivals allow the rate that dates the origins' instant: else the rate from that instant to the
-// sound's report is of the pictures' clock as much as of the sound's, and keeps the sound with the pictures as their times stand.
-bool MediaClock::PicturesOnTheirRate() const
-{
     const TTrack& pictures = Get(Track::Video);
-    const std::optional<TSlopes> slopes = RecentSlopes(pictures);
-    const double slope = pictures.clockRate / pictures.RateInUse() - 1;
-    return slopes && slope >= slopes->least && slope <= slopes->most;
+    const std::optional<TSlopes> slopes = RecentSlopes(sound);
+    const std::optional<TSlopes> seen = RecentSlopes(pictures);
+    const auto slopeOf = [&](double each) { return sound.clockRate / each - 1; };
+    const double line = slopeOf(rate);
+    const double inUse = slopeOf(sound.clockRate / sound.own.ratio);
+    if (!slopes || !seen || std::abs(line - inUse) * kMillion <= kMaxSlewPpm)
+        return rate;
+    const double placed = pictures.clockRate / pictures.RateInUse() - 1;
+    const double drift = placed - seen->likeliest;
+    double least = slopes->least;
+    double most = slopes->most;
+    if (placed < seen->least || placed > seen->most)
+    {
+        least += placed - seen->most;
+        most += placed - seen->least;
+    }
+    const double held = inUse + drift;
+    const double from = std::max(std::min(line, held), least);
+    const double to = std::min(std::max(line, held), most);
+    const double slope = from <= to ? std::clamp(slopes->likeliest + drift, from, to) : std::clamp(line, least, most);
+    return slope == line ? rate : sound.clockRate / (1 + slope);
 }
 
 // The slopes that the least delays of the track's last half seconds allow its clock's line, against the rate of its sdp: of
@@ -1671,6 +1705,10 @@ void MediaClock::Observe(Track track, int64_t mediaTime, uint32_t rtpTimestamp, 
         m_shared.windowSum = 0;
     }
     clock.observedRate = LineRate(clock, basis);
+    // A new source's frames lie where their arrival put them until its first report places them, on no wall time of the
+    // reports: for a while, they give the shared anchor no delay to follow, and it holds its line.
+    if (basis == Basis::Reports && clock.restart && clock.stepByArrival && arrival - clock.restart->arrival < kRestartUnreported)
+        return;
     // On the origins each track's own anchor finds its rate and its steps; the shared one only follows the least delay.
     const bool measures = basis == Basis::Reports;
     const Judgement sharedJudgement = Judge(m_shared, clock, false, shared, arrival);
@@ -1809,7 +1847,17 @@ void MediaClock::FollowNewSource(TTrack& clock, int64_t mediaTime, uint32_t rtpT
     clock.stretchStart.reset();
     clock.stepByArrival = true;
     clock.stepArrival.reset();
-    clock.restart = TRestart{.placed = placed, .placedTicks = beyondTicks, .most = beyond, .left = anchor.lastMedia};
+    // The origins name RTP times of the source left, and say nothing of where the new source's reports lie: they no longer date
+    // the track's reports, nor give its rate. Its frames lie where their arrival put them, not by the mapping of before, which
+    // the track's own anchor measured its rate on: its floor and its windows measure again from here, or the guess of the new
+    // source's place would read as a rate against the delays of before.
+    clock.origin.reset();
+    clock.originRate = 0;
+    ForgetFloor(clock.own);
+    clock.own.points.clear();
+    clock.own.lateWindows = 0;
+    clock.restart =
+        TRestart{.placed = placed, .placedTicks = beyondTicks, .most = beyond, .left = anchor.lastMedia, .arrival = arrival};
     if (paused)
     {
         clock.stepArrival = arrival;
@@ -2430,7 +2478,9 @@ std::optional<int64_t> MediaClock::PlaceFreely(TTrack& clock, int64_t mediaTime,
     const int64_t lastOnMapping = !lastMedia ? media : shared ? ToShared(clock, basis, *lastMedia, lastTimestamp) : *lastMedia;
     const int64_t spacing = courseEnds ? Scale(clock.regularSpacing, anchor.ratio)
                                        : SpacingOf(clock, basis, media - lastOnMapping, sinceLast, anchor.ratio);
-    const int64_t line = anchor.Line(media);
+    const int64_t floorMove = shared ? 0 : PairedFloor(clock, media);
+    const int64_t line = anchor.Line(media) + floorMove;
+    clock.reanchors |= std::abs(floorMove - std::exchange(clock.floorMove, floorMove)) > kSpreadNoise;
     // Where the line put the last frame and the RTP time since then put this one: a mapping that changed moves the line from the
     // course as a base that moved does.
     std::optional<int64_t> course;
@@ -2448,9 +2498,11 @@ std::optional<int64_t> MediaClock::PlaceFreely(TTrack& clock, int64_t mediaTime,
     clock.reanchors |= clock.placedRate > 0 && IsOffRate(rate / clock.placedRate);
     clock.placedRate = rate;
     const bool first = !clock.lastPlaced;
+    // A track that comes back after a pause of its own has no course of its own to keep, and takes the other's.
+    const bool returns = !first && !course && !courseEnds && sinceLast > kSettleSpread;
     int64_t start = Spread(clock, line, course, lasts);
-    if (first && shared)
-        start += JoinCourse(clock, basis, start + lasts);
+    if ((first || returns) && shared)
+        start += JoinCourse(clock, basis, start + lasts, returns);
     clock.lastLine = line;
     clock.lastHold = Hold(clock, basis, start, spacing, cuttable);
     clock.lastLength = lasts;
@@ -2521,12 +2573,14 @@ int64_t MediaClock::Spread(TTrack& track, int64_t start, std::optional<int64_t> 
 // A track whose first frame comes after the session's opening, onto the anchor that the other track shares with it, may find the
 // other's frames off that anchor's line: still spreading a move of it, as of a run that settled on a frame less delayed than its
 // first ones, or about to spread one that this very frame made. It joins the other's course, and takes up what is left of the
-// move with it, so that it lies where the other's frames of the same instants lie from its first frame on. What it moves the
-// frame by, at the instant `at` that the frame ends.
-int64_t MediaClock::JoinCourse(TTrack& track, Basis basis, int64_t at)
+// move with it, so that it lies where the other's frames of the same instants lie from its first frame on. A track that comes
+// back after a pause of its own has no course either, and joins the other's the same way: a rate found during its pause moved
+// the line of both, which the other takes up over a second or more. What it moves the frame by, at the instant `at` that the
+// frame ends.
+int64_t MediaClock::JoinCourse(TTrack& track, Basis basis, int64_t at, bool returns)
 {
     const TTrack& other = Other(track);
-    if (!track.cameLate || !other.lastPlaced || !other.lastPlacedMedia)
+    if (!(track.cameLate || returns) || !other.lastPlaced || !other.lastPlacedMedia)
         return 0;
     // Where the other's last frame lay off the line that places it now: the part of a spread not taken up yet, and what the line
     // moved by since.
@@ -2749,7 +2803,10 @@ auto MediaClock::Feed(TAnchor& anchor, TTrack& track, int64_t media, int64_t arr
     anchor.lastDelay = anchor.DelayOf(media, arrival);
     anchor.lastArrival = arrival;
     if (own && measures)
+    {
         TakeFloorRate(anchor, track, media, arrival);
+        NotePairing(anchor, media, arrival);
+    }
     return Judgement::Fits;
 }
 
@@ -2930,10 +2987,18 @@ bool MediaClock::CloseWindow(TAnchor& anchor, TTrack& track, bool own)
         anchor.floorRateTaken = false;
         // The rate that it ran at until then is what the windows before the change measured: the rate in use may have been made
         // exact, within the slew, on windows that the change had begun to move.
+        // Under a jitter whose least delays scatter, the windows before a change may lie on a line beyond the slew by chance, or
+        // far from the clock's: where the floor of the run's groups leaves that rate out, the rate said is the floor's, and only
+        // where it leaves every rate within the slew out.
         if (changed && reanchors && held && slopeBefore && !track.saidRate)
         {
             TAnchor before = anchor;
             before.ratio += *slopeBefore;
+            const std::optional<TSlopes> floor =
+                own && anchor.floor.size() >= kFloorGroups ? FloorSlopes(anchor.floor) : std::nullopt;
+            const double slew = static_cast<double>(kMaxSlewPpm) / kMillion;
+            if (floor && floor->scattered && (before.ratio - 1 < floor->least || before.ratio - 1 > floor->most))
+                before.ratio = floor->least > slew || floor->most < -slew ? 1 + floor->likeliest : 1;
             SayRate(before, track, own);
         }
         const int64_t at = points.back().media;
@@ -3616,6 +3681,152 @@ std::optional<int64_t> MediaClock::FloorAt(const TAnchor& anchor, const TTrack& 
     for (const TPoint& group : anchor.floor)
         lowest = std::min(lowest, above(group));
     return lowest + static_cast<int64_t>(slope * static_cast<double>(media));
+}
+
+// The least delay of each half second of the track's media time, against the rate of the sdp, of its last kPairKept half
+// seconds, and its frames of each half second of the server's time; a pause of the track, or a step back of its media time,
+// begins them again.
+void MediaClock::NotePairing(TAnchor& anchor, int64_t media, int64_t arrival)
+{
+    const int64_t delay = arrival - media;
+    const bool open = anchor.pairGroup.delay != kNoDelay;
+    if (open && (media < anchor.pairGroup.media - kEarlyWindow || media - anchor.pairGroup.media > kLeanPause))
+    {
+        anchor.pairing.clear();
+        anchor.pairGroup = {.delay = kNoDelay};
+        anchor.pairFrames = 0;
+        anchor.onFloor = false;
+        anchor.arrivalMeans.clear();
+        anchor.arrivalMean = {};
+    }
+    const int64_t index = arrival / kEarlyWindow;
+    if (index != anchor.arrivalMean.index)
+    {
+        if (anchor.arrivalMean.frames > 0)
+            anchor.arrivalMeans.push_back(anchor.arrivalMean);
+        if (anchor.arrivalMeans.size() > kPairKept)
+            anchor.arrivalMeans.erase(anchor.arrivalMeans.begin());
+        anchor.arrivalMean = {.index = index};
+    }
+    anchor.arrivalMean.media += static_cast<double>(media);
+    anchor.arrivalMean.delay += static_cast<double>(delay);
+    ++anchor.arrivalMean.frames;
+    if (anchor.pairGroup.delay != kNoDelay && media / kEarlyWindow <= anchor.pairGroup.media / kEarlyWindow)
+    {
+        if (delay < anchor.pairGroup.delay)
+            anchor.pairGroup = {media, delay};
+        ++anchor.pairFrames;
+        return;
+    }
+    if (anchor.pairGroup.delay != kNoDelay && anchor.pairFrames >= kFloorFrames)
+    {
+        anchor.pairing.push_back(anchor.pairGroup);
+        if (anchor.pairing.size() > kPairKept)
+            anchor.pairing.erase(anchor.pairing.begin());
+        MeasureFloor(anchor);
+    }
+    anchor.pairGroup = {media, delay};
+    anchor.pairFrames = 1;
+}
+
+// The lowest line under the least delays of the track's last half seconds, at the slope of their line, where they lie more than
+// a calm link's above it and move by more than that from one half second to the next, and none lies above it by more than a
+// quarter of a second.
+void MediaClock::MeasureFloor(TAnchor& anchor)
+{
+    const std::vector<TPoint>& groups = anchor.pairing;
+    anchor.onFloor = false;
+    if (groups.size() < kPairGroups)
+        return;
+    // A clock that changed its rate bends the line of its least delays: the newer half of them, where they leave the slope of
+    // them all by more than twice the slew, measure on.
+    auto from = groups.begin();
+    TLine line = FitLine(from, groups.end());
+    while (groups.end() - from >= static_cast<std::ptrdiff_t>(2 * kPairGroups))
+    {
+        const auto newer = from + (groups.end() - from) / 2;
+        const TLine since = FitLine(newer, groups.end());
+        if (std::abs(since.slope - line.slope) * kMillion <= static_cast<double>(kLateFloorPpm))
+            break;
+        from = newer;
+        line = since;
+    }
+    int64_t lowest = kNoDelay, highest = INT64_MIN;
+    double sum = 0;
+    for (auto group = from; group != groups.end(); ++group)
+    {
+        const int64_t above = group->delay - static_cast<int64_t>(line.slope * static_cast<double>(group->media));
+        lowest = std::min(lowest, above);
+        highest = std::max(highest, above);
+        sum += static_cast<double>(above);
+    }
+    // A server or a link that stood still for longer than a jitter holds a frame tilts their line: the anchor follows it.
+    if (highest - lowest > kJumpLimit)
+        return;
+    // A calm link's least delays lie on their floor within a few milliseconds, and move little from one half second to the
+    // next, as those of a clock that changed its rate do, off the line of them all; under such a jitter they move by tens of
+    // milliseconds.
+    int64_t moves = 0;
+    for (auto group = std::next(from); group != groups.end(); ++group)
+        moves += std::abs(group->delay - std::prev(group)->delay);
+    if (sum / static_cast<double>(groups.end() - from) - static_cast<double>(lowest) <= static_cast<double>(kPairHeight) ||
+        moves <= kPairMoves * (groups.end() - from - 1))
+        return;
+    anchor.onFloor = true;
+    anchor.floorSlope = line.slope;
+    anchor.floorLowest = lowest;
+}
+
+std::optional<double> MediaClock::AboveOther(const TAnchor& anchor, const TAnchor& other)
+{
+    const auto above = [](const TAnchor& of, const TArrivalMean& mean) {
+        return (mean.delay - mean.media * of.floorSlope) / mean.frames - static_cast<double>(of.floorLowest);
+    };
+    // Floors whose slopes are off, as after a change of a clock's rate, drift apart: the line of the differences, at the last of
+    // those half seconds, is how far apart they stand there.
+    std::vector<TPoint> apart;
+    auto theirs = other.arrivalMeans.begin();
+    for (const TArrivalMean& mine : anchor.arrivalMeans)
+    {
+        while (theirs != other.arrivalMeans.end() && theirs->index < mine.index)
+            ++theirs;
+        if (theirs == other.arrivalMeans.end())
+            break;
+        if (theirs->index == mine.index)
+            apart.push_back({mine.index, std::llround(above(anchor, mine) - above(other, *theirs))});
+    }
+    if (apart.size() < kPairGroups)
+        return std::nullopt;
+    const TLine line = FitLine(apart.begin(), apart.end());
+    return static_cast<double>(line.origin.delay) + line.intercept +
+           line.slope * static_cast<double>(apart.back().media - line.origin.media);
+}
+
+// Under jitter that scatters the least delays of a track's windows by tens of milliseconds, as 100 to 300 ms of it does on one
+// connection where a late frame holds back those behind it, each track's anchor stands above the floor of its delays by what its
+// windows' least delays lie above it, which depends on how many frames a window holds: the pictures' and the sound's stand apart
+// by tens of milliseconds, though the two come over one link, whose floor is theirs alike. Without reports, a track whose own
+// anchor places it then stands on the lowest line under the least delays of its last half seconds, at the slope of their line
+// (MeasureFloor), so that a clock off that its windows have not found yet moves along its floor as it runs. The lowest of a
+// track's least delays is a rare draw, which lies above the link's floor by a chance of its own: the frames of both tracks that
+// came in the same half seconds drew the link's delays alike, and what the one's lay above its floor less what the other's did,
+// over those half seconds, is what the one's floor lies below the other's. Each takes half of it, and the two stand on one
+// floor. A track alone, or in long blocks (FloorAt), is left as its anchor places it.
+int64_t MediaClock::PairedFloor(const TTrack& track, int64_t media) const
+{
+    const TAnchor& anchor = track.own;
+    const TTrack& other = Other(track);
+    const auto releasedApart = [](const TTrack& each) {
+        return each.held && each.own.floorReleases > 0 &&
+               (each.own.lastMedia - each.own.floorFrom) / each.own.floorReleases >= kLinkRelease;
+    };
+    if (!anchor.onFloor || !other.IsThere() || !other.own.set || track.report || other.report ||
+        track.leastSpacing >= kEarlyWindow || anchor.drained || releasedApart(track) || releasedApart(other))
+        return 0;
+    int64_t floor = media + anchor.floorLowest + static_cast<int64_t>(anchor.floorSlope * static_cast<double>(media));
+    if (other.own.onFloor && other.leastSpacing < kEarlyWindow)
+        floor += static_cast<int64_t>(AboveOther(anchor, other.own).value_or(0) / 2);
+    return std::clamp(floor - anchor.Line(media), -kReanchorMost, kReanchorMost);
 }
 
 // What a clock did across a pause of its track is no rate: the groups begin again after it.

@@ -74,8 +74,15 @@
 // as the first of them is placed, once the old source's frames that still wait have their places on the line of before: that
 // frame begins a course of its own where the report puts it, no less than a spacing after the track's last frame. So a pause
 // that the sender made as it restarted is kept, in step with the other track, and nothing is said by the clock: the client says
-// the restart. With no reports the arrivals are all there is; a pause that they show is kept, and one within their jitter is
-// closed. A sender that keeps its SSRC and its count and moves its RTP times stepped its clock.
+// the restart. What was known of the source left says nothing of the new one: the origins name RTP times of the sources that
+// they came with, and neither date the new source's reports nor give its rate; the track's own anchor measures its rate from the
+// new source's first frame on, since that frame's place is a guess that the delays of before would read as a rate; and until
+// its first report the new source's frames, which lie where their arrival put them and on no wall time of the reports, give the
+// shared anchor no delay to follow, which holds its line meanwhile (for kRestartUnreported at most: a new source that never
+// reports is followed by its arrivals then). So once each track has a report of its new source, both lie where their reports
+// put them, whatever the order in which their packets and reports came. With no reports the arrivals are all there is; a pause
+// that they show is kept, and one within their jitter is closed. A sender that keeps its SSRC and its count and moves its RTP
+// times stepped its clock.
 //
 // While every track has had a sender report, the tracks share one anchor, on the source's wall clock that the reports give
 // (RFC 3550 6.4.1), so that they are in step as the source took them, whatever the delays of each. Before that, where the source
@@ -124,15 +131,20 @@
 // gives that rate afresh, as the report stands where the pictures stand on their reports' line. But a report is one point,
 // which its sender may have paired some milliseconds off (10 ms over the seconds to a first report is a rate 0.4 % off): the
 // line from the instant to a single report is the sound's rate where the report before lies on it too, as exactly as reports
-// do, or where the sound's own arrivals bear it out (OriginRateHeld). On a calm link the least delays of its last half seconds
-// bound its rate within the slew long before a second report (RecentSlopes): a line that they leave out is the report's error,
-// and the sound keeps the rate in use, or, where they leave that out too, takes the rate nearest the line that they allow; the
-// origins carry it at that rate from the instant, and the report moves it from there by the slew, as a report off its track's
-// line does (its first too: WallTimeByOrigins), so that no single report tilts the sound, nor reads as a jump. Under a jitter
-// that lets the arrivals allow both, the line is taken, as a clock 0.5 % off with true reports needs, and the next report takes
-// back what an off one gave; so it is where the pictures' own arrivals leave out the rate that dated the instant, which makes
-// the line the pictures' as much as the sound's, and keeps the sound where the pictures' times stand. Not through a link that
-// holds what it is sent and lets it through at once, as bunches of frames that come together over more media time than a busy
+// do, or where it lies within the slew of the rate in use. Else the sound's own arrivals choose (OriginRateHeld): the least
+// delays of its last half seconds bound its rate, ever more narrowly as they add up, within the slew on a calm link long before
+// a second report, and their own line is its likeliest; the sound is carried at the rate between the line and the rate in use
+// that lies nearest that likeliest, within the bound (or, where the bound leaves both out, at the rate nearest the line that it
+// allows), so that the choice follows the bound half second after half second and is not made once. The origins carry it at
+// that rate from the instant, and the report moves it from there by the slew, as a report off its track's line does (its first
+// too: WallTimeByOrigins), so that no single report tilts the sound. It is its place by the pictures that the sound keeps, and
+// the pictures' rate in use places them: where their own least delays show that rate off, as those of a picture clock 0.5 %
+// fast whose reports have not measured it yet do, the line is the pictures' as much as the sound's, and the rate in use, the
+// likeliest and the bound are taken with what the pictures' times drift by against their arrivals, so that the sound stays
+// where the pictures' times stand. A report that comes back to its track's course after one that was held as a point off it
+// shows that one's error, and is no jump: a jump is said only where a report leaves both the track's course and the line of
+// its last report by more than two reports of one track disagree by (JumpOf). Not through a link that holds what it is sent
+// and lets it through at once, as bunches of frames that come together over more media time than a busy
 // server gathers show, or a track's frames that come only in bunches of a few, one after the other, for a second, as a link
 // that holds them for a tenth of a second brings them (where a jitter that holds back the frames behind a late one, as over
 // TCP, brings as many of them alone or in twos): such a sender's first reports may pair its clocks some 20 ms off, which
@@ -203,6 +215,9 @@
 // blocks of a second or more, take nothing from the order; pairs that no line passes between, within the few milliseconds by
 // which a sender's threads may hand its packets over out of order (a rate that changed, a lag of one track that changed), begin
 // the measure again.
+// While the order carries the sound at another rate than its own reports measured, as beside pictures whose clock is off and
+// whose reports have not measured it yet, its next report is judged by the line of its reports, and not by where the order's
+// rate carried it (JumpOf): it is no jump, and once the pictures' rate is known the sound stands on its reports again.
 //
 // A link that holds what it is sent for some seconds and lets it through at once is no pause of a track: only a gap in its media
 // time, or arrivals that stop for longer than a burst lasts, start the measure of its rate again. A track whose frames lie half
@@ -267,6 +282,27 @@
 // A jitter of some hundred milliseconds on one connection, where a late frame holds back those sent after it, brings them in
 // bunches too, and such a track counts as held, but a new bunch comes some tens of milliseconds apart on average, and many
 // frames alone: the groups take its rate all the same.
+// Under such a jitter each track's own anchor, which follows the least delay of its last windows, stands tens of milliseconds
+// above the floor of its delays, by how far the least of a window's frames lies above it: a window of 50 pictures lies higher
+// than one of 100 blocks of sound, so that two tracks of one camera, whose one link has one floor, stand apart by tens of
+// milliseconds although both rates are right. Without reports, a track placed by its own anchor beside the other track stands
+// on the floor of its last two minutes instead (PairedFloor): the lowest line under the least delays of its half seconds, at
+// the slope of their line, so that the two stand on one floor, and a clock off that its anchor has not found yet moves along
+// that floor as it runs. It does where those least delays lie more than 10 ms above that line on average and move by more
+// than that from one half second to the next, as under 100 to 300 ms of jitter, and none lies more than a quarter of a second
+// above it, as a server or a link that stood still puts them; a calm link's, or those under some 60 ms of jitter, lie near
+// their line, and the anchors place the tracks as before; so they do through a link that holds what it is sent. A clock that
+// changed its rate bends that line: the newer half of the half seconds, where their slope leaves that of them all by more
+// than twice the slew, measure on. The lowest least delay of a track is a rare draw, which lies above the link's floor by a
+// chance of its own, some tens of milliseconds apart from the other track's: but the frames of both tracks that came in the
+// same half second of the server's time drew the one link's delays alike, so that what the one's lay above its floor, on
+// average, less what the other's lay above theirs is how far the two floors stand apart. Along the line of that difference
+// over the half seconds that both tracks' frames came in (AboveOther), at the latest of them, each track takes half of it:
+// the two stand on one floor, and floors whose slopes differ, as one whose clock changed its rate, keep together. What the
+// floor moves a track's line by is spread as a re-anchoring is. The rate that a track's windows before a change of its clock
+// measured, which under such a jitter may be a chance line beyond the slew, or far from the clock's, is said only where the
+// floor of the run's groups allows it; else the floor's likeliest rate is said, where its bounds leave every rate within the
+// slew out, and nothing where they do not: a true clock is given no rate.
 //
 // A track that moves from one anchor to another may be placed back from where it was: as a sound sent late, that its own anchor
 // or its arrival put late, moves back onto the reports. The sound that lies over what was given already is then left out
@@ -298,7 +334,9 @@
 // A track that came after the opening onto the anchor that the other track shares with it joins that track's course instead
 // of taking its line at once: where the other's frames still lie off the line, spreading a move of it or about to spread one
 // that this track's first frame made, it takes the same offset and takes it up with them, so that it lies where the other's
-// frames of the same instants lie from its first frame on (JoinCourse).
+// frames of the same instants lie from its first frame on (JoinCourse). So does a track that comes back after a pause of its
+// own of more than a second, which gives it no course: a rate that its reports gave during the pause moves the line of both
+// tracks, and the other, which did not pause, takes that move up over a second or more.
 //
 // The frames that came before such a step, and were observed but not placed yet, as those of the burst that brought it, are
 // placed as the clock stood before it: by the anchor that their own clock was on, and not by the new run, which would place them
@@ -433,6 +471,15 @@ private:
         int64_t noise = 0;
     };
 
+    // The frames of a track that came in one half second of the server's time: their media times and delays, summed.
+    struct TArrivalMean
+    {
+        int64_t index = -1;
+        double media = 0;
+        double delay = 0;
+        int frames = 0;
+    };
+
     struct TLine
     {
         double OffBy(const TPoint& point) const;
@@ -538,6 +585,19 @@ private:
         std::vector<TPoint> lean;
         TPoint leanGroup{.delay = kNoDelay};
         int leanFrames = 0;
+        // The least delay of each half second of its last seconds, as they came against the rate of the sdp (arrival less
+        // media time), of every run, and of the open one, with its frames: the floor that the track stands on (PairedFloor).
+        std::vector<TPoint> pairing;
+        TPoint pairGroup{.delay = kNoDelay};
+        int pairFrames = 0;
+        // The lowest line under them, where they scatter as under a heavy jitter: delay = floorLowest + floorSlope × media.
+        bool onFloor = false;
+        double floorSlope = 0;
+        int64_t floorLowest = 0;
+        // Its frames of each half second of the server's time, of the same last seconds, the oldest first, and the open one:
+        // what they lay above that floor, against what the other track's of the same half seconds did (PairedFloor).
+        std::vector<TArrivalMean> arrivalMeans;
+        TArrivalMean arrivalMean;
     };
 
     // A frame whose last packet came at `position` on the connection that orders the tracks.
@@ -677,6 +737,7 @@ private:
         int64_t placedTicks = 0;
         int64_t most = 0;
         int64_t left = 0;
+        int64_t arrival = 0; // of the new source's first frame
     };
 
     struct TOpeningFrame
@@ -726,6 +787,7 @@ private:
         int64_t movedBack = 0;                   // by the move onto another anchor of the frame placed last, that no hold took up
         Basis movedOnto = Basis::Own;            // that anchor
         int64_t lastLine = 0;                    // where its anchor's line put the frame placed last
+        int64_t floorMove = 0;                   // what its floor moved its own anchor's line by, there (PairedFloor)
         int64_t courseSince = 0;                 // the time of its first frame after a pause, from which it keeps a course
         bool courseWaited = false;               // that course began at its first frame, which came in the session's opening
         bool cameLate = false;                   // its first frame came after the session's opening
@@ -851,10 +913,9 @@ private:
     static void LeaveRatedLine(TTrack& clock);
     void RateByOrigins();
     std::optional<int64_t> WallTimeByOrigins(const TTrack& clock, int64_t wallTime, uint32_t rtpTimestamp) const;
-    // What the rate from the origins' instant to the sound's last report leaves of its clock's rate, 0 for none.
+    // The rate at which the origins carry the sound, of the rate `rate` from their instant to its last report.
     double OriginRateHeld(const TTrack& sound, double rate) const;
     static bool OnOriginLine(const TTrack& sound, int64_t instant, double rate);
-    bool PicturesOnTheirRate() const;
     static void NoteBunch(TTrack& clock, int64_t media, int64_t arrival);
     void NoteRelease(Track track, int64_t media, int64_t arrival);
     void EndPiece();
@@ -905,6 +966,13 @@ private:
     std::optional<TSlopes> RecentSlopes(const TTrack& clock) const;
     static bool FloorAllows(const TAnchor& anchor, double slope, int64_t from);
     static std::optional<int64_t> FloorAt(const TAnchor& anchor, const TTrack& track, int64_t media);
+    static void NotePairing(TAnchor& anchor, int64_t media, int64_t arrival);
+    static void MeasureFloor(TAnchor& anchor);
+    // What the track's frames of the half seconds that both tracks' frames came in lay above its floor, on average, less what
+    // the other's lay above theirs; nothing where they are too few.
+    static std::optional<double> AboveOther(const TAnchor& anchor, const TAnchor& other);
+    // What moves the track's own anchor's line at `media` onto the floor of its last seconds, which the other track's shares.
+    int64_t PairedFloor(const TTrack& track, int64_t media) const;
     static std::optional<TLine> EarlyLine(const TAnchor& anchor, size_t& from);
     static std::optional<double> EarlyDrift(const TAnchor& anchor);
     static double EarlyBound(const TAnchor& anchor, size_t from);
@@ -937,7 +1005,8 @@ private:
     std::optional<int64_t> PlaceFreely(TTrack& track, int64_t mediaTime, uint32_t rtpTimestamp, int64_t within, bool cuttable);
     // Where the track's course puts a frame that its anchor's line puts at `start`, and that lasts `within`.
     int64_t Spread(TTrack& track, int64_t start, std::optional<int64_t> course, int64_t within);
-    int64_t JoinCourse(TTrack& track, Basis basis, int64_t at);
+    // `returns`: the frame is the track's first after a pause of its own.
+    int64_t JoinCourse(TTrack& track, Basis basis, int64_t at, bool returns);
     // `spacing`: how far after the frame placed last the track's RTP time puts this one.
     int64_t Hold(TTrack& track, Basis basis, int64_t start, int64_t spacing, bool cuttable);
     static int64_t SpacingOf(const TTrack& track, Basis basis, int64_t apart, int64_t sinceLast, double ratio);

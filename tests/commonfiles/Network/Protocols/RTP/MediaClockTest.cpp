@@ -114,6 +114,9 @@ struct Pattern
     int64_t backlog = 0;
     double backlogPicturesPace = 1;
     int64_t block = kBlock; // of sound, by its samples
+    // A track's reports come only while it sends or within a second after, as RTCP sends a sender report only of a sender that
+    // has sent since its last reports.
+    bool reportsWhileSending = false;
 };
 
 // A clock that runs at `before` times the rate that it says, and from some instant on at `after` times it.
@@ -294,6 +297,9 @@ Played Play(const Pattern& pattern)
                 continue;
             const Track track = phase == 0 ? Track::Video : Track::Audio;
             if (nextReport < pattern.reportsFrom || nextReport >= pattern.reportsUntil)
+                continue;
+            if (pattern.reportsWhileSending && !pattern.sends(track, nextReport) &&
+                !pattern.sends(track, std::max<int64_t>(0, nextReport - kSecond)))
                 continue;
             if (pattern.reportsHeld && kArrivalStart + nextReport + kBaseDelay + pattern.delay(track, nextReport) > arrival)
                 break;
@@ -1880,6 +1886,74 @@ TEST(MediaClock, KeepsAPictureClockAtAnotherRateInStepFromTheFirstFrame)
         }
 }
 
+// A track that comes back after a pause of its own, while the other track is still taking up a move of the line that both stand
+// on, as that of a rate that the reports of a clock 0.5 % off gave during the pause, lies where the other's frames of the same
+// instants lie, and takes up the rest of the move with them: it does not take its new line at once while the other's course
+// reaches it only a second or more later. Pictures stamped 0.5 % off by a clock of their own and sent at the server's rate,
+// through a link that holds them 200 ms, only in the first second of every 3, beside a true sound that never pauses, with true
+// origins and reports held by the link, whatever the reports' spacing and the instant of the first ones; and the same of a
+// sound that pauses beside pictures that do not. Once the order of the frames or the reports gave the rate (by 8 s), the sound
+// is within 10 ms of its pictures at each of their instants; pictures that do not pause keep their spacing, a sound that does
+// not pause does not pause, no sound lies over itself, and only the rate is said, once.
+TEST(MediaClock, KeepsATrackThatComesBackFromAPauseOnTheCourseOfTheOtherWhileAMoveIsTakenUp)
+{
+    constexpr int64_t kFound = 8 * kSecond;
+    constexpr int64_t kAfterFound = 10 * kMs;
+    const auto picturesEvery3 = [](Track track, int64_t taken) {
+        return track == Track::Audio || taken % (3 * kSecond) < kSecond;
+    };
+    for (const double speed : {0.995, 1.005})
+        for (const bool picturesPause : {true, false})
+            for (const bool whileSending : {false, true})
+                for (const int64_t spacing : {4 * kSecond, 5 * kSecond, 5500 * kMs, 7 * kSecond})
+                    for (const int64_t firstReport : {kSecond, 2 * kSecond, 3 * kSecond})
+                    {
+                        const Pattern pattern{
+                            .name = std::string(picturesPause ? "pictures" : "sound") + " 1 s in 3, pictures " +
+                                    (speed > 1 ? "0.5 % fast" : "0.5 % slow") + ", reports every " +
+                                    std::to_string(spacing / kMs) + " ms from " + std::to_string(firstReport / kMs) + " ms" +
+                                    (whileSending ? ", only while the track sends" : ""),
+                            .length = 60 * kSecond,
+                            .delay = [](Track, int64_t sent) { return Burst(sent); },
+                            .reports = true,
+                            .sends = picturesPause ? std::function<bool(Track, int64_t)>(picturesEvery3) : SoundEvery3,
+                            .origins = Origins::True,
+                            .videoSpeed = speed,
+                            .reportsHeld = true,
+                            .firstReport = firstReport,
+                            .reportSpacings = {spacing},
+                            .picturesAtServerRate = true,
+                            .reportsWhileSending = whileSending};
+                        SCOPED_TRACE(pattern.name);
+                        const test::LogCapture log(LogLevel::Warning);
+                        const Played played = Play(pattern);
+                        for (const auto& [taken, placed] : played.video)
+                        {
+                            const auto sound = played.audio.lower_bound(taken);
+                            if (taken < kFound || sound == played.audio.end() || sound->first - taken >= kBlock)
+                                continue;
+                            if (std::abs(sound->second - placed) > kAfterFound)
+                            {
+                                ADD_FAILURE() << "the sound " << (sound->second - placed) / kMs << " ms off its pictures at "
+                                              << taken / kMs << " ms";
+                                break;
+                            }
+                        }
+                        EXPECT_LE(OverlapFrom(played, 0), kOverlapNoise) << OverlapFrom(played, 0) << " units";
+                        // Across a pause of the pictures nothing gives their spacing.
+                        if (picturesPause)
+                        {
+                            EXPECT_TRUE(played.pauses.empty()) << played.pauses.size() << " pauses";
+                        }
+                        else
+                        {
+                            EXPECT_LE(played.unspaced, kMs) << played.unspaced << " units";
+                        }
+                        EXPECT_EQ(log.Count(speed > 1 ? "video track at 90450 Hz" : "video track at 89550 Hz"), 1u) << log.Text();
+                        EXPECT_EQ(log.Count("rtsp (warning)"), 1u) << log.Text();
+                    }
+}
+
 // A busy server may read its connection late in a session's first seconds and then catch up: the frames of both tracks come
 // earlier and earlier alike, as though every clock of the camera ran fast, until the queue is empty. That is no rate of either
 // track's clock: the tracks stay in step from the first frame, the pictures keep their spacing and the sound neither pauses nor
@@ -2679,6 +2753,7 @@ struct RestartPattern
     bool expectOvertaking = false; // the receivers wait for packets that others overtook, as the client's over UDP do
     int64_t jitter = 17 * kMs;
     int64_t burst = 0;
+    bool shuffled = false; // over UDP, each packet up to `jitter` late at random, overtaking others; the reports come at once
 };
 
 struct Source
@@ -2794,7 +2869,7 @@ RestartPlay PlayRestarts(const RestartPattern& pattern)
         }
     }
     std::ranges::stable_sort(sent, {}, &Sent::taken);
-    for (const Restart& restart : pattern.overUdp ? pattern.restarts : std::vector<Restart>{})
+    for (const Restart& restart : pattern.overUdp && !pattern.shuffled ? pattern.restarts : std::vector<Restart>{})
         for (const Track track : {Track::Video, Track::Audio})
         {
             const auto ofTrack = [track](const Sent& each) { return each.track == track; };
@@ -2874,17 +2949,38 @@ RestartPlay PlayRestarts(const RestartPattern& pattern)
         }
     };
     int64_t lastArrival = 0;
-    for (Sent& each : sent)
+    std::vector<int64_t> arrivals;
+    if (pattern.shuffled)
     {
+        std::minstd_rand late(pattern.restarts.front().at / kMs);
+        std::vector<std::pair<int64_t, size_t>> order;
+        for (size_t at = 0; at < sent.size(); ++at)
+            order.emplace_back(kArrivalStart + sent[at].taken + kBaseDelay +
+                                   static_cast<int64_t>(late() % static_cast<uint64_t>(pattern.jitter / kMs * 1000)) * kMs / 1000,
+                               at);
+        std::ranges::stable_sort(order);
+        std::vector<Sent> reordered;
+        for (const auto& [arrival, at] : order)
+        {
+            reordered.push_back(std::move(sent[at]));
+            arrivals.push_back(arrival);
+        }
+        sent = std::move(reordered);
+    }
+    for (size_t at = 0; at < sent.size(); ++at)
+    {
+        Sent& each = sent[at];
         const auto index = static_cast<size_t>(each.track);
         const int64_t sentAt = kArrivalStart + each.taken + kBaseDelay + (each.taken / kMs * 7919) % (pattern.jitter / kMs) * kMs;
-        const int64_t arrival = each.overtaken  ? lastArrival + kMs
-                                : pattern.burst ? std::max(lastArrival, (sentAt / pattern.burst + 1) * pattern.burst)
-                                                : sentAt;
+        const int64_t arrival = pattern.shuffled ? arrivals[at]
+                                : each.overtaken ? lastArrival + kMs
+                                : pattern.burst  ? std::max(lastArrival, (sentAt / pattern.burst + 1) * pattern.burst)
+                                                 : sentAt;
         lastArrival = arrival;
         // A report comes with the frames taken at its instant, each track's every 5 s, the sound's half a second after the
         // pictures'.
-        for (; pattern.reports && nextReport <= each.taken; nextReport += kSecond / 2)
+        const int64_t reportsUpTo = pattern.shuffled ? arrival - kArrivalStart - kBaseDelay : each.taken;
+        for (; pattern.reports && nextReport <= reportsUpTo; nextReport += kSecond / 2)
         {
             const int64_t phase = (nextReport - 2 * kSecond) % (5 * kSecond);
             if (phase != 0 && phase != kSecond / 2)
@@ -2908,7 +3004,7 @@ RestartPlay PlayRestarts(const RestartPattern& pattern)
                 reportedBeforeFirst[index] = source;
                 report(each.track, restartsOf(each.track, restart.at), restart.at - restart.pause / 2);
             }
-        heard[index] = restartsOf(each.track, each.taken);
+        heard[index] = std::max(heard[index].value_or(0), restartsOf(each.track, each.taken));
         ++position;
         feeds[index].sentAt[each.packet.timestamp] = each.taken;
         receivers[index].Push(each.packet, arrival, pattern.overUdp ? 0 : position);
@@ -3217,6 +3313,71 @@ TEST(MediaClock, KeepsThePauseOfASenderThatStartsAgain)
     }
 }
 
+// Over UDP a sender's packets overtake each other, those of the source left and of the new one too. Until a track's new source
+// has a report, its arrivals are all that places it; once each track has one, both tracks lie where their true reports put
+// them, in step as the sender took them, whatever the order of packets and reports, whatever pause the restart made, and
+// nothing is said by the clock. A report of one source is never taken with the mapping of another: the origins, the rate
+// that the track's own anchor measured and the reports of the source left say nothing of the new one.
+TEST(MediaClock, PutsASenderThatStartsAgainOverUdpWhereItsReportsPutIt)
+{
+    constexpr int64_t kAfterReports = 3 * kMs;
+    constexpr int64_t kSettled = 7 * kSecond; // after the restart: each track's first report of the new source has come
+    struct Tracks
+    {
+        std::string name;
+        bool video = true;
+        bool audio = true;
+    };
+    std::vector<RestartPattern> patterns;
+    for (const int64_t jitter : {20 * kMs, 50 * kMs, 100 * kMs})
+        for (const Tracks& tracks :
+             {Tracks{"both"}, Tracks{"the pictures alone", true, false}, Tracks{"the sound alone", false, true}})
+            for (const bool first : {false, true})
+                for (const int64_t pause : {int64_t{0}, 100 * kMs})
+                    for (const int64_t at : {8'146 * kMs, 10'146 * kMs, 10'405 * kMs, 13'290 * kMs, 14'586 * kMs, 17'100 * kMs})
+                        patterns.push_back({.name = tracks.name + ", jitter " + std::to_string(jitter / kMs) + " ms, pause " +
+                                                    std::to_string(pause / kMs) + " ms" + (first ? ", report first" : "") +
+                                                    ", at " + std::to_string(at / kMs) + " ms",
+                                            .restarts = {{.at = at,
+                                                          .video = tracks.video,
+                                                          .audio = tracks.audio,
+                                                          .pause = pause,
+                                                          .reportBeforeFirst = first}},
+                                            .overUdp = true,
+                                            .expectOvertaking = true,
+                                            .jitter = jitter,
+                                            .shuffled = true});
+    for (const RestartPattern& pattern : patterns)
+    {
+        SCOPED_TRACE(pattern.name);
+        const Restart& restart = pattern.restarts.front();
+        const test::LogCapture log(LogLevel::Info);
+        const RestartPlay played = PlayRestarts(pattern);
+        EXPECT_EQ(played.restarts, size_t{restart.video} + size_t{restart.audio});
+        // Where each track lies against where it lay before the restart.
+        for (const auto& [name, late, taken] : {std::tuple("pictures", &played.picturesLate, &played.picturesTaken),
+                                                std::tuple("sound", &played.soundLate, &played.soundTaken)})
+        {
+            std::vector<int64_t> before;
+            for (size_t each = 0; each < late->size(); ++each)
+                if ((*taken)[each] >= 5 * kSecond && (*taken)[each] < restart.at - restart.pause)
+                    before.push_back((*late)[each]);
+            ASSERT_FALSE(before.empty());
+            std::ranges::sort(before);
+            const int64_t was = before[before.size() / 2];
+            int64_t worst = 0;
+            for (size_t each = 0; each < late->size(); ++each)
+                if (const int64_t off = (*late)[each] - was;
+                    (*taken)[each] >= restart.at + kSettled && std::abs(off) > std::abs(worst))
+                    worst = off;
+            EXPECT_LE(std::abs(worst), kAfterReports) << name << " " << static_cast<double>(worst) / kMs << " ms off";
+        }
+        EXPECT_EQ(log.Count("jump by"), 0u) << log.Text();
+        EXPECT_EQ(log.Count("runs at"), 0u) << log.Text();
+        EXPECT_EQ(log.Count("stepped"), 0u) << log.Text();
+    }
+}
+
 namespace
 {
 
@@ -3244,6 +3405,7 @@ struct LaidPattern
     // them, while its codec's crystal counts `speed` times the samples: each packet's RTP step then differs from its samples, and
     // the RTP clock and its reports are true. Its packets are not joined: each is a block.
     bool stampedByTime = false;
+    double videoSpeed = 1; // the same of the pictures' clock, whose reports are true
 };
 
 struct Laid
@@ -3279,7 +3441,9 @@ Laid LayTheSound(const LaidPattern& pattern)
     const auto soundTicks = [&](int64_t taken) {
         return kAudioStart + Ticks(static_cast<double>(taken) * rtpSpeed, pattern.rate);
     };
-    const auto pictureTicks = [](int64_t taken) { return kVideoStart + Ticks(static_cast<double>(taken), kVideoRate); };
+    const auto pictureTicks = [&](int64_t taken) {
+        return kVideoStart + Ticks(static_cast<double>(taken) * pattern.videoSpeed, kVideoRate);
+    };
     struct Sent
     {
         Track track;
@@ -4885,7 +5049,8 @@ TEST(MediaClock, SaysNoRateNorStepUnderJitterThatTheClockDoesNotShow)
 // the run's groups still bound it from under them all. Clocks 0.3 and 0.5 % fast and slow, of the sound, the pictures or both,
 // with both tracks or one, on RTP-Info or nothing, no reports, eight draws of the jitter, three minutes each: no clock is said
 // twice, every rate said is within what the floor's scatter allows of the clock it names, and more than seven in ten clocks
-// that are off are said.
+// that are off are said. The two tracks stand on the floor that their one link gives both, and in four sessions in five the
+// sound keeps within 20 ms of its pictures from 30 s on, whichever clock is off.
 TEST(MediaClock, TakesTheRateOfAClockOffUnderAJitterThatHoldsBackItsFramesFromTheFloorOfItsDelays)
 {
     struct Clock
@@ -4903,6 +5068,8 @@ TEST(MediaClock, TakesTheRateOfAClockOffUnderAJitterThatHoldsBackItsFramesFromTh
     constexpr double kFigureWithin = 0.0035;
     int offClocks = 0;
     int saidOnce = 0;
+    int sessions = 0; // of both tracks
+    int inStep = 0;   // of those, from 30 s to the end
     for (const int permille : {3, -3, 5, -5})
         for (const int64_t most : {100 * kMs, 200 * kMs, 300 * kMs})
             for (const bool twoSided : {false, true})
@@ -4933,7 +5100,16 @@ TEST(MediaClock, TakesTheRateOfAClockOffUnderAJitterThatHoldsBackItsFramesFromTh
                             };
                             SCOPED_TRACE(pattern.name);
                             const test::LogCapture log(LogLevel::Warning);
-                            Play(pattern);
+                            const Played played = Play(pattern);
+                            if (clock.video && clock.audio)
+                            {
+                                int64_t worst = 0;
+                                for (int64_t at = 30 * kSecond; at < pattern.length - kSecond; at += kSecond / 2)
+                                    if (const std::optional<int64_t> offset = OffsetAt(played, at))
+                                        worst = std::max(worst, std::abs(*offset));
+                                ++sessions;
+                                inStep += worst <= kInStep;
+                            }
                             for (const Track track : {Track::Video, Track::Audio})
                             {
                                 const bool video = track == Track::Video;
@@ -4956,6 +5132,45 @@ TEST(MediaClock, TakesTheRateOfAClockOffUnderAJitterThatHoldsBackItsFramesFromTh
                         }
     // Measured: 1469 of the 1920 clocks that are off; 1016 where such tracks were taken for a held link, and the floor waited.
     EXPECT_GE(saidOnce * 10, offClocks * 7) << saidOnce << " of " << offClocks << " clocks that are off said once";
+    // Measured: 995 of the 1152 sessions of both tracks; 279 where each track stood on its own windows' least delays.
+    EXPECT_GE(inStep * 5, sessions * 4) << inStep << " of " << sessions << " sessions in step from 30 s";
+}
+
+// True clocks under 100 to 300 ms of jitter, one- or two-sided, on the one connection, with nothing to go by (no reports, no
+// RTP-Info), four draws of three minutes each: the least delay of a window of 50 pictures lies higher above the link's floor
+// than one of 100 blocks of sound, and each track's own anchor, which follows it by the slew, stood tens of milliseconds apart
+// from the other's, the pictures climbing by the slew for minutes. Both tracks stand on the floor of their one link: the sound
+// keeps within 20 ms of its pictures from 30 s on, and nothing is said.
+TEST(MediaClock, KeepsTrueClocksInStepOnTheFloorOfTheirLinkUnderHeavyJitterWithNothingToGoBy)
+{
+    for (const int64_t most : {100 * kMs, 200 * kMs, 300 * kMs})
+        for (const bool twoSided : {false, true})
+            for (int64_t draw = 0; draw < 4; ++draw)
+            {
+                const Pattern pattern{.name = std::to_string(most / kMs) + " ms " + (twoSided ? "two-sided" : "one-sided") +
+                                              ", draw " + std::to_string(draw),
+                                      .length = 180 * kSecond,
+                                      .delay = [most, twoSided, draw](Track track, int64_t sent) {
+                                          const int64_t at = sent + draw * 7'777'777'777;
+                                          if (!twoSided)
+                                              return DrawnJitter(track, at) * most / (60 * kMs);
+                                          return (DrawnJitter(track, at) + DrawnJitter(track, ~at)) * most / (120 * kMs);
+                                      }};
+                SCOPED_TRACE(pattern.name);
+                const test::LogCapture log(LogLevel::Warning);
+                const Played played = Play(pattern);
+                EXPECT_EQ(log.Text(), "");
+                for (int64_t at = 30 * kSecond; at < pattern.length - kSecond; at += kSecond / 2)
+                {
+                    const std::optional<int64_t> offset = OffsetAt(played, at);
+                    ASSERT_TRUE(offset) << at / kSecond << " s";
+                    if (std::abs(*offset) > kInStep)
+                    {
+                        ADD_FAILURE() << "the sound " << *offset / kMs << " ms off its pictures at " << at / kMs << " ms";
+                        break;
+                    }
+                }
+            }
 }
 
 // A sender that has just started may pair the clocks of its first report some milliseconds off: a first report of the sound 10
@@ -4993,42 +5208,67 @@ TEST(MediaClock, TakesAnOffFirstReportOfTheSoundForOnePointNotForARateOrAJump)
                         }
 }
 
-// The same on RTP-Info over a calm link, with either track's first report off: 10 or 20 ms early or late (the sound's 35 ms as
-// well), the reports every 1, 5 or 10 s, in blocks of 20 or 250 ms, of a true clock or one 0.3 % fast. The origins date the
-// sound against the pictures' instant; the rate from that instant to a single report is no rate where the sound's arrivals leave
-// it out, and the report is then one point, which moves the sound by the slew; a clock that is off takes the rate that its
-// arrivals allow, and its reports' rate once two agree. So from its first frame on the sound is within 20 ms of its pictures (a
-// report 35 ms off moves it by less than that), and the only warning is the rate of a clock that is off.
+// The same on RTP-Info, with either track's first report off: 10, 20 or 35 ms early or late, the reports every 1, 5 or 10 s, in
+// blocks of 20 or 250 ms, with true clocks, a sound clock 0.3 % fast or a picture clock 0.5 % fast or slow, over a calm link or
+// under up to 20 ms of jitter. The origins date the sound against the pictures' instant; the rate from that instant to a single
+// report is no rate where the sound's arrivals leave it out, and the report is then one point, which moves the sound by the
+// slew; the arrivals choose between that line and the rate in use as their bound narrows, with what the pictures' own arrivals
+// show their times to drift by, so that a picture clock that is off keeps the sound with the pictures and an off report does not
+// tilt it. So from its first frame on the sound is within 20 ms of its pictures over a calm link (a report 35 ms off moves it by
+// no more than that), and within the report's offset and 20 ms under the jitter, where the bound narrows more slowly and a
+// line through a report off beside a picture clock that is off would tilt it by tenths of a second. A report that comes back to
+// its track's course after one held as a point is no jump, and the only warning is the rate of a clock that is off.
 TEST(MediaClock, HoldsAnOffFirstReportOnRtpInfoForOnePointWhereTheArrivalsLeaveItsRateOut)
 {
-    for (const Track track : {Track::Audio, Track::Video})
-        for (const int64_t off : {10 * kMs, -10 * kMs, 20 * kMs, -20 * kMs, 35 * kMs, -35 * kMs})
-            for (const int64_t every : {kSecond, 5 * kSecond, 10 * kSecond})
-                for (const int64_t samples : {int64_t{160}, int64_t{2000}})
-                    for (const int ppm : {0, 3000})
-                    {
-                        // Two reports of the pictures 35 ms apart are beyond what a sender's two clocks disagree by.
-                        if (track == Track::Video && std::abs(off) > kInStep)
-                            continue;
-                        LaidPattern pattern = JitteredBlocks(samples, ppm, true, 0);
-                        pattern.reports = true;
-                        pattern.reportEvery = every;
-                        pattern.reportOff = [off, track](Track each, int index) { return index == 0 && each == track ? off : 0; };
-                        pattern.length = 60 * kSecond;
-                        pattern.name.replace(pattern.name.find(", no reports"), 12,
-                                             ", reports every " + std::to_string(every / kSecond) + " s, the " +
-                                                 (track == Track::Audio ? "sound's" : "pictures'") + " first " +
-                                                 std::to_string(std::abs(off) / kMs) + (off > 0 ? " ms early" : " ms late"));
-                        SCOPED_TRACE(pattern.name);
-                        const test::LogCapture log(LogLevel::Warning);
-                        const Laid laid = LayTheSound(pattern);
-                        ASSERT_FALSE(laid.sound.empty());
-                        const int64_t worst = WorstOffPictures(laid, 0);
-                        EXPECT_LE(std::abs(worst), std::max(kInStep, std::abs(off) - kMs)) << worst / kMs << " ms";
-                        const size_t rate = log.Count("the sender reports put the clock of its audio track at 8024 Hz");
-                        EXPECT_EQ(rate, ppm == 0 ? 0u : 1u) << log.Text();
-                        EXPECT_EQ(log.Count("rtsp (warning)"), rate) << log.Text();
-                    }
+    struct Clock
+    {
+        const char* name;
+        double sound;
+        double pictures;
+        const char* said;
+    };
+    const std::vector<Clock> clocks{
+        {"true clocks", 1, 1, nullptr},
+        {"a sound clock 0.3 % fast", 1.003, 1, "the sender reports put the clock of its audio track at 8024 Hz"},
+        {"a picture clock 0.5 % fast", 1, 1.005, "the sender reports put the clock of its video track at 90450 Hz"},
+        {"a picture clock 0.5 % slow", 1, 0.995, "the sender reports put the clock of its video track at 89550 Hz"}};
+    for (const int64_t most : {int64_t{0}, 20 * kMs})
+        for (const Track track : {Track::Audio, Track::Video})
+            for (const int64_t off : {10 * kMs, -10 * kMs, 20 * kMs, -20 * kMs, 35 * kMs, -35 * kMs})
+                for (const int64_t every : {kSecond, 5 * kSecond, 10 * kSecond})
+                    for (const int64_t samples : {int64_t{160}, int64_t{2000}})
+                        for (const Clock& clock : clocks)
+                        {
+                            // Two reports of the pictures a second apart that disagree by 35 ms, and by what a clock 0.5 % off
+                            // makes in that second, are beyond what a sender's two clocks disagree by before their rate is
+                            // measured.
+                            if (track == Track::Video && std::abs(off) > kInStep && every == kSecond && clock.pictures != 1)
+                                continue;
+                            LaidPattern pattern = JitteredBlocks(samples, 0, true, most);
+                            pattern.speed = clock.sound;
+                            pattern.videoSpeed = clock.pictures;
+                            pattern.reports = true;
+                            pattern.reportEvery = every;
+                            pattern.reportOff = [off, track](Track each, int index) {
+                                return index == 0 && each == track ? off : 0;
+                            };
+                            pattern.length = 60 * kSecond;
+                            pattern.name = std::to_string(samples / 8) + " ms blocks, " + clock.name +
+                                           ", true origins, reports every " + std::to_string(every / kSecond) + " s, the " +
+                                           (track == Track::Audio ? "sound's" : "pictures'") + " first " +
+                                           std::to_string(std::abs(off) / kMs) + (off > 0 ? " ms early" : " ms late") +
+                                           ", jitter of up to " + std::to_string(most / kMs) + " ms";
+                            SCOPED_TRACE(pattern.name);
+                            const test::LogCapture log(LogLevel::Warning);
+                            const Laid laid = LayTheSound(pattern);
+                            ASSERT_FALSE(laid.sound.empty());
+                            const int64_t worst = WorstOffPictures(laid, 0);
+                            const int64_t bound = most == 0 ? std::max(kInStep, std::abs(off)) : std::abs(off) + kInStep;
+                            EXPECT_LE(std::abs(worst), bound) << worst / kMs << " ms";
+                            const size_t rate = clock.said ? log.Count(clock.said) : 0;
+                            EXPECT_EQ(rate, clock.said ? 1u : 0u) << log.Text();
+                            EXPECT_EQ(log.Count("rtsp (warning)"), rate) << log.Text();
+                        }
 }
 
 // A camera that sends no reports, through a link that holds what it is sent for 200 ms, 500 ms or a second, with or without 60
