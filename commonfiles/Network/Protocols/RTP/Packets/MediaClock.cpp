@@ -84,6 +84,10 @@ constexpr int64_t kLateReport = kSecond;
 constexpr int64_t kRestartNoise = 20 * kMillisecond;
 // How much later than its first frame's arrival put it a new source's first report may place it (PlacesRestart).
 constexpr int64_t kRestartLate = kSecond;
+// How long the least delayed of a new source's frames goes on placing it, where its arrivals showed a pause: its frames are
+// placed as they come once the session has opened, and a second holds enough of them that the least delayed lies near the
+// track's least delay under a jitter of tens of milliseconds, where the few of a quarter of a second may all have come late.
+constexpr int64_t kRestartSettle = kSecond;
 // How long a new source's frames that await its first report are kept from the shared anchor: beyond two of the 5 s that a
 // sender's reports are apart (RFC 3550 6.2), they are all that the anchor has of the track.
 constexpr int64_t kRestartUnreported = 12 * kSecond;
@@ -1814,12 +1818,13 @@ void MediaClock::FollowStep(TTrack& clock, int64_t mediaTime, uint32_t rtpTimest
 // the track's timeline one spacing after its latest, or after a pause of more than a second as long after it as the first packet
 // came, and nothing but the new source's first sender report says where its frames belong. Until that report, the first frame
 // lies where its arrival puts it, as though it came as little delayed as the track's frames come, and no earlier than one
-// spacing after the track's last frame; the least delayed of the frames of the next kOpening, which wait for their places,
-// corrects that as after a step in a pause (SettleStep). A place within kRestartNoise of one spacing after is no pause that the
-// arrivals can show, and the frame goes on at the spacing. The first report then places the source's frames exactly, wherever
-// between that spacing and the first frame's arrival it puts them (PlacesRestart, TakeReport): that is the new source's mapping
-// of its RTP times to the wall time, and no jump of the reports. With no reports, its arrivals are all there is. The reports of
-// the source left name another SSRC, which the client drops, so none of them is taken on the clock of before.
+// spacing after the track's last frame; the least delayed of the frames of the next kRestartSettle, which are placed as they
+// come once the session has opened, corrects that as after a step in a pause (SettleStep). A place within kRestartNoise of one
+// spacing after is no pause that the arrivals can show, and the frame goes on at the spacing. The first report then places the
+// source's frames exactly, wherever between that spacing and the first frame's arrival it puts them (PlacesRestart, TakeReport):
+// that is the new source's mapping of its RTP times to the wall time, and no jump of the reports. With no reports, its arrivals
+// are all there is. The reports of the source left name another SSRC, which the client drops, so none of them is taken on the
+// clock of before.
 void MediaClock::FollowNewSource(TTrack& clock, int64_t mediaTime, uint32_t rtpTimestamp, int64_t arrival)
 {
     // A report that waits for this frame and lies on the line of the track's reports is of the source left, which sent it in the
@@ -1883,12 +1888,14 @@ bool MediaClock::PlacesRestart(const TRestart& restart, std::optional<int64_t> e
 // frames come: a frame of the next kOpening that comes less delayed shows that the first came late, and the step is taken from
 // it, as a run's start is taken from its least-delayed frame. The frames observed since the step move with it; they have waited
 // for their places (FollowStep), so that none is placed by the first frame's arrival. A new source moves back no further than one
-// spacing after the track's last frame, and goes there once it lies within kRestartNoise of it (FollowNewSource).
+// spacing after the track's last frame, and goes there once it lies within kRestartNoise of it (FollowNewSource); its frames
+// place it for kRestartSettle, since after the session's opening they are placed as they come, and a few of them lie late until
+// the least delayed of them has come.
 void MediaClock::SettleStep(TTrack& clock, int64_t& media, uint32_t& rtpTimestamp, int64_t arrival)
 {
     if (!clock.stepArrival)
         return;
-    if (arrival - *clock.stepArrival >= kOpening)
+    if (arrival - *clock.stepArrival >= (clock.restart ? kRestartSettle : kOpening))
     {
         clock.stepArrival.reset();
         return;

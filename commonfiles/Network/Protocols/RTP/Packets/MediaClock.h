@@ -65,8 +65,10 @@
 // A sender that starts again (StartAgain) is a new source of its track, a new mapping of its RTP times to the wall time, which
 // its receiver put on the track's timeline by a guess: one spacing after the track's latest frame, since its arrivals alone
 // cannot tell a short pause from a burst (RtpReceiver). Its first frame then lies where its arrival puts it, as a step's after a
-// pause does, no earlier than one spacing after the track's last frame, and the least delayed of the next kOpening places it
-// (FollowNewSource, SettleStep); within kRestartNoise of that spacing, nothing shows a pause, and it goes on at the spacing. The
+// pause does, no earlier than one spacing after the track's last frame, and the least delayed of its frames of the next second
+// moves it back to where that frame puts it (FollowNewSource, SettleStep): after the session's opening those frames are placed
+// as they come, so the first few of them lie late until then. Within kRestartNoise of that spacing, nothing shows a pause, and
+// it goes on at the spacing. The
 // new source's first report, at once or seconds later, places it exactly, wherever between that spacing and its first frame's
 // arrival (and a second beyond, for a least delay that the slew left late) it puts it: its frames go there at once, or spread as
 // a report a little off the course is, and the reports measure its rate afresh. A first report that comes before any of the new

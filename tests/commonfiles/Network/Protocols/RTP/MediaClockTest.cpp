@@ -3321,6 +3321,7 @@ TEST(MediaClock, KeepsThePauseOfASenderThatStartsAgain)
 TEST(MediaClock, PutsASenderThatStartsAgainOverUdpWhereItsReportsPutIt)
 {
     constexpr int64_t kAfterReports = 3 * kMs;
+    constexpr int64_t kFromRestart = 20 * kMs;
     constexpr int64_t kSettled = 7 * kSecond; // after the restart: each track's first report of the new source has come
     struct Tracks
     {
@@ -3366,11 +3367,22 @@ TEST(MediaClock, PutsASenderThatStartsAgainOverUdpWhereItsReportsPutIt)
             std::ranges::sort(before);
             const int64_t was = before[before.size() / 2];
             int64_t worst = 0;
+            int64_t worstFromRestart = 0;
+            // Before the new source's report, the least delayed of its first frames places it within a second of the restart,
+            // where it made no pause or one beyond the jitter; a pause within the jitter waits for that report.
+            const int64_t shown = restart.pause == 0 || restart.pause > kFromRestart + pattern.jitter ? restart.at + kSecond
+                                                                                                      : restart.at + kSettled;
             for (size_t each = 0; each < late->size(); ++each)
-                if (const int64_t off = (*late)[each] - was;
-                    (*taken)[each] >= restart.at + kSettled && std::abs(off) > std::abs(worst))
+            {
+                const int64_t off = (*late)[each] - was;
+                if ((*taken)[each] >= restart.at + kSettled && std::abs(off) > std::abs(worst))
                     worst = off;
+                if ((*taken)[each] >= shown && std::abs(off) > std::abs(worstFromRestart))
+                    worstFromRestart = off;
+            }
             EXPECT_LE(std::abs(worst), kAfterReports) << name << " " << static_cast<double>(worst) / kMs << " ms off";
+            EXPECT_LE(std::abs(worstFromRestart), kFromRestart)
+                << name << " " << static_cast<double>(worstFromRestart) / kMs << " ms off before the report";
         }
         EXPECT_EQ(log.Count("jump by"), 0u) << log.Text();
         EXPECT_EQ(log.Count("runs at"), 0u) << log.Text();
