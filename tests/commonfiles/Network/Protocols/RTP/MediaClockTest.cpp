@@ -3374,10 +3374,11 @@ TEST(MediaClock, PutsASenderThatStartsAgainOverUdpWhereItsReportsPutIt)
             int64_t worst = 0;
             int64_t worstFromRestart = 0;
             // With no pause, nothing moves from the restart on, however late the new source's first frames came. Before its
-            // report, the least delayed of its first frames places it within a second of a pause beyond the jitter; a pause
-            // within the jitter waits for that report.
+            // report, the least delayed of its first second's frames places it: a pause beyond the jitter once that second is
+            // over, and one within the jitter, which its first frames show as no pause, once all of that second has come.
             const int64_t exact = restart.pause == 0 ? restart.at : restart.at + kSettled;
-            const int64_t shown = restart.pause > kFromRestart + pattern.jitter ? restart.at + kSecond : exact;
+            const int64_t shown =
+                restart.pause > kFromRestart + pattern.jitter ? restart.at + kSecond : restart.at + kSecond + pattern.jitter;
             for (size_t each = 0; each < late->size(); ++each)
             {
                 const int64_t off = (*late)[each] - was;
