@@ -91,6 +91,11 @@ constexpr int64_t kRestartSettle = kSecond;
 // How long a new source's frames that await its first report are kept from the shared anchor: beyond two of the 5 s that a
 // sender's reports are apart (RFC 3550 6.2), they are all that the anchor has of the track.
 constexpr int64_t kRestartUnreported = 12 * kSecond;
+// How long the jitter that a track's arrivals showed is remembered, in half seconds of its arrivals.
+constexpr size_t kJitterGroups = 8;
+// How many frames of a new source's first kRestartSettle must all have come late for it to show a pause within the jitter: the
+// one or two blocks of a sound in long blocks are single draws of the jitter.
+constexpr int64_t kRestartShown = 10;
 // The short windows of a run's first seconds: their least delays lie on a line within kEarlyNoise, and a line that leaves the
 // slew by more than twice that shows a rate that the slew cannot follow, if a clock can run at it.
 constexpr int64_t kEarlyWindow = kSecond / 2;
@@ -958,6 +963,39 @@ void MediaClock::EndReportLean(TTrack& clock)
         clock.reportLean.rate = 0;
 }
 
+// How late above the track's own line its frames came, by each half second of their arrivals. The frames of a new source that
+// its arrivals alone place tell nothing of the jitter: their place is a guess until its first report.
+void MediaClock::NoteJitter(TTrack& clock, int64_t arrival)
+{
+    if (!clock.own.set || (clock.restart && clock.stepByArrival))
+        return;
+    const int64_t index = arrival / kEarlyWindow;
+    const int64_t late = std::clamp(clock.own.lastDelay - clock.own.base, int64_t{0}, kJumpLimit);
+    std::vector<TJitterGroup>& jitter = clock.jitter;
+    if (jitter.empty() || jitter.back().index != index)
+    {
+        jitter.push_back({.index = index});
+        if (jitter.size() > kJitterGroups)
+            jitter.erase(jitter.begin());
+    }
+    jitter.back().late += late;
+    ++jitter.back().frames;
+}
+
+// The jitter that the track's arrivals showed over its last seconds: twice how late above its line its frames came on the mean,
+// the width of a jitter that spreads them evenly, which a few frames held long behind others do not widen.
+int64_t MediaClock::JitterOf(const TTrack& clock)
+{
+    int64_t late = 0;
+    int64_t frames = 0;
+    for (const TJitterGroup& group : clock.jitter)
+    {
+        late += group.late;
+        frames += group.frames;
+    }
+    return frames > 0 ? 2 * late / frames : 0;
+}
+
 // The report before one that left the line of a stretch may lie past a change of the clock's rate, within what reports are off:
 // the rate that the stretch gave before it is the one before the change.
 void MediaClock::LeaveRatedLine(TTrack& clock)
@@ -1660,6 +1698,7 @@ void MediaClock::Observe(Track track, int64_t mediaTime, uint32_t rtpTimestamp, 
     if (clock.originMedia && !m_originsFalse)
         FollowDrift(clock, mediaTime, arrival);
     NoteRecent(clock, mediaTime, arrival);
+    NoteJitter(clock, arrival);
     if (!followsOn)
         clock.reportLean = {};
     FollowReportLean(clock, mediaTime, rtpTimestamp, arrival);
@@ -1816,11 +1855,13 @@ void MediaClock::FollowStep(TTrack& clock, int64_t mediaTime, uint32_t rtpTimest
 
 // A sender that started again is a new source of its track, whose RTP times have an origin of their own: the receiver put them on
 // the track's timeline one spacing after its latest, or after a pause of more than a second as long after it as the first packet
-// came, and nothing but the new source's first sender report says where its frames belong. Until that report, the first frame
-// lies where its arrival puts it, as though it came as little delayed as the track's frames come, and no earlier than one
-// spacing after the track's last frame; the least delayed of the frames of the next kRestartSettle, which are placed as they
-// come once the session has opened, corrects that as after a step in a pause (SettleStep). A place within kRestartNoise of one
-// spacing after is no pause that the arrivals can show, and the frame goes on at the spacing. The first report then places the
+// came, and nothing but the new source's first sender report says where its frames belong. A place within kRestartNoise of one
+// spacing after the track's last frame, plus the jitter that the track's arrivals showed (JitterOf), is no pause that the
+// arrivals can show: a first frame that came late by that jitter moves nothing, and the frame goes on at the spacing. Beyond
+// that, until the report, the first frame lies where its arrival puts it, as though it came as little delayed as the track's
+// frames come, and no earlier than one spacing after the track's last frame; the least delayed of the frames of the next
+// kRestartSettle, which are placed as they come once the session has opened, corrects that as after a step in a pause, and
+// moves the source on where all of them came late (SettleStep). The first report then places the
 // source's frames exactly, wherever between that spacing and the first frame's arrival it puts them (PlacesRestart, TakeReport):
 // that is the new source's mapping of its RTP times to the wall time, and no jump of the reports. With no reports, its arrivals
 // are all there is. The reports of the source left name another SSRC, which the client drops, so none of them is taken on the
@@ -1840,7 +1881,7 @@ void MediaClock::FollowNewSource(TTrack& clock, int64_t mediaTime, uint32_t rtpT
     const int64_t media = mediaTime + clock.shift.media;
     const int64_t byArrival = std::llround(static_cast<double>(arrival - anchor.Line(anchor.lastMedia)) / anchor.ratio);
     const int64_t beyond = std::max<int64_t>(0, byArrival - clock.regularSpacing);
-    const bool paused = beyond >= kRestartNoise;
+    const bool paused = beyond >= kRestartNoise + JitterOf(clock);
     const int64_t beyondTicks = paused ? beyond * clock.clockRate / kSecond : 0;
     const int64_t placed = beyondTicks * kSecond / clock.clockRate;
     const int64_t step = media - anchor.lastMedia - clock.regularSpacing - placed;
@@ -1861,14 +1902,16 @@ void MediaClock::FollowNewSource(TTrack& clock, int64_t mediaTime, uint32_t rtpT
     ForgetFloor(clock.own);
     clock.own.points.clear();
     clock.own.lateWindows = 0;
+    // The order pairs the two tracks' media times, which that guess moves against each other: its pairs of before and after
+    // would lie on a line tilted by it, read as a rate of the sound. Its band begins again from here, and the band through the
+    // origins' instant, which names no time of the new source, is left.
+    m_order = TOrderBand{};
+    m_orderFromOrigins = TOrderBand{.left = true};
     clock.restart =
         TRestart{.placed = placed, .placedTicks = beyondTicks, .most = beyond, .left = anchor.lastMedia, .arrival = arrival};
-    if (paused)
-    {
-        clock.stepArrival = arrival;
-        if (!m_opened)
-            m_firstArrival = arrival;
-    }
+    clock.stepArrival = arrival;
+    if (paused && !m_opened)
+        m_firstArrival = arrival;
     clock.shift.media -= step;
     clock.shift.ticks -= static_cast<uint32_t>(stepTicks);
     clock.steps.push_back({.before = before, .back = false, .shift = clock.shift});
@@ -1890,22 +1933,40 @@ bool MediaClock::PlacesRestart(const TRestart& restart, std::optional<int64_t> e
 // for their places (FollowStep), so that none is placed by the first frame's arrival. A new source moves back no further than one
 // spacing after the track's last frame, and goes there once it lies within kRestartNoise of it (FollowNewSource); its frames
 // place it for kRestartSettle, since after the session's opening they are placed as they come, and a few of them lie late until
-// the least delayed of them has come.
+// the least delayed of them has come. Where all of those came later than the track's line by kRestartNoise or more, the new
+// source lies too early by as much as the least delayed of them came late, as it does where a pause within the jitter was
+// taken for none: it moves on by that, at the end of that second, and its later frames lie after the pause that the sender
+// made.
 void MediaClock::SettleStep(TTrack& clock, int64_t& media, uint32_t& rtpTimestamp, int64_t arrival)
 {
     if (!clock.stepArrival)
         return;
+    TAnchor& anchor = clock.own;
+    const int64_t early = std::min(anchor.base - anchor.DelayOf(media, arrival), kJumpLimit);
+    const auto toTicks = [&](int64_t time) {
+        return std::llround(static_cast<double>(time) / anchor.ratio * clock.clockRate / kSecond);
+    };
+    int64_t ticks = toTicks(early);
+    if (clock.restart)
+    {
+        clock.restart->least = std::min(clock.restart->least, -early);
+        ++clock.restart->frames;
+    }
     if (arrival - *clock.stepArrival >= (clock.restart ? kRestartSettle : kOpening))
     {
         clock.stepArrival.reset();
-        return;
+        // Every frame of the new source's first second came later than the track's line by kRestartNoise or more: the sender
+        // paused as it restarted, by as much as the least delayed of them came late.
+        if (!clock.restart || clock.restart->least < kRestartNoise || clock.restart->frames < kRestartShown)
+            return;
+        ticks = -toTicks(clock.restart->least);
+        clock.restart->placedTicks -= ticks;
+        clock.restart->placed = clock.restart->placedTicks * kSecond / clock.clockRate;
+        clock.restart->most = std::max(clock.restart->most, clock.restart->placed);
     }
-    TAnchor& anchor = clock.own;
-    const int64_t early = std::min(anchor.base - anchor.DelayOf(media, arrival), kJumpLimit);
-    int64_t ticks = std::llround(static_cast<double>(early) / anchor.ratio * clock.clockRate / kSecond);
-    if (ticks <= 0)
+    else if (ticks <= 0)
         return;
-    if (clock.restart)
+    else if (clock.restart)
     {
         const int64_t left = clock.restart->placed - ticks * kSecond / clock.clockRate;
         ticks = left < kRestartNoise ? clock.restart->placedTicks : ticks;
@@ -1913,6 +1974,7 @@ void MediaClock::SettleStep(TTrack& clock, int64_t& media, uint32_t& rtpTimestam
         clock.restart->placed = clock.restart->placedTicks * kSecond / clock.clockRate;
         if (ticks <= 0)
             return;
+        clock.restart->least = 0;
     }
     const int64_t back = ticks * kSecond / clock.clockRate;
     const TShift was = clock.shift;

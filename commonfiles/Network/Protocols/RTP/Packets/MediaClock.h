@@ -64,11 +64,14 @@
 // place by its RTP time.
 // A sender that starts again (StartAgain) is a new source of its track, a new mapping of its RTP times to the wall time, which
 // its receiver put on the track's timeline by a guess: one spacing after the track's latest frame, since its arrivals alone
-// cannot tell a short pause from a burst (RtpReceiver). Its first frame then lies where its arrival puts it, as a step's after a
-// pause does, no earlier than one spacing after the track's last frame, and the least delayed of its frames of the next second
-// moves it back to where that frame puts it (FollowNewSource, SettleStep): after the session's opening those frames are placed
-// as they come, so the first few of them lie late until then. Within kRestartNoise of that spacing, nothing shows a pause, and
-// it goes on at the spacing. The
+// cannot tell a short pause from a burst (RtpReceiver). A first frame that lies within kRestartNoise of that spacing, plus the
+// jitter that the track's own arrivals showed over its last seconds (JitterOf: twice how late above its line they came on the
+// mean), shows no pause: the new source goes on at the spacing from that frame, however late the frame came. Beyond that, its
+// first frame lies where its arrival puts it, as a step's after a pause does, no earlier than one spacing after the track's last
+// frame, and the least delayed of its frames of the next second moves it back to where that frame puts it (FollowNewSource,
+// SettleStep): after the session's opening those frames are placed as they come, so the first few of them lie late until then.
+// Either way, where every frame of that second came later than the track's line by kRestartNoise or more, the sender paused
+// within the jitter, by as much as the least delayed of them came late, and the new source moves on by that. The
 // new source's first report, at once or seconds later, places it exactly, wherever between that spacing and its first frame's
 // arrival (and a second beyond, for a least delay that the slew left late) it puts it: its frames go there at once, or spread as
 // a report a little off the course is, and the reports measure its rate afresh. A first report that comes before any of the new
@@ -78,13 +81,15 @@
 // that the sender made as it restarted is kept, in step with the other track, and nothing is said by the clock: the client says
 // the restart. What was known of the source left says nothing of the new one: the origins name RTP times of the sources that
 // they came with, and neither date the new source's reports nor give its rate; the track's own anchor measures its rate from the
-// new source's first frame on, since that frame's place is a guess that the delays of before would read as a rate; and until
+// new source's first frame on, since that frame's place is a guess that the delays of before would read as a rate; the order of
+// the tracks on one connection, which pairs their media times, begins its band again, since that guess moves them against each
+// other, and its pairs of before and after would lie on a line tilted by it, a false rate of the sound; and until
 // its first report the new source's frames, which lie where their arrival put them and on no wall time of the reports, give the
 // shared anchor no delay to follow, which holds its line meanwhile (for kRestartUnreported at most: a new source that never
 // reports is followed by its arrivals then). So once each track has a report of its new source, both lie where their reports
 // put them, whatever the order in which their packets and reports came. With no reports the arrivals are all there is; a pause
-// that they show is kept, and one within their jitter is closed. A sender that keeps its SSRC and its count and moves its RTP
-// times stepped its clock.
+// that the least delayed frame of the new source's first second shows is kept, and one within kRestartNoise is closed. A sender
+// that keeps its SSRC and its count and moves its RTP times stepped its clock.
 //
 // While every track has had a sender report, the tracks share one anchor, on the source's wall clock that the reports give
 // (RFC 3550 6.4.1), so that they are in step as the source took them, whatever the delays of each. Before that, where the source
@@ -730,6 +735,14 @@ private:
         int frames = 0;
     };
 
+    // How late above the track's own line the frames of a half second of its arrivals came, all together.
+    struct TJitterGroup
+    {
+        int64_t index = 0; // of the half second
+        int64_t late = 0;
+        int64_t frames = 0;
+    };
+
     // Of a new source placed by its first frame's arrival: how far beyond one spacing after the track's last frame it lies, in
     // media time and in RTP ticks, and how far that arrival put it at most. Its first report may place it anywhere between.
     // `left`: the media time of the track's last frame of the source left, after which the new source's frames lie.
@@ -739,7 +752,9 @@ private:
         int64_t placedTicks = 0;
         int64_t most = 0;
         int64_t left = 0;
-        int64_t arrival = 0; // of the new source's first frame
+        int64_t arrival = 0;       // of the new source's first frame
+        int64_t least = INT64_MAX; // how late above the track's line its frames came at least, since it was last moved
+        int64_t frames = 0;        // of those that placed it (SettleStep)
     };
 
     struct TOpeningFrame
@@ -847,6 +862,9 @@ private:
         // The least-delayed frame of each half second of its media time, of the last seconds, the oldest first: what its
         // arrivals did between two of its reports (LeansWith).
         std::vector<TRecentGroup> recent;
+        // Of each half second of its arrivals, of the last seconds, the oldest first: how far its frames came above the track's
+        // own line, by which the jitter that its arrivals show is known (NoteJitter).
+        std::vector<TJitterGroup> jitter;
         TReportLean reportLean;
     };
 
@@ -905,6 +923,8 @@ private:
     // that a report which lies that far off the line of those before it says that its clock moved.
     bool LeansWith(const TTrack& clock, uint32_t from, uint32_t to, int64_t off) const;
     static void NoteRecent(TTrack& clock, int64_t media, int64_t arrival);
+    static void NoteJitter(TTrack& clock, int64_t arrival);
+    static int64_t JitterOf(const TTrack& clock);
     // Moves the track off its reports' line onto the line of its least delays since a change of its clock's rate, once they show
     // one, until its next reports measure it.
     void FollowReportLean(TTrack& clock, int64_t media, uint32_t rtpTimestamp, int64_t arrival) const;

@@ -3237,6 +3237,14 @@ TEST(MediaClock, KeepsThePauseOfASenderThatStartsAgain)
           .reports = false,
           .overUdp = true}},
         {{.name = "jitter of 60 ms, both, 100 ms", .restarts = {at(20 * kSecond, 100 * kMs)}, .jitter = 60 * kMs}},
+        {{.name = "jitter of 60 ms, both, 40 ms, no reports",
+          .restarts = {at(20 * kSecond, 40 * kMs)},
+          .reports = false,
+          .jitter = 60 * kMs}},
+        {{.name = "jitter of 60 ms, the sound, 20 ms, no reports",
+          .restarts = {at(20 * kSecond, 20 * kMs, false)},
+          .reports = false,
+          .jitter = 60 * kMs}},
         {{.name = "jitter of 60 ms, both, 300 ms, no reports",
           .restarts = {at(20 * kSecond, 300 * kMs)},
           .reports = false,
@@ -3299,10 +3307,7 @@ TEST(MediaClock, KeepsThePauseOfASenderThatStartsAgain)
                     worstSettled = std::abs(off) > std::abs(worstSettled) ? off : worstSettled;
             }
             EXPECT_LE(std::abs(worst), kInStep) << name << " " << worst / kMs << " ms off";
-            if (pattern.reports)
-            {
-                EXPECT_LE(std::abs(worstSettled), kAfterReports) << name << " " << worstSettled / kMs << " ms off at the end";
-            }
+            EXPECT_LE(std::abs(worstSettled), kAfterReports) << name << " " << worstSettled / kMs << " ms off at the end";
         }
         EXPECT_EQ(played.soundLeftOut, 0);
         EXPECT_EQ(log.Count("jump by"), 0u) << log.Text();
@@ -3368,14 +3373,16 @@ TEST(MediaClock, PutsASenderThatStartsAgainOverUdpWhereItsReportsPutIt)
             const int64_t was = before[before.size() / 2];
             int64_t worst = 0;
             int64_t worstFromRestart = 0;
-            // Before the new source's report, the least delayed of its first frames places it within a second of the restart,
-            // where it made no pause or one beyond the jitter; a pause within the jitter waits for that report.
-            const int64_t shown = restart.pause == 0 || restart.pause > kFromRestart + pattern.jitter ? restart.at + kSecond
-                                                                                                      : restart.at + kSettled;
+            // With no pause, nothing moves from the restart on, however late the new source's first frames came. Before its
+            // report, the least delayed of its first second's frames places it: a pause beyond the jitter once that second is
+            // over, and one within the jitter, which its first frames show as no pause, once all of that second has come.
+            const int64_t exact = restart.pause == 0 ? restart.at : restart.at + kSettled;
+            const int64_t shown =
+                restart.pause > kFromRestart + pattern.jitter ? restart.at + kSecond : restart.at + kSecond + pattern.jitter;
             for (size_t each = 0; each < late->size(); ++each)
             {
                 const int64_t off = (*late)[each] - was;
-                if ((*taken)[each] >= restart.at + kSettled && std::abs(off) > std::abs(worst))
+                if ((*taken)[each] >= exact && std::abs(off) > std::abs(worst))
                     worst = off;
                 if ((*taken)[each] >= shown && std::abs(off) > std::abs(worstFromRestart))
                     worstFromRestart = off;
