@@ -2931,6 +2931,12 @@ bool MediaClock::CloseWindow(TAnchor& anchor, TTrack& track, bool own)
     // Under bursts a window's least-delayed frame is the last that a release let through, and it waited for that release by up
     // to a frame spacing: the windows lie above the clock's line by up to that much, which is no congestion and no step.
     const bool bunched = std::ranges::all_of(points, &TPoint::bunched);
+    // Through a link that holds what it is sent, a jitter beside the hold lets a window's frames through apart now and then:
+    // while most of the windows came in bunches they are still the releases' sawtooth, whose teeth are no change of the clock's
+    // rate (and whose later windows would else be taken alone for a new rate, leaving the one that the teeth gave).
+    const bool releases =
+        bunched || (own && track.held &&
+                    2 * std::ranges::count(points, true, &TPoint::bunched) > static_cast<std::ptrdiff_t>(points.size()));
     int64_t slack = 0;
     for (const TTrack& each : m_tracks)
         if (own ? &each == &track : each.IsThere())
@@ -2966,7 +2972,7 @@ bool MediaClock::CloseWindow(TAnchor& anchor, TTrack& track, bool own)
         anchor.lateWindows = 0;
     }
 
-    changed = own && !bunched && (KeepSinceRateChange(points, slopeBefore) || changed);
+    changed = own && !releases && (KeepSinceRateChange(points, slopeBefore) || changed);
     const int64_t span = points.back().media - points.front().media;
     if (points.size() < 3 || span < kRateSpan)
         return false;

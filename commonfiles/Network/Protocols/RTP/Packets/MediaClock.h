@@ -241,7 +241,11 @@
 // Under such bursts a window's least-delayed frame waited for its release by up to a frame spacing, and a clock at another rate
 // makes the windows' least delays a sawtooth above its line: only the windows at its teeth lie on the line, and two teeth give
 // the rate (LowerLine), which is then followed where the anchor stands; windows within a spacing above the others are no
-// congestion. A busy server reads each release late by whatever it is late then, alone or for a spell of some releases, and
+// congestion. A jitter beside the hold lets a window's frames through apart now and then, and the teeth are then no longer read
+// from those windows; but through a link that holds what it is sent, while most of a track's windows came in bunches, they are
+// still of its releases, and their teeth are no change of the clock's rate: the rate that the teeth gave is kept, and not left
+// for a line that the windows since a tooth draw by themselves (KeepSinceRateChange).
+// A busy server reads each release late by whatever it is late then, alone or for a spell of some releases, and
 // lifts every frame of that release off its line by as much, the sound's as the pictures': release by release (the frames of
 // either track that came together; a release of some hundred kilobytes is read in pieces, which such a server comes to some
 // milliseconds apart, and a gap shorter than a quarter of the most media time of a track that one of the last four releases

@@ -5298,8 +5298,10 @@ TEST(MediaClock, HoldsAnOffFirstReportOnRtpInfoForOnePointWhereTheArrivalsLeaveI
 // origins are left for it, some 15 to 35 s in: the own anchors were kept in the order of the frames meanwhile, and the track
 // whose rate was found stands on the line of its least-delayed windows, not where a drift of tens of seconds at the slew left
 // it. With none the sound's own anchor runs at the order's rate, where the order puts it against the pictures, and again at the
-// order's rate once the pictures' own windows find theirs, where their clock is the one that runs off. True clocks keep within
-// 20 ms throughout, and nothing is said of them.
+// order's rate once the pictures' own windows find theirs, where their clock is the one that runs off. Under jitter the rows run
+// two minutes, as long as the windows take to say a rate: a window now and then whose frames the jitter let through apart is
+// still one of the link's releases, and the rate found is kept, in step to the end. A rate that is said is the clock's that is
+// off, once, within 0.02 % of its figure. True clocks keep within 20 ms throughout, and nothing is said of them.
 TEST(MediaClock, CarriesTheSoundAtTheRateOfTheOrderThroughAHeldLinkWithoutReports)
 {
     constexpr int64_t kFound = 8 * kSecond;
@@ -5323,7 +5325,7 @@ TEST(MediaClock, CarriesTheSoundAtTheRateOfTheOrderThroughAHeldLinkWithoutReport
                                 ", the " + (clock.track == Track::Audio ? "sound's" : "pictures'") + " clock at " +
                                 std::to_string(clock.speed) + (origins == Origins::True ? ", RTP-Info" : ", no RTP-Info") +
                                 ", no reports",
-                        .length = 41 * kSecond,
+                        .length = (jitter ? 121 : 41) * kSecond,
                         .delay = [held, phase,
                                   jitter](Track, int64_t sent) { return Burst(sent, phase, held) + (jitter ? Jitter(sent) : 0); },
                         .audioSpeed = clock.track == Track::Audio ? clock.speed : 1,
@@ -5339,9 +5341,17 @@ TEST(MediaClock, CarriesTheSoundAtTheRateOfTheOrderThroughAHeldLinkWithoutReport
                         EXPECT_LE(std::abs(*offset), kInStep) << at / kSecond << " s: " << *offset / kMs << " ms";
                     }
                     EXPECT_LE(played.unspaced, kMs) << played.unspaced << " units";
-                    if (!off)
+                    const std::string text = log.Text();
+                    const std::vector<double> said = RatesSaid(text);
+                    EXPECT_EQ(log.Count("rtsp (warning)"), said.size()) << text;
+                    EXPECT_LE(said.size(), off ? 1u : 0u) << text;
+                    const int rate = clock.track == Track::Audio ? kAudioRate : kVideoRate;
+                    for (const double hz : said)
                     {
-                        EXPECT_EQ(log.Count("rtsp (warning)"), 0u) << log.Text();
+                        EXPECT_NE(text.find(clock.track == Track::Audio ? "audio track runs at" : "video track runs at"),
+                                  std::string::npos)
+                            << text;
+                        EXPECT_NEAR(hz, rate * clock.speed, rate * clock.speed * 2e-4) << text;
                     }
                 }
 }
