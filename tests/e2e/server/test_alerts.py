@@ -327,6 +327,33 @@ def test_a_centre_gets_each_event_once_and_in_order_when_it_is_back(server, peer
     assert [record for record in read_journal(server.data_dir / "system.log") if record[0] == "ALERT"] == []
 
 
+def test_the_events_that_a_centre_away_over_a_stop_never_got_are_journaled_and_not_sent_after_the_start(server, peers):
+    port = free_port()
+    server.configure(switch=True, alerts={"sia-centre": port})
+    server.start()
+    client = Client(server.native_port, USER, PASSWORD)
+    switch = next(record.guid for record in client.rights() if "switch" in record.name)
+    pulse(client, switch)
+    low = struct.pack("<2iq", 0, 1, 0)
+    client.call(14, switch, low)
+    wait_until(lambda: client.call(24, switch).data == low, "the low switch")
+    # The automaton's cycle of 10 ms has long seen it fall by the third attempt.
+    wait_until(lambda: len(re.findall("'BA 1' tried again", server.log().replace("&#39;", "'"))) >= 2, "three attempts")
+    server.stop()
+    unsent = "Alerts not delivered, stopped (alarm centre) : 2 : BA 1 (1), BR 1 (1)"
+    assert server.journal("ALERT") == [unsent]
+
+    centre = Centre(port, "sia")
+    peers.append(centre)
+    server.start()
+    client = Client(server.native_port, USER, PASSWORD)
+    pulse(client, switch)
+    wait_until(lambda: len(centre.ended) == 1, "the event of the new start")
+    server.stop()
+    assert centre.events == [(b"0001", b"BA1")]
+    assert server.journal("ALERT") == [unsent]
+
+
 def test_a_refusal_is_not_asked_again_and_is_journaled(server, peers):
     web = HttpReceiver(free_port(), status=404)
     peers.append(web)
