@@ -302,6 +302,41 @@ TEST_F(SipClientScript, HandsOverTheLastSoundBeforeASilenceOnTime)
     EXPECT_EQ(heard.GetText(), std::string(160, 'b') + std::string(160, 'c'));
 }
 
+// Anybody who finds the call's audio port could speak in the call, or drown the door out: only the door is heard.
+TEST_F(SipClientScript, HearsTheDoorAloneWhateverElseComesToItsAudioPort)
+{
+    Accept();
+    CQVFlowStat flow;
+    client.TransferFlowStat(flow);
+    flow.Reset();
+    CQVSocketUDP stranger;
+    ASSERT_TRUE(stranger.Create(CQVSocketUDP::Mode::Unicast, 0, {}, "127.0.0.2"));
+    const platform::Endpoint audio{caller.address, ParseUInt16(ValueAfter(invite, "m=audio "))};
+    const auto send = [&](CQVSocketUDP& from, uint16_t number, char sample) {
+        CQVRTPPacket packet;
+        packet.payloadType = rtp_payload::kPcma;
+        packet.sequenceNumber = number;
+        packet.timestamp = 160u * number;
+        packet.payload.AppendString(std::string(160, sample));
+        CQVBuffer bytes;
+        packet.Write(bytes);
+        from.SendTo(std::array{ByteSpan(bytes)}, audio);
+    };
+    for (const uint16_t number : {1, 2})
+        send(stranger, number, 's');
+    for (const uint16_t number : {3, 4})
+        send(rtp, number, 'd');
+    ASSERT_TRUE(StepUntil([&] { return client.TransferFlowStat(flow), flow.GetCounts().received >= 4 * 172; }));
+
+    CQVBuffer heard;
+    uint64_t time = 0;
+    clock.Advance(200ms);
+    client.Step();
+    ASSERT_TRUE(client.GetAudio(heard, time));
+    EXPECT_EQ(heard.GetText(), std::string(2 * 160, 'd'));
+    EXPECT_TRUE(log.Contains("sound from 127.0.0.2 dropped : not the device"));
+}
+
 namespace
 {
 
