@@ -64,6 +64,19 @@ protected:
 
     void Send(const std::string& message) { sip.SendTo(std::array{AsBytes(message)}, caller); }
 
+    // A packet of 160 samples to the client's audio port.
+    void SendSound(CQVSocketUDP& from, uint16_t number, char sample)
+    {
+        CQVRTPPacket packet;
+        packet.payloadType = rtp_payload::kPcma;
+        packet.sequenceNumber = number;
+        packet.timestamp = 160u * number;
+        packet.payload.AppendString(std::string(160, sample));
+        CQVBuffer bytes;
+        packet.Write(bytes);
+        from.SendTo(std::array{ByteSpan(bytes)}, {caller.address, ParseUInt16(ValueAfter(invite, "m=audio "))});
+    }
+
     void Answer(const std::string& status, const std::string& body = {})
     {
         Send("SIP/2.0 " + status + "\r\nTo: <sip:x>;tag=door\r\nCSeq: 1 INVITE\r\n" + Line(invite, "Call-ID") + "\r\n" + body);
@@ -277,18 +290,8 @@ TEST_F(SipClientScript, HandsOverTheLastSoundBeforeASilenceOnTime)
     CQVFlowStat flow;
     client.TransferFlowStat(flow);
     flow.Reset();
-    const platform::Endpoint device{caller.address, ParseUInt16(ValueAfter(invite, "m=audio "))};
     for (const uint16_t number : {1, 2})
-    {
-        CQVRTPPacket packet;
-        packet.payloadType = rtp_payload::kPcma;
-        packet.sequenceNumber = number;
-        packet.timestamp = 160u * number;
-        packet.payload.AppendString(std::string(160, static_cast<char>('a' + number)));
-        CQVBuffer bytes;
-        packet.Write(bytes);
-        rtp.SendTo(std::array{ByteSpan(bytes)}, device);
-    }
+        SendSound(rtp, number, static_cast<char>('a' + number));
     ASSERT_TRUE(StepUntil([&] { return client.TransferFlowStat(flow), flow.GetCounts().received >= 2 * 172; }));
 
     CQVBuffer heard;
@@ -311,21 +314,10 @@ TEST_F(SipClientScript, HearsTheDoorAloneWhateverElseComesToItsAudioPort)
     flow.Reset();
     CQVSocketUDP stranger;
     ASSERT_TRUE(stranger.Create(CQVSocketUDP::Mode::Unicast, 0, {}, "127.0.0.2"));
-    const platform::Endpoint audio{caller.address, ParseUInt16(ValueAfter(invite, "m=audio "))};
-    const auto send = [&](CQVSocketUDP& from, uint16_t number, char sample) {
-        CQVRTPPacket packet;
-        packet.payloadType = rtp_payload::kPcma;
-        packet.sequenceNumber = number;
-        packet.timestamp = 160u * number;
-        packet.payload.AppendString(std::string(160, sample));
-        CQVBuffer bytes;
-        packet.Write(bytes);
-        from.SendTo(std::array{ByteSpan(bytes)}, audio);
-    };
     for (const uint16_t number : {1, 2})
-        send(stranger, number, 's');
+        SendSound(stranger, number, 's');
     for (const uint16_t number : {3, 4})
-        send(rtp, number, 'd');
+        SendSound(rtp, number, 'd');
     ASSERT_TRUE(StepUntil([&] { return client.TransferFlowStat(flow), flow.GetCounts().received >= 4 * 172; }));
 
     CQVBuffer heard;
