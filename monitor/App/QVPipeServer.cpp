@@ -64,10 +64,12 @@ void CQVPipeServer::Admit(std::unique_ptr<CQVPipeConnection> connection)
     const platform::AdmissionRule::Judgement judgement = m_admission.JudgeSeats(group, seats, nowMs);
     using Verdict = platform::AdmissionRule::Verdict;
     if (judgement.beginsEpisode)
-        LogWarning("monitor", "pipe '%s': %s from now on, %zu open (the most for %s: %zu)", m_name.c_str(),
+    {
+        const bool ofUser = judgement.cap == platform::AdmissionRule::Cap::Address;
+        LogWarning("monitor", "pipe '%s': %s from now on, %zu open from %s, the most", m_name.c_str(),
                    judgement.verdict == Verdict::Refuse ? "connections refused" : "the quietest connections make room",
-                   seats.size(), judgement.cap == platform::AdmissionRule::Cap::Address ? group.c_str() : "the pipe",
-                   judgement.cap == platform::AdmissionRule::Cap::Address ? kMostClientsOfOneUser : kMostClients);
+                   ofUser ? kMostClientsOfOneUser : kMostClients, ofUser ? group.c_str() : "all users");
+    }
     if (judgement.verdict == Verdict::Refuse)
         return;
     if (judgement.verdict == Verdict::Displace)
