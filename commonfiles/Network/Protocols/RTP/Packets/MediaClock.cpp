@@ -766,6 +766,24 @@ bool MediaClock::TakeReportedRate(TTrack& clock, const TReport& report)
             LeaveRatedLine(clock);
         }
     }
+    // Two reports that lie less than kReportRateSpan apart give no line to judge the next one by: the report between is judged
+    // on the line from the stretch's start to this one instead, so that three reports give a rate only where they lie on one
+    // line, and a first report that its sender paired off, as one that has just started does, begins no stretch of a rate.
+    else if (clock.stretchStart && clock.report && clock.report->wallTime > clock.stretchStart->wallTime)
+    {
+        const auto ticks =
+            static_cast<double>(static_cast<int32_t>(clock.report->rtpTimestamp - clock.stretchStart->rtpTimestamp));
+        const int64_t since = clock.report->wallTime - clock.stretchStart->wallTime;
+        const int64_t off = since - std::llround(ticks * kSecond / RateBetween(*clock.stretchStart, report));
+        if (std::abs(off) > kReportNoise + std::abs(since) * kMaxSlewPpm / static_cast<int64_t>(kMillion))
+        {
+            clock.stretchStart = clock.report;
+            clock.stretchReports = 1;
+            clock.stretchLeft.reset();
+            clock.stretchOff = 0;
+            LeaveRatedLine(clock);
+        }
+    }
     if (!clock.stretchStart)
     {
         clock.stretchStart = report;
@@ -1023,15 +1041,18 @@ void MediaClock::RateByOrigins()
         return;
     }
     // Where each track's times stand, what its last report moved given back by the slew as it is, so that a first report of
-    // both that paired the clocks off moves neither against the other. But where the pictures' last report moved nothing, their
-    // times stand on their reports' line, and the sound's report is taken as it stands: a first report is a single point, which
-    // its sender may have paired some milliseconds off, and the sound's reports after it, which lie on its clock's line, give
-    // the rate afresh over a longer span. What the sound's times kept of its first report is no part of that line; else the
-    // rate that an off first report gave would hold itself up, drift the sound by it over every span between its reports, and
-    // read as a jump of its reports at last.
+    // both that paired the clocks off moves neither against the other. But where the pictures' last report moved nothing, or
+    // what it moved is no longer kept since their rate was found (GetWallTime), their times stand on their reports' line, and
+    // the sound's report is taken as it stands: a first report is a single point, which its sender may have paired some
+    // milliseconds off, and the sound's reports after it, which lie on its clock's line, give the rate afresh over a longer
+    // span. What the sound's times kept of its first report is no part of that line; else the rate that an off first report
+    // gave would hold itself up, drift the sound by it over every span between its reports, and read as a jump of its reports
+    // at last. Nor is where the sound stood, once the pictures' rate is found: it stood where their times did, which that rate
+    // moves, and a line to it would carry the sound on at the drift of the rate that was not known.
     const int64_t instant = *pictures.GetWallTime(*pictures.origin);
-    const int64_t soundAt =
-        std::abs(pictures.settle) <= kReportNoise ? sound.report->wallTime : *sound.GetWallTime(sound.report->rtpTimestamp);
+    const bool picturesOnReports =
+        std::abs(pictures.settle) <= kReportNoise || IsOffRate(pictures.RateInUse() / pictures.settleRate);
+    const int64_t soundAt = picturesOnReports ? sound.report->wallTime : *sound.GetWallTime(sound.report->rtpTimestamp);
     const int64_t span = soundAt - instant;
     const int32_t ticks = static_cast<int32_t>(sound.report->rtpTimestamp - *sound.origin);
     if (span < kReportRateSpan || ticks <= 0)
@@ -1044,13 +1065,13 @@ void MediaClock::RateByOrigins()
     if (OnOriginLine(sound, instant, rate))
     {
         sound.originRate = rate;
-        if (std::abs(pictures.settle) <= kReportNoise)
+        if (picturesOnReports)
             sound.settle = 0;
         return;
     }
     // Else the origins carry the sound at the rate held, and its report moves it from there by the slew.
     sound.originRate = OriginRateHeld(sound, rate);
-    if (sound.originRate == rate || std::abs(pictures.settle) > kReportNoise)
+    if (sound.originRate == rate || !picturesOnReports)
         return;
     if (const std::optional<int64_t> placed = WallTimeByOrigins(sound, sound.report->wallTime, sound.report->rtpTimestamp))
     {

@@ -106,7 +106,8 @@
 // frames are taken at the same instants. Nothing orders the tracks over UDP: there each track keeps its own least delay, within
 // one frame spacing of its own. A track's reports that jump, or that put its clock at another rate than its SDP, are said once; a
 // jump is taken up, so that the track's times keep their course. Their rate is taken from three reports on one line, never from
-// a single report that a sender paired off, and a report that moves the track's times by less than a jump moves them by the
+// a single report that a sender paired off (where the first two came less than a second apart, the one between is judged on
+// the line from the first to the third), and a report that moves the track's times by less than a jump moves them by the
 // slew. A report off the line by more than a jump, but by no more than a rate can make, waits for the next (TakeJump): one that
 // goes on from it, as exactly as reports do, shows a jump, said then; one that leaves the line again the same way, by more than
 // that (by less than a jump too, as a new rate makes over a shorter time where a sender's reports come at uneven times), shows a
@@ -148,10 +149,13 @@
 // the pictures' rate in use places them: where their own least delays show that rate off, as those of a picture clock 0.5 %
 // fast whose reports have not measured it yet do, the line is the pictures' as much as the sound's, and the rate in use, the
 // likeliest and the bound are taken with what the pictures' times drift by against their arrivals, so that the sound stays
-// where the pictures' times stand. A report that comes back to its track's course after one that was held as a point off it
-// shows that one's error, and is no jump: a jump is said only where a report leaves both the track's course and the line of
-// its last report by more than two reports of one track disagree by (JumpOf). Not through a link that holds what it is sent
-// and lets it through at once, as bunches of frames that come together over more media time than a busy
+// where the pictures' times stand. Where the pictures' last report lay off their course, that line runs to where the sound's
+// times stand beside them, not to its report; once the pictures' rate is found, which moves their times by what the rate that
+// was not known drifted them by, it runs to the report again, so that the sound moves with them. A report that comes back to
+// its track's course after one that was held as a point off it shows that one's error, and is no jump: a jump is said only
+// where a report leaves both the track's course and the line of its last report by more than two reports of one track
+// disagree by (JumpOf). Not through a link that holds what it is sent and lets it through at once, as bunches of frames that
+// come together over more media time than a busy
 // server gathers show, or a track's frames that come only in bunches of a few, one after the other, for a second, as a link
 // that holds them for a tenth of a second brings them (where a jitter that holds back the frames behind a late one, as over
 // TCP, brings as many of them alone or in twos): such a sender's first reports may pair its clocks some 20 ms off, which

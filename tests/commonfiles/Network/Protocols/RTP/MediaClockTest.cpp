@@ -5253,6 +5253,28 @@ TEST(MediaClock, TakesAnOffFirstReportOfTheSoundForOnePointNotForARateOrAJump)
                         }
 }
 
+namespace
+{
+
+// True clocks, or one of them off, each with true reports, and what those then say of the clock that is off.
+struct ReportedClock
+{
+    const char* name;
+    double sound;
+    double pictures;
+    const char* said;
+};
+
+std::vector<ReportedClock> ReportedClocks()
+{
+    return {{"true clocks", 1, 1, nullptr},
+            {"a sound clock 0.3 % fast", 1.003, 1, "the sender reports put the clock of its audio track at 8024 Hz"},
+            {"a picture clock 0.5 % fast", 1, 1.005, "the sender reports put the clock of its video track at 90450 Hz"},
+            {"a picture clock 0.5 % slow", 1, 0.995, "the sender reports put the clock of its video track at 89550 Hz"}};
+}
+
+} // namespace
+
 // The same on RTP-Info, with either track's first report off: 10, 20 or 35 ms early or late, the reports every 1, 5 or 10 s, in
 // blocks of 20 or 250 ms, with true clocks, a sound clock 0.3 % fast or a picture clock 0.5 % fast or slow, over a calm link or
 // under up to 20 ms of jitter. The origins date the sound against the pictures' instant; the rate from that instant to a single
@@ -5265,24 +5287,13 @@ TEST(MediaClock, TakesAnOffFirstReportOfTheSoundForOnePointNotForARateOrAJump)
 // its track's course after one held as a point is no jump, and the only warning is the rate of a clock that is off.
 TEST(MediaClock, HoldsAnOffFirstReportOnRtpInfoForOnePointWhereTheArrivalsLeaveItsRateOut)
 {
-    struct Clock
-    {
-        const char* name;
-        double sound;
-        double pictures;
-        const char* said;
-    };
-    const std::vector<Clock> clocks{
-        {"true clocks", 1, 1, nullptr},
-        {"a sound clock 0.3 % fast", 1.003, 1, "the sender reports put the clock of its audio track at 8024 Hz"},
-        {"a picture clock 0.5 % fast", 1, 1.005, "the sender reports put the clock of its video track at 90450 Hz"},
-        {"a picture clock 0.5 % slow", 1, 0.995, "the sender reports put the clock of its video track at 89550 Hz"}};
+    const std::vector<ReportedClock> clocks = ReportedClocks();
     for (const int64_t most : {int64_t{0}, 20 * kMs})
         for (const Track track : {Track::Audio, Track::Video})
             for (const int64_t off : {10 * kMs, -10 * kMs, 20 * kMs, -20 * kMs, 35 * kMs, -35 * kMs})
                 for (const int64_t every : {kSecond, 5 * kSecond, 10 * kSecond})
                     for (const int64_t samples : {int64_t{160}, int64_t{2000}})
-                        for (const Clock& clock : clocks)
+                        for (const ReportedClock& clock : clocks)
                         {
                             // Two reports of the pictures a second apart that disagree by 35 ms, and by what a clock 0.5 % off
                             // makes in that second, are beyond what a sender's two clocks disagree by before their rate is
@@ -5314,6 +5325,57 @@ TEST(MediaClock, HoldsAnOffFirstReportOnRtpInfoForOnePointWhereTheArrivalsLeaveI
                             EXPECT_EQ(rate, clock.said ? 1u : 0u) << log.Text();
                             EXPECT_EQ(log.Count("rtsp (warning)"), rate) << log.Text();
                         }
+}
+
+// The sound's first report off on RTP-Info, as in the table above, with the reports of each track every second: the next two
+// come less than two seconds after it, and the three lie on no line, so that they give no rate, and the sound is within 20 ms of
+// its pictures from its first frame on, over a calm link or under 20 ms of jitter. Under 60 ms of jitter, with reports every 1,
+// 5 or 10 s, the sound keeps its place by its pictures once their rate is found, some 15 s in, when their times move by what the
+// rate that was not known drifted them by: it is within 20 ms of them from 20 s on. The only warning is the rate of the clock
+// that is off.
+TEST(MediaClock, KeepsTheSoundByItsPicturesAfterAnOffFirstReportOnceThreeReportsOrThePicturesRateAreKnown)
+{
+    const std::vector<ReportedClock> clocks = ReportedClocks();
+    struct Case
+    {
+        int64_t most;
+        std::vector<int64_t> offs;
+        std::vector<int64_t> everies;
+        int64_t from;
+    };
+    const std::vector<Case> cases{
+        {0, {10 * kMs, -10 * kMs, 20 * kMs, -20 * kMs, 35 * kMs, -35 * kMs}, {kSecond}, 0},
+        {20 * kMs, {10 * kMs, -10 * kMs, 20 * kMs, -20 * kMs, 35 * kMs, -35 * kMs}, {kSecond}, 0},
+        {60 * kMs, {10 * kMs, -10 * kMs, 20 * kMs, -20 * kMs}, {kSecond, 5 * kSecond, 10 * kSecond}, 20 * kSecond}};
+    for (const Case& each : cases)
+        for (const int64_t off : each.offs)
+            for (const int64_t every : each.everies)
+                for (const int64_t samples : {int64_t{160}, int64_t{2000}})
+                    for (const ReportedClock& clock : clocks)
+                    {
+                        LaidPattern pattern = JitteredBlocks(samples, 0, true, each.most);
+                        pattern.speed = clock.sound;
+                        pattern.videoSpeed = clock.pictures;
+                        pattern.reports = true;
+                        pattern.reportEvery = every;
+                        pattern.reportOff = [off](Track track, int index) {
+                            return index == 0 && track == Track::Audio ? off : 0;
+                        };
+                        pattern.length = 60 * kSecond;
+                        pattern.name =
+                            std::to_string(samples / 8) + " ms blocks, " + clock.name + ", true origins, reports every " +
+                            std::to_string(every / kSecond) + " s, the sound's first " + std::to_string(std::abs(off) / kMs) +
+                            (off > 0 ? " ms early" : " ms late") + ", jitter of up to " + std::to_string(each.most / kMs) + " ms";
+                        SCOPED_TRACE(pattern.name);
+                        const test::LogCapture log(LogLevel::Warning);
+                        const Laid laid = LayTheSound(pattern);
+                        ASSERT_FALSE(laid.sound.empty());
+                        const int64_t worst = WorstOffPictures(laid, each.from);
+                        EXPECT_LE(std::abs(worst), kInStep) << worst / kMs << " ms";
+                        const size_t rate = clock.said ? log.Count(clock.said) : 0;
+                        EXPECT_EQ(rate, clock.said ? 1u : 0u) << log.Text();
+                        EXPECT_EQ(log.Count("rtsp (warning)"), rate) << log.Text();
+                    }
 }
 
 // A camera that sends no reports, through a link that holds what it is sent for 200 ms, 500 ms or a second, with or without 60
