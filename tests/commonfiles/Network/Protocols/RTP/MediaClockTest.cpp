@@ -4308,7 +4308,9 @@ TEST(MediaClock, FollowsAChangeOfRateNearTheSlewOrWellBeyondIt)
 // 100 ms; and a true clock under the same. Between two reports the track is carried on its reports' line, which the clock has
 // left: on a calm link the least delays of its half seconds lean away from their floor within a second or two of the change, and
 // the track goes onto their line then, where the next report would come seconds later. The reports after it make the new rate
-// exact and say it, once. Under jitter the sound lacks what the new rate makes until the first report after the change.
+// exact and say it, once, at a rate that the clock ran at. Under jitter the sound lacks what the new rate makes until the first
+// report after the change; under 20 ms of it, the half seconds between two reports bend from their floor at the change, and the
+// first report after it carries the track on at the rate since the bend.
 TEST(MediaClock, FollowsAChangeOfRateBetweenItsReportsByTheFloorOfItsArrivals)
 {
     const std::vector<RateChange> changes{{"its rate throughout", 1, 1},        {"its rate to 0.3 % fast", 1, 1.003},
@@ -4339,9 +4341,12 @@ TEST(MediaClock, FollowsAChangeOfRateBetweenItsReportsByTheFloorOfItsArrivals)
                             const test::LogCapture log(LogLevel::Warning);
                             const Played played = Play(pattern);
                             // Until the second report after the change, where the arrivals do not show it: the first gives the
-                            // rate since the one before it, which the change lies in.
+                            // rate since the one before it, which the change lies in. Under 20 ms of jitter the half seconds of
+                            // pictures or of blocks of 20 ms lie near enough their floor to show the bend by the first report
+                            // after the change, where reports come 5 s apart or less, and that report carries the track on.
+                            const bool bends = jitter <= 20 * kMs && block == kBlock && apart <= 5 * kSecond;
                             const auto lacks = static_cast<int64_t>(std::abs(change.after / change.before - 1) *
-                                                                    static_cast<double>(jitter == 0 ? 0 : apart));
+                                                                    static_cast<double>(jitter == 0 || bends ? 0 : apart));
                             for (int64_t from = at; from + kSecond < pattern.length; from += kSecond / 4)
                             {
                                 const std::optional<int64_t> offset = OffsetAt(played, from);
@@ -4355,19 +4360,15 @@ TEST(MediaClock, FollowsAChangeOfRateBetweenItsReportsByTheFloorOfItsArrivals)
                                 }
                             }
                             // Where fewer than three of the track's reports come before the change, the rate before may go
-                            // unsaid, and the third, past the change by less than the slew lets a report lie off its line, may
-                            // give a figure between the two rates.
+                            // unsaid. A third that lies past the change, off the line of the two before by less than the slew
+                            // lets a report lie off it, gives no figure between the two rates.
                             const int64_t firstReport = 2 * kSecond + (video ? 0 : kSecond / 2);
                             const bool fewBefore = (at - firstReport) / apart + 1 < 3;
                             const double rate = video ? kVideoRate : kAudioRate;
                             for (const double hz : RatesSaid(log.Text()))
                             {
-                                const double least = rate * std::min(change.before, change.after);
-                                const double most = rate * std::max(change.before, change.after);
                                 const double off =
-                                    fewBefore && hz > least && hz < most
-                                        ? 0
-                                        : std::min(std::abs(hz - rate * change.before), std::abs(hz - rate * change.after));
+                                    std::min(std::abs(hz - rate * change.before), std::abs(hz - rate * change.after));
                                 EXPECT_LE(off, 1 + rate * kReportsMeasure) << hz << " Hz\n" << log.Text();
                             }
                             const std::string name = video ? "video" : "audio";
