@@ -760,15 +760,15 @@ bool MediaClock::TakeReportedRate(TTrack& clock, const TReport& report)
         const int64_t off = since - std::llround(ticks * kSecond / lineRate);
         const bool beyond = std::abs(off) > kReportNoise + std::abs(since) * kMaxSlewPpm / static_cast<int64_t>(kMillion);
         offItsLine = !beyond && std::abs(off) > kReportNoise;
-        again = (beyond || offItsLine) && clock.stretchOff != 0 && (off > 0) == (clock.stretchOff > 0);
-        // A report off the line by less than the slew lets it lie off, but by more than reports are, is of a rate that changed
-        // just before it where the arrivals show that.
-        if ((beyond || offItsLine) && !again)
+        again = beyond && clock.stretchOff != 0 && (off > 0) == (clock.stretchOff > 0);
+        // The arrivals tell a change only of a report that leaves the line: a bend of a few milliseconds over the seconds since
+        // the report before, as one that lies off by less than the slew lets it would show, is what the least delays under some
+        // jitter draw by chance now and then.
+        if (beyond && !again)
         {
             const std::optional<int64_t> change =
                 ChangeBetween(clock, clock.report->rtpTimestamp, report.rtpTimestamp, off, lineRate);
-            leaned = change ||
-                     (beyond && clock.reportedRate > 0 && LeansWith(clock, clock.report->rtpTimestamp, report.rtpTimestamp, off));
+            leaned = change || (clock.reportedRate > 0 && LeansWith(clock, clock.report->rtpTimestamp, report.rtpTimestamp, off));
             // Its ticks since the change took what they took at the line's rate, and `off` more.
             const double changedTicks = change ? static_cast<double>(*change) * clock.clockRate / kSecond : 0;
             if (changedTicks > 0)

@@ -117,9 +117,10 @@
 // before it, moved the same way by about as much as it lies off (within 4 ms, or half of that), the report that leaves the line,
 // by less than a jump or by as much as a rate makes, is taken as it stands (LeansWith). So it is where the least delays of the
 // half seconds between the two reports, against the reports' line, lie nearer a bend than any level line, by more than nine
-// times what each scatters about it: level up to a change, then along a line to what the report lies off (ChangeBetween); that
-// one is taken too where it lies off by less than the slew lets a report lie, as one just past a change does. The track goes
-// onto it at once, at the rate since the report before, which the change lies in, or, where the bend shows the change, at the
+// times what each scatters about it, and scatter by no more than they do under 20 ms of jitter: level up to a change, then along
+// a line to what the report lies off (ChangeBetween). A report that lies off by less than the slew lets it is not so taken: a
+// bend of a few milliseconds is what the least delays under such a jitter draw by chance now and then. The track goes onto it
+// at once, at the rate since the report before, which the change lies in, or, where the bend shows the change, at the
 // rate from the reports' line there to the report (the earliest change that the bend puts within its scatter of the likeliest,
 // so that the track takes no more of the new rate than the clock changed by); the next report, which leaves that line the same
 // way or goes on from it, gives the new rate exactly. So the track lacks what the new rate makes until the first report after

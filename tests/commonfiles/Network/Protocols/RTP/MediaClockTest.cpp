@@ -4170,47 +4170,53 @@ TEST(MediaClock, FollowsAClockThatChangesItsRateMidRun)
                 }
 }
 
-// A single report in the middle of a run that its sender paired off, by less than a jump or by more, on true clocks under 60 ms
-// of jitter, and alone or while the link's queue grows by as much as it lies off: the arrivals since the report before do not
-// lean with it as a clock whose rate changed makes them, and it moves nothing, nor is any rate said.
+// A single report in the middle of a run that its sender paired off, by less than the slew lets a report lie off, by less than
+// a jump or by more, on true clocks on a calm link or under 20 or 60 ms of jitter, and alone or while the link's queue grows by a
+// tenth of what it lies off: the arrivals since the report before neither lean with it nor bend as a clock whose rate changed
+// makes them, and it moves nothing, nor is any rate said.
 TEST(MediaClock, TakesNoRateFromASingleReportPairedOffInTheMiddleOfARun)
 {
     constexpr int kOffReport = 5; // the track's sixth report, some 30 s in
-    for (const Track track : {Track::Video, Track::Audio})
-        for (const int64_t off : {8 * kMs, -8 * kMs, 20 * kMs, -20 * kMs, 35 * kMs, -35 * kMs})
-            for (const bool queue : {false, true})
-            {
-                const int64_t offAt = 2 * kSecond + (track == Track::Audio ? kSecond / 2 : 0) + kOffReport * 6 * kSecond;
-                // A queue that grows evenly over the 6 s before the report by a tenth of what the report lies off, then
-                // empties: less than the report says, and so no lean with it.
-                const auto delay = [queue, off, offAt](Track each, int64_t sent) {
-                    const int64_t into = sent - (offAt - 6 * kSecond);
-                    const int64_t grows =
-                        queue && into >= 0 && into < 6 * kSecond ? std::abs(off) / 10 * into / (6 * kSecond) : 0;
-                    return DrawnJitter(each, sent) + grows;
-                };
-                const Pattern pattern{
-                    .name = std::string(track == Track::Video ? "the pictures'" : "the sound's") + " report " +
-                            std::to_string(off / kMs) + " ms off" + (queue ? ", a queue that grows before it" : ""),
-                    .length = 90 * kSecond,
-                    .delay = delay,
-                    .reports = true,
-                    .reportOff = [track, off](Track each, int index) { return each == track && index == kOffReport ? off : 0; }};
-                SCOPED_TRACE(pattern.name);
-                const test::LogCapture log(LogLevel::Warning);
-                const Played played = Play(pattern);
-                for (int64_t from = 3 * kSecond; from < pattern.length; from += kSecond)
+    for (const int64_t jitter : {int64_t{0}, 20 * kMs, 60 * kMs})
+        for (const Track track : {Track::Video, Track::Audio})
+            for (const int64_t off : {4 * kMs, -4 * kMs, 8 * kMs, -8 * kMs, 20 * kMs, -20 * kMs, 35 * kMs, -35 * kMs})
+                for (const bool queue : {false, true})
                 {
-                    const std::optional<int64_t> offset = OffsetAt(played, from);
-                    ASSERT_TRUE(offset) << from / kSecond << " s";
-                    if (std::abs(*offset) > kInStep)
+                    const int64_t offAt = 2 * kSecond + (track == Track::Audio ? kSecond / 2 : 0) + kOffReport * 6 * kSecond;
+                    // A queue that grows evenly over the 6 s before the report by a tenth of what the report lies off, then
+                    // empties: less than the report says, and so no lean with it.
+                    const auto delay = [queue, off, offAt, jitter](Track each, int64_t sent) {
+                        const int64_t into = sent - (offAt - 6 * kSecond);
+                        const int64_t grows =
+                            queue && into >= 0 && into < 6 * kSecond ? std::abs(off) / 10 * into / (6 * kSecond) : 0;
+                        return DrawnJitter(each, sent) * jitter / (60 * kMs) + grows;
+                    };
+                    const Pattern pattern{.name = std::string(track == Track::Video ? "the pictures'" : "the sound's") +
+                                                  " report " + std::to_string(off / kMs) + " ms off, jitter of up to " +
+                                                  std::to_string(jitter / kMs) + " ms" +
+                                                  (queue ? ", a queue that grows before it" : ""),
+                                          .length = 90 * kSecond,
+                                          .delay = delay,
+                                          .reports = true,
+                                          .reportOff = [track, off](Track each, int index) {
+                                              return each == track && index == kOffReport ? off : 0;
+                                          }};
+                    SCOPED_TRACE(pattern.name);
+                    const test::LogCapture log(LogLevel::Warning);
+                    const Played played = Play(pattern);
+                    for (int64_t from = 3 * kSecond; from < pattern.length; from += kSecond)
                     {
-                        ADD_FAILURE() << "the sound " << *offset / kMs << " ms off its pictures at " << from / kSecond << " s";
-                        break;
+                        const std::optional<int64_t> offset = OffsetAt(played, from);
+                        ASSERT_TRUE(offset) << from / kSecond << " s";
+                        if (std::abs(*offset) > kInStep)
+                        {
+                            ADD_FAILURE() << "the sound " << *offset / kMs << " ms off its pictures at " << from / kSecond
+                                          << " s";
+                            break;
+                        }
                     }
+                    EXPECT_EQ(log.Count("Hz"), 0u) << log.Text();
                 }
-                EXPECT_EQ(log.Count("Hz"), 0u) << log.Text();
-            }
 }
 
 // A session whose picture or sound clock runs at `before` times its rate until `at`, and at `after` times it from then on.
