@@ -62,6 +62,13 @@ constexpr int64_t kReportRateSaid = 10 * kSecond; // before it is said
 // or half of that. The least delays are kept for it in half seconds, over more than the longest time between two reports.
 constexpr int64_t kLeanSpan = 2 * kSecond;
 constexpr size_t kRecentGroups = 30;
+// How many times what the least delays of the half seconds between two reports scatter by, each, a bend of them must come nearer
+// than a level line, to show a change of the clock's rate between the reports.
+constexpr double kChangeChance = 9;
+// The most that each of them may scatter about the bend: that of 25 pictures a second under 20 ms of jitter (about 2 ms), and not
+// that under 60 ms of it (5 ms and more, and alike from one half second to the next on one connection, which a level line and a
+// report paired off 20 ms fit as a bend by chance).
+constexpr int64_t kBendScatter = 3 * kMillisecond;
 // The least of them that bound the clock's rate.
 constexpr size_t kRecentFloor = 4;
 // A clock that changes its rate within a run shows it first in the least delays of its half seconds, where they lie on their
@@ -748,15 +755,35 @@ bool MediaClock::TakeReportedRate(TTrack& clock, const TReport& report)
 {
     bool again = false;
     bool leaned = false;
+    bool offItsLine = false;
+    std::optional<double> changedRate; // since the change, where the arrivals show when it was
     if (clock.stretchStart && clock.report && clock.report->wallTime - clock.stretchStart->wallTime >= kReportRateSpan)
     {
         const int64_t since = report.wallTime - clock.report->wallTime;
         const auto ticks = static_cast<double>(static_cast<int32_t>(report.rtpTimestamp - clock.report->rtpTimestamp));
-        const int64_t off = since - std::llround(ticks * kSecond / RateBetween(*clock.stretchStart, *clock.report));
-        const bool leaves = std::abs(off) > kReportNoise + std::abs(since) * kMaxSlewPpm / static_cast<int64_t>(kMillion);
-        again = leaves && clock.stretchOff != 0 && (off > 0) == (clock.stretchOff > 0);
-        leaned =
-            leaves && !again && clock.reportedRate > 0 && LeansWith(clock, clock.report->rtpTimestamp, report.rtpTimestamp, off);
+        const double lineRate = RateBetween(*clock.stretchStart, *clock.report);
+        const int64_t off = since - std::llround(ticks * kSecond / lineRate);
+        const bool beyond = std::abs(off) > kReportNoise + std::abs(since) * kMaxSlewPpm / static_cast<int64_t>(kMillion);
+        offItsLine = !beyond && std::abs(off) > kReportNoise;
+        again = beyond && clock.stretchOff != 0 && (off > 0) == (clock.stretchOff > 0);
+        // The arrivals tell a change only of a report that leaves the line: a bend of a few milliseconds over the seconds since
+        // the report before, as one that lies off by less than the slew lets it would show, is what the least delays under some
+        // jitter draw by chance now and then.
+        if (beyond && !again)
+        {
+            const std::optional<int64_t> change =
+                ChangeBetween(clock, clock.report->rtpTimestamp, report.rtpTimestamp, off, lineRate);
+            leaned = change || (clock.reportedRate > 0 && LeansWith(clock, clock.report->rtpTimestamp, report.rtpTimestamp, off));
+            // Its ticks since the change took what they took at the line's rate, and `off` more.
+            const double changedTicks = change ? static_cast<double>(*change) * clock.clockRate / kSecond : 0;
+            if (changedTicks > 0)
+            {
+                const double rate = changedTicks * kSecond / (changedTicks * kSecond / lineRate + static_cast<double>(off));
+                if (std::abs(rate / lineRate - 1) <= kMaxEarlyDrift)
+                    changedRate = rate;
+            }
+        }
+        const bool leaves = beyond || leaned;
         clock.stretchOff = leaves && !again ? off : 0;
         if (leaves)
         {
@@ -804,11 +831,24 @@ bool MediaClock::TakeReportedRate(TTrack& clock, const TReport& report)
     // gives the rest.
     if (again || leaned)
         clock.reportedRate = RateBetween(*clock.stretchStart, report);
+    // Where the arrivals show when it changed, the report and the reports' line there give the new rate, which the one before
+    // would blend with the rate before.
+    if (leaned && changedRate)
+        clock.reportedRate = *changedRate;
     if (clock.stretchReports < 3 || stretch < kReportRateSpan)
         return leaned;
     clock.reportedRate = RateBetween(from, report);
     if (stretch < kReportRateSaid)
         return false;
+    // A report that lies off the stretch's line by more than reports are, though by less than the slew lets it, may lie past a
+    // change of the clock's rate, and the stretch's figure would blend the rates before and after: the figure waits for the next
+    // report, which goes on from the line, lies off it again as a sender whose reports are that far off does, or shows the
+    // change.
+    if (offItsLine && clock.rateSayWaited != from.wallTime)
+    {
+        clock.rateSayWaited = from.wallTime;
+        return false;
+    }
     // A rate that changes beyond the slew, once a stretch long enough for its figure shows it, is said as the first one is.
     if (IsOffRate(clock.reportedRate / clock.clockRate) && !std::exchange(clock.saidRate, true))
         QV_WARNING(kRtspLog, "%s: the sender reports put the clock of its %s track at %.0f Hz, not at the %d Hz of its sdp",
@@ -856,6 +896,68 @@ bool MediaClock::LeansWith(const TTrack& clock, uint32_t from, uint32_t to, int6
         return false;
     const int64_t moved = *after - *before;
     return (moved > 0) == (off > 0) && std::abs(moved - off) <= std::max(kEarlyNoise, std::abs(off) / 2);
+}
+
+// Against the rate of the reports' line, the least delays of the half seconds from the report `from` to `to` lie on their floor
+// up to the change and move from there along a line by what the report `to` lies off, as a clock whose rate changed moves them:
+// they lie nearer that bend than any level line does, by more than their own scatter about it could give by chance. Of a single
+// report that its sender paired off, they stay level. Of a link that holds what it sends, they are those of its releases, and
+// tell nothing. The result: the media time from the change to `to`.
+std::optional<int64_t> MediaClock::ChangeBetween(const TTrack& clock, uint32_t from, uint32_t to, int64_t off,
+                                                 double lineRate) const
+{
+    if (std::ranges::any_of(m_tracks, &TTrack::held))
+        return std::nullopt;
+    const auto mediaOf = [&](uint32_t rtpTimestamp) {
+        return clock.own.lastMedia -
+               int64_t{static_cast<int32_t>(clock.lastTimestamp - rtpTimestamp)} * kSecond / clock.clockRate;
+    };
+    const int64_t fromMedia = mediaOf(from);
+    const int64_t toMedia = mediaOf(to);
+    const double ratio = clock.clockRate / lineRate;
+    std::vector<TPoint> groups;
+    for (const TRecentGroup& group : clock.recent)
+        if (group.media > fromMedia - kLeanSpan && group.media <= toMedia && group.frames >= kFloorFrames)
+            groups.push_back({.media = group.media, .delay = group.arrival - Scale(group.media - fromMedia, ratio)});
+    if (groups.size() < kFloorGroups || groups.front().media > fromMedia)
+        return std::nullopt;
+    // What the groups' delays scatter by about the bend at `change`, their level taken out; a level line where it is nothing.
+    const auto scatter = [&](std::optional<int64_t> change) {
+        const auto bend = [&](int64_t media) {
+            return change && media > *change
+                       ? static_cast<double>(off) * static_cast<double>(media - *change) / static_cast<double>(toMedia - *change)
+                       : 0.0;
+        };
+        double sum = 0;
+        double squares = 0;
+        for (const TPoint& group : groups)
+        {
+            const double left = static_cast<double>(group.delay) - bend(group.media);
+            sum += left;
+            squares += left * left;
+        }
+        return squares - sum * sum / static_cast<double>(groups.size());
+    };
+    const double level = scatter(std::nullopt);
+    std::optional<int64_t> best;
+    double least = level;
+    for (const TPoint& group : groups)
+        if (group.media >= fromMedia && toMedia - group.media >= kEarlyWindow)
+            if (const double each = scatter(group.media); each < least)
+            {
+                least = each;
+                best = group.media;
+            }
+    const double each = least / static_cast<double>(groups.size() - 2);
+    const auto calm = static_cast<double>(kBendScatter);
+    if (!best || level - least < kChangeChance * each || each > calm * calm)
+        return std::nullopt;
+    // The earliest change that the bend puts within their scatter of its best: a change placed late takes more of a rate than
+    // the clock changed by, which the next report would find the track past.
+    for (const TPoint& group : groups)
+        if (group.media >= fromMedia && group.media < *best && scatter(group.media) <= least + each)
+            return toMedia - group.media;
+    return toMedia - *best;
 }
 
 void MediaClock::NoteRecent(TTrack& clock, int64_t media, int64_t arrival)

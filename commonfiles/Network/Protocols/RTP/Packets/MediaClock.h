@@ -115,14 +115,23 @@
 // A report that leaves the line by less than a jump begins the line of a new rate, from the report before it, and the reports
 // that then go on from the two measure the new rate from the one that left: the one before was of the rate before. The rate
 // that the reports gave before is the stretch's without its last report, which may lie past the change by less than reports are
-// off.
+// off. A report that lies off the stretch's line by more than reports are, though by less than the slew lets it, may lie past a
+// change too, and the stretch's figure would blend the rates before and after it: the figure waits for the next report, and
+// is said where that one goes on from the line or lies off it again as a sender whose reports are that far off makes it.
 // A single report off the line does not tell a clock whose rate changed from a report that its sender paired off, but the
 // arrivals do: where the track's least delays, over the two seconds before the report against the two seconds before the one
 // before it, moved the same way by about as much as it lies off (within 4 ms, or half of that), the report that leaves the line,
-// by less than a jump or by as much as a rate makes, is taken as it stands (LeansWith). The track goes onto it at once, at the
-// rate since the report before, which the change lies in; the next report, which leaves that line the same way or goes on from
-// it, gives the new rate exactly. So the track lacks what the new rate makes until the first report after the change, and not
-// until the second. Through a link that holds what it is sent, the least delays are those of its releases, and tell nothing.
+// by less than a jump or by as much as a rate makes, is taken as it stands (LeansWith). So it is where the least delays of the
+// half seconds between the two reports, against the reports' line, lie nearer a bend than any level line, by more than nine
+// times what each scatters about it, and scatter by no more than they do under 20 ms of jitter: level up to a change, then along
+// a line to what the report lies off (ChangeBetween). A report that lies off by less than the slew lets it is not so taken: a
+// bend of a few milliseconds is what the least delays under such a jitter draw by chance now and then. The track goes onto it
+// at once, at the rate since the report before, which the change lies in, or, where the bend shows the change, at the
+// rate from the reports' line there to the report (the earliest change that the bend puts within its scatter of the likeliest,
+// so that the track takes no more of the new rate than the clock changed by); the next report, which leaves that line the same
+// way or goes on from it, gives the new rate exactly. So the track lacks what the new rate makes until the first report after
+// the change, and not until the second, and under a jitter that leaves the half seconds near their floor, as 20 ms does, not
+// even that much. Through a link that holds what it is sent, the least delays are those of its releases, and tell nothing.
 // Between two reports, which may come ten seconds apart, the track is carried on its reports' line, which such a clock has left
 // at once: 0.5 % over ten seconds is 50 ms. On a calm link the least delays of its half seconds, measured at one rate over the
 // run whatever the reports moved, show it within a second or two, as they do on a track's own anchor: those since the change
@@ -807,6 +816,8 @@ private:
         std::optional<TReport> stretchLeft;
         // How far the last report lay off the line of the stretch before it, where it began a stretch again for that.
         int64_t stretchOff = 0;
+        // The stretch, by its first report's wall time, whose figure waited for the report after one that lay off its line.
+        std::optional<int64_t> rateSayWaited;
         std::optional<int64_t> lastPlaced;
         std::optional<int64_t> lastPlacedMedia;  // of the frame placed last
         uint32_t lastPlacedTimestamp = 0;        // the same, its RTP time
@@ -933,6 +944,9 @@ private:
     // Whether the track's least delays, from the frames of the report `from` to those of `to`, moved by about `off`, the way
     // that a report which lies that far off the line of those before it says that its clock moved.
     bool LeansWith(const TTrack& clock, uint32_t from, uint32_t to, int64_t off) const;
+    // The media time from a change of the track's clock's rate between the reports `from` and `to` to `to`, the second off the
+    // line of those before, at `lineRate`, by `off`, where the least delays of its half seconds show the bend.
+    std::optional<int64_t> ChangeBetween(const TTrack& clock, uint32_t from, uint32_t to, int64_t off, double lineRate) const;
     static void NoteRecent(TTrack& clock, int64_t media, int64_t arrival);
     static void NoteJitter(TTrack& clock, int64_t arrival);
     static int64_t JitterOf(const TTrack& clock);

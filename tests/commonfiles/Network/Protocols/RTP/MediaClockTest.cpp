@@ -4203,47 +4203,53 @@ TEST(MediaClock, FollowsAClockThatChangesItsRateMidRun)
                 }
 }
 
-// A single report in the middle of a run that its sender paired off, by less than a jump or by more, on true clocks under 60 ms
-// of jitter, and alone or while the link's queue grows by as much as it lies off: the arrivals since the report before do not
-// lean with it as a clock whose rate changed makes them, and it moves nothing, nor is any rate said.
+// A single report in the middle of a run that its sender paired off, by less than the slew lets a report lie off, by less than
+// a jump or by more, on true clocks on a calm link or under 20 or 60 ms of jitter, and alone or while the link's queue grows by a
+// tenth of what it lies off: the arrivals since the report before neither lean with it nor bend as a clock whose rate changed
+// makes them, and it moves nothing, nor is any rate said.
 TEST(MediaClock, TakesNoRateFromASingleReportPairedOffInTheMiddleOfARun)
 {
     constexpr int kOffReport = 5; // the track's sixth report, some 30 s in
-    for (const Track track : {Track::Video, Track::Audio})
-        for (const int64_t off : {8 * kMs, -8 * kMs, 20 * kMs, -20 * kMs, 35 * kMs, -35 * kMs})
-            for (const bool queue : {false, true})
-            {
-                const int64_t offAt = 2 * kSecond + (track == Track::Audio ? kSecond / 2 : 0) + kOffReport * 6 * kSecond;
-                // A queue that grows evenly over the 6 s before the report by a tenth of what the report lies off, then
-                // empties: less than the report says, and so no lean with it.
-                const auto delay = [queue, off, offAt](Track each, int64_t sent) {
-                    const int64_t into = sent - (offAt - 6 * kSecond);
-                    const int64_t grows =
-                        queue && into >= 0 && into < 6 * kSecond ? std::abs(off) / 10 * into / (6 * kSecond) : 0;
-                    return DrawnJitter(each, sent) + grows;
-                };
-                const Pattern pattern{
-                    .name = std::string(track == Track::Video ? "the pictures'" : "the sound's") + " report " +
-                            std::to_string(off / kMs) + " ms off" + (queue ? ", a queue that grows before it" : ""),
-                    .length = 90 * kSecond,
-                    .delay = delay,
-                    .reports = true,
-                    .reportOff = [track, off](Track each, int index) { return each == track && index == kOffReport ? off : 0; }};
-                SCOPED_TRACE(pattern.name);
-                const test::LogCapture log(LogLevel::Warning);
-                const Played played = Play(pattern);
-                for (int64_t from = 3 * kSecond; from < pattern.length; from += kSecond)
+    for (const int64_t jitter : {int64_t{0}, 20 * kMs, 60 * kMs})
+        for (const Track track : {Track::Video, Track::Audio})
+            for (const int64_t off : {4 * kMs, -4 * kMs, 8 * kMs, -8 * kMs, 20 * kMs, -20 * kMs, 35 * kMs, -35 * kMs})
+                for (const bool queue : {false, true})
                 {
-                    const std::optional<int64_t> offset = OffsetAt(played, from);
-                    ASSERT_TRUE(offset) << from / kSecond << " s";
-                    if (std::abs(*offset) > kInStep)
+                    const int64_t offAt = 2 * kSecond + (track == Track::Audio ? kSecond / 2 : 0) + kOffReport * 6 * kSecond;
+                    // A queue that grows evenly over the 6 s before the report by a tenth of what the report lies off, then
+                    // empties: less than the report says, and so no lean with it.
+                    const auto delay = [queue, off, offAt, jitter](Track each, int64_t sent) {
+                        const int64_t into = sent - (offAt - 6 * kSecond);
+                        const int64_t grows =
+                            queue && into >= 0 && into < 6 * kSecond ? std::abs(off) / 10 * into / (6 * kSecond) : 0;
+                        return DrawnJitter(each, sent) * jitter / (60 * kMs) + grows;
+                    };
+                    const Pattern pattern{.name = std::string(track == Track::Video ? "the pictures'" : "the sound's") +
+                                                  " report " + std::to_string(off / kMs) + " ms off, jitter of up to " +
+                                                  std::to_string(jitter / kMs) + " ms" +
+                                                  (queue ? ", a queue that grows before it" : ""),
+                                          .length = 90 * kSecond,
+                                          .delay = delay,
+                                          .reports = true,
+                                          .reportOff = [track, off](Track each, int index) {
+                                              return each == track && index == kOffReport ? off : 0;
+                                          }};
+                    SCOPED_TRACE(pattern.name);
+                    const test::LogCapture log(LogLevel::Warning);
+                    const Played played = Play(pattern);
+                    for (int64_t from = 3 * kSecond; from < pattern.length; from += kSecond)
                     {
-                        ADD_FAILURE() << "the sound " << *offset / kMs << " ms off its pictures at " << from / kSecond << " s";
-                        break;
+                        const std::optional<int64_t> offset = OffsetAt(played, from);
+                        ASSERT_TRUE(offset) << from / kSecond << " s";
+                        if (std::abs(*offset) > kInStep)
+                        {
+                            ADD_FAILURE() << "the sound " << *offset / kMs << " ms off its pictures at " << from / kSecond
+                                          << " s";
+                            break;
+                        }
                     }
+                    EXPECT_EQ(log.Count("Hz"), 0u) << log.Text();
                 }
-                EXPECT_EQ(log.Count("Hz"), 0u) << log.Text();
-            }
 }
 
 // A session whose picture or sound clock runs at `before` times its rate until `at`, and at `after` times it from then on.
@@ -4341,7 +4347,9 @@ TEST(MediaClock, FollowsAChangeOfRateNearTheSlewOrWellBeyondIt)
 // 100 ms; and a true clock under the same. Between two reports the track is carried on its reports' line, which the clock has
 // left: on a calm link the least delays of its half seconds lean away from their floor within a second or two of the change, and
 // the track goes onto their line then, where the next report would come seconds later. The reports after it make the new rate
-// exact and say it, once. Under jitter the sound lacks what the new rate makes until the first report after the change.
+// exact and say it, once, at a rate that the clock ran at. Under jitter the sound lacks what the new rate makes until the first
+// report after the change; under 20 ms of it, the half seconds between two reports bend from their floor at the change, and the
+// first report after it carries the track on at the rate since the bend.
 TEST(MediaClock, FollowsAChangeOfRateBetweenItsReportsByTheFloorOfItsArrivals)
 {
     const std::vector<RateChange> changes{{"its rate throughout", 1, 1},        {"its rate to 0.3 % fast", 1, 1.003},
@@ -4372,9 +4380,12 @@ TEST(MediaClock, FollowsAChangeOfRateBetweenItsReportsByTheFloorOfItsArrivals)
                             const test::LogCapture log(LogLevel::Warning);
                             const Played played = Play(pattern);
                             // Until the second report after the change, where the arrivals do not show it: the first gives the
-                            // rate since the one before it, which the change lies in.
+                            // rate since the one before it, which the change lies in. Under 20 ms of jitter the half seconds of
+                            // pictures or of blocks of 20 ms lie near enough their floor to show the bend by the first report
+                            // after the change, where reports come 5 s apart or less, and that report carries the track on.
+                            const bool bends = jitter <= 20 * kMs && block == kBlock && apart <= 5 * kSecond;
                             const auto lacks = static_cast<int64_t>(std::abs(change.after / change.before - 1) *
-                                                                    static_cast<double>(jitter == 0 ? 0 : apart));
+                                                                    static_cast<double>(jitter == 0 || bends ? 0 : apart));
                             for (int64_t from = at; from + kSecond < pattern.length; from += kSecond / 4)
                             {
                                 const std::optional<int64_t> offset = OffsetAt(played, from);
@@ -4388,19 +4399,15 @@ TEST(MediaClock, FollowsAChangeOfRateBetweenItsReportsByTheFloorOfItsArrivals)
                                 }
                             }
                             // Where fewer than three of the track's reports come before the change, the rate before may go
-                            // unsaid, and the third, past the change by less than the slew lets a report lie off its line, may
-                            // give a figure between the two rates.
+                            // unsaid. A third that lies past the change, off the line of the two before by less than the slew
+                            // lets a report lie off it, gives no figure between the two rates.
                             const int64_t firstReport = 2 * kSecond + (video ? 0 : kSecond / 2);
                             const bool fewBefore = (at - firstReport) / apart + 1 < 3;
                             const double rate = video ? kVideoRate : kAudioRate;
                             for (const double hz : RatesSaid(log.Text()))
                             {
-                                const double least = rate * std::min(change.before, change.after);
-                                const double most = rate * std::max(change.before, change.after);
                                 const double off =
-                                    fewBefore && hz > least && hz < most
-                                        ? 0
-                                        : std::min(std::abs(hz - rate * change.before), std::abs(hz - rate * change.after));
+                                    std::min(std::abs(hz - rate * change.before), std::abs(hz - rate * change.after));
                                 EXPECT_LE(off, 1 + rate * kReportsMeasure) << hz << " Hz\n" << log.Text();
                             }
                             const std::string name = video ? "video" : "audio";
