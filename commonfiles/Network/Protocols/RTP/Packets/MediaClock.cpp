@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <span>
 
 namespace
 {
@@ -1666,7 +1667,10 @@ bool MediaClock::DrawsApart(const TTrack& track)
 {
     if (track.own.windowWidths.size() < 3)
         return false;
-    std::vector<int64_t> widths = track.own.windowWidths;
+    // Asked at every frame of two tracks: the widths are kept to kLeastMovesKept, and their middle is taken on the stack.
+    std::array<int64_t, kLeastMovesKept> copy{};
+    const std::span widths(copy.data(), std::min(track.own.windowWidths.size(), copy.size()));
+    std::copy_n(track.own.windowWidths.begin(), widths.size(), widths.begin());
     const auto middle = widths.begin() + static_cast<std::ptrdiff_t>(widths.size() / 2);
     std::ranges::nth_element(widths, middle);
     return *middle < track.leastSpacing;
@@ -3425,13 +3429,16 @@ auto MediaClock::LeanSince(const std::vector<TPoint>& groups, int64_t& changed) 
             break;
         // The floor before: the line of those groups, as low as the lowest of them, at the rate that the track ran at then.
         const TLine fit = FitLine(first, since);
-        std::vector<int64_t> above;
-        for (auto group = first; group != since; ++group)
-            above.push_back(static_cast<int64_t>(fit.OffBy(*group)));
+        // At most 2 kLeanBefore groups before the change, on the stack: each change that the groups allow is tried.
+        std::array<int64_t, 2 * kLeanBefore> offs{};
+        const std::span above(offs.data(), static_cast<size_t>(since - first));
+        std::ranges::transform(first, since, above.begin(),
+                               [&](const TPoint& group) { return static_cast<int64_t>(fit.OffBy(group)); });
         const int64_t lowest = *std::ranges::min_element(above);
         for (int64_t& each : above)
             each -= lowest;
-        std::vector<int64_t> sorted = above;
+        std::array<int64_t, 2 * kLeanBefore> order = offs;
+        const std::span sorted(order.data(), above.size());
         const auto middle = sorted.begin() + static_cast<std::ptrdiff_t>(sorted.size() / 2);
         std::ranges::nth_element(sorted, middle);
         // Under jitter the least of half a second's frames scatters by more than a lean of some seconds shows, and a floor of a
@@ -3542,7 +3549,10 @@ int64_t MediaClock::ScatterSeen(const TAnchor& anchor)
 {
     if (anchor.leastMoves.size() < 3)
         return 0;
-    std::vector<int64_t> moves = anchor.leastMoves;
+    // Asked at every frame of two tracks: the moves are kept to kLeastMovesKept, and their middles are taken on the stack.
+    std::array<int64_t, kLeastMovesKept> copy{};
+    const std::span moves(copy.data(), std::min(anchor.leastMoves.size(), copy.size()));
+    std::copy_n(anchor.leastMoves.begin(), moves.size(), moves.begin());
     const auto middle = moves.begin() + static_cast<std::ptrdiff_t>(moves.size() / 2);
     std::ranges::nth_element(moves, middle);
     const int64_t typical = *middle;
