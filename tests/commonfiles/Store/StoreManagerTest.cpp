@@ -13,12 +13,15 @@
 #include "support/Threads/ClockSteps.h"
 
 #include <atomic>
+#include <fcntl.h>
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 namespace
 {
@@ -143,6 +146,18 @@ TEST_F(StoreManagerTest, TheLockKeepsASecondServerOutAndTellsOfACrash)
     }
 }
 
+// Whether another open file holds the lock of the file at `path`, which a test cannot tell from the file alone: the lock comes
+// just after the file.
+bool IsLocked(const std::string& path)
+{
+    const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (descriptor < 0)
+        return false;
+    const bool locked = flock(descriptor, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    close(descriptor);
+    return locked;
+}
+
 // Whatever stands at `.lock` is set aside, and a lock that goes while the server runs, alone or with the whole folder, is made
 // again within a pass: a second server stays out all the time, and each loss is said once.
 TEST_F(StoreManagerTest, TheLockIsMadeAgainAndWhatStandsInItsPlaceIsSetAside)
@@ -172,7 +187,7 @@ TEST_F(StoreManagerTest, TheLockIsMadeAgainAndWhatStandsInItsPlaceIsSetAside)
         SCOPED_TRACE(name);
         const LogCapture log;
         lose();
-        ASSERT_TRUE(Eventually([&] { return fs::is_regular_file(lock); }));
+        ASSERT_TRUE(Eventually([&] { return IsLocked(lock); }));
         EXPECT_FALSE(secondStarts());
         RunPasses(log, 2);
         EXPECT_EQ(log.Count("was deleted : it is made again"), 1U) << log.Text();
