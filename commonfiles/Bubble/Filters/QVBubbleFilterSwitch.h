@@ -110,6 +110,7 @@ private:
     std::optional<size_t> FindFirstFrom(uint64_t time) const;
     std::optional<size_t> FindKeyFrameAtOrBefore(size_t index) const;
     size_t MarkWindows(size_t index, uint64_t eventTime, bool& marked);
+    void FollowStep(uint64_t time);       // before the bubble of that time is admitted
     bool Mark(size_t first, size_t last); // whether any of them is to be sent now
 
     CQVBubbleDistributor& m_output;
