@@ -558,6 +558,9 @@ void MediaClock::TakeReport(TTrack& clock, uint64_t ntpTime, uint32_t rtpTimesta
     // A new source's place is no course to spread the track onto: it goes there, as after a pause, and its settling ends.
     if (restart && measuresStep)
         clock.stepArrival.reset();
+    // Pictures that a busy server read late lie later than their report puts them. They cannot go back at once, and a hold
+    // would take the other track with them: they are re-anchored, alone (MovesBackAlone).
+    const bool movesBackAlone = restart && measuresStep && MovesBackAlone(clock, error);
     const bool changed = !measuresStep && TakeJump(clock, error, wallTime, rtpTimestamp);
     const TReport report{.wallTime = wallTime - clock.correction, .rtpTimestamp = rtpTimestamp};
     const double rate = clock.RateInUse(); // by which it was expected
@@ -577,7 +580,7 @@ void MediaClock::TakeReport(TTrack& clock, uint64_t ntpTime, uint32_t rtpTimesta
     clock.settleSince = report.wallTime;
     clock.settleRate = rate;
     clock.report = report;
-    clock.reanchors |= measuresStep && !restart;
+    clock.reanchors |= (measuresStep && !restart) || movesBackAlone;
     EndReportLean(clock);
     if (entering && IsInStep())
     {
@@ -2042,6 +2045,15 @@ void MediaClock::FollowNewSource(TTrack& clock, int64_t mediaTime, uint32_t rtpT
     clock.shift.media -= step;
     clock.shift.ticks -= static_cast<uint32_t>(stepTicks);
     clock.steps.push_back({.before = before, .back = false, .shift = clock.shift});
+}
+
+// A new source's first report that puts its pictures earlier than their arrivals did moves them back by a re-anchoring, which
+// the track takes up from where it stands, over a second or by kSpreadPpm of the time that passes (Spread), and not by a hold
+// of every track, which the slew would give back over a minute or more, with the other track held as much meanwhile. Sound
+// moves back at once: what lies over the sound given already is left out (PlaceBlock), as at any move back of it.
+bool MediaClock::MovesBackAlone(const TTrack& clock, std::optional<int64_t> error) const
+{
+    return &clock == &Get(Track::Video) && error.value_or(0) < 0;
 }
 
 // Where the new source's first report puts its frames, from one spacing after the track's last frame: no earlier than that,

@@ -74,7 +74,9 @@
 // within the jitter, by as much as the least delayed of them came late, and the new source moves on by that. The
 // new source's first report, at once or seconds later, places it exactly, wherever between that spacing and its first frame's
 // arrival (and a second beyond, for a least delay that the slew left late) it puts it: its frames go there at once, or spread as
-// a report a little off the course is, and the reports measure its rate afresh. A first report that comes before any of the new
+// a report a little off the course is; pictures that it puts earlier than they lie, as a busy server that read them late leaves
+// them, are re-anchored from where they stand, alone, and not held with the other track (MovesBackAlone); and the reports
+// measure its rate afresh. A first report that comes before any of the new
 // source's frames was placed, as one that the sender sent before its first packet (which its receiver kept until then), is taken
 // as the first of them is placed, once the old source's frames that still wait have their places on the line of before: that
 // frame begins a course of its own where the report puts it, no less than a spacing after the track's last frame. So a pause
@@ -913,6 +915,7 @@ private:
     bool TakeRateOfEarlyFrame(TTrack& clock, int64_t media, int64_t arrival);
     void FollowNewSource(TTrack& clock, int64_t mediaTime, uint32_t rtpTimestamp, int64_t arrival);
     static bool PlacesRestart(const TRestart& restart, std::optional<int64_t> error);
+    bool MovesBackAlone(const TTrack& clock, std::optional<int64_t> error) const;
     void WatchOpening(TTrack& track, int64_t media, int64_t arrival);
     bool ShowsStep(const TTrack& clock, int64_t media, int64_t arrival) const;
     void SettleStep(TTrack& clock, int64_t& media, uint32_t& rtpTimestamp, int64_t arrival);

@@ -2765,6 +2765,9 @@ struct Restart
     bool reportInPause = false; // each track that restarts sends a report of the old source in the middle of its pause
     // Each track that restarts sends the new source's first report before its first packet, as of the middle of its pause.
     bool reportBeforeFirst = false;
+    // What was sent from the restart on, for `lateFor`, is read `late` later than it came, as a busy server reads it.
+    int64_t late = 0;
+    int64_t lateFor = 0;
 };
 
 struct RestartPattern
@@ -2997,7 +3000,11 @@ RestartPlay PlayRestarts(const RestartPattern& pattern)
     {
         Sent& each = sent[at];
         const auto index = static_cast<size_t>(each.track);
-        const int64_t sentAt = kArrivalStart + each.taken + kBaseDelay + (each.taken / kMs * 7919) % (pattern.jitter / kMs) * kMs;
+        int64_t sentAt = kArrivalStart + each.taken + kBaseDelay + (each.taken / kMs * 7919) % (pattern.jitter / kMs) * kMs;
+        // Read late, in the order sent, and what came meanwhile as soon as the reading catches up.
+        for (const Restart& restart : pattern.restarts)
+            if (each.taken >= restart.at && each.taken < restart.at + restart.lateFor + restart.late + pattern.jitter)
+                sentAt = std::max(lastArrival, sentAt + (each.taken < restart.at + restart.lateFor ? restart.late : 0));
         const int64_t arrival = pattern.shuffled ? arrivals[at]
                                 : each.overtaken ? lastArrival + kMs
                                 : pattern.burst  ? std::max(lastArrival, (sentAt / pattern.burst + 1) * pattern.burst)
@@ -3208,7 +3215,7 @@ TEST(MediaClock, KeepsThePauseOfASenderThatStartsAgain)
     const auto at = [](int64_t when, int64_t pause, bool video = true, bool audio = true) {
         return Restart{.at = when, .video = video, .audio = audio, .pause = pause};
     };
-    const std::vector<Row> rows{
+    std::vector<Row> rows{
         {{.name = "both, 100 ms", .restarts = {at(20 * kSecond, 100 * kMs)}}},
         {{.name = "both, 300 ms", .restarts = {at(20 * kSecond, 300 * kMs)}}},
         {{.name = "both, 700 ms", .restarts = {at(20 * kSecond, 700 * kMs)}}},
@@ -3288,6 +3295,15 @@ TEST(MediaClock, KeepsThePauseOfASenderThatStartsAgain)
           .numbersGoOn = true},
          true},
     };
+    // A busy server reads the new pictures' first frames late: its first few, or all of its first second and more, so that
+    // nothing but the first report, at 22 s, shows where they belong.
+    for (const int64_t late : {15 * kMs, 25 * kMs, 40 * kMs})
+        for (const int64_t lateFor : {200 * kMs, 1500 * kMs})
+            for (const int64_t when : {17'100 * kMs, 20 * kSecond, 21'900 * kMs})
+                rows.push_back(
+                    {{.name = "the pictures, 300 ms, read " + std::to_string(late / kMs) + " ms late for " +
+                              std::to_string(lateFor / kMs) + " ms, at " + std::to_string(when / kMs) + " ms",
+                      .restarts = {{.at = when, .audio = false, .pause = 300 * kMs, .late = late, .lateFor = lateFor}}}});
     for (const Row& row : rows)
     {
         const RestartPattern& pattern = row.pattern;
@@ -3308,9 +3324,16 @@ TEST(MediaClock, KeepsThePauseOfASenderThatStartsAgain)
         // or over UDP, where a packet of the source left may still move the new one, from a second later.
         const bool reportedFirst = pattern.reports && pattern.restarts.back().reportBeforeFirst;
         const int64_t settled = pattern.restarts.back().at + (!reportedFirst ? 10 * kSecond : pattern.overUdp ? 2500 * kMs : 0);
-        for (const auto& [name, late, taken] : {std::tuple("pictures", &played.picturesLate, &played.picturesTaken),
-                                                std::tuple("sound", &played.soundLate, &played.soundTaken)})
+        // Pictures read late lie late until their first report, which moves them alone, by 20 ms a second at most: the other
+        // track stays where it was throughout.
+        const bool readLate = pattern.restarts.front().late > 0;
+        constexpr int64_t kFirstReport = 22 * kSecond;
+        for (const auto& [name, late, taken, restarted] :
+             {std::tuple("pictures", &played.picturesLate, &played.picturesTaken, true),
+              std::tuple("sound", &played.soundLate, &played.soundTaken, false)})
         {
+            const int64_t from = !readLate ? first : restarted ? kFirstReport + 2500 * kMs : first;
+            const int64_t exact = !readLate ? settled : from;
             std::vector<int64_t> before;
             for (size_t each = 0; each < late->size(); ++each)
                 if ((*taken)[each] >= 5 * kSecond && (*taken)[each] < first)
@@ -3325,11 +3348,11 @@ TEST(MediaClock, KeepsThePauseOfASenderThatStartsAgain)
             bool overtook = pattern.overUdp;
             for (size_t each = 0; each < late->size(); ++each)
             {
-                if ((*taken)[each] < first || std::exchange(overtook, false))
+                if ((*taken)[each] < from || std::exchange(overtook, false))
                     continue;
                 const int64_t off = (*late)[each] - was;
                 worst = std::abs(off) > std::abs(worst) ? off : worst;
-                if ((*taken)[each] >= settled)
+                if ((*taken)[each] >= exact)
                     worstSettled = std::abs(off) > std::abs(worstSettled) ? off : worstSettled;
             }
             EXPECT_LE(std::abs(worst), kInStep) << name << " " << worst / kMs << " ms off";
