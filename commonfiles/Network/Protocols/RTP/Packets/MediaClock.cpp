@@ -3104,7 +3104,13 @@ bool MediaClock::CloseWindow(TAnchor& anchor, TTrack& track, bool own)
             late = 0;
         if (late > 2 * kDelayNoise && ++anchor.lateWindows < kLateWindows)
             return false;
-        if (late > kJumpLimit)
+        // A step back of the clock lifts every window after it by the step, less what a window's least delay scatters by. A
+        // line that the jitter tilted, drawn through a few windows of a few seconds, lifts them by more the farther they lie
+        // from those, and the first of them hardly.
+        double lowest = static_cast<double>(late);
+        for (auto point = before; point != points.end(); ++point)
+            lowest = std::min(lowest, line.OffBy(*point));
+        if (late > kJumpLimit && lowest > static_cast<double>(kJumpLimit - 2 * ScatterSeen(anchor)))
         {
             SayJump(track, -late);
             return true;

@@ -60,8 +60,9 @@
 // report puts it, spread as a re-anchoring is. The frames observed before the step keep the clock of
 // before it when they are placed after it, and so does a report of that clock that comes after the step. Smaller steps, a
 // congested network and a stall of the server are followed by the slew, or left out; delays that stay a quarter of a second
-// higher over some windows are a step back too, and start a new run. A pause in a track moves nothing: the track takes up its
-// place by its RTP time.
+// higher than the line of the windows before, in each of five windows, are a step back too, and start a new run (where only
+// the later of them lie that high, the jitter of the few windows that drew the line tilted it, and nothing stepped).
+// A pause in a track moves nothing: the track takes up its place by its RTP time.
 // A sender that starts again (StartAgain) is a new source of its track, a new mapping of its RTP times to the wall time, which
 // its receiver put on the track's timeline by a guess: one spacing after the track's latest frame, since its arrivals alone
 // cannot tell a short pause from a burst (RtpReceiver). A first frame that lies within kRestartNoise of that spacing, plus the

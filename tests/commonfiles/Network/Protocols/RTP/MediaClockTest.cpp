@@ -5176,6 +5176,7 @@ TEST(MediaClock, TakesTheRateOfAClockOffUnderAJitterThatHoldsBackItsFramesFromTh
                             SCOPED_TRACE(pattern.name);
                             const test::LogCapture log(LogLevel::Warning);
                             const Played played = Play(pattern);
+                            EXPECT_FALSE(log.Contains("stepped")) << log.Text();
                             if (clock.video && clock.audio)
                             {
                                 int64_t worst = 0;
@@ -5209,6 +5210,36 @@ TEST(MediaClock, TakesTheRateOfAClockOffUnderAJitterThatHoldsBackItsFramesFromTh
     EXPECT_GE(saidOnce * 10, offClocks * 7) << saidOnce << " of " << offClocks << " clocks that are off said once";
     // Measured: 995 of the 1152 sessions of both tracks; 279 where each track stood on its own windows' least delays.
     EXPECT_GE(inStep * 5, sessions * 4) << inStep << " of " << sessions << " sessions in step from 30 s";
+}
+
+// A track alone whose delays rise by 300 ms or a second and stay there, on a calm link or under 60 or 300 ms of one-sided
+// jitter: nothing but its arrivals shows it, and every window after the rise lies above the line of those before by the rise.
+// It is said once, as a step back, by the rise within what the jitter leaves of it. A line that a few windows of a heavy
+// jitter tilted puts only the later windows that high, which is no step (the floor table above).
+TEST(MediaClock, SaysOnceADelayThatRoseAndStaysAsAStepBackUnderJitter)
+{
+    for (const Track track : {Track::Video, Track::Audio})
+        for (const int64_t rise : {300 * kMs, kSecond})
+            for (const int64_t most : {int64_t{0}, 60 * kMs, 300 * kMs})
+            {
+                Pattern pattern{.name = std::string(track == Track::Video ? "pictures" : "sound") + " alone, a rise of " +
+                                        std::to_string(rise / kMs) + " ms under " + std::to_string(most / kMs) + " ms of jitter",
+                                .length = 90 * kSecond,
+                                .delay = [rise, most](Track each, int64_t sent) {
+                                    return DrawnJitter(each, sent) * most / (60 * kMs) + (sent >= 40 * kSecond ? rise : 0);
+                                }};
+                pattern.sends = [track](Track each, int64_t) { return each == track; };
+                SCOPED_TRACE(pattern.name);
+                const test::LogCapture log(LogLevel::Warning);
+                Play(pattern);
+                const std::string said = "stepped back by ";
+                ASSERT_EQ(log.Count(said), 1u) << log.Text();
+                EXPECT_EQ(log.Count("rtsp ("), 1u) << log.Text();
+                const std::string text = log.Text();
+                const long long size = std::stoll(text.substr(text.find(said) + said.size()));
+                EXPECT_NEAR(static_cast<double>(size), static_cast<double>(rise / kMs), 2.0 + static_cast<double>(most / kMs) / 4)
+                    << text;
+            }
 }
 
 // True clocks under 100 to 300 ms of jitter, one- or two-sided, on the one connection, with nothing to go by (no reports, no
