@@ -5400,15 +5400,14 @@ TEST(MediaClock, KeepsTheSoundByItsPicturesWhenBothMoveBackOntoTheirArrivalsThro
     for (const Origins origins : {Origins::True, Origins::None})
         for (const double speed : {1.003, 0.997, 0.995})
         {
-            const Pattern pattern{.name = "the pictures' clock at " + std::to_string(speed) +
-                                          (origins == Origins::True ? ", RTP-Info" : ", no RTP-Info"),
-                                  .length = 121 * kSecond,
-                                  .delay = [phase](Track,
-                                                   int64_t sent) {
-                                      return Burst(sent, phase, held) + DrawnJitter(Track::Video, sent) * 100 / 60;
-                                  },
-                                  .origins = origins,
-                                  .videoSpeed = speed};
+            const Pattern pattern{
+                .name = "the pictures' clock at " + std::to_string(speed) +
+                        (origins == Origins::True ? ", RTP-Info" : ", no RTP-Info"),
+                .length = 121 * kSecond,
+                .delay = [phase](Track,
+                                 int64_t sent) { return Burst(sent, phase, held) + DrawnJitter(Track::Video, sent) * 100 / 60; },
+                .origins = origins,
+                .videoSpeed = speed};
             SCOPED_TRACE(pattern.name);
             const test::LogCapture log(LogLevel::Warning);
             const Played played = Play(pattern);
