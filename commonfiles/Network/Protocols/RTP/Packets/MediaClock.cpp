@@ -343,6 +343,7 @@ MediaClock& MediaClock::operator=(const MediaClock& other)
     m_saidReportJump = other.m_saidReportJump;
     m_hold = other.m_hold;
     m_holdSince = other.m_holdSince;
+    m_holdBegunBy = other.m_holdBegunBy;
     m_saidHold = other.m_saidHold;
     m_saidLeftOut = other.m_saidLeftOut;
     m_apartSince = other.m_apartSince;
@@ -2651,7 +2652,7 @@ int64_t MediaClock::Hold(TTrack& track, Basis basis, int64_t start, int64_t spac
         return hold;
     m_hold = *track.lastPlaced + spacing - start - track.spreadTaken;
     m_holdSince = start;
-    m_holdBegunBy = &track;
+    m_holdBegunBy = TrackOf(track);
     // Less than a millisecond is within what the least delays move by anyway.
     if (moved && m_hold >= kMillisecond && !std::exchange(m_saidHold, true))
         QV_LOG(m_hold > kHoldLeast ? LogLevel::Warning : LogLevel::Info, kRtspLog,
@@ -2670,7 +2671,7 @@ int64_t MediaClock::Hold(TTrack& track, Basis basis, int64_t start, int64_t spac
 // stood, and come back to their arrival together by the slew. What it moves the frame by, at the instant `at` that it ends.
 int64_t MediaClock::SpreadIntoHold(TTrack& track, int64_t at, int64_t rise)
 {
-    if (rise <= kSpreadNoise || m_holdBegunBy == &track)
+    if (rise <= kSpreadNoise || m_holdBegunBy == TrackOf(track))
         return 0;
     const int64_t left = LeftOfSpread(track.spread, at - track.spreadSince);
     if (left <= kSpreadNoise)
@@ -2680,6 +2681,11 @@ int64_t MediaClock::SpreadIntoHold(TTrack& track, int64_t at, int64_t rise)
     track.spreadSince = at;
     track.lastSpread = track.spread;
     return -taken;
+}
+
+auto MediaClock::TrackOf(const TTrack& track) const -> Track
+{
+    return &track == &Get(Track::Video) ? Track::Video : Track::Audio;
 }
 
 const char* MediaClock::NameOf(Basis basis)

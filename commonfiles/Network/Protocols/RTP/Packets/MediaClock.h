@@ -1022,6 +1022,7 @@ private:
     int64_t Hold(TTrack& track, Basis basis, int64_t start, int64_t spacing, bool cuttable);
     // `rise`: how much more the hold is than at the track's last frame. What it moves the frame by.
     int64_t SpreadIntoHold(TTrack& track, int64_t at, int64_t rise);
+    Track TrackOf(const TTrack& track) const;
     static int64_t SpacingOf(const TTrack& track, Basis basis, int64_t apart, int64_t sinceLast, double ratio);
     static const char* NameOf(Basis basis);
     int64_t HoldAt(int64_t start) const;
@@ -1064,7 +1065,7 @@ private:
     bool m_saidReportJump = false;
     int64_t m_hold = 0; // added to every track's times at m_holdSince, that a move left, until the slew takes it back
     int64_t m_holdSince = 0;
-    const TTrack* m_holdBegunBy = nullptr; // the track whose move back began the hold
+    std::optional<Track> m_holdBegunBy; // the track whose move back began the hold
     bool m_saidHold = false;
     bool m_saidLeftOut = false;
     std::optional<int64_t> m_apartSince; // since when the tracks' lines on the origins move them apart, in media time
