@@ -2662,16 +2662,18 @@ int64_t MediaClock::Hold(TTrack& track, Basis basis, int64_t start, int64_t spac
     return m_hold;
 }
 
-// Both tracks' lines move back together where they drifted from their arrivals together, as on the origins while the pictures'
-// rate was not known yet: when a rate found late moves the tracks onto their own anchors, or their own anchors begin again on a
-// frame that came as early as a step. Each track's move comes at a frame of its own: a move back within what a spread takes
-// up is spread, one beyond it holds both tracks. A hold that the other track began since this track's last frame takes up what
-// is left of this one's spread toward later, as much as the hold rose: it is the same move, and held and spread as well, the
-// track would stand as far again after where the hold keeps the other. So both keep their place by each other, where they
-// stood, and come back to their arrival together by the slew. What it moves the frame by, at the instant `at` that it ends.
+// Through a link that holds what it is sent, both tracks' lines move back together where they drifted from their arrivals
+// together, as on the origins while the pictures' rate was not known yet: when a rate found late moves the tracks onto their own
+// anchors, or their own anchors begin again on a frame that came as early as a step. Each track's move comes at a frame of its
+// own: a move back within what a spread takes up is spread, one beyond it holds both tracks. A hold that the other track began
+// since this track's last frame takes up what is left of this one's spread toward later, as much as the hold rose: it is the same
+// move, and held and spread as well, the track would stand as far again after where the hold keeps the other. So both keep their
+// place by each other, where they stood, and come back to their arrival together by the slew. What it moves the frame by, at the
+// instant `at` that it ends.
 int64_t MediaClock::SpreadIntoHold(TTrack& track, int64_t at, int64_t rise)
 {
-    if (rise <= kSpreadNoise || m_holdBegunBy == TrackOf(track))
+    const bool held = std::ranges::any_of(m_tracks, [](const TTrack& each) { return each.held; });
+    if (!held || rise <= kSpreadNoise || m_holdBegunBy == TrackOf(track))
         return 0;
     const int64_t left = LeftOfSpread(track.spread, at - track.spreadSince);
     if (left <= kSpreadNoise)

@@ -336,12 +336,12 @@
 // the frame before (a rate found by the reports, the origins or the track's own arrivals) re-anchors the track once: that move,
 // the drift of the rate that was not known, is spread the same way, up to a quarter of a second, and the shared anchor measures
 // its windows again. A shared basis entered once the tracks have run settled takes them where they stand, and follows its least
-// delay by the slew from there. Both tracks' lines may move back together, each at a frame of its own, where they drifted from
-// their arrivals together (as on the origins while the pictures' rate is not known, until a rate found late or a frame as early
-// as a step brings them back onto their arrivals): one within what a spread takes up, the other beyond it. The hold that the
-// one beyond begins takes up what is left of the other's spread toward later, as much as the hold rose (SpreadIntoHold), so that
-// the other is not held and spread for the one move: both keep their place by each other where they stood, and come back to
-// their arrival together by the slew.
+// delay by the slew from there. Through a link that holds what it is sent, both tracks' lines may move back together, each at a
+// frame of its own, where they drifted from their arrivals together (as on the origins while the pictures' rate is not known,
+// until a rate found late or a frame as early as a step brings them back onto their arrivals): one within what a spread takes
+// up, the other beyond it. The hold that the one beyond begins takes up what is left of the other's spread toward later, as much
+// as the hold rose (SpreadIntoHold), so that the other is not held and spread for the one move: both keep their place by each
+// other where they stood, and come back to their arrival together by the slew.
 // A track that came after the opening onto the anchor that the other track shares with it joins that track's course instead
 // of taking its line at once: where the other's frames still lie off the line, spreading a move of it or about to spread one
 // that this track's first frame made, it takes the same offset and takes it up with them, so that it lies where the other's
