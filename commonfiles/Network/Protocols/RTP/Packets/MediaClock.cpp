@@ -356,6 +356,7 @@ MediaClock& MediaClock::operator=(const MediaClock& other)
     m_saidReportJump = other.m_saidReportJump;
     m_hold = other.m_hold;
     m_holdSince = other.m_holdSince;
+    m_holdBegunBy = other.m_holdBegunBy;
     m_saidHold = other.m_saidHold;
     m_saidLeftOut = other.m_saidLeftOut;
     m_apartSince = other.m_apartSince;
@@ -2712,7 +2713,9 @@ std::optional<int64_t> MediaClock::PlaceFreely(TTrack& clock, int64_t mediaTime,
     if ((first || returns) && shared)
         start += JoinCourse(clock, basis, start + lasts, returns);
     clock.lastLine = line;
+    const int64_t lastHold = clock.lastHold;
     clock.lastHold = Hold(clock, basis, start, spacing, cuttable);
+    start += SpreadIntoHold(clock, start + lasts, clock.lastHold - lastHold);
     clock.lastLength = lasts;
     return start + clock.lastHold + lasts;
 }
@@ -2856,6 +2859,7 @@ int64_t MediaClock::Hold(TTrack& track, Basis basis, int64_t start, int64_t spac
         return hold;
     m_hold = *track.lastPlaced + spacing - start - track.spreadTaken;
     m_holdSince = start;
+    m_holdBegunBy = TrackOf(track);
     // Less than a millisecond is within what the least delays move by anyway.
     if (moved && m_hold >= kMillisecond && !std::exchange(m_saidHold, true))
         QV_LOG(m_hold > kHoldLeast ? LogLevel::Warning : LogLevel::Info, kRtspLog,
@@ -2863,6 +2867,34 @@ int64_t MediaClock::Hold(TTrack& track, Basis basis, int64_t start, int64_t spac
                "arrival by the slew",
                m_source.c_str(), track.name, ToMilliseconds(m_hold), NameOf(basis));
     return m_hold;
+}
+
+// Through a link that holds what it is sent, both tracks' lines move back together where they drifted from their arrivals
+// together, as on the origins while the pictures' rate was not known yet: when a rate found late moves the tracks onto their own
+// anchors, or their own anchors begin again on a frame that came as early as a step. Each track's move comes at a frame of its
+// own: a move back within what a spread takes up is spread, one beyond it holds both tracks. A hold that the other track began
+// since this track's last frame takes up what is left of this one's spread toward later, as much as the hold rose: it is the same
+// move, and held and spread as well, the track would stand as far again after where the hold keeps the other. So both keep their
+// place by each other, where they stood, and come back to their arrival together by the slew. What it moves the frame by, at the
+// instant `at` that it ends.
+int64_t MediaClock::SpreadIntoHold(TTrack& track, int64_t at, int64_t rise)
+{
+    const bool held = std::ranges::any_of(m_tracks, [](const TTrack& each) { return each.held; });
+    if (!held || rise <= kSpreadNoise || m_holdBegunBy == TrackOf(track))
+        return 0;
+    const int64_t left = LeftOfSpread(track.spread, at - track.spreadSince);
+    if (left <= kSpreadNoise)
+        return 0;
+    const int64_t taken = std::min(left, rise);
+    track.spread = left - taken;
+    track.spreadSince = at;
+    track.lastSpread = track.spread;
+    return -taken;
+}
+
+auto MediaClock::TrackOf(const TTrack& track) const -> Track
+{
+    return &track == &Get(Track::Video) ? Track::Video : Track::Audio;
 }
 
 const char* MediaClock::NameOf(Basis basis)

@@ -357,7 +357,12 @@
 // the frame before (a rate found by the reports, the origins or the track's own arrivals) re-anchors the track once: that move,
 // the drift of the rate that was not known, is spread the same way, up to a quarter of a second, and the shared anchor measures
 // its windows again. A shared basis entered once the tracks have run settled takes them where they stand, and follows its least
-// delay by the slew from there.
+// delay by the slew from there. Through a link that holds what it is sent, both tracks' lines may move back together, each at a
+// frame of its own, where they drifted from their arrivals together (as on the origins while the pictures' rate is not known,
+// until a rate found late or a frame as early as a step brings them back onto their arrivals): one within what a spread takes
+// up, the other beyond it. The hold that the one beyond begins takes up what is left of the other's spread toward later, as much
+// as the hold rose (SpreadIntoHold), so that the other is not held and spread for the one move: both keep their place by each
+// other where they stood, and come back to their arrival together by the slew.
 // A track that came after the opening onto the anchor that the other track shares with it joins that track's course instead
 // of taking its line at once: where the other's frames still lie off the line, spreading a move of it or about to spread one
 // that this track's first frame made, it takes the same offset and takes it up with them, so that it lies where the other's
@@ -1060,6 +1065,9 @@ private:
     int64_t JoinCourse(TTrack& track, Basis basis, int64_t at, bool returns);
     // `spacing`: how far after the frame placed last the track's RTP time puts this one.
     int64_t Hold(TTrack& track, Basis basis, int64_t start, int64_t spacing, bool cuttable);
+    // `rise`: how much more the hold is than at the track's last frame. What it moves the frame by.
+    int64_t SpreadIntoHold(TTrack& track, int64_t at, int64_t rise);
+    Track TrackOf(const TTrack& track) const;
     static int64_t SpacingOf(const TTrack& track, Basis basis, int64_t apart, int64_t sinceLast, double ratio);
     static const char* NameOf(Basis basis);
     int64_t HoldAt(int64_t start) const;
@@ -1102,6 +1110,7 @@ private:
     bool m_saidReportJump = false;
     int64_t m_hold = 0; // added to every track's times at m_holdSince, that a move left, until the slew takes it back
     int64_t m_holdSince = 0;
+    std::optional<Track> m_holdBegunBy; // the track whose move back began the hold
     bool m_saidHold = false;
     bool m_saidLeftOut = false;
     std::optional<int64_t> m_apartSince; // since when the tracks' lines on the origins move them apart, in media time

@@ -5542,3 +5542,43 @@ TEST(MediaClock, SaysTheSoundsRateThatTheOrderCarriesThroughAHeldLinkOnceItsWind
                 }
             }
 }
+
+// The same link, 200 ms bursts with a jitter of up to 100 ms beside them, drawn afresh for each instant that a frame is sent, the
+// pictures' clock 0.3 or 0.5 % off, with RTP-Info or none, two minutes. While the pictures' rate is not known, both tracks drift
+// from their arrivals together, in step; when a rate found late, or a frame as early as a step, moves their lines back onto their
+// arrivals, each track moves at a frame of its own, the sound's within what a spread takes up and the pictures' beyond it, which
+// holds both. The hold takes the sound's spread over, so that the two keep their place by each other where they stood: the
+// sound keeps within 20 ms of its pictures from 8 s to the end, and a rate that is said is the pictures', once, near its figure.
+TEST(MediaClock, KeepsTheSoundByItsPicturesWhenBothMoveBackOntoTheirArrivalsThroughAHeldLinkUnderHeavyJitter)
+{
+    constexpr int64_t held = 200 * kMs;
+    const int64_t phase = ((2 * kMs - kArrivalStart - kBaseDelay) % held + held) % held;
+    for (const Origins origins : {Origins::True, Origins::None})
+        for (const double speed : {1.003, 0.997, 0.995})
+        {
+            const Pattern pattern{
+                .name = "the pictures' clock at " + std::to_string(speed) +
+                        (origins == Origins::True ? ", RTP-Info" : ", no RTP-Info"),
+                .length = 121 * kSecond,
+                .delay = [phase](Track,
+                                 int64_t sent) { return Burst(sent, phase, held) + DrawnJitter(Track::Video, sent) * 100 / 60; },
+                .origins = origins,
+                .videoSpeed = speed};
+            SCOPED_TRACE(pattern.name);
+            const test::LogCapture log(LogLevel::Warning);
+            const Played played = Play(pattern);
+            for (int64_t at = 8 * kSecond; at < pattern.length; at += kSecond)
+            {
+                const std::optional<int64_t> offset = OffsetAt(played, at);
+                ASSERT_TRUE(offset) << at / kSecond << " s";
+                EXPECT_LE(std::abs(*offset), kInStep) << at / kSecond << " s: " << *offset / kMs << " ms";
+            }
+            const std::string text = log.Text();
+            const std::vector<double> said = RatesSaid(text);
+            EXPECT_EQ(log.Count("rtsp (warning)"), said.size()) << text;
+            EXPECT_LE(said.size(), 1u) << text;
+            EXPECT_EQ(text.find("audio track runs at"), std::string::npos) << text;
+            for (const double hz : said)
+                EXPECT_NEAR(hz, kVideoRate * speed, kVideoRate * speed * 2e-4) << text;
+        }
+}
