@@ -2410,6 +2410,14 @@ bool MediaClock::DisprovesOrigins()
     return true;
 }
 
+// The opening's frames have judged the origins by the time that the first of them is placed: the camera's thread may place
+// them before it reads the next frame, whose observing would judge them too, once the opening is over.
+void MediaClock::JudgeOriginsBeforePlacing()
+{
+    if (GetBasis() == Basis::Origins && m_sharedBasis == Basis::Origins && DisprovesOrigins())
+        m_sharedBasis = Basis::Own;
+}
+
 // Origins that are false, or of a clock that stepped since, date nothing.
 void MediaClock::ForgetOrigins()
 {
@@ -2530,12 +2538,14 @@ void MediaClock::FollowDrain(TBeforeStep& before) const
 
 std::optional<int64_t> MediaClock::Place(Track track, int64_t mediaTime, uint32_t rtpTimestamp, int64_t within)
 {
+    JudgeOriginsBeforePlacing();
     const TShift shift = PlacingShift(Get(track), mediaTime, within);
     return PlaceFollowed(track, mediaTime + shift.media, rtpTimestamp + shift.ticks, within);
 }
 
 std::optional<MediaClock::TBlock> MediaClock::PlaceBlock(Track track, int64_t mediaTime, uint32_t rtpTimestamp, int64_t duration)
 {
+    JudgeOriginsBeforePlacing();
     const TShift shift = PlacingShift(Get(track), mediaTime, duration);
     return PlaceBlockFollowed(track, mediaTime + shift.media, rtpTimestamp + shift.ticks, duration);
 }

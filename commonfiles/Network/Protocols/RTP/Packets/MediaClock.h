@@ -99,7 +99,9 @@
 // gave each track's RTP time at one instant (the PLAY answer's RTP-Info, RFC 2326 12.33), they share one anchor on those origins
 // from their first frames, and for good if no report comes; origins that put the tracks' arrivals further apart than a sender can
 // lag (some seconds: a camera may encode its sound in big blocks, or buffer it) are false, said once and left, as they are once a
-// track's clock steps. They are left too once a track's own anchor finds it at another rate than it says (early, where that is
+// track's clock steps. The opening's frames judge them before the first of them is placed (JudgeOriginsBeforePlacing): the
+// camera's thread places them as soon as the opening is over, before it reads any frame that comes after it.
+// They are left too once a track's own anchor finds it at another rate than it says (early, where that is
 // surely beyond the slew), but not forgotten: carried at that rate, they still put the tracks against each other where the
 // first reports enter (StandOnOrigins), so that a first report that a held link paired off moves neither track.
 // Otherwise each track has an anchor of its own, and where one connection carries every track in the order in which they were
@@ -944,6 +946,7 @@ private:
     void EnterStep(Basis basis, const TTrack& current, int64_t media, uint32_t rtpTimestamp);
     static double LineRate(const TTrack& track, Basis basis);
     bool DisprovesOrigins();
+    void JudgeOriginsBeforePlacing();
     static double RateBetween(const TReport& from, const TReport& to);
     // Whether the track's reports up to `last` (its last one by default) lie three on one line, which gives their rate.
     static bool OnReportLine(const TTrack& clock, std::optional<TReport> last = std::nullopt);

@@ -12,6 +12,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <deque>
 #include <functional>
 #include <limits>
 #include <map>
@@ -117,10 +118,18 @@ struct Pattern
     // A track's reports come only while it sends or within a second after, as RTCP sends a sender report only of a sender that
     // has sent since its last reports.
     bool reportsWhileSending = false;
-    // The frames that have come are taken a picture and a block of sound a turn, as the server's camera thread takes them, and
+    // The frames that have come are placed a picture and a block of sound a turn, as the server's camera thread takes them, and
     // not in the order that they came in: the first picture after a pause of the pictures is placed before the sound that came
-    // with it.
-    bool turns = false;
+    // with it. Else in the order that they came, which no server's thread does.
+    bool turns = true;
+    // Frames that come together are read in pieces of that many pictures and the sound between them, with a turn after each
+    // piece, as a burst larger than one read of the connection is (0: at once).
+    size_t readPictures = 0;
+    // The opening's frames are placed only once the frames that come next have been read, which the camera thread does not do:
+    // once its opening is over it places them at its next step, and reads nothing while kPicturesUnread of them wait. Bursts
+    // that outlast the opening then leave it a single burst, whose least-delayed frame may lie a frame's spacing above the floor
+    // that the next bursts show, and the slew gives that back only over many seconds.
+    bool openingWaitsForNextRead = false;
 };
 
 // A clock that runs at `before` times the rate that it says, and from some instant on at `after` times it.
@@ -210,8 +219,6 @@ int64_t OverlapFrom(const Played& played, int64_t from)
     return most;
 }
 
-// The server reads the frames that arrived together, observes them all, then places them, and those that came before once the
-// clock lets it place them.
 // How long after the last of the pictures' reports an instant comes, `since` their first.
 int64_t ReportPhase(const Pattern& pattern, int64_t since)
 {
@@ -221,21 +228,13 @@ int64_t ReportPhase(const Pattern& pattern, int64_t since)
     return since - last;
 }
 
-// The order in which the frames from `first` to `end` are placed: as they came, or, by turns, a picture and a block of sound,
-// each track's in the order that they came.
-std::vector<size_t> PlacingOrder(const std::vector<Frame>& frames, size_t first, size_t end, bool turns)
-{
-    std::vector<size_t> order;
-    std::array<std::vector<size_t>, 2> tracks;
-    for (size_t index = first; index < end; ++index)
-        (turns ? tracks[frames[index].track == Track::Audio] : order).push_back(index);
-    for (size_t turn = 0; turn < std::max(tracks[0].size(), tracks[1].size()); ++turn)
-        for (const std::vector<size_t>& track : tracks)
-            if (turn < track.size())
-                order.push_back(track[turn]);
-    return order;
-}
+// Once its opening is over, the camera thread reads nothing while that many pictures wait for their places.
+constexpr size_t kPicturesUnread = 8;
+// How long the camera thread sleeps on its sockets when nothing comes.
+constexpr int64_t kIdleStep = 250 * kMs;
 
+// The server reads the frames that arrived together and observes them, then places them by turns, and those that came before
+// once the clock lets it place them.
 Played Play(const Pattern& pattern)
 {
     std::vector<Frame> frames;
@@ -304,10 +303,82 @@ Played Play(const Pattern& pattern)
     int64_t nextReport = pattern.firstReport;
     std::vector<int64_t> media; // of each frame observed
     std::map<Track, int> reportsSent;
+    // Whether a block of sound was given: one that lies whole over the sound given already is not.
+    const auto place = [&](size_t index) {
+        const Frame& frame = frames[index];
+        const bool video = frame.track == Track::Video;
+        int64_t placed = 0;
+        int64_t start = 0; // of what is given of a block of sound, as the server cuts it
+        if (video)
+        {
+            placed = clock.Place(frame.track, media[index], frame.timestamp).value();
+        }
+        else
+        {
+            const MediaClock::TBlock block = clock.PlaceBlock(frame.track, media[index], frame.timestamp, pattern.block).value();
+            const int64_t cut = std::min(block.over / kSample * kSample, pattern.block);
+            if (cut > 0)
+                played.leftOut[frame.taken] = cut;
+            if (block.over >= pattern.block)
+                return false;
+            placed = block.end;
+            start = placed - pattern.block + cut;
+        }
+        if (lastPlaced.contains(frame.track))
+        {
+            EXPECT_GT(placed, lastPlaced[frame.track]) << frame.taken / kMs << " ms";
+            if (const int64_t overlap = lastPlaced[frame.track] - start; !video && overlap > 0)
+                played.overlaps[frame.taken] = overlap;
+            if (const int64_t pause = start - lastPlaced[frame.track]; !video && pause > kMs)
+                played.pauses[frame.taken] = pause;
+        }
+        lastPlaced[frame.track] = placed;
+        if (video)
+        {
+            played.uneven += lastVideo && std::abs(placed - *lastVideo - (frame.taken - lastTaken)) > kMs;
+            if (lastVideo && frame.taken >= kSecond)
+            {
+                played.closest = std::min(played.closest, placed - *lastVideo);
+                played.widest = std::max(played.widest, placed - *lastVideo);
+                played.unspaced = std::max(played.unspaced, std::abs(placed - *lastVideo - (frame.taken - lastTaken)));
+            }
+            lastVideo = placed;
+            lastTaken = frame.taken;
+            played.video[frame.taken] = placed - kArrivalStart - frame.taken;
+        }
+        else
+        {
+            played.audio[frame.taken] = placed - kArrivalStart - frame.taken - frame.lasts;
+        }
+        return true;
+    };
+    // The pictures and the blocks of sound that the camera thread has read and not placed yet. A turn of it places a picture,
+    // then blocks of sound until one is given.
+    std::array<std::deque<size_t>, 2> waiting;
+    const auto turn = [&] {
+        if (!waiting[0].empty())
+        {
+            place(waiting[0].front());
+            waiting[0].pop_front();
+        }
+        for (bool given = false; !given && !waiting[1].empty(); waiting[1].pop_front())
+            given = place(waiting[1].front());
+    };
     size_t unplaced = 0;
+    std::optional<int64_t> lastStep;
     for (size_t first = 0; first < frames.size();)
     {
         const int64_t arrival = frames[first].arrival;
+        // With nothing to read, the thread steps again kIdleStep after its last step, and places what waits once the opening is
+        // over.
+        const bool readsFirst = !pattern.turns || pattern.openingWaitsForNextRead;
+        if (lastStep && !readsFirst && arrival - *lastStep > kIdleStep)
+        {
+            const int64_t wake = *lastStep + (arrival - *lastStep - 1) / kIdleStep * kIdleStep;
+            while (!clock.IsOpening(wake) && (!waiting[0].empty() || !waiting[1].empty()))
+                turn();
+        }
+        lastStep = arrival;
         for (; pattern.reports && kArrivalStart + nextReport + kBaseDelay + pattern.reportsLate <= arrival;
              nextReport += kSecond / 2)
         {
@@ -328,68 +399,37 @@ Played Play(const Pattern& pattern)
             const auto wall = static_cast<int64_t>(static_cast<double>(nextReport) * pattern.cameraSpeed);
             clock.AddReport(track, NtpTime(wall + jump - off), TimestampOf(pattern, track, nextReport));
         }
+        // What came together is read at once, or in pieces of readPictures pictures and the sound between them, with a turn after
+        // each piece; once the opening is over, nothing is read while kPicturesUnread pictures wait for their places.
         size_t end = first;
-        for (; end < frames.size() && frames[end].arrival == arrival; ++end)
+        while (end < frames.size() && frames[end].arrival == arrival)
         {
-            const Frame& frame = frames[end];
-            RtpTimeline& timeline = frame.track == Track::Video ? videoTimeline : audioTimeline;
-            media.push_back(
-                static_cast<int64_t>(timeline.ToTime(frame.timestamp, frame.track == Track::Video ? kVideoRate : kAudioRate)));
-            clock.Observe(frame.track, media.back(), frame.timestamp, arrival, pattern.ordered ? end + 1 : 0);
+            while (!readsFirst && !clock.IsOpening(arrival) && waiting[0].size() >= kPicturesUnread)
+                turn();
+            for (size_t pictures = 0; end < frames.size() && frames[end].arrival == arrival &&
+                                      (pattern.readPictures == 0 || pictures < pattern.readPictures);
+                 ++end)
+            {
+                const Frame& frame = frames[end];
+                RtpTimeline& timeline = frame.track == Track::Video ? videoTimeline : audioTimeline;
+                media.push_back(static_cast<int64_t>(
+                    timeline.ToTime(frame.timestamp, frame.track == Track::Video ? kVideoRate : kAudioRate)));
+                clock.Observe(frame.track, media.back(), frame.timestamp, arrival, pattern.ordered ? end + 1 : 0);
+                waiting[frame.track == Track::Audio].push_back(end);
+                pictures += frame.track == Track::Video;
+            }
+            if (pattern.turns && !clock.IsOpening(arrival) && end < frames.size() && frames[end].arrival == arrival)
+                turn();
         }
         first = end;
         if (clock.IsOpening(arrival) && end < frames.size())
             continue;
-        for (const size_t index : PlacingOrder(frames, unplaced, end, pattern.turns))
-        {
-            const Frame& frame = frames[index];
-            const bool video = frame.track == Track::Video;
-            int64_t placed = 0;
-            int64_t start = 0; // of what is given of a block of sound, as the server cuts it
-            if (video)
-            {
-                placed = clock.Place(frame.track, media[index], frame.timestamp).value();
-            }
-            else
-            {
-                const MediaClock::TBlock block =
-                    clock.PlaceBlock(frame.track, media[index], frame.timestamp, pattern.block).value();
-                const int64_t cut = std::min(block.over / kSample * kSample, pattern.block);
-                if (cut > 0)
-                    played.leftOut[frame.taken] = cut;
-                if (block.over >= pattern.block)
-                    continue;
-                placed = block.end;
-                start = placed - pattern.block + cut;
-            }
-            if (lastPlaced.contains(frame.track))
-            {
-                EXPECT_GT(placed, lastPlaced[frame.track]) << frame.taken / kMs << " ms";
-                if (const int64_t overlap = lastPlaced[frame.track] - start; !video && overlap > 0)
-                    played.overlaps[frame.taken] = overlap;
-                if (const int64_t pause = start - lastPlaced[frame.track]; !video && pause > kMs)
-                    played.pauses[frame.taken] = pause;
-            }
-            lastPlaced[frame.track] = placed;
-            if (video)
-            {
-                played.uneven += lastVideo && std::abs(placed - *lastVideo - (frame.taken - lastTaken)) > kMs;
-                if (lastVideo && frame.taken >= kSecond)
-                {
-                    played.closest = std::min(played.closest, placed - *lastVideo);
-                    played.widest = std::max(played.widest, placed - *lastVideo);
-                    played.unspaced = std::max(played.unspaced, std::abs(placed - *lastVideo - (frame.taken - lastTaken)));
-                }
-                lastVideo = placed;
-                lastTaken = frame.taken;
-                played.video[frame.taken] = placed - kArrivalStart - frame.taken;
-            }
-            else
-            {
-                played.audio[frame.taken] = placed - kArrivalStart - frame.taken - frame.lasts;
-            }
-        }
-        unplaced = end;
+        if (!pattern.turns)
+            waiting = {};
+        for (; !pattern.turns && unplaced < end; ++unplaced)
+            place(unplaced);
+        while (!waiting[0].empty() || !waiting[1].empty())
+            turn();
     }
     return played;
 }
@@ -872,7 +912,8 @@ TEST(MediaClock, KeepsItsTimesThroughBurstsAsLongAsSecondsAndSaysOnlyWhatIsTrue)
                     .origins = reports.origins,
                     .reportsHeld = true,
                     .reportOff = [reports](Track track, int index) { return reports.Off(track, index); },
-                    .firstReport = reports.firstReport};
+                    .firstReport = reports.firstReport,
+                    .openingWaitsForNextRead = held > MediaClock::kOpening};
                 SCOPED_TRACE(pattern.name);
                 const test::LogCapture log(LogLevel::Warning);
                 const Played played = Play(pattern);
@@ -953,7 +994,8 @@ TEST(MediaClock, FindsAClockAtAnotherRateUnderBurstsAndFollowsIt)
                     .reports = reports,
                     .origins = origins,
                     .videoSpeed = video ? clock.speed : 1,
-                    .reportsHeld = true};
+                    .reportsHeld = true,
+                    .openingWaitsForNextRead = held > MediaClock::kOpening};
                 SCOPED_TRACE(pattern.name);
                 const test::LogCapture log(LogLevel::Warning);
                 const Played played = Play(pattern);
@@ -1267,7 +1309,8 @@ TEST(MediaClock, KeepsTheTracksInStepAfterABacklogOfSecondsThroughAHeldLinkWhich
                             .reportsHeld = true,
                             .reportOff = [off](Track track, int index) { return index == 0 && track == off ? 20 * kMs : 0; },
                             .backlog = backlog,
-                            .backlogPicturesPace = 2};
+                            .backlogPicturesPace = 2,
+                            .openingWaitsForNextRead = held > MediaClock::kOpening};
                         SCOPED_TRACE(pattern.name);
                         const test::LogCapture log(LogLevel::Warning);
                         const Played played = Play(pattern);
