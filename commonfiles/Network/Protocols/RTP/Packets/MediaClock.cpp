@@ -2696,7 +2696,13 @@ int64_t MediaClock::JoinCourse(TTrack& track, Basis basis, int64_t at, bool retu
     const int64_t moved =
         m_shared.Line(ToShared(other, basis, *other.lastPlacedMedia, other.lastPlacedTimestamp)) - other.lastLine;
     const int64_t off = other.lastSpread - moved;
-    if (std::abs(off) <= kSpreadNoise || std::abs(off) > (other.reanchors ? kReanchorMost : kSpreadMost))
+    // A line that maps the other's times at another rate than the one that placed its last frame, as of a rate that a report gave
+    // while this track paused, re-anchors the other at its next frame, which may come after this one: the camera's thread takes
+    // a picture and a block of sound a turn, so the first picture after a pause is placed before the sound that came with it.
+    // That move is joined up to what a re-anchoring spreads.
+    const bool reanchors =
+        other.reanchors || (other.placedRate > 0 && IsOffRate(LineRate(other, basis) / m_shared.ratio / other.placedRate));
+    if (std::abs(off) <= kSpreadNoise || std::abs(off) > (reanchors ? kReanchorMost : kSpreadMost))
         return 0;
     if (other.placedBy == basis && std::abs(moved) <= kSpreadNoise)
     {
@@ -2708,7 +2714,7 @@ int64_t MediaClock::JoinCourse(TTrack& track, Basis basis, int64_t at, bool retu
         track.spread = off;
         track.spreadSince = at;
     }
-    track.reanchors = other.reanchors;
+    track.reanchors = reanchors;
     track.courseWaited = true;
     track.lastSpread = LeftOfSpread(track.spread, at - track.spreadSince);
     return track.lastSpread;

@@ -347,7 +347,10 @@
 // that this track's first frame made, it takes the same offset and takes it up with them, so that it lies where the other's
 // frames of the same instants lie from its first frame on (JoinCourse). So does a track that comes back after a pause of its
 // own of more than a second, which gives it no course: a rate that its reports gave during the pause moves the line of both
-// tracks, and the other, which did not pause, takes that move up over a second or more.
+// tracks, and the other, which did not pause, takes that move up over a second or more. The other may not have been placed
+// since the line moved, as where a picture comes back before the sound of its burst (the camera's thread takes a picture and
+// a block of sound a turn): a line at another rate than the one that placed the other's last frame is then a re-anchoring
+// that the other is about to spread, and the track joins it up to what a re-anchoring spreads, not only what a settling does.
 //
 // The frames that came before such a step, and were observed but not placed yet, as those of the burst that brought it, are
 // placed as the clock stood before it: by the anchor that their own clock was on, and not by the new run, which would place them

@@ -117,6 +117,10 @@ struct Pattern
     // A track's reports come only while it sends or within a second after, as RTCP sends a sender report only of a sender that
     // has sent since its last reports.
     bool reportsWhileSending = false;
+    // The frames that have come are taken a picture and a block of sound a turn, as the server's camera thread takes them, and
+    // not in the order that they came in: the first picture after a pause of the pictures is placed before the sound that came
+    // with it.
+    bool turns = false;
 };
 
 // A clock that runs at `before` times the rate that it says, and from some instant on at `after` times it.
@@ -215,6 +219,21 @@ int64_t ReportPhase(const Pattern& pattern, int64_t since)
     for (size_t each = 0; last + pattern.reportSpacings[each % pattern.reportSpacings.size()] <= since; ++each)
         last += pattern.reportSpacings[each % pattern.reportSpacings.size()];
     return since - last;
+}
+
+// The order in which the frames from `first` to `end` are placed: as they came, or, by turns, a picture and a block of sound,
+// each track's in the order that they came.
+std::vector<size_t> PlacingOrder(const std::vector<Frame>& frames, size_t first, size_t end, bool turns)
+{
+    std::vector<size_t> order;
+    std::array<std::vector<size_t>, 2> tracks;
+    for (size_t index = first; index < end; ++index)
+        (turns ? tracks[frames[index].track == Track::Audio] : order).push_back(index);
+    for (size_t turn = 0; turn < std::max(tracks[0].size(), tracks[1].size()); ++turn)
+        for (const std::vector<size_t>& track : tracks)
+            if (turn < track.size())
+                order.push_back(track[turn]);
+    return order;
 }
 
 Played Play(const Pattern& pattern)
@@ -321,20 +340,20 @@ Played Play(const Pattern& pattern)
         first = end;
         if (clock.IsOpening(arrival) && end < frames.size())
             continue;
-        for (; unplaced < end; ++unplaced)
+        for (const size_t index : PlacingOrder(frames, unplaced, end, pattern.turns))
         {
-            const Frame& frame = frames[unplaced];
+            const Frame& frame = frames[index];
             const bool video = frame.track == Track::Video;
             int64_t placed = 0;
             int64_t start = 0; // of what is given of a block of sound, as the server cuts it
             if (video)
             {
-                placed = clock.Place(frame.track, media[unplaced], frame.timestamp).value();
+                placed = clock.Place(frame.track, media[index], frame.timestamp).value();
             }
             else
             {
                 const MediaClock::TBlock block =
-                    clock.PlaceBlock(frame.track, media[unplaced], frame.timestamp, pattern.block).value();
+                    clock.PlaceBlock(frame.track, media[index], frame.timestamp, pattern.block).value();
                 const int64_t cut = std::min(block.over / kSample * kSample, pattern.block);
                 if (cut > 0)
                     played.leftOut[frame.taken] = cut;
@@ -370,6 +389,7 @@ Played Play(const Pattern& pattern)
                 played.audio[frame.taken] = placed - kArrivalStart - frame.taken - frame.lasts;
             }
         }
+        unplaced = end;
     }
     return played;
 }
@@ -1892,19 +1912,24 @@ TEST(MediaClock, KeepsAPictureClockAtAnotherRateInStepFromTheFirstFrame)
 // reaches it only a second or more later. Pictures stamped 0.5 % off by a clock of their own and sent at the server's rate,
 // through a link that holds them 200 ms, only in the first second of every 3, beside a true sound that never pauses, with true
 // origins and reports held by the link, whatever the reports' spacing and the instant of the first ones; and the same of a
-// sound that pauses beside pictures that do not. Once the order of the frames or the reports gave the rate (by 8 s), the sound
+// sound that pauses beside pictures that do not; the frames placed as they came, or by turns, as the server's camera thread
+// takes them, where the first picture after a pause is placed before the sound that came with it, while that sound has not
+// taken up the move yet, which may by then be past what a settling spreads. Once the order of the frames or the reports gave
+// the rate (by 8 s), the sound
 // is within 10 ms of its pictures at each of their instants; pictures that do not pause keep their spacing, a sound that does
 // not pause does not pause, no sound lies over itself, and only the rate is said, once.
 TEST(MediaClock, KeepsATrackThatComesBackFromAPauseOnTheCourseOfTheOtherWhileAMoveIsTakenUp)
 {
     constexpr int64_t kFound = 8 * kSecond;
     constexpr int64_t kAfterFound = 10 * kMs;
+    // Whether a track's reports come only while it sends, and whether the frames are placed by turns.
+    constexpr std::array<std::pair<bool, bool>, 4> kSendingAndTurns{{{false, false}, {true, false}, {false, true}, {true, true}}};
     const auto picturesEvery3 = [](Track track, int64_t taken) {
         return track == Track::Audio || taken % (3 * kSecond) < kSecond;
     };
     for (const double speed : {0.995, 1.005})
         for (const bool picturesPause : {true, false})
-            for (const bool whileSending : {false, true})
+            for (const auto& [whileSending, turns] : kSendingAndTurns)
                 for (const int64_t spacing : {4 * kSecond, 5 * kSecond, 5500 * kMs, 7 * kSecond})
                     for (const int64_t firstReport : {kSecond, 2 * kSecond, 3 * kSecond})
                     {
@@ -1912,7 +1937,7 @@ TEST(MediaClock, KeepsATrackThatComesBackFromAPauseOnTheCourseOfTheOtherWhileAMo
                             .name = std::string(picturesPause ? "pictures" : "sound") + " 1 s in 3, pictures " +
                                     (speed > 1 ? "0.5 % fast" : "0.5 % slow") + ", reports every " +
                                     std::to_string(spacing / kMs) + " ms from " + std::to_string(firstReport / kMs) + " ms" +
-                                    (whileSending ? ", only while the track sends" : ""),
+                                    (whileSending ? ", only while the track sends" : "") + (turns ? ", by turns" : ""),
                             .length = 60 * kSecond,
                             .delay = [](Track, int64_t sent) { return Burst(sent); },
                             .reports = true,
@@ -1923,7 +1948,8 @@ TEST(MediaClock, KeepsATrackThatComesBackFromAPauseOnTheCourseOfTheOtherWhileAMo
                             .firstReport = firstReport,
                             .reportSpacings = {spacing},
                             .picturesAtServerRate = true,
-                            .reportsWhileSending = whileSending};
+                            .reportsWhileSending = whileSending,
+                            .turns = turns};
                         SCOPED_TRACE(pattern.name);
                         const test::LogCapture log(LogLevel::Warning);
                         const Played played = Play(pattern);
