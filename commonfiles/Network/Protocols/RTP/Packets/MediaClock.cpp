@@ -887,6 +887,10 @@ bool MediaClock::LeansWith(const TTrack& clock, uint32_t from, uint32_t to, int6
 std::optional<int64_t> MediaClock::ChangeBetween(const TTrack& clock, uint32_t from, uint32_t to, int64_t off,
                                                  double lineRate) const
 {
+    // Through a held link the first reports may pair the clocks some 20 ms off, and the first seconds' releases have not drawn
+    // the floor yet: only a line that the reports have measured is bent.
+    if (std::ranges::any_of(m_tracks, &TTrack::held) && clock.reportedRate <= 0)
+        return std::nullopt;
     const auto mediaOf = [&](uint32_t rtpTimestamp) {
         return clock.own.lastMedia -
                int64_t{static_cast<int32_t>(clock.lastTimestamp - rtpTimestamp)} * kSecond / clock.clockRate;

@@ -128,7 +128,8 @@
 // even that much. Through a link that holds what it is sent, each half second's least delay is that of the least delayed frame
 // of its releases, a draw of the link's floor: the same draw while the frames leave at the releases' pace, as pictures that
 // leave on time stamped by a clock of their own do, so that they bend as a calm link's do, and the bend is taken as there, of a
-// report that leaves the line by less than a jump or by as much as a rate makes. Frames that leave at a pace of their own against
+// report that leaves the line by less than a jump or by as much as a rate makes, once the reports have measured that line (a held
+// link's first reports may pair the clocks some 20 ms off). Frames that leave at a pace of their own against
 // the releases draw a floor that saws by a frame's spacing, which the scatter rules out; the lean of the two seconds before each
 // report (LeansWith) tells nothing there.
 // Between two reports, which may come ten seconds apart, the track is carried on its reports' line, which such a clock has left
