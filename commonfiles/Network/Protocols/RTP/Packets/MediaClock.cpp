@@ -658,9 +658,11 @@ bool MediaClock::TakeJump(TTrack& clock, std::optional<int64_t> error, int64_t w
         return true;
     }
     clock.stretchOff = 0;
-    // The arrivals since the report before moved as far: the clock's rate changed, and the report is of its new line.
+    // The arrivals since the report before moved as far, or bend from their floor as far: the clock's rate changed, and the
+    // report is of its new line.
     if (rateLike && clock.stretchStart && clock.report->wallTime - clock.stretchStart->wallTime >= kReportRateSpan &&
-        LeansWith(clock, clock.report->rtpTimestamp, rtpTimestamp, *error))
+        (LeansWith(clock, clock.report->rtpTimestamp, rtpTimestamp, *error) ||
+         ChangeBetween(clock, clock.report->rtpTimestamp, rtpTimestamp, *error, RateBetween(*clock.stretchStart, *clock.report))))
         return false;
     if (rateLike)
     {
@@ -906,12 +908,16 @@ bool MediaClock::LeansWith(const TTrack& clock, uint32_t from, uint32_t to, int6
 // Against the rate of the reports' line, the least delays of the half seconds from the report `from` to `to` lie on their floor
 // up to the change and move from there along a line by what the report `to` lies off, as a clock whose rate changed moves them:
 // they lie nearer that bend than any level line does, by more than their own scatter about it could give by chance. Of a single
-// report that its sender paired off, they stay level. Of a link that holds what it sends, they are those of its releases, and
-// tell nothing. The result: the media time from the change to `to`.
+// report that its sender paired off, they stay level. Of a link that holds what it sends, each is its releases' least delayed
+// frame, a draw of the link's floor, which holds while the frames leave at the releases' pace and bends with the clock as a calm
+// link's floor does; frames that leave at a pace of their own saw by their spacing, past the scatter allowed. The result: the
+// media time from the change to `to`.
 std::optional<int64_t> MediaClock::ChangeBetween(const TTrack& clock, uint32_t from, uint32_t to, int64_t off,
                                                  double lineRate) const
 {
-    if (std::ranges::any_of(m_tracks, &TTrack::held))
+    // Through a held link the first reports may pair the clocks some 20 ms off, and the first seconds' releases have not drawn
+    // the floor yet: only a line that the reports have measured is bent.
+    if (std::ranges::any_of(m_tracks, &TTrack::held) && clock.reportedRate <= 0)
         return std::nullopt;
     const auto mediaOf = [&](uint32_t rtpTimestamp) {
         return clock.own.lastMedia -

@@ -136,7 +136,13 @@
 // so that the track takes no more of the new rate than the clock changed by); the next report, which leaves that line the same
 // way or goes on from it, gives the new rate exactly. So the track lacks what the new rate makes until the first report after
 // the change, and not until the second, and under a jitter that leaves the half seconds near their floor, as 20 ms does, not
-// even that much. Through a link that holds what it is sent, the least delays are those of its releases, and tell nothing.
+// even that much. Through a link that holds what it is sent, each half second's least delay is that of the least delayed frame
+// of its releases, a draw of the link's floor: the same draw while the frames leave at the releases' pace, as pictures that
+// leave on time stamped by a clock of their own do, so that they bend as a calm link's do, and the bend is taken as there, of a
+// report that leaves the line by less than a jump or by as much as a rate makes, once the reports have measured that line (a held
+// link's first reports may pair the clocks some 20 ms off). Frames that leave at a pace of their own against
+// the releases draw a floor that saws by a frame's spacing, which the scatter rules out; the lean of the two seconds before each
+// report (LeansWith) tells nothing there.
 // Between two reports, which may come ten seconds apart, the track is carried on its reports' line, which such a clock has left
 // at once: 0.5 % over ten seconds is 50 ms. On a calm link the least delays of its half seconds, measured at one rate over the
 // run whatever the reports moved, show it within a second or two, as they do on a track's own anchor: those since the change

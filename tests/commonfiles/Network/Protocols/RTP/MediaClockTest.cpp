@@ -101,8 +101,8 @@ struct Pattern
     int64_t reportsUntil = INT64_MAX; // and stop then
     // The times between one track's reports, in turn, in half seconds: a sender may space them unevenly, as RTCP's rules do.
     std::vector<int64_t> reportSpacings{6 * kSecond};
-    // The pictures are sent at the spacing of the server's clock and only their RTP times run at videoSpeed, as a sender's that
-    // stamps them by a clock of its own.
+    // The pictures are sent at the spacing of the server's clock and only their RTP times run at videoSpeed (and from speedsFrom
+    // on at videoSpeedFrom), as a sender's that stamps them by a clock of its own.
     bool picturesAtServerRate = false;
     // From then on the pictures' clock runs at videoSpeedFrom and the sound's at audioSpeedFrom, as a crystal that warms up, or a
     // clock that NTP steers, changes its rate in the middle of a run.
@@ -243,8 +243,9 @@ Played Play(const Pattern& pattern)
                                (pattern.picturesAtServerRate ? 1 : pattern.videoSpeed) / pattern.cameraSpeed;
     const bool changes = pattern.speedsFrom >= 0;
     const auto videoTaken = [&](int64_t index) {
-        return changes ? TakenAt(pattern, Track::Video, static_cast<double>(index * kSecond / pattern.fps))
-                       : std::llround(static_cast<double>(index) * videoPeriod);
+        return changes && !pattern.picturesAtServerRate
+                   ? TakenAt(pattern, Track::Video, static_cast<double>(index * kSecond / pattern.fps))
+                   : std::llround(static_cast<double>(index) * videoPeriod);
     };
     const auto audioTaken = [&](int64_t index) {
         return changes ? TakenAt(pattern, Track::Audio, static_cast<double>(index * pattern.block)) : index * audioPeriod;
@@ -4493,6 +4494,62 @@ TEST(MediaClock, FollowsAChangeOfRateBetweenItsReportsByTheFloorOfItsArrivals)
                             }
                             EXPECT_EQ(log.Count("rtsp (warning)"), first + changed) << log.Text();
                         }
+}
+
+// Pictures that leave on time, stamped by a clock that changes its rate in the middle of a run, by 0.3 % or 0.5 % either way,
+// from its own rate or back to it, at 20 or 40 s, behind a link that holds everything 200 ms and lets it through at once, the
+// true reports every 4 or 5 s held with it, placed a picture and a block a turn: and a true clock under the same. Each release's
+// least delayed picture is a draw of the link's floor, the same draw while the pictures leave at the releases' pace, so the half
+// seconds bend from their floor at the change as on a calm link, and the first report after it that leaves the reports' line is
+// taken at the rate since the bend: the sound stays within 20 ms of its pictures throughout, where a track that waited for the
+// report after would lack what the new rate makes until then (23 to 31 ms). Every figure said is a rate that the clock ran at.
+TEST(MediaClock, FollowsAChangeOfRateBehindBurstsByTheFloorOfItsReleases)
+{
+    const std::vector<RateChange> changes{{"its rate throughout", 1, 1},        {"its rate to 0.3 % fast", 1, 1.003},
+                                          {"its rate to 0.3 % slow", 1, 0.997}, {"its rate to 0.5 % fast", 1, 1.005},
+                                          {"its rate to 0.5 % slow", 1, 0.995}, {"0.5 % fast to its rate", 1.005, 1}};
+    constexpr double kReportsMeasure = 30e-6;
+    for (const int64_t apart : {4 * kSecond, 5 * kSecond})
+        for (const RateChange& change : changes)
+            for (const int64_t at : {20 * kSecond + 700 * kMs, 40 * kSecond + 300 * kMs})
+            {
+                Pattern pattern = ChangingRate(Track::Video, change, at, kBlock);
+                pattern.name = std::string("a picture clock from ") + change.name + " at " + std::to_string(at / kMs) +
+                               " ms, reports every " + std::to_string(apart / kSecond) + " s";
+                pattern.length = 90 * kSecond;
+                pattern.delay = [](Track, int64_t sent) { return Burst(sent); };
+                pattern.reports = true;
+                pattern.reportsHeld = true;
+                pattern.reportSpacings = {apart};
+                pattern.picturesAtServerRate = true;
+                pattern.turns = true;
+                SCOPED_TRACE(pattern.name);
+                const test::LogCapture log(LogLevel::Warning);
+                const Played played = Play(pattern);
+                for (int64_t from = 3 * kSecond; from + kSecond < pattern.length; from += kSecond / 4)
+                {
+                    const std::optional<int64_t> offset = OffsetAt(played, from);
+                    ASSERT_TRUE(offset) << from / kSecond << " s";
+                    if (std::abs(*offset) > kInStep)
+                    {
+                        ADD_FAILURE() << "the sound " << *offset / kMs << " ms off its pictures at "
+                                      << static_cast<double>(from) / kSecond << " s";
+                        break;
+                    }
+                }
+                EXPECT_LE(played.unspaced, 2 * kMs) << played.unspaced << " units";
+                for (const double hz : RatesSaid(log.Text()))
+                {
+                    const double off =
+                        std::min(std::abs(hz - kVideoRate * change.before), std::abs(hz - kVideoRate * change.after));
+                    EXPECT_LE(off, 1 + kVideoRate * kReportsMeasure) << hz << " Hz\n" << log.Text();
+                }
+                const size_t first = log.Count("the sender reports put the clock of its video");
+                const size_t changed = log.Count("the sender reports now put the clock of its video");
+                EXPECT_EQ(first, change.before != 1 || change.after != 1 ? 1u : 0u) << log.Text();
+                EXPECT_EQ(changed, change.before != 1 ? 1u : 0u) << log.Text();
+                EXPECT_EQ(log.Count("rtsp (warning)"), first + changed) << log.Text();
+            }
 }
 
 // A camera that gives only one of the two things that put its tracks against each other, RTP-Info or sender reports, and clocks
