@@ -2812,6 +2812,9 @@ struct Restart
     // What was sent from the restart on, for `lateFor`, is read `late` later than it came, as a busy server reads it.
     int64_t late = 0;
     int64_t lateFor = 0;
+    // The server reads the new source's first frames this much late, with every frame of both tracks that came meanwhile, as
+    // a busy server reads a whole burst at once.
+    int64_t readLate = 0;
 };
 
 struct RestartPattern
@@ -3049,11 +3052,15 @@ RestartPlay PlayRestarts(const RestartPattern& pattern)
         for (const Restart& restart : pattern.restarts)
             if (each.taken >= restart.at && each.taken < restart.at + restart.lateFor + restart.late + pattern.jitter)
                 sentAt = std::max(lastArrival, sentAt + (each.taken < restart.at + restart.lateFor ? restart.late : 0));
-        const int64_t arrival = pattern.shuffled ? arrivals[at]
-                                : each.overtaken ? lastArrival + kMs
-                                : pattern.burst  ? std::max(lastArrival, (sentAt / pattern.burst + 1) * pattern.burst)
-                                                 : sentAt;
+        int64_t arrival = pattern.shuffled ? arrivals[at]
+                          : each.overtaken ? lastArrival + kMs
+                          : pattern.burst  ? std::max(lastArrival, (sentAt / pattern.burst + 1) * pattern.burst)
+                                           : sentAt;
         lastArrival = arrival;
+        for (const Restart& restart : pattern.shuffled ? std::vector<Restart>{} : pattern.restarts)
+            if (const int64_t readAt = kArrivalStart + restart.at + kBaseDelay + restart.readLate;
+                arrival >= readAt - restart.readLate && arrival < readAt)
+                lastArrival = arrival = readAt;
         // A report comes with the frames taken at its instant, each track's every 5 s, the sound's half a second after the
         // pictures'.
         const int64_t reportsUpTo = pattern.shuffled ? arrival - kArrivalStart - kBaseDelay : each.taken;
@@ -3134,6 +3141,25 @@ TEST(MediaClock, KeepsTheSpacingAndTheSoundOfASenderThatStartsAgain)
          .reports = false,
          .numbersGoOn = true,
          .timesGoOn = true},
+        {.name = "both tracks on a calm link, their first frames read 20 ms late, true reports",
+         .restarts = {{.at = 20 * kSecond, .readLate = 20 * kMs}},
+         .jitter = kMs},
+        {.name = "both tracks on a calm link, their first frames read 30 ms late, no reports",
+         .restarts = {{.at = 20 * kSecond, .readLate = 30 * kMs}},
+         .reports = false,
+         .jitter = kMs},
+        {.name = "both tracks on a calm link, their first frames read 40 ms late, true reports",
+         .restarts = {{.at = 20 * kSecond, .readLate = 40 * kMs}},
+         .jitter = kMs},
+        {.name = "the pictures alone on a calm link, their first frame read 25 ms late, true reports",
+         .restarts = {{.at = 20 * kSecond, .audio = false, .readLate = 25 * kMs}},
+         .jitter = kMs},
+        {.name = "the sound alone on a calm link, its first blocks read 35 ms late, no reports",
+         .restarts = {{.at = 20 * kSecond, .video = false, .readLate = 35 * kMs}},
+         .reports = false,
+         .jitter = kMs},
+        {.name = "both tracks, their first frames read 30 ms late, true reports",
+         .restarts = {{.at = 20 * kSecond, .readLate = 30 * kMs}}},
         {.name = "in the first second, true reports", .restarts = {{.at = kSecond}}},
         {.name = "in the first second counting from behind, no reports",
          .restarts = {{.at = kSecond, .back = true}},
