@@ -131,8 +131,17 @@ function(tovu_bench name)
     target_link_libraries(${name} PRIVATE test_support)
 endfunction()
 
+# A test that takes longer than its time-out is taken for one that hangs. The sanitizers run the code several times slower, and
+# the longest tables of simulated sessions with it: their time-out grows with them, so that only a hang reaches it.
+if(TOVU_SANITIZE)
+    set(TOVU_TEST_TIMEOUT 900)
+else()
+    set(TOVU_TEST_TIMEOUT 300)
+endif()
+
 function(tovu_test name)
     tovu_program(${name} TEST ${ARGN})
     target_link_libraries(${name} PRIVATE test_main test_support)
-    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 NO_PRETTY_VALUES PROPERTIES TIMEOUT 300)
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 NO_PRETTY_VALUES
+                         PROPERTIES TIMEOUT ${TOVU_TEST_TIMEOUT})
 endfunction()

@@ -272,28 +272,78 @@ bool CQVBubbleStoreManager::ArePathsUsable() const
     return !m_storagePath.empty() && IsDirectory(m_storagePath) && (m_rescuePath.empty() || IsDirectory(m_rescuePath));
 }
 
-// Only another server is a reason to refuse: a disk too full for the lock file may soon have room again.
+// Only another server is a reason to refuse: a disk too full for the lock file may soon have room again, and the manager's pass
+// makes the lock then (KeepStorageLocked).
 bool CQVBubbleStoreManager::LockStorage()
 {
-    const std::string path = JoinPath(m_storagePath, kLockName);
-    if (m_lockFile.GetPath() == path)
+    const std::lock_guard lock(m_lockMutex);
+    return LockStorageAt(JoinPath(m_storagePath, kLockName), false);
+}
+
+// Anything but a file at `.lock` (a pipe, a directory) would leave every run without a lock, and every start reading all files as
+// after a crash: it is set aside, as the stores' own entries are.
+bool CQVBubbleStoreManager::LockStorageAt(const std::string& path, bool quiet)
+{
+    if (m_lockFile.GetPath() == path && m_lockFile.IsLinkedAtItsPath())
         return true;
+    SetAsideFromWay(path, "the lock of the storage");
     CQVFile file;
-    if (!file.Open(path,
-                   CQVFile::kWrite | CQVFile::kCreate | CQVFile::kKeepContent | CQVFile::kExclusive | CQVFile::kRegularOnly) &&
-        file.GetLastError() == EWOULDBLOCK)
+    const uint32_t flags = CQVFile::kWrite | CQVFile::kCreate | CQVFile::kKeepContent | CQVFile::kExclusive |
+                           CQVFile::kRegularOnly | (quiet ? CQVFile::kQuiet : 0);
+    if (!file.Open(path, flags) && file.GetLastError() == EWOULDBLOCK)
     {
-        QV_ERROR("storage", "another server records at '%s'", m_storagePath.c_str());
+        if (!quiet)
+            QV_ERROR("storage", "another server records at '%s'", m_storagePath.c_str());
         return false;
     }
-    UnlockStorage();
+    DropLock();
     m_lockFile = std::move(file);
+    if (!quiet)
+    {
+        m_lockRefused = !m_lockFile.IsOpen(); // which the file said
+        m_lockLost = false;
+    }
     return true;
+}
+
+// Once a pass: a lock that went with its folder, or that someone deleted, is made again, so that a second server is not let into
+// the folder for the rest of the run; so is one that the disk refused at the start. Said once an episode; a folder that is gone
+// is the stores' to say and to make again.
+void CQVBubbleStoreManager::KeepStorageLocked()
+{
+    std::unique_lock state(m_mutex);
+    const std::string path = JoinPath(m_storagePath, kLockName);
+    state.unlock();
+    const std::lock_guard lock(m_lockMutex);
+    if (m_lockFile.GetPath() == path && m_lockFile.IsLinkedAtItsPath())
+        return;
+    m_lockLost |= m_lockFile.IsOpen();
+    const bool locked = LockStorageAt(path, true);
+    if (locked && m_lockFile.IsOpen())
+    {
+        if (m_lockLost)
+            QV_WARNING("storage", "lock '%s' was deleted : it is made again", path.c_str());
+        else if (m_lockRefused)
+            QV_INFO("storage", "lock '%s' is made at last", path.c_str());
+        m_lockLost = m_lockRefused = false;
+        return;
+    }
+    const int error = locked ? m_lockFile.GetLastError() : EWOULDBLOCK;
+    if (error != ENOENT && !std::exchange(m_lockRefused, true))
+        QV_WARNING("storage", "lock '%s' cannot be made : %d, a second server is not kept out of '%s' until it is", path.c_str(),
+                   error, m_storagePath.c_str());
 }
 
 void CQVBubbleStoreManager::UnlockStorage()
 {
-    if (m_lockFile.IsOpen())
+    const std::lock_guard lock(m_lockMutex);
+    DropLock();
+}
+
+// A lock file that is no longer at its path leaves whatever stands there now, which is not ours.
+void CQVBubbleStoreManager::DropLock()
+{
+    if (m_lockFile.IsLinkedAtItsPath())
         RemoveFile(m_lockFile.GetPath());
     m_lockFile.Close();
 }

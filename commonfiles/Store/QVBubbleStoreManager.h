@@ -5,7 +5,7 @@
 // destroying it: a debug build ends the process on a manager destroyed while started. Any thread may look a store up or ask for
 // the state; a store that was found stays readable after it is removed here. The manager's threads work on a copy of the entry
 // list. Lock order: the control lock, an entry's start/stop lock, the manager's mutex, then the locks of a store (checked,
-// OrderedMutex.h).
+// OrderedMutex.h); the lock file's mutex is a leaf.
 #pragma once
 
 #include "Bubble/IO/QVInputs.h"
@@ -17,6 +17,7 @@
 #include "System/Thread/OrderedMutex.h"
 
 #include <map>
+#include <mutex>
 #include <unordered_map>
 
 struct TStoreInformation
@@ -115,7 +116,10 @@ private:
 
     bool ArePathsUsable() const;
     bool LockStorage();
+    bool LockStorageAt(const std::string& path, bool quiet);
+    void KeepStorageLocked();
     void UnlockStorage();
+    void DropLock();
     void ApplyStorePaths(TStore& entry, bool readEveryFile);
     static void HandOverAtKeyFrames(const Entries& entries);
     static void StopStores(const Entries& entries);
@@ -172,7 +176,10 @@ private:
     void MaintainStores();
 
     OrderedRecursiveMutex<LockLevel::StoreManagerWiring> m_control; // wiring, start, stop and rebuild
+    std::mutex m_lockMutex; // a leaf, for the lock file, which the manager's pass makes again
     CQVFile m_lockFile;
+    bool m_lockRefused = false; // since the last lock that was made, whose failure was said
+    bool m_lockLost = false;    // likewise, after the lock file went
     struct TFormerPlace
     {
         CQVRingCursor cursor;

@@ -85,6 +85,7 @@ bool CQVBubbleStoreManager::ManageStep()
     }
     if (m_statusTimer.IsExpired())
     {
+        KeepStorageLocked();
         UpdateStatus();
         m_statusTimer.Start(kPassPeriodMs);
     }

@@ -106,6 +106,8 @@ StoreBuilder::TBuild StoreBuilder::BeginBuild(const TStorePlace& place)
     std::unordered_set<uint32_t> unlisted;
     if (numbers)
         unlisted.insert(numbers->begin(), numbers->end());
+    const std::unordered_set<uint32_t> onDisk = unlisted;
+    std::vector<uint32_t> gone;
     std::vector<StoreFilePtr> files;
     std::vector<uint32_t> disagreeing;
     TBuild build;
@@ -119,6 +121,11 @@ StoreBuilder::TBuild StoreBuilder::BeginBuild(const TStorePlace& place)
         noteAgrees &= (note != noted.end() ? note->second : 0) == record.clockShift;
         build.shifts[record.fileGUID] = record.clockShift;
         listedEnds[record.number] = {record.GetShiftedEnd(), record.fileGUID};
+        if (numbers && !onDisk.contains(record.number))
+        {
+            gone.push_back(record.number);
+            continue;
+        }
         if (numbers && !unlisted.contains(record.number))
             continue;
         if (m_readsEveryFile)
@@ -135,6 +142,7 @@ StoreBuilder::TBuild StoreBuilder::BeginBuild(const TStorePlace& place)
             unlisted.insert(record.number);
         }
     }
+    SayLeftOut(place, gone);
     if (!disagreeing.empty())
         QV_WARNING("storage", "catalogue at '%s' disagrees with %zu of its files (the first is %u) : they are read again",
                    place.indexFolder.c_str(), disagreeing.size(), disagreeing.front());
@@ -183,10 +191,28 @@ std::optional<std::vector<uint32_t>> StoreBuilder::ListEarlierFiles(const TStore
     for (const platform::DirectoryEntry& entry : *entries)
     {
         const auto number = ParseFileNumber(entry.name.Bytes(), ofData ? kDataFilePrefix : kIndexFilePrefix);
-        if (number && entry.kind == platform::FileKind::Regular && !m_ownNumbers.contains(*number))
+        if (!number || m_ownNumbers.contains(*number))
+            continue;
+        if (entry.kind == platform::FileKind::Regular)
             numbers.push_back(*number);
+        else if (entry.kind != platform::FileKind::Link)
+            SetAsideFromWay(JoinPath(folder, FromNative(entry.name)), "the files of its store");
     }
     return numbers;
+}
+
+// A file that the catalogue lists and that is gone from the folder, or is no file, is left out of the catalogue. It is said,
+// once, since the next catalogue no longer lists it: someone took a recording, or the catalogue was not written again after the
+// store removed it (a crash, a disk that took no write), which the journal of that removal then tells.
+void StoreBuilder::SayLeftOut(const TStorePlace& place, const std::vector<uint32_t>& gone) const
+{
+    if (gone.empty())
+        return;
+    const bool ofData = m_store.m_kind == CQVBubbleFilterStore::Kind::Data;
+    const std::string& folder = ofData ? place.dataFolder : place.indexFolder;
+    const std::string first = std::string(ofData ? kDataFilePrefix : kIndexFilePrefix) + FormatUInt32(gone.front());
+    QV_WARNING("storage", "catalogue at '%s' lists files that are not in '%s', %zu of them (the first is %s) : they are left out",
+               place.indexFolder.c_str(), folder.c_str(), gone.size(), first.c_str());
 }
 
 // By the real time since each was written, since regulation takes from the files read so far: where the catalogue lists a file,

@@ -59,7 +59,10 @@ private:
 
     TBuild BeginBuild(const TStorePlace& place);
     void FinishBuild(bool upToDate);
+    // Of the regular files. Anything else that bears a file's name (a pipe, a device, a directory) holds no recording and would
+    // stand there for good: it is set aside. A link is left alone, since what it points to is someone's.
     std::optional<std::vector<uint32_t>> ListEarlierFiles(const TStorePlace& place) const;
+    void SayLeftOut(const TStorePlace& place, const std::vector<uint32_t>& gone) const;
     std::vector<uint32_t> SortNewestFirst(const std::vector<uint32_t>& numbers, const TStorePlace& place,
                                           const std::unordered_map<uint32_t, TListedEnd>& listedEnds,
                                           const std::unordered_map<CQVGUID, int64_t>& shifts) const;

@@ -216,7 +216,7 @@ class Server:
         "0xTYPE[/codec]=[user:password@]host:port[,stream-port]", made by its driver. A limited user is (name, password, rights),
         rights as make-site takes them. With audio_in, each device whose model has a microphone records it too. With io_follower,
         a gate makes the first output of the first I/O module follow its first input. Alerts map make-site's alert options
-        ("tcp-notify", "http-notify", "mail-alert", "ftp-alert", "mail-centre", "xml-centre") to the ports of their peers. A till is
+        ("tcp-notify", "http-notify", "mail-alert", "ftp-alert", "mail-centre", "xml-centre", "sia-centre") to the ports of their peers. A till is
         "PROTOCOL:PORT" or "PROTOCOL:SERIAL-DEVICE", named "till 1", "till 2"... With pulse, a push button "bell" toggles the
         virtual output "chime". An FTP camera device takes its pictures from the local picture_folder. With notify, the TCP
         notification server listens, and its input "door" rises at DOOR. Answers make-site's exit status."""

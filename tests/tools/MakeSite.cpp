@@ -41,7 +41,7 @@ constexpr const char* kUsage =
     "                 [--mobile-port N] [--vision-port N] [--notify-port N] [--limited-user NAME:PASSWORD:RIGHT,...]\n"
     "                 [--monitor] [--continuous] [--no-decode] [--switch] [--pulse] [--ptz-selection] [--io-follower]\n"
     "                 [--own-parameters 0|1] [--audio-in] [--tcp-notify PORT] [--http-notify PORT] [--mail-alert PORT]\n"
-    "                 [--ftp-alert PORT] [--mail-centre PORT] [--xml-centre PORT]\n"
+    "                 [--ftp-alert PORT] [--mail-centre PORT] [--xml-centre PORT] [--sia-centre PORT]\n"
     "                 [--till PROTOCOL:PORT|PROTOCOL:SERIAL-DEVICE]\n"
     "                 [--picture-folder DIR]\n"
     "                 --camera URL [--second-stream URL] | "
@@ -61,14 +61,14 @@ constexpr const char* kUsage =
     "camera's picture as alarm_1.jpg to the destination \"archive\", as the user camera with the password \"p@ss word\".\n"
     "The receiving centre \"centre\", which takes its events by mail (IMMIX, S number 77) through the mail server of\n"
     "--mail-centre, gets the event BA of zone 1 when the switch rises and BR when it falls; with --xml-centre it takes them\n"
-    "as XML over TCP on that port instead.\n"
+    "as XML over TCP on that port instead, and with --sia-centre in SIA DC-09 frames (SIA-DCS, account 7C9).\n"
     "A till (0 raw text, 1 Strator, 2 Magic, 3 Tactic4$h, 4 Pharmagest) listens on the TCP port or reads the serial\n"
     "device; the first is named \"till 1\", the next \"till 2\", and their tickets are recorded.\n"
     "The TCP notification server listens on the notification port, and its input \"door\" rises at DOOR.\n";
 
 // The receiving centres that a site may have, by the option that gives the port of their peer.
-constexpr std::pair<std::string_view, AlarmType> kCentres[] = {{"--mail-centre", AlarmType::IMMIX},
-                                                               {"--xml-centre", AlarmType::PFIG}};
+constexpr std::pair<std::string_view, AlarmType> kCentres[] = {
+    {"--mail-centre", AlarmType::IMMIX}, {"--xml-centre", AlarmType::PFIG}, {"--sia-centre", AlarmType::SIA}};
 
 struct TSite
 {
@@ -77,9 +77,10 @@ struct TSite
     std::map<std::string, bool> flags{{"--monitor", false},     {"--continuous", false},    {"--no-decode", false},
                                       {"--switch", false},      {"--ptz-selection", false}, {"--audio-in", false},
                                       {"--io-follower", false}, {"--pulse", false}};
-    std::map<std::string, std::string> optional{
-        {"--mobile-port", ""}, {"--vision-port", ""}, {"--notify-port", ""}, {"--tcp-notify", ""}, {"--http-notify", ""},
-        {"--mail-alert", ""},  {"--ftp-alert", ""},   {"--mail-centre", ""}, {"--xml-centre", ""}, {"--picture-folder", ""}};
+    std::map<std::string, std::string> optional{{"--mobile-port", ""}, {"--vision-port", ""},   {"--notify-port", ""},
+                                                {"--tcp-notify", ""},  {"--http-notify", ""},   {"--mail-alert", ""},
+                                                {"--ftp-alert", ""},   {"--mail-centre", ""},   {"--xml-centre", ""},
+                                                {"--sia-centre", ""},  {"--picture-folder", ""}};
     std::vector<std::string> cameras;
     std::map<size_t, std::string> secondStreams; // by the camera's index
     std::vector<std::string> limitedUsers;
@@ -205,6 +206,7 @@ void AddAlerts(CQVMyApp& app, CQVIOBasic& trigger, TSite& site)
         centre.SetAddress(kHost);
         centre.SetPort(ParseUInt16(port));
         centre.SetSNumber("77");
+        centre.SetAccount("7C9");
         auto& gate = static_cast<CQVPorteTELEALERT&>(*app.GetAutomate().AddGate(std::make_unique<CQVPorteTELEALERT>()));
         gate.SetName("remote");
         gate.SetTime(0);

@@ -33,10 +33,18 @@ bool AlarmTransmitter::TakeEvent()
 {
     if (m_event)
         return true;
-    m_event = m_queue.Pop();
-    if (m_event)
-        QV_INFO(m_category, "new event type '%s' zone %s", m_event->GetCode().c_str(), m_event->GetZone().c_str());
-    return HoldsEvent();
+    std::optional<CQVAlarmEvent> event = m_queue.Pop();
+    if (!event)
+        return false;
+    QV_INFO(m_category, "new event type '%s' zone %s", event->GetCode().c_str(), event->GetZone().c_str());
+    HoldEvent(*std::move(event));
+    return true;
+}
+
+void AlarmTransmitter::HoldEvent(CQVAlarmEvent event)
+{
+    m_event = std::move(event);
+    ++m_eventSerial;
 }
 
 bool AlarmTransmitter::IsRetryDue() const
@@ -60,7 +68,58 @@ bool AlarmTransmitter::Settle(CQVDeliveryRetry::Outcome outcome)
     if (m_retry.KeepsAfter(outcome, m_event->GetAlertName(), GetTarget()))
         return false;
     m_event.reset();
+    OnSettled();
     return true;
+}
+
+// The connection ends only once the event is settled, so that a centre that sees it end finds the link moved on.
+void AlarmTransmitter::EndAttempt(Result result, AnswerForm form)
+{
+    if (result == Result::Unanswered)
+        KeepForLateAnswer(form);
+    if (result == Result::Acknowledged || !HearLateAnswers() || HoldsEvent())
+        Conclude(result);
+    m_socket->Close();
+}
+
+void AlarmTransmitter::KeepForLateAnswer(AnswerForm form)
+{
+    if (m_late.size() == kMaxLateAnswers)
+        m_late.pop_front();
+    m_late.push_back({std::exchange(m_socket, std::make_unique<CQVSocket>()), form, m_eventSerial, m_event->GetAlertName()});
+}
+
+bool AlarmTransmitter::HearLateAnswers()
+{
+    bool heard = false;
+    for (auto late = m_late.begin(); late != m_late.end();)
+    {
+        late->socket->AppendAvailable(late->answer);
+        const std::string_view answer = late->answer.GetText();
+        const bool complete = late->form.isComplete(answer);
+        if (!complete && !late->socket->HasError() && !late->expiry.IsExpired())
+        {
+            ++late;
+            continue;
+        }
+        if (late->form.isAcknowledged(answer))
+        {
+            heard = true;
+            if (HoldsEvent() && late->event == m_eventSerial)
+            {
+                QV_INFO(m_category, "late acknowledgement of event '%s'", late->alert.c_str());
+                Conclude(Result::Acknowledged);
+            }
+            else
+            {
+                QV_INFO(m_category, "late acknowledgement of event '%s', which was already given up or delivered",
+                        late->alert.c_str());
+            }
+        }
+        late->socket->Close();
+        late = m_late.erase(late);
+    }
+    return heard;
 }
 
 void AlarmTransmitter::DropEvent(std::string_view journalReason, std::string_view logReason)

@@ -45,11 +45,8 @@ std::string GetStreamUrl()
 bool PFIGTransmitter::Step()
 {
     const bool heard = HearLateAnswers();
-    const bool fresh = !HoldsEvent();
     if (!IsRetryDue() || !TakeEvent())
         return heard;
-    if (fresh)
-        ++m_eventSerial;
     Attempt();
     return true;
 }
@@ -66,59 +63,12 @@ void PFIGTransmitter::Attempt()
         QV_INFO(m_category, "receive response");
         QV_DEBUG(m_category, "%s", answer.c_str());
     }
-    // The connection ends only once the event is settled, so that a centre that sees it end finds the link moved on.
     const Result result = IsAcknowledged(answer) ? Result::Acknowledged
                           : !connected           ? Result::Unreachable
                           : IsComplete(answer)   ? Result::Refused
                           : m_socket->HasError() ? Result::Unreachable
                                                  : Result::Unanswered;
-    if (result == Result::Unanswered)
-        KeepForLateAnswer();
-    if (result != Result::Acknowledged && HearLateAnswers() && !HoldsEvent())
-        return m_socket->Close();
-    Conclude(result);
-    m_socket->Close();
-}
-
-void PFIGTransmitter::KeepForLateAnswer()
-{
-    if (m_late.size() == kMaxLateAnswers)
-        m_late.pop_front();
-    m_late.push_back({std::exchange(m_socket, std::make_unique<CQVSocket>()), m_eventSerial, m_event->GetAlertName()});
-}
-
-// Each connection carries one message, so what comes on it answers that message and no other.
-bool PFIGTransmitter::HearLateAnswers()
-{
-    bool heard = false;
-    for (auto late = m_late.begin(); late != m_late.end();)
-    {
-        late->socket->AppendAvailable(late->answer);
-        const std::string_view answer = late->answer.GetText();
-        const bool complete = IsComplete(answer) || late->socket->HasError();
-        if (!complete && !late->expiry.IsExpired())
-        {
-            ++late;
-            continue;
-        }
-        if (IsAcknowledged(answer))
-        {
-            heard = true;
-            if (HoldsEvent() && late->event == m_eventSerial)
-            {
-                QV_INFO(m_category, "late acknowledgement of event '%s'", late->alert.c_str());
-                Conclude(Result::Acknowledged);
-            }
-            else
-            {
-                QV_INFO(m_category, "late acknowledgement of event '%s', which was already given up or delivered",
-                        late->alert.c_str());
-            }
-        }
-        late->socket->Close();
-        late = m_late.erase(late);
-    }
-    return heard;
+    EndAttempt(result, {IsComplete, IsAcknowledged});
 }
 
 // A document without a declaration is UTF-8, and its length field counts the bytes that go.

@@ -5,6 +5,8 @@
 #include "System/QVTime.h"
 #include "System/Text/Text.h"
 
+#include <tuple>
+
 namespace
 {
 
@@ -15,6 +17,18 @@ constexpr size_t kChecksumEnd = 5; // a line feed and four digits
 bool IsComplete(std::string_view answer)
 {
     return Contains(answer, "\r");
+}
+
+// The answer up to its CR, without its checksum.
+std::string_view WithoutChecksum(std::string_view answer)
+{
+    answer = answer.substr(0, answer.find('\r') + 1);
+    return answer.substr(std::min(kChecksumEnd, answer.size()));
+}
+
+bool IsAcknowledged(std::string_view answer)
+{
+    return IsComplete(answer) && Contains(WithoutChecksum(answer), "\"ACK\"");
 }
 
 std::string ShowLineEnds(std::string_view frame)
@@ -32,6 +46,8 @@ SIATransmitter::SIATransmitter(const AlarmSettings& settings, Queue& queue)
 
 bool SIATransmitter::Step()
 {
+    if (HearLateAnswers())
+        return true;
     if (!HoldsEvent() && m_settings.keepAliveMs != 0 && m_supervisionTimer.IsExpired())
         Supervise();
     else if (!IsRetryDue())
@@ -48,9 +64,10 @@ bool SIATransmitter::TakeCyclicTest()
     if (m_settings.cyclicMs == 0 || !m_cyclicTimer.IsExpiredRestart())
         return false;
     QV_INFO(m_category, "cyclic event type '%s'", m_settings.cyclicCode.c_str());
-    m_event.emplace();
-    m_event->SetSetCode(m_settings.cyclicCode);
-    m_event->SetState(true);
+    CQVAlarmEvent test;
+    test.SetSetCode(m_settings.cyclicCode);
+    test.SetState(true);
+    HoldEvent(std::move(test));
     return true;
 }
 
@@ -63,24 +80,21 @@ void SIATransmitter::Transmit()
         return;
     }
 
-    Result result = Result::Refused;
-    if (Contains(Exchange(*frame, "send event request", "receive response", result), "\"ACK\""))
-        result = Result::Acknowledged;
-    if (Conclude(result))
-        NextSequence();
+    const Result result = Exchange(*frame, "send event request", "receive response");
+    EndAttempt(result, {IsComplete, IsAcknowledged});
 }
 
 // An event sent again keeps its number, so that the centre can tell it from the next one.
-void SIATransmitter::NextSequence()
+void SIATransmitter::OnSettled()
 {
     m_sequence = m_sequence % kLastSequence + 1;
 }
 
 void SIATransmitter::Supervise()
 {
-    Result result = Result::Refused;
     if (const auto frame = BuildSIASupervisionFrame(MakeHeader(kSupervisionSequence)))
-        Exchange(*frame, "send supervision request", "receive supervision response", result);
+        std::ignore = Exchange(*frame, "send supervision request", "receive supervision response");
+    m_socket->Close();
     m_supervisionTimer.Restart();
 }
 
@@ -89,28 +103,20 @@ SIAHeader SIATransmitter::MakeHeader(int32_t sequence) const
     return {sequence, m_settings.account, GetCurrentFileTime()};
 }
 
-std::string SIATransmitter::Exchange(std::string_view frame, const char* sendLine, const char* receiveLine, Result& result)
+AlarmTransmitter::Result SIATransmitter::Exchange(std::string_view frame, const char* sendLine, const char* receiveLine)
 {
     if (!ConnectToCentre())
-    {
-        result = Result::Unreachable;
-        return {};
-    }
+        return Result::Unreachable;
     m_responseTimer.Start(kResponseTimeoutMs);
     if (m_socket->SendText(frame))
     {
         QV_INFO(m_category, "%s", sendLine);
         QV_DEBUG(m_category, "%s", ShowLineEnds(frame).c_str());
     }
-    std::string answer = AwaitAnswer(IsComplete);
-    const bool lost = m_socket->HasError();
-    m_socket->Close();
-    result = IsComplete(answer) ? Result::Refused : lost ? Result::Unreachable : Result::Unanswered;
+    const std::string answer = AwaitAnswer(IsComplete);
     if (!IsComplete(answer))
-        return {};
-    answer.resize(answer.find('\r') + 1);
-    answer.erase(0, kChecksumEnd);
+        return m_socket->HasError() ? Result::Unreachable : Result::Unanswered;
     QV_INFO(m_category, "%s", receiveLine);
-    QV_DEBUG(m_category, "%s", ShowLineEnds(answer).c_str());
-    return answer;
+    QV_DEBUG(m_category, "%s", ShowLineEnds(WithoutChecksum(answer)).c_str());
+    return IsAcknowledged(answer) ? Result::Acknowledged : Result::Refused;
 }

@@ -1,5 +1,6 @@
-// SIA DC-09 over TCP, one connection for each frame: events, which are sent again with their sequence number as
-// AlarmTransmitter.h says, cyclic tests and line supervision. Used on its link's thread alone (AlarmTransmitter.h).
+// SIA DC-09 over TCP, one connection for each frame: events, which are sent again with their sequence number, and whose
+// acknowledgement is heard when it comes late, as AlarmTransmitter.h says; cyclic tests; and line supervision, whose answer
+// is only logged. Used on its link's thread alone (AlarmTransmitter.h).
 #pragma once
 
 #include "Alarm/Transmitters/AlarmTransmitter.h"
@@ -16,11 +17,11 @@ private:
     bool TakeCyclicTest();
     void Transmit();
     void Supervise();
-    void NextSequence();
+    void OnSettled() override;
     SIAHeader MakeHeader(int32_t sequence) const;
 
-    // The answer without its checksum; empty when none came. `result` says what it would be if it is no acknowledgement.
-    std::string Exchange(std::string_view frame, const char* sendLine, const char* receiveLine, Result& result);
+    // One frame and its answer, on a connection that stays open.
+    [[nodiscard]] Result Exchange(std::string_view frame, const char* sendLine, const char* receiveLine);
 
     int32_t m_sequence = 1;
     CQVTimeout m_supervisionTimer;

@@ -18,6 +18,7 @@ constexpr size_t kPublishedBytes = (size_t{kOutputMegabytes} << 20) / 2; // at o
 constexpr uint32_t kMaxPreWindowMs = 10'000;
 constexpr uint32_t kDetectionDelayMs = 500; // what a detector may take to report an event
 constexpr uint32_t kMaxSpanMs = 12'000;
+constexpr uint32_t kStepBackMs = 2000; // the times of a stream rise; back by more, its clock stepped
 
 // Times out of order give a huge span.
 uint64_t SpanMs(uint64_t earlier, uint64_t later)
@@ -340,9 +341,25 @@ void CQVBubbleFilterSwitch::NoteLoss(const CQVBubbleDistributor& input)
     m_output.NoteLossUpstream();
 }
 
+// A post-window still open when the stream's times step (a wall clock set back or ahead by more than the stream's clock slews by,
+// which its times then take at once) keeps what it has left to run: its end moves with the step. Else a step back would hold it
+// open until the next event, and a step ahead would cut the rest of the event. The bubble across the step counts as if it had
+// come at once, so the window keeps a bubble more; a forward gap that was a real pause of the stream keeps at most the window's
+// rest more.
+void CQVBubbleFilterSwitch::FollowStep(uint64_t time)
+{
+    if (m_newestTime == 0 || m_newestTime >= m_passUntil)
+        return;
+    const bool back = time < m_newestTime && SpanMs(time, m_newestTime) > kStepBackMs;
+    const bool ahead = time > m_newestTime && SpanMs(m_newestTime, time) > kMaxSpanMs;
+    if (back || ahead)
+        m_passUntil = time + (m_passUntil - m_newestTime);
+}
+
 void CQVBubbleFilterSwitch::Admit(CQVBubble&& bubble)
 {
     const uint64_t sequence = ++m_lastRead;
+    FollowStep(bubble.GetTime());
     m_newestTime = bubble.GetTime();
     m_synchronised = m_enabled && (m_synchronised || bubble.IsKeyFrame());
     if (!m_synchronised)

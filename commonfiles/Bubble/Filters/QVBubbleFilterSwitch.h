@@ -3,7 +3,9 @@
 // loses nothing of an event that has begun. Unmarked ones before them can then never go, since the output must not go back in
 // time. The rest are dropped as they age out by the stream's own times, or at once before a gap longer than the queue's span: a
 // silence alone drops nothing, since what comes after it may be a backlog that follows on. The output begins at a key frame
-// wherever it does not follow on from the last bubble that went out.
+// wherever it does not follow on from the last bubble that went out. An event's windows are spans of the stream's own times; one
+// that a step of the clock crosses (the times back by more than 2 s, or ahead by more than the queue's span) moves its end with
+// the step, so that it lasts as long as it would have.
 //
 // The switch holds back its input's age limit, so that its thread may be starved for a while and still see every bubble. What
 // it loses past the input's count or size limit is logged, and its output's readers see it as their own loss.
@@ -110,6 +112,7 @@ private:
     std::optional<size_t> FindFirstFrom(uint64_t time) const;
     std::optional<size_t> FindKeyFrameAtOrBefore(size_t index) const;
     size_t MarkWindows(size_t index, uint64_t eventTime, bool& marked);
+    void FollowStep(uint64_t time);       // before the bubble of that time is admitted
     bool Mark(size_t first, size_t last); // whether any of them is to be sent now
 
     CQVBubbleDistributor& m_output;

@@ -135,6 +135,18 @@ bool ReportFailure(std::string_view path)
     return false;
 }
 
+// Anything but a file or a link at the journal's path (a pipe, a device, a directory) would leave every run without a journal: it
+// is renamed, not deleted, since what it is cannot be known, and said once.
+void SetAsideFromJournal(std::string_view path)
+{
+    const auto info = platform::GetFileInfo(ToNative(path), platform::Links::DoNotFollow);
+    if (!info || info->kind == platform::FileKind::Regular || info->kind == platform::FileKind::Link)
+        return;
+    const std::string aside = std::string(path) + ".rejected-" + FormatDateTime(GetCurrentFileTime(), kDateDigitsMs, kInUtc);
+    if (platform::Rename(ToNative(path), ToNative(aside), platform::IfExists::Fail))
+        QV_WARNING("system", "'%.*s' is in the way of the event journal : kept as '%s'", QV_TEXT(path), aside.c_str());
+}
+
 } // namespace
 
 CQVLog::CQVLog() : m_writer("CQVLog", [this] { return WriterStep(); })
@@ -153,8 +165,11 @@ bool CQVLog::Open(std::string_view path, int slotCount)
             return false;
 
         disk->slotCount = slotCount;
-        const platform::OpenOptions options{
-            .access = platform::Access::ReadWrite, .creation = platform::Creation::OpenOrCreate, .exclusive = true};
+        SetAsideFromJournal(path);
+        const platform::OpenOptions options{.access = platform::Access::ReadWrite,
+                                            .creation = platform::Creation::OpenOrCreate,
+                                            .exclusive = true,
+                                            .regularOnly = true};
         if (!disk->file.Open(ToNative(path), options) || !disk->Prepare(path))
         {
             ReportFailure(path);

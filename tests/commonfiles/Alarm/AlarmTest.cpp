@@ -290,11 +290,37 @@ TEST_F(AlarmLink, PFIGGivesUpAnEventThatTheCentreRefusesAndSendsTheNext)
         std::tuple("ALERT", "alarm", "LOST", "Alerte non transmise (alarm) : AL Entrée -> " + target + " : refusée (3 essais)"));
 }
 
+// What a centre of a kind that acknowledges each event reads up to, and answers to acknowledge it.
+struct TCentreForm
+{
+    std::string_view ending;
+    std::string_view ack;
+};
+
+TCentreForm FormOf(AlarmType type)
+{
+    return type == AlarmType::SIA ? TCentreForm{"\r", kAck} : TCentreForm{"</event>", "000C<ack>1</ack>"};
+}
+
+std::string NameOf(AlarmType type)
+{
+    return type == AlarmType::SIA ? "SIA" : "PFIG";
+}
+
+class AlarmLateAnswer : public AlarmLink, public testing::WithParamInterface<AlarmType>
+{
+};
+
 // A centre that answers after the link's time: an acknowledgement that comes late on an earlier attempt's connection ends the
 // attempts at its event; one for an event already given up is logged and counts for nothing.
-TEST_F(AlarmLink, PFIGTakesALateAcknowledgementOnceAndForItsOwnEvent)
+TEST_P(AlarmLateAnswer, TakesALateAcknowledgementOnceAndForItsOwnEvent)
 {
-    constexpr std::string_view kAckPFIG = "000C<ack>1</ack>";
+    const AlarmType type = GetParam();
+    const auto [ending, ack] = FormOf(type);
+    // An XML message has an id of its own, an SIA frame sent again the number of the first.
+    const auto attempt = [type](int number) {
+        return type == AlarmType::SIA ? std::string("\"SIA-DCS\"0001") : Format("<id>%d</id>", number);
+    };
     // Moves the clock, and waits for what that brings.
     const auto afterAdvance = [&](std::chrono::seconds time, std::string_view text, size_t times) {
         clock.Advance(time);
@@ -302,35 +328,42 @@ TEST_F(AlarmLink, PFIGTakesALateAcknowledgementOnceAndForItsOwnEvent)
     };
     link.SetMaxAttempts(2);
     link.SendEvent(MakeEvent("ALARM", "1"));
-    Start(AlarmType::PFIG);
+    Start(type);
 
     const test::TcpPeer first = centre->Accept();
-    EXPECT_THAT(first.ReceiveUntil("</event>"), HasSubstr("<id>0</id>"));
+    EXPECT_THAT(first.ReceiveUntil(ending), HasSubstr(attempt(0)));
     afterAdvance(10s, "tried again", 1);
     const test::TcpPeer second = AcceptAdvancing();
-    EXPECT_THAT(second.ReceiveUntil("</event>"), HasSubstr("<id>1</id>"));
-    first.Send(kAckPFIG);
-    afterAdvance(10s, "receive response", 2);
-    AwaitLogged("late acknowledgement of event 'ALARM 1'");
+    EXPECT_THAT(second.ReceiveUntil(ending), HasSubstr(attempt(1)));
+    first.Send(ack);
+    afterAdvance(10s, "late acknowledgement of event 'ALARM 1'", 1);
 
     // The next event is acknowledged on its second attempt before the answer to its first comes.
     link.Stop();
     link.SendEvent(MakeEvent("FIRE", "2"));
     ASSERT_TRUE(link.Start());
     const test::TcpPeer third = centre->Accept();
-    EXPECT_THAT(third.ReceiveUntil("</event>"), HasSubstr("FIRE"));
+    EXPECT_THAT(third.ReceiveUntil(ending), HasSubstr("FIRE"));
     afterAdvance(10s, "tried again", 2);
-    EXPECT_THAT(AnswerNext("</event>", kAckPFIG, true), HasSubstr("FIRE"));
-    third.Send(kAckPFIG);
+    EXPECT_THAT(AnswerNext(ending, ack, true), HasSubstr("FIRE"));
+    third.Send(ack);
     AwaitLogged("late acknowledgement of event 'FIRE 2', which was already given up or delivered");
 
     link.SendEvent(MakeEvent("END", "2", false));
-    EXPECT_THAT(AnswerNext("</event>", kAckPFIG), HasSubstr("END"));
+    const std::string last = AnswerNext(ending, ack);
+    EXPECT_THAT(last, HasSubstr("END"));
+    if (type == AlarmType::SIA)
+    {
+        EXPECT_THAT(last, HasSubstr("\"SIA-DCS\"0002")); // a late acknowledgement moves the number on as any does
+    }
     link.Stop();
     EXPECT_EQ(CountLogged("late acknowledgement"), 2u);
     EXPECT_FALSE(log.Contains("dropped"));
     EXPECT_TRUE(app.GetJournal().empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(XmlOrSia, AlarmLateAnswer, testing::Values(AlarmType::PFIG, AlarmType::SIA),
+                         [](const testing::TestParamInfo<AlarmType>& info) { return NameOf(info.param); });
 
 // A centre that is away, or that takes connections and stays silent, for three minutes while an alarm comes every 15 s: the link
 // keeps trying the first, and once the centre answers again every alarm reaches it, in the order in which they came.
@@ -343,8 +376,8 @@ struct TAbsence
 class AlarmCentreAway : public AlarmLink, public testing::WithParamInterface<TAbsence>
 {
 protected:
-    std::string_view Ending() const { return GetParam().type == AlarmType::SIA ? "\r" : "</event>"; }
-    std::string_view Ack() const { return GetParam().type == AlarmType::SIA ? kAck : "000C<ack>1</ack>"; }
+    std::string_view Ending() const { return FormOf(GetParam().type).ending; }
+    std::string_view Ack() const { return FormOf(GetParam().type).ack; }
 
     static std::string ZoneOf(std::string_view request)
     {
@@ -419,8 +452,7 @@ INSTANTIATE_TEST_SUITE_P(AwayOrSilent, AlarmCentreAway,
                          testing::Values(TAbsence{AlarmType::PFIG, false}, TAbsence{AlarmType::PFIG, true},
                                          TAbsence{AlarmType::SIA, false}, TAbsence{AlarmType::SIA, true}),
                          [](const testing::TestParamInfo<TAbsence>& info) {
-                             return std::string(info.param.type == AlarmType::SIA ? "SIA" : "PFIG") +
-                                    (info.param.silent ? "Silent" : "Away");
+                             return NameOf(info.param.type) + (info.param.silent ? "Silent" : "Away");
                          });
 
 TEST_F(AlarmLink, IMMIXMailsOnceTheServerIsBackThoughTheKeepAlivePortIsDown)

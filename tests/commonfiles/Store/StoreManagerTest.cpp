@@ -13,12 +13,15 @@
 #include "support/Threads/ClockSteps.h"
 
 #include <atomic>
+#include <fcntl.h>
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 namespace
 {
@@ -141,6 +144,56 @@ TEST_F(StoreManagerTest, TheLockKeepsASecondServerOutAndTellsOfACrash)
         EXPECT_EQ(ReadStore(*store).size(), 4U);
         manager.Stop();
     }
+}
+
+// Whether another open file holds the lock of the file at `path`, which a test cannot tell from the file alone: the lock comes
+// just after the file.
+bool IsLocked(const std::string& path)
+{
+    const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (descriptor < 0)
+        return false;
+    const bool locked = flock(descriptor, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    close(descriptor);
+    return locked;
+}
+
+// Whatever stands at `.lock` is set aside, and a lock that goes while the server runs, alone or with the whole folder, is made
+// again within a pass: a second server stays out all the time, and each loss is said once.
+TEST_F(StoreManagerTest, TheLockIsMadeAgainAndWhatStandsInItsPlaceIsSetAside)
+{
+    const std::string lock = storage + "/.lock";
+    const auto secondStarts = [&] {
+        CQVBubbleStoreManager second;
+        second.SetPaths(storage, "");
+        return second.Start();
+    };
+    AddCamera();
+    ASSERT_EQ(mkfifo(lock.c_str(), 0600), 0);
+    {
+        const LogCapture log(LogLevel::Warning);
+        Start();
+        EXPECT_EQ(log.Count("is in the way of the lock of the storage : kept as '" + lock + ".rejected-"), 1U) << log.Text();
+    }
+    EXPECT_TRUE(fs::is_regular_file(lock));
+    EXPECT_FALSE(secondStarts());
+
+    const std::vector<std::pair<const char*, std::function<void()>>> losses{
+        {"the lock deleted", [&] { fs::remove(lock); }},
+        {"the folder deleted", [&] { fs::remove_all(storage), fs::create_directories(storage + "/video"); }},
+    };
+    for (const auto& [name, lose] : losses)
+    {
+        SCOPED_TRACE(name);
+        const LogCapture log;
+        lose();
+        ASSERT_TRUE(Eventually([&] { return IsLocked(lock); }));
+        EXPECT_FALSE(secondStarts());
+        RunPasses(log, 2);
+        EXPECT_EQ(log.Count("was deleted : it is made again"), 1U) << log.Text();
+    }
+    manager.Stop();
+    EXPECT_FALSE(fs::exists(lock)); // so the next start takes it for no crash
 }
 
 TEST_F(StoreManagerTest, CleanUpDeletesOnlyOurOrphans)

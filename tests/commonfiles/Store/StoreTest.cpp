@@ -1080,8 +1080,10 @@ TEST_F(DataStoreTest, WhatTheCatalogueAnIndexOrAHeadGetsWrongIsReadAgainFromTheD
 
 // A pipe in the place of one of the store's files, as after a mistaken command: the start reads the others and holds no thread
 // waiting for a writer. A pipe in the place of the catalogue is read as a damaged catalogue and replaced, one in the place of an
-// index as an index that the system refuses, which is made anew; one in the place of a data file holds nothing to keep. If the
-// start still waits after a while, the pipe is opened here so that the test ends.
+// index as an index that the system refuses, which is made anew. One in the place of a data file holds nothing to keep: it is set
+// aside, and the loss of that file's recording is said once, as when the file is simply gone. The second series follows the
+// first, so that a reading from the start crosses every file that is left, whichever is struck. If the start still waits after a
+// while, the pipe is opened here so that the test ends.
 TEST_F(DataStoreTest, APipeInThePlaceOfAFileOfTheStoreHoldsNoStart)
 {
     const fs::path root = folder.Path();
@@ -1095,40 +1097,61 @@ TEST_F(DataStoreTest, APipeInThePlaceOfAFileOfTheStoreHoldsNoStart)
         }
         return found;
     };
+    const auto countAside = [&](const fs::path& victim) {
+        size_t aside = 0;
+        for (const auto& entry : fs::directory_iterator(victim.parent_path()))
+            aside += entry.path().filename().string().starts_with(victim.filename().string() + ".rejected-") ? 1 : 0;
+        return aside;
+    };
     struct TCase
     {
         const char* name;
         std::function<fs::path()> victim;
-        std::optional<size_t> lost; // bubbles, where the files left hold all the others
+        bool pipe;   // else the file is only removed
+        size_t lost; // bubbles
     };
     const std::vector<TCase> cases{
-        {"the catalogue", [&] { return root / "index" / ".db"; }, 0},
-        {"an index", [&] { return first("index", "IDX_"); }, 0},
-        {"a data file", [&] { return first("data", "DAT_"); }, std::nullopt},
+        {"the catalogue", [&] { return root / "index" / ".db"; }, true, 0},
+        {"an index", [&] { return first("index", "IDX_"); }, true, 0},
+        {"a data file", [&] { return first("data", "DAT_"); }, true, 10},
+        {"a data file removed", [&] { return first("data", "DAT_"); }, false, 10},
     };
+    const std::vector<CQVBubble> later = MakeSeries({.start = At(30)});
     for (const TCase& each : cases)
     {
         SCOPED_TRACE(each.name);
         fs::remove_all(root);
         Open();
         Record(bubbles);
-        Record(bubbles);
+        Record(later);
         const fs::path victim = each.victim();
         ASSERT_FALSE(victim.empty());
 
         fs::remove(victim);
-        ASSERT_EQ(mkfifo(victim.c_str(), 0600), 0);
-        auto opening = std::async(std::launch::async, [&] { Open(); });
-        if (opening.wait_for(10s) == std::future_status::timeout)
+        ASSERT_EQ(!each.pipe || mkfifo(victim.c_str(), 0600) == 0, true);
+        const bool ofData = victim.parent_path().filename() == "data";
         {
-            ADD_FAILURE() << "the start waits for the pipe";
-            std::ignore = platform::File().Open(platform::NativeString(victim.string()), {.access = platform::Access::Write});
+            const LogCapture log(LogLevel::Warning);
+            auto opening = std::async(std::launch::async, [&] { Open(); });
+            if (opening.wait_for(10s) == std::future_status::timeout)
+            {
+                ADD_FAILURE() << "the start waits for the pipe";
+                std::ignore = platform::File().Open(platform::NativeString(victim.string()), {.access = platform::Access::Write});
+            }
+            opening.get();
+            EXPECT_EQ(BytesOf(ReadStore(*store)).size(), bubbles.size() + later.size() - each.lost);
+            EXPECT_EQ(log.Count("are not in '" + victim.parent_path().string() + "/', 1 of them (the first is " +
+                                victim.filename().string() + ") : they are left out"),
+                      ofData ? 1U : 0U)
+                << log.Text();
+            EXPECT_EQ(log.Count("is in the way of the files of its store : kept as '"), ofData && each.pipe ? 1U : 0U)
+                << log.Text();
         }
-        opening.get();
-        if (each.lost)
-            EXPECT_EQ(BytesOf(ReadStore(*store)).size(), 2 * bubbles.size() - *each.lost);
-        else
-            EXPECT_LT(BytesOf(ReadStore(*store)).size(), 2 * bubbles.size());
+        EXPECT_EQ(countAside(victim), each.pipe && victim.filename() != ".db" ? 1U : 0U);
+        const LogCapture log(LogLevel::Warning);
+        Open();
+        EXPECT_EQ(BytesOf(ReadStore(*store)).size(), bubbles.size() + later.size() - each.lost);
+        EXPECT_EQ(log.Text(), "");
     }
 }
 

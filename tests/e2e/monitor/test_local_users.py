@@ -1,8 +1,11 @@
-"""What one local user other than root can make the monitor, which runs as root, hold: a few watchdogs and links, short lines."""
+"""What one local user other than root can make the monitor, which runs as root, hold: a few watchdogs and links, short lines,
+and no more than its share of the pipes' places."""
 
 import os
 
-from monitor_fixture import USER
+import pytest
+from harness import PATIENCE, wait_until
+from monitor_fixture import STRANGER, USER, needs_root
 
 
 def descriptors(monitor):
@@ -32,3 +35,56 @@ def test_a_long_command_line_is_cut_in_the_journal(monitor):
     monitor.wait_for_journal("impossible to create process")
     assert all(len(line) < 1024 for line in monitor.journal())
     assert sum(day.stat().st_size for day in monitor.data_dir.glob("*.html")) < 8192
+
+
+# Holds its newest 300 connections to the order pipe, which send nothing, opening the next at once or after `pace` seconds.
+FLOOD = """
+import collections, os, socket, time
+held = collections.deque()
+while True:
+    pipe = socket.socket(socket.AF_UNIX)
+    pipe.setblocking(False)
+    try:
+        pipe.connect(os.path.join(os.environ["TOVU_RUN_DIR"], "tovumonitor-v2"))
+    except OSError:  # the listener's queue is full
+        pipe.close()
+        time.sleep(0.001)
+        continue
+    held.append(pipe)
+    if len(held) > 300:
+        held.popleft().close()
+    time.sleep({pace})
+"""
+
+# Ten registrations, each order sent in two halves a second apart; the exit status is the number that the monitor did not take.
+SLOW_ORDERS = """
+import struct, sys, time
+missed = 0
+for number in range(4000, 4010):
+    with connect("tovumonitor-v2") as pipe:
+        order = struct.pack("<iI", REGISTER, number)
+        pipe.sendall(order[:4])
+        time.sleep(1)
+        try:
+            pipe.sendall(order[4:])
+        except OSError:
+            pass
+        receive(pipe, 1)
+    missed += not os.path.exists(os.path.join(os.environ["TOVU_RUN_DIR"], f"tovumonitor-v2.{number}"))
+sys.exit(missed)
+"""
+
+
+@needs_root
+@pytest.mark.parametrize("pace", [0, 0.002], ids=["at-once", "every-2-ms"])
+def test_a_flood_of_another_user_on_a_pipe_cuts_no_order_that_takes_its_time(monitor, pace):
+    folder = monitor.install_peer("monitor_pipes.py", "client").parent
+    before = descriptors(monitor)
+    flood = monitor.spawn(["/usr/bin/python3", "-B", "-c", FLOOD.format(pace=pace)], user=STRANGER, cwd=folder)
+    try:
+        wait_until(lambda: descriptors(monitor) - before >= 30, "the flood's connections")
+        client = monitor.spawn(["/usr/bin/python3", "-B", "-c", "from monitor_pipes import *\n" + SLOW_ORDERS], cwd=folder)
+        assert client.wait(PATIENCE) == 0, "orders that the monitor did not take"
+    finally:
+        flood.kill()
+        flood.wait()

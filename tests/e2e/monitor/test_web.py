@@ -270,6 +270,17 @@ def slow_request_is_answered(monitor):
         return head.startswith(b"HTTP/1.1 200")
 
 
+def slow_requests_answered(monitor, tries=10):
+    """Whether each of `tries` slow requests in turn got its answer."""
+    outcomes = []
+    for _ in range(tries):
+        answered = False
+        with contextlib.suppress(OSError):
+            answered = slow_request_is_answered(monitor)
+        outcomes.append(answered)
+    return outcomes
+
+
 @pytest.mark.parametrize("addresses", [10, 300])
 def test_a_request_that_takes_its_time_is_answered_while_a_flood_that_comes_back_fills_the_interface(monitor, addresses):
     started = time.monotonic()
@@ -279,12 +290,7 @@ def test_a_request_that_takes_its_time_is_answered_while_a_flood_that_comes_back
         if addresses > 64:
             # As many lone addresses as connections look like as many clients until their connections have been out of time.
             wait_until(lambda: time.monotonic() - started > 12, "the flood's first connections out of time")
-        outcomes = []
-        for _ in range(10):
-            answered = False
-            with contextlib.suppress(OSError):
-                answered = slow_request_is_answered(monitor)
-            outcomes.append(answered)
+        outcomes = slow_requests_answered(monitor)
         print(f"{addresses} addresses: {flood.reopened} connections came back; {outcomes.count(True)}/10 {outcomes}")
         assert outcomes.count(True) >= 9, outcomes
     finally:
@@ -302,12 +308,7 @@ def test_a_request_that_takes_its_time_is_answered_while_answers_that_nobody_rea
     readers = Readers(monitor.port, b"GET /big.bin HTTP/1.1\r\n\r\n", addresses, max(1, 100 // addresses), trickle)
     try:
         wait_until(lambda: readers.held() >= 64, "the interface full of answers that wait for their readers")
-        outcomes = []
-        for _ in range(10):
-            answered = False
-            with contextlib.suppress(OSError):
-                answered = slow_request_is_answered(monitor)
-            outcomes.append(answered)
+        outcomes = slow_requests_answered(monitor)
         print(f"{addresses} addresses: {readers.held()} held, {readers.reopened} came back; {outcomes.count(True)}/10 {outcomes}")
         assert outcomes.count(True) >= 9, outcomes
     finally:

@@ -1,5 +1,5 @@
 """Alerts of the real server against real peers that are down when the alert fires: mail, FTP, HTTP and TCP notifications,
-and a receiving centre that takes its events by mail."""
+and receiving centres that take their events by mail, as XML or in SIA frames."""
 
 import http.server
 import re
@@ -232,14 +232,16 @@ def test_a_mail_centre_gets_each_event_once_and_in_order_when_its_server_is_back
     assert [record for record in read_journal(server.data_dir / "system.log") if record[0] == "ALERT"] == []
 
 
-class XmlCentre(threading.Thread):
-    """A receiving centre that takes its events as XML over TCP, each message behind its length in four hex digits, keeps
-    the code and state of each in the order they came, and acknowledges it."""
+class Centre(threading.Thread):
+    """A receiving centre that takes its events as XML over TCP (each message behind its length in four hex digits) or in SIA
+    DC-09 frames (each up to its CR), keeps what each message carried in the order they came (the code for XML, the sequence
+    number and the data for SIA), and acknowledges it `delay` seconds later; it refuses the first `refusals` messages."""
 
-    def __init__(self, port):
+    def __init__(self, port, kind, delay=0, refusals=0):
         super().__init__(daemon=True)
         self.listener = socket.create_server(("127.0.0.1", port))
-        self.events = []
+        self.kind, self.delay, self.refusals = kind, delay, refusals
+        self.events, self.ended = [], []  # the connections that the server ended once answered
         self.start()
 
     def run(self):
@@ -248,44 +250,108 @@ class XmlCentre(threading.Thread):
                 connection, _ = self.listener.accept()
             except OSError:
                 return
-            with connection:
-                connection.settimeout(PATIENCE)
-                message = b""
-                while len(message) < 4 or len(message) < 4 + int(message[:4], 16):
-                    if not (chunk := connection.recv(65536)):
-                        break
-                    message += chunk
-                found = re.search(rb"<code>(.*?)</code>\s*<state>(.*?)</state>", message)
-                self.events.append(found.groups() if found else message)
-                answer = b"<ack>1</ack>"
-                connection.sendall(b"%04X" % len(answer) + answer)
+            threading.Thread(target=self.answer, args=(connection,), daemon=True).start()
+
+    def whole(self, message):
+        if self.kind == "sia":
+            return b"\r" in message
+        return len(message) >= 4 and len(message) >= 4 + int(message[:4], 16)
+
+    def answer(self, connection):
+        with connection:
+            connection.settimeout(PATIENCE)
+            message = b""
+            while not self.whole(message):
+                if not (chunk := connection.recv(65536)):
+                    return
+                message += chunk
+            pattern = rb'"SIA-DCS"(\d{4})L0#7C9\[#7C9\|N(.*?)\]' if self.kind == "sia" else rb"<code>(.*?)</code>"
+            found = re.search(pattern, message)
+            self.events.append(found.groups() if found else message)
+            accepted = len(self.events) > self.refusals
+            time.sleep(self.delay)
+            if self.kind == "sia":
+                word = b'"ACK"' if accepted else b'"NAK"'
+                body = word + (found[1] if found else b"0000") + b"L0#7C9[]"
+                answer = b"\n0000%04X" % len(body) + body + b"\r"
+            else:
+                body = b"<ack>1</ack>" if accepted else b"<ack>0</ack>"
+                answer = b"%04X" % len(body) + body
+            try:
+                connection.sendall(answer)
+                if not connection.recv(1):
+                    self.ended.append(found)
+            except OSError:
+                pass
 
     def stop(self):
         self.listener.close()
 
 
-@pytest.mark.parametrize("absence", ["away", "silent"])
-def test_an_xml_centre_gets_each_event_once_and_in_order_when_it_is_back(server, peers, absence):
-    """The centre is away, or takes connections and never answers, while the switch rises and falls."""
+@pytest.mark.parametrize("absence", ["away", "silent", "slow", "refusing"])
+@pytest.mark.parametrize("kind", ["xml", "sia"])
+def test_a_centre_gets_each_event_once_and_in_order_when_it_is_back(server, peers, kind, absence):
+    """The centre is away, or takes connections and never answers, while the switch rises and falls; or it answers every
+    message 12 s late, past the server's 10 s, or refuses the first two."""
     port = free_port()
     silent = socket.create_server(("127.0.0.1", port)) if absence == "silent" else None
-    server.configure(switch=True, alerts={"xml-centre": port})
+    if absence in ("slow", "refusing"):
+        peers.append(Centre(port, kind, delay=12 * (absence == "slow"), refusals=2 * (absence == "refusing")))
+    server.configure(switch=True, alerts={f"{kind}-centre": port})
     server.start()
     client = Client(server.native_port, USER, PASSWORD)
     switch = next(record.guid for record in client.rights() if "switch" in record.name)
     pulse(client, switch)
     client.call(14, switch, struct.pack("<2iq", 0, 1, 0))
-    wait_until(lambda: len(re.findall("'BA 1' tried again", server.log().replace("&#39;", "'"))) >= 3, "three attempts")
+    if absence in ("away", "silent"):
+        wait_until(lambda: len(re.findall("'BA 1' tried again", server.log().replace("&#39;", "'"))) >= 3, "three attempts")
+        if silent:
+            silent.close()
+        peers.append(Centre(port, kind))
+    centre = peers[-1]
 
-    if silent:
-        silent.close()
-    centre = XmlCentre(port)
-    peers.append(centre)
-    wait_until(lambda: len(centre.events) >= 2, "both events")
+    # Each attempt at an SIA event keeps its sequence number; an XML message has an id of its own.
+    last = (b"0002", b"BR1") if kind == "sia" else (b"BR",)
+    wait_until(lambda: last in centre.events, "both events", limit=2 * PATIENCE)
+    # The server ends a connection once its event is settled; a late answer is heard once the next attempt has timed out.
+    if absence == "slow":
+        wait_until(lambda: logged(server, "late acknowledgement of event 'BR 1'"), "the late answer to the last event")
+    else:
+        wait_until(lambda: len(centre.ended) == len(centre.events), "the end of the last exchange")
     server.stop()
-    assert centre.events == [(b"BA", b"1"), (b"BR", b"2")]
+    distinct = [event for at, event in enumerate(centre.events) if event not in centre.events[:at]]
+    assert distinct == ([(b"0001", b"BA1"), (b"0002", b"BR1")] if kind == "sia" else [(b"BA",), (b"BR",)])
+    # Sent again once after each silence of 10 s, or after each refusal.
+    assert len(centre.events) == (2 if absence in ("away", "silent") else 4)
     assert not logged(server, "dropped")
     assert [record for record in read_journal(server.data_dir / "system.log") if record[0] == "ALERT"] == []
+
+
+def test_the_events_that_a_centre_away_over_a_stop_never_got_are_journaled_and_not_sent_after_the_start(server, peers):
+    port = free_port()
+    server.configure(switch=True, alerts={"sia-centre": port})
+    server.start()
+    client = Client(server.native_port, USER, PASSWORD)
+    switch = next(record.guid for record in client.rights() if "switch" in record.name)
+    pulse(client, switch)
+    low = struct.pack("<2iq", 0, 1, 0)
+    client.call(14, switch, low)
+    wait_until(lambda: client.call(24, switch).data == low, "the low switch")
+    # The automaton's cycle of 10 ms has long seen it fall by the third attempt.
+    wait_until(lambda: len(re.findall("'BA 1' tried again", server.log().replace("&#39;", "'"))) >= 2, "three attempts")
+    server.stop()
+    unsent = "Alerts not delivered, stopped (alarm centre) : 2 : BA 1 (1), BR 1 (1)"
+    assert server.journal("ALERT") == [unsent]
+
+    centre = Centre(port, "sia")
+    peers.append(centre)
+    server.start()
+    client = Client(server.native_port, USER, PASSWORD)
+    pulse(client, switch)
+    wait_until(lambda: len(centre.ended) == 1, "the event of the new start")
+    server.stop()
+    assert centre.events == [(b"0001", b"BA1")]
+    assert server.journal("ALERT") == [unsent]
 
 
 def test_a_refusal_is_not_asked_again_and_is_journaled(server, peers):

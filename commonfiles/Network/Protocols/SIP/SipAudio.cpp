@@ -3,6 +3,9 @@
 #include "System/Log.h"
 #include "System/Random.h"
 #include "platform/Clock.h"
+#include "platform/Socket.h"
+
+#include <utility>
 
 namespace
 {
@@ -34,6 +37,8 @@ void SipAudio::Open()
 void SipAudio::Start(const platform::Endpoint& device, uint8_t payloadType)
 {
     m_device = device;
+    m_deviceAddress = device.address;
+    m_strangerHeard = false;
     m_receiver.Start(std::make_unique<CQVRTPDecoderGeneric>(), kClockRate);
     m_pending.Clear();
     m_nextPacket.Reset();
@@ -104,7 +109,16 @@ bool SipAudio::Receive()
     constexpr int64_t kUnitsPerMicrosecond = 10;
     const size_t waiting = m_socket.GetDatagramCount();
     for (size_t index = 0; index < waiting && m_socket.PopDatagram(m_datagram); ++index)
+    {
+        const uint32_t sender = m_datagram.sender.address;
+        if (sender != m_deviceAddress && sender != m_device.address)
+        {
+            if (!std::exchange(m_strangerHeard, true))
+                QV_WARNING(kSipLog, "sound from %s dropped : not the device", platform::FormatAddress(sender).c_str());
+            continue;
+        }
         if (m_receivedPacket.Read(m_datagram.data))
             m_receiver.Push(m_receivedPacket, platform::TickUs() * kUnitsPerMicrosecond);
+    }
     return waiting > 0;
 }

@@ -1,5 +1,7 @@
 // The audio of a SIP call: G.711 over RTP in both directions, in packets of 20 ms, with silence while the owner has nothing to
-// say. The SIP client owns it, and uses it from its own thread.
+// say. Only the device is heard: packets from its address, or from the address that its description names, and none from anybody
+// else who has found the port, who could otherwise speak in the call or drown it out. The SIP client owns it, and uses it from
+// its own thread.
 #pragma once
 
 #include "Network/Protocols/RTP/LocalPorts.h"
@@ -37,6 +39,8 @@ private:
     LocalPorts m_ports;
     CQVSocketUDP m_socket;
     platform::Endpoint m_device;
+    uint32_t m_deviceAddress = 0; // of the device itself, whatever its description names
+    bool m_strangerHeard = false; // and said, once a call
 
     CQVSocketUDP::TUDPData m_datagram;
     CQVRTPPacket m_receivedPacket;

@@ -38,6 +38,7 @@ bool CQVPipeConnection::Collect(size_t count)
         if (result.status == platform::StreamStatus::TimedOut)
             break;
         m_ended = !result || !m_received.Append({block.data(), result.count});
+        m_receivedCount += result.count;
     }
     return m_received.GetSize() >= count;
 }

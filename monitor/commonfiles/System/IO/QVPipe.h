@@ -43,6 +43,8 @@ public:
     [[nodiscard]] bool Write(std::string_view bytes);
     [[nodiscard]] bool WriteMessage(std::string_view body);
 
+    uint64_t GetReceivedCount() const { return m_receivedCount; } // the bytes that have come so far
+
     // Nothing more will come: the peer has closed and all that it sent has been read, or it has been dropped.
     bool HasEnded() const { return m_ended; }
     int GetDescriptor() const { return m_ended ? platform::kNoDescriptor : m_descriptor.Get(); }
@@ -54,6 +56,7 @@ private:
     platform::Descriptor m_descriptor;
     platform::PipePeer m_peer;
     CQVBuffer m_received;
+    uint64_t m_receivedCount = 0;
     bool m_ended = false;
 };
 

@@ -118,6 +118,27 @@ TEST_F(Switch, AnEventIsRecordedToItsLastFrameWhenTheStreamFallsSilent)
     EXPECT_EQ(Recorded(), "40-66");
 }
 
+// The wall clock set back or ahead by a year, or by 30 s, within a post-window of 2 s: the stream's times take the step at once,
+// and the window still ends 2 s of the stream after its event, neither held open until the next event nor cut at the step. The
+// frame that crosses the step counts as if it had come at once after the one before, so the window keeps one frame more.
+TEST_F(Switch, AStepOfTheClockWithinThePostWindowMovesItsEnd)
+{
+    constexpr uint64_t kYear = MillisecondsToFileTime(365ULL * 24 * 3600 * 1000);
+    constexpr uint64_t kHalfMinute = MillisecondsToFileTime(30'000);
+    m_switch.Configure(SwitchMode::Event, 0, 2000);
+    int at = 47;
+    for (const uint64_t step : {0 - kYear, kYear, 0 - kHalfMinute, kHalfMinute})
+    {
+        FeedUpTo(at);
+        m_switch.Trigger(TimeOf(at) + m_pause, true, 0, 0);
+        FeedUpTo(at + 5);
+        m_pause += step;
+        FeedUpTo(at + 100);
+        at += 200;
+    }
+    EXPECT_EQ(Recorded(), "40-67 240-267 440-467 640-667");
+}
+
 // What a later event marks before frames that have gone out never follows them: the recording would go back in time.
 TEST_F(Switch, AnEventGoesOutAtOnceAndNothingOlderFollowsIt)
 {

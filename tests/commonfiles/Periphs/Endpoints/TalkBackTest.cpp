@@ -236,9 +236,11 @@ TEST_F(SIPCall, ACallThatRingsUnansweredIsCancelledAndSaid)
     EXPECT_EQ(call.GetFault().code, LinkFault::TimedOut);
     EXPECT_FALSE(call.IsConnected());
     EXPECT_TRUE(intercom.Process().WaitForOutput("session closed")) << intercom.Process().Output();
-    const auto journal = m_app.GetJournal();
-    EXPECT_TRUE(std::ranges::any_of(journal, [](const test::TestApp::JournalRecord& record) {
-        return record.category == "STREAM" && record.subCategory == "ERROR";
+    // The stream says its fault in the log and then journals it: the record may come a moment after the line.
+    EXPECT_TRUE(test::WaitUntil([&] {
+        return std::ranges::any_of(m_app.GetJournal(), [](const test::TestApp::JournalRecord& record) {
+            return record.category == "STREAM" && record.subCategory == "ERROR";
+        });
     }));
 }
 

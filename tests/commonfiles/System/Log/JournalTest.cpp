@@ -6,7 +6,9 @@
 #include <filesystem>
 
 #include <csignal>
+#include <functional>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 namespace
 {
@@ -139,6 +141,40 @@ TEST_F(Journal, RecoversFromALostEndMarkerAndFromForeignContent)
         ASSERT_EQ(kept.size(), 1u);
         EXPECT_EQ(test::ReadFile(kept[0]), foreign);
         EXPECT_TRUE(log.Contains("kept as '" + kept[0] + "' and made anew")) << log.Text();
+    }
+}
+
+// A pipe or a directory at the journal's path, as after a mistaken command, is set aside once and the journal is kept as always.
+TEST_F(Journal, WhatStandsInItsPlaceIsSetAside)
+{
+    namespace fs = std::filesystem;
+    const std::vector<std::pair<const char*, std::function<void()>>> entries{
+        {"a pipe", [&] { ASSERT_EQ(mkfifo(m_path.c_str(), 0600), 0); }},
+        {"a directory", [&] { fs::create_directories(fs::path(m_path) / "inside"); }},
+    };
+    for (const auto& [name, makeEntry] : entries)
+    {
+        SCOPED_TRACE(name);
+        m_log.Close();
+        fs::remove_all(m_folder.Path());
+        fs::create_directories(m_folder.Path());
+        makeEntry();
+        {
+            const test::LogCapture log(LogLevel::Warning);
+            ASSERT_TRUE(Reopen(4));
+            Add("ab");
+            EXPECT_EQ(Letters(), "ba"); // newest first
+            EXPECT_EQ(log.Count("is in the way of the event journal : kept as '" + m_path + ".rejected-"), 1U) << log.Text();
+            EXPECT_FALSE(log.Contains("failed")) << log.Text();
+        }
+        size_t aside = 0;
+        for (const auto& entry : fs::directory_iterator(m_folder.Path()))
+            aside += entry.path().filename().string().starts_with("system.log.rejected-") ? 1 : 0;
+        EXPECT_EQ(aside, 1U);
+        const test::LogCapture log(LogLevel::Warning);
+        ASSERT_TRUE(Reopen(4));
+        EXPECT_EQ(Letters(), "ba"); // newest first
+        EXPECT_EQ(log.Text(), "");
     }
 }
 

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <span>
 
 namespace
 {
@@ -62,6 +63,13 @@ constexpr int64_t kReportRateSaid = 10 * kSecond; // before it is said
 // or half of that. The least delays are kept for it in half seconds, over more than the longest time between two reports.
 constexpr int64_t kLeanSpan = 2 * kSecond;
 constexpr size_t kRecentGroups = 30;
+// How many times what the least delays of the half seconds between two reports scatter by, each, a bend of them must come nearer
+// than a level line, to show a change of the clock's rate between the reports.
+constexpr double kChangeChance = 9;
+// The most that each of them may scatter about the bend: that of 25 pictures a second under 20 ms of jitter (about 2 ms), and not
+// that under 60 ms of it (5 ms and more, and alike from one half second to the next on one connection, which a level line and a
+// report paired off 20 ms fit as a bend by chance).
+constexpr int64_t kBendScatter = 3 * kMillisecond;
 // The least of them that bound the clock's rate.
 constexpr size_t kRecentFloor = 4;
 // A clock that changes its rate within a run shows it first in the least delays of its half seconds, where they lie on their
@@ -84,9 +92,18 @@ constexpr int64_t kLateReport = kSecond;
 constexpr int64_t kRestartNoise = 20 * kMillisecond;
 // How much later than its first frame's arrival put it a new source's first report may place it (PlacesRestart).
 constexpr int64_t kRestartLate = kSecond;
+// How long the least delayed of a new source's frames goes on placing it, where its arrivals showed a pause: its frames are
+// placed as they come once the session has opened, and a second holds enough of them that the least delayed lies near the
+// track's least delay under a jitter of tens of milliseconds, where the few of a quarter of a second may all have come late.
+constexpr int64_t kRestartSettle = kSecond;
 // How long a new source's frames that await its first report are kept from the shared anchor: beyond two of the 5 s that a
 // sender's reports are apart (RFC 3550 6.2), they are all that the anchor has of the track.
 constexpr int64_t kRestartUnreported = 12 * kSecond;
+// How long the jitter that a track's arrivals showed is remembered, in half seconds of its arrivals.
+constexpr size_t kJitterGroups = 8;
+// How many frames of a new source's first kRestartSettle must all have come late for it to show a pause within the jitter: the
+// one or two blocks of a sound in long blocks are single draws of the jitter.
+constexpr int64_t kRestartShown = 10;
 // The short windows of a run's first seconds: their least delays lie on a line within kEarlyNoise, and a line that leaves the
 // slew by more than twice that shows a rate that the slew cannot follow, if a clock can run at it.
 constexpr int64_t kEarlyWindow = kSecond / 2;
@@ -541,6 +558,9 @@ void MediaClock::TakeReport(TTrack& clock, uint64_t ntpTime, uint32_t rtpTimesta
     // A new source's place is no course to spread the track onto: it goes there, as after a pause, and its settling ends.
     if (restart && measuresStep)
         clock.stepArrival.reset();
+    // Pictures that a busy server read late lie later than their report puts them. They cannot go back at once, and a hold
+    // would take the other track with them: they are re-anchored, alone (MovesBackAlone).
+    const bool movesBackAlone = restart && measuresStep && MovesBackAlone(clock, error);
     const bool changed = !measuresStep && TakeJump(clock, error, wallTime, rtpTimestamp);
     const TReport report{.wallTime = wallTime - clock.correction, .rtpTimestamp = rtpTimestamp};
     const double rate = clock.RateInUse(); // by which it was expected
@@ -560,7 +580,7 @@ void MediaClock::TakeReport(TTrack& clock, uint64_t ntpTime, uint32_t rtpTimesta
     clock.settleSince = report.wallTime;
     clock.settleRate = rate;
     clock.report = report;
-    clock.reanchors |= measuresStep && !restart;
+    clock.reanchors |= (measuresStep && !restart) || movesBackAlone;
     EndReportLean(clock);
     if (entering && IsInStep())
     {
@@ -739,21 +759,59 @@ bool MediaClock::TakeReportedRate(TTrack& clock, const TReport& report)
 {
     bool again = false;
     bool leaned = false;
+    bool offItsLine = false;
+    std::optional<double> changedRate; // since the change, where the arrivals show when it was
     if (clock.stretchStart && clock.report && clock.report->wallTime - clock.stretchStart->wallTime >= kReportRateSpan)
     {
         const int64_t since = report.wallTime - clock.report->wallTime;
         const auto ticks = static_cast<double>(static_cast<int32_t>(report.rtpTimestamp - clock.report->rtpTimestamp));
-        const int64_t off = since - std::llround(ticks * kSecond / RateBetween(*clock.stretchStart, *clock.report));
-        const bool leaves = std::abs(off) > kReportNoise + std::abs(since) * kMaxSlewPpm / static_cast<int64_t>(kMillion);
-        again = leaves && clock.stretchOff != 0 && (off > 0) == (clock.stretchOff > 0);
-        leaned =
-            leaves && !again && clock.reportedRate > 0 && LeansWith(clock, clock.report->rtpTimestamp, report.rtpTimestamp, off);
+        const double lineRate = RateBetween(*clock.stretchStart, *clock.report);
+        const int64_t off = since - std::llround(ticks * kSecond / lineRate);
+        const bool beyond = std::abs(off) > kReportNoise + std::abs(since) * kMaxSlewPpm / static_cast<int64_t>(kMillion);
+        offItsLine = !beyond && std::abs(off) > kReportNoise;
+        again = beyond && clock.stretchOff != 0 && (off > 0) == (clock.stretchOff > 0);
+        // The arrivals tell a change only of a report that leaves the line: a bend of a few milliseconds over the seconds since
+        // the report before, as one that lies off by less than the slew lets it would show, is what the least delays under some
+        // jitter draw by chance now and then.
+        if (beyond && !again)
+        {
+            const std::optional<int64_t> change =
+                ChangeBetween(clock, clock.report->rtpTimestamp, report.rtpTimestamp, off, lineRate);
+            leaned = change || (clock.reportedRate > 0 && LeansWith(clock, clock.report->rtpTimestamp, report.rtpTimestamp, off));
+            // Its ticks since the change took what they took at the line's rate, and `off` more.
+            const double changedTicks = change ? static_cast<double>(*change) * clock.clockRate / kSecond : 0;
+            if (changedTicks > 0)
+            {
+                const double rate = changedTicks * kSecond / (changedTicks * kSecond / lineRate + static_cast<double>(off));
+                if (std::abs(rate / lineRate - 1) <= kMaxEarlyDrift)
+                    changedRate = rate;
+            }
+        }
+        const bool leaves = beyond || leaned;
         clock.stretchOff = leaves && !again ? off : 0;
         if (leaves)
         {
             clock.stretchStart = clock.report;
             clock.stretchReports = 1;
             clock.stretchLeft = again ? std::nullopt : std::optional(report);
+            LeaveRatedLine(clock);
+        }
+    }
+    // Two reports that lie less than kReportRateSpan apart give no line to judge the next one by: the report between is judged
+    // on the line from the stretch's start to this one instead, so that three reports give a rate only where they lie on one
+    // line, and a first report that its sender paired off, as one that has just started does, begins no stretch of a rate.
+    else if (clock.stretchStart && clock.report && clock.report->wallTime > clock.stretchStart->wallTime)
+    {
+        const auto ticks =
+            static_cast<double>(static_cast<int32_t>(clock.report->rtpTimestamp - clock.stretchStart->rtpTimestamp));
+        const int64_t since = clock.report->wallTime - clock.stretchStart->wallTime;
+        const int64_t off = since - std::llround(ticks * kSecond / RateBetween(*clock.stretchStart, report));
+        if (std::abs(off) > kReportNoise + std::abs(since) * kMaxSlewPpm / static_cast<int64_t>(kMillion))
+        {
+            clock.stretchStart = clock.report;
+            clock.stretchReports = 1;
+            clock.stretchLeft.reset();
+            clock.stretchOff = 0;
             LeaveRatedLine(clock);
         }
     }
@@ -777,11 +835,24 @@ bool MediaClock::TakeReportedRate(TTrack& clock, const TReport& report)
     // gives the rest.
     if (again || leaned)
         clock.reportedRate = RateBetween(*clock.stretchStart, report);
+    // Where the arrivals show when it changed, the report and the reports' line there give the new rate, which the one before
+    // would blend with the rate before.
+    if (leaned && changedRate)
+        clock.reportedRate = *changedRate;
     if (clock.stretchReports < 3 || stretch < kReportRateSpan)
         return leaned;
     clock.reportedRate = RateBetween(from, report);
     if (stretch < kReportRateSaid)
         return false;
+    // A report that lies off the stretch's line by more than reports are, though by less than the slew lets it, may lie past a
+    // change of the clock's rate, and the stretch's figure would blend the rates before and after: the figure waits for the next
+    // report, which goes on from the line, lies off it again as a sender whose reports are that far off does, or shows the
+    // change.
+    if (offItsLine && clock.rateSayWaited != from.wallTime)
+    {
+        clock.rateSayWaited = from.wallTime;
+        return false;
+    }
     // A rate that changes beyond the slew, once a stretch long enough for its figure shows it, is said as the first one is.
     if (IsOffRate(clock.reportedRate / clock.clockRate) && !std::exchange(clock.saidRate, true))
         QV_WARNING(kRtspLog, "%s: the sender reports put the clock of its %s track at %.0f Hz, not at the %d Hz of its sdp",
@@ -829,6 +900,68 @@ bool MediaClock::LeansWith(const TTrack& clock, uint32_t from, uint32_t to, int6
         return false;
     const int64_t moved = *after - *before;
     return (moved > 0) == (off > 0) && std::abs(moved - off) <= std::max(kEarlyNoise, std::abs(off) / 2);
+}
+
+// Against the rate of the reports' line, the least delays of the half seconds from the report `from` to `to` lie on their floor
+// up to the change and move from there along a line by what the report `to` lies off, as a clock whose rate changed moves them:
+// they lie nearer that bend than any level line does, by more than their own scatter about it could give by chance. Of a single
+// report that its sender paired off, they stay level. Of a link that holds what it sends, they are those of its releases, and
+// tell nothing. The result: the media time from the change to `to`.
+std::optional<int64_t> MediaClock::ChangeBetween(const TTrack& clock, uint32_t from, uint32_t to, int64_t off,
+                                                 double lineRate) const
+{
+    if (std::ranges::any_of(m_tracks, &TTrack::held))
+        return std::nullopt;
+    const auto mediaOf = [&](uint32_t rtpTimestamp) {
+        return clock.own.lastMedia -
+               int64_t{static_cast<int32_t>(clock.lastTimestamp - rtpTimestamp)} * kSecond / clock.clockRate;
+    };
+    const int64_t fromMedia = mediaOf(from);
+    const int64_t toMedia = mediaOf(to);
+    const double ratio = clock.clockRate / lineRate;
+    std::vector<TPoint> groups;
+    for (const TRecentGroup& group : clock.recent)
+        if (group.media > fromMedia - kLeanSpan && group.media <= toMedia && group.frames >= kFloorFrames)
+            groups.push_back({.media = group.media, .delay = group.arrival - Scale(group.media - fromMedia, ratio)});
+    if (groups.size() < kFloorGroups || groups.front().media > fromMedia)
+        return std::nullopt;
+    // What the groups' delays scatter by about the bend at `change`, their level taken out; a level line where it is nothing.
+    const auto scatter = [&](std::optional<int64_t> change) {
+        const auto bend = [&](int64_t media) {
+            return change && media > *change
+                       ? static_cast<double>(off) * static_cast<double>(media - *change) / static_cast<double>(toMedia - *change)
+                       : 0.0;
+        };
+        double sum = 0;
+        double squares = 0;
+        for (const TPoint& group : groups)
+        {
+            const double left = static_cast<double>(group.delay) - bend(group.media);
+            sum += left;
+            squares += left * left;
+        }
+        return squares - sum * sum / static_cast<double>(groups.size());
+    };
+    const double level = scatter(std::nullopt);
+    std::optional<int64_t> best;
+    double least = level;
+    for (const TPoint& group : groups)
+        if (group.media >= fromMedia && toMedia - group.media >= kEarlyWindow)
+            if (const double each = scatter(group.media); each < least)
+            {
+                least = each;
+                best = group.media;
+            }
+    const double each = least / static_cast<double>(groups.size() - 2);
+    const auto calm = static_cast<double>(kBendScatter);
+    if (!best || level - least < kChangeChance * each || each > calm * calm)
+        return std::nullopt;
+    // The earliest change that the bend puts within their scatter of its best: a change placed late takes more of a rate than
+    // the clock changed by, which the next report would find the track past.
+    for (const TPoint& group : groups)
+        if (group.media >= fromMedia && group.media < *best && scatter(group.media) <= least + each)
+            return toMedia - group.media;
+    return toMedia - *best;
 }
 
 void MediaClock::NoteRecent(TTrack& clock, int64_t media, int64_t arrival)
@@ -954,6 +1087,39 @@ void MediaClock::EndReportLean(TTrack& clock)
         clock.reportLean.rate = 0;
 }
 
+// How late above the track's own line its frames came, by each half second of their arrivals. The frames of a new source that
+// its arrivals alone place tell nothing of the jitter: their place is a guess until its first report.
+void MediaClock::NoteJitter(TTrack& clock, int64_t arrival)
+{
+    if (!clock.own.set || (clock.restart && clock.stepByArrival))
+        return;
+    const int64_t index = arrival / kEarlyWindow;
+    const int64_t late = std::clamp(clock.own.lastDelay - clock.own.base, int64_t{0}, kJumpLimit);
+    std::vector<TJitterGroup>& jitter = clock.jitter;
+    if (jitter.empty() || jitter.back().index != index)
+    {
+        jitter.push_back({.index = index});
+        if (jitter.size() > kJitterGroups)
+            jitter.erase(jitter.begin());
+    }
+    jitter.back().late += late;
+    ++jitter.back().frames;
+}
+
+// The jitter that the track's arrivals showed over its last seconds: twice how late above its line its frames came on the mean,
+// the width of a jitter that spreads them evenly, which a few frames held long behind others do not widen.
+int64_t MediaClock::JitterOf(const TTrack& clock)
+{
+    int64_t late = 0;
+    int64_t frames = 0;
+    for (const TJitterGroup& group : clock.jitter)
+    {
+        late += group.late;
+        frames += group.frames;
+    }
+    return frames > 0 ? 2 * late / frames : 0;
+}
+
 // The report before one that left the line of a stretch may lie past a change of the clock's rate, within what reports are off:
 // the rate that the stretch gave before it is the one before the change.
 void MediaClock::LeaveRatedLine(TTrack& clock)
@@ -981,15 +1147,18 @@ void MediaClock::RateByOrigins()
         return;
     }
     // Where each track's times stand, what its last report moved given back by the slew as it is, so that a first report of
-    // both that paired the clocks off moves neither against the other. But where the pictures' last report moved nothing, their
-    // times stand on their reports' line, and the sound's report is taken as it stands: a first report is a single point, which
-    // its sender may have paired some milliseconds off, and the sound's reports after it, which lie on its clock's line, give
-    // the rate afresh over a longer span. What the sound's times kept of its first report is no part of that line; else the
-    // rate that an off first report gave would hold itself up, drift the sound by it over every span between its reports, and
-    // read as a jump of its reports at last.
+    // both that paired the clocks off moves neither against the other. But where the pictures' last report moved nothing, or
+    // what it moved is no longer kept since their rate was found (GetWallTime), their times stand on their reports' line, and
+    // the sound's report is taken as it stands: a first report is a single point, which its sender may have paired some
+    // milliseconds off, and the sound's reports after it, which lie on its clock's line, give the rate afresh over a longer
+    // span. What the sound's times kept of its first report is no part of that line; else the rate that an off first report
+    // gave would hold itself up, drift the sound by it over every span between its reports, and read as a jump of its reports
+    // at last. Nor is where the sound stood, once the pictures' rate is found: it stood where their times did, which that rate
+    // moves, and a line to it would carry the sound on at the drift of the rate that was not known.
     const int64_t instant = *pictures.GetWallTime(*pictures.origin);
-    const int64_t soundAt =
-        std::abs(pictures.settle) <= kReportNoise ? sound.report->wallTime : *sound.GetWallTime(sound.report->rtpTimestamp);
+    const bool picturesOnReports =
+        std::abs(pictures.settle) <= kReportNoise || IsOffRate(pictures.RateInUse() / pictures.settleRate);
+    const int64_t soundAt = picturesOnReports ? sound.report->wallTime : *sound.GetWallTime(sound.report->rtpTimestamp);
     const int64_t span = soundAt - instant;
     const int32_t ticks = static_cast<int32_t>(sound.report->rtpTimestamp - *sound.origin);
     if (span < kReportRateSpan || ticks <= 0)
@@ -1002,13 +1171,13 @@ void MediaClock::RateByOrigins()
     if (OnOriginLine(sound, instant, rate))
     {
         sound.originRate = rate;
-        if (std::abs(pictures.settle) <= kReportNoise)
+        if (picturesOnReports)
             sound.settle = 0;
         return;
     }
     // Else the origins carry the sound at the rate held, and its report moves it from there by the slew.
     sound.originRate = OriginRateHeld(sound, rate);
-    if (sound.originRate == rate || std::abs(pictures.settle) > kReportNoise)
+    if (sound.originRate == rate || !picturesOnReports)
         return;
     if (const std::optional<int64_t> placed = WallTimeByOrigins(sound, sound.report->wallTime, sound.report->rtpTimestamp))
     {
@@ -1501,7 +1670,10 @@ bool MediaClock::DrawsApart(const TTrack& track)
 {
     if (track.own.windowWidths.size() < 3)
         return false;
-    std::vector<int64_t> widths = track.own.windowWidths;
+    // Asked at every frame of two tracks: the widths are kept to kLeastMovesKept, and their middle is taken on the stack.
+    std::array<int64_t, kLeastMovesKept> copy{};
+    const std::span widths(copy.data(), std::min(track.own.windowWidths.size(), copy.size()));
+    std::copy_n(track.own.windowWidths.begin(), widths.size(), widths.begin());
     const auto middle = widths.begin() + static_cast<std::ptrdiff_t>(widths.size() / 2);
     std::ranges::nth_element(widths, middle);
     return *middle < track.leastSpacing;
@@ -1656,6 +1828,7 @@ void MediaClock::Observe(Track track, int64_t mediaTime, uint32_t rtpTimestamp, 
     if (clock.originMedia && !m_originsFalse)
         FollowDrift(clock, mediaTime, arrival);
     NoteRecent(clock, mediaTime, arrival);
+    NoteJitter(clock, arrival);
     if (!followsOn)
         clock.reportLean = {};
     FollowReportLean(clock, mediaTime, rtpTimestamp, arrival);
@@ -1812,14 +1985,17 @@ void MediaClock::FollowStep(TTrack& clock, int64_t mediaTime, uint32_t rtpTimest
 
 // A sender that started again is a new source of its track, whose RTP times have an origin of their own: the receiver put them on
 // the track's timeline one spacing after its latest, or after a pause of more than a second as long after it as the first packet
-// came, and nothing but the new source's first sender report says where its frames belong. Until that report, the first frame
-// lies where its arrival puts it, as though it came as little delayed as the track's frames come, and no earlier than one
-// spacing after the track's last frame; the least delayed of the frames of the next kOpening, which wait for their places,
-// corrects that as after a step in a pause (SettleStep). A place within kRestartNoise of one spacing after is no pause that the
-// arrivals can show, and the frame goes on at the spacing. The first report then places the source's frames exactly, wherever
-// between that spacing and the first frame's arrival it puts them (PlacesRestart, TakeReport): that is the new source's mapping
-// of its RTP times to the wall time, and no jump of the reports. With no reports, its arrivals are all there is. The reports of
-// the source left name another SSRC, which the client drops, so none of them is taken on the clock of before.
+// came, and nothing but the new source's first sender report says where its frames belong. A place within kRestartNoise of one
+// spacing after the track's last frame, plus the jitter that the track's arrivals showed (JitterOf), is no pause that the
+// arrivals can show: a first frame that came late by that jitter moves nothing, and the frame goes on at the spacing. Beyond
+// that, until the report, the first frame lies where its arrival puts it, as though it came as little delayed as the track's
+// frames come, and no earlier than one spacing after the track's last frame; the least delayed of the frames of the next
+// kRestartSettle, which are placed as they come once the session has opened, corrects that as after a step in a pause, and
+// moves the source on where all of them came late (SettleStep). The first report then places the
+// source's frames exactly, wherever between that spacing and the first frame's arrival it puts them (PlacesRestart, TakeReport):
+// that is the new source's mapping of its RTP times to the wall time, and no jump of the reports. With no reports, its arrivals
+// are all there is. The reports of the source left name another SSRC, which the client drops, so none of them is taken on the
+// clock of before.
 void MediaClock::FollowNewSource(TTrack& clock, int64_t mediaTime, uint32_t rtpTimestamp, int64_t arrival)
 {
     // A report that waits for this frame and lies on the line of the track's reports is of the source left, which sent it in the
@@ -1835,7 +2011,7 @@ void MediaClock::FollowNewSource(TTrack& clock, int64_t mediaTime, uint32_t rtpT
     const int64_t media = mediaTime + clock.shift.media;
     const int64_t byArrival = std::llround(static_cast<double>(arrival - anchor.Line(anchor.lastMedia)) / anchor.ratio);
     const int64_t beyond = std::max<int64_t>(0, byArrival - clock.regularSpacing);
-    const bool paused = beyond >= kRestartNoise;
+    const bool paused = beyond >= kRestartNoise + JitterOf(clock);
     const int64_t beyondTicks = paused ? beyond * clock.clockRate / kSecond : 0;
     const int64_t placed = beyondTicks * kSecond / clock.clockRate;
     const int64_t step = media - anchor.lastMedia - clock.regularSpacing - placed;
@@ -1856,17 +2032,28 @@ void MediaClock::FollowNewSource(TTrack& clock, int64_t mediaTime, uint32_t rtpT
     ForgetFloor(clock.own);
     clock.own.points.clear();
     clock.own.lateWindows = 0;
+    // The order pairs the two tracks' media times, which that guess moves against each other: its pairs of before and after
+    // would lie on a line tilted by it, read as a rate of the sound. Its band begins again from here, and the band through the
+    // origins' instant, which names no time of the new source, is left.
+    m_order = TOrderBand{};
+    m_orderFromOrigins = TOrderBand{.left = true};
     clock.restart =
         TRestart{.placed = placed, .placedTicks = beyondTicks, .most = beyond, .left = anchor.lastMedia, .arrival = arrival};
-    if (paused)
-    {
-        clock.stepArrival = arrival;
-        if (!m_opened)
-            m_firstArrival = arrival;
-    }
+    clock.stepArrival = arrival;
+    if (paused && !m_opened)
+        m_firstArrival = arrival;
     clock.shift.media -= step;
     clock.shift.ticks -= static_cast<uint32_t>(stepTicks);
     clock.steps.push_back({.before = before, .back = false, .shift = clock.shift});
+}
+
+// A new source's first report that puts its pictures earlier than their arrivals did moves them back by a re-anchoring, which
+// the track takes up from where it stands, over a second or by kSpreadPpm of the time that passes (Spread), and not by a hold
+// of every track, which the slew would give back over a minute or more, with the other track held as much meanwhile. Sound
+// moves back at once: what lies over the sound given already is left out (PlaceBlock), as at any move back of it.
+bool MediaClock::MovesBackAlone(const TTrack& clock, std::optional<int64_t> error) const
+{
+    return &clock == &Get(Track::Video) && error.value_or(0) < 0;
 }
 
 // Where the new source's first report puts its frames, from one spacing after the track's last frame: no earlier than that,
@@ -1883,22 +2070,42 @@ bool MediaClock::PlacesRestart(const TRestart& restart, std::optional<int64_t> e
 // frames come: a frame of the next kOpening that comes less delayed shows that the first came late, and the step is taken from
 // it, as a run's start is taken from its least-delayed frame. The frames observed since the step move with it; they have waited
 // for their places (FollowStep), so that none is placed by the first frame's arrival. A new source moves back no further than one
-// spacing after the track's last frame, and goes there once it lies within kRestartNoise of it (FollowNewSource).
+// spacing after the track's last frame, and goes there once it lies within kRestartNoise of it (FollowNewSource); its frames
+// place it for kRestartSettle, since after the session's opening they are placed as they come, and a few of them lie late until
+// the least delayed of them has come. Where all of those came later than the track's line by kRestartNoise or more, the new
+// source lies too early by as much as the least delayed of them came late, as it does where a pause within the jitter was
+// taken for none: it moves on by that, at the end of that second, and its later frames lie after the pause that the sender
+// made.
 void MediaClock::SettleStep(TTrack& clock, int64_t& media, uint32_t& rtpTimestamp, int64_t arrival)
 {
     if (!clock.stepArrival)
         return;
-    if (arrival - *clock.stepArrival >= kOpening)
-    {
-        clock.stepArrival.reset();
-        return;
-    }
     TAnchor& anchor = clock.own;
     const int64_t early = std::min(anchor.base - anchor.DelayOf(media, arrival), kJumpLimit);
-    int64_t ticks = std::llround(static_cast<double>(early) / anchor.ratio * clock.clockRate / kSecond);
-    if (ticks <= 0)
-        return;
+    const auto toTicks = [&](int64_t time) {
+        return std::llround(static_cast<double>(time) / anchor.ratio * clock.clockRate / kSecond);
+    };
+    int64_t ticks = toTicks(early);
     if (clock.restart)
+    {
+        clock.restart->least = std::min(clock.restart->least, -early);
+        ++clock.restart->frames;
+    }
+    if (arrival - *clock.stepArrival >= (clock.restart ? kRestartSettle : kOpening))
+    {
+        clock.stepArrival.reset();
+        // Every frame of the new source's first second came later than the track's line by kRestartNoise or more: the sender
+        // paused as it restarted, by as much as the least delayed of them came late.
+        if (!clock.restart || clock.restart->least < kRestartNoise || clock.restart->frames < kRestartShown)
+            return;
+        ticks = -toTicks(clock.restart->least);
+        clock.restart->placedTicks -= ticks;
+        clock.restart->placed = clock.restart->placedTicks * kSecond / clock.clockRate;
+        clock.restart->most = std::max(clock.restart->most, clock.restart->placed);
+    }
+    else if (ticks <= 0)
+        return;
+    else if (clock.restart)
     {
         const int64_t left = clock.restart->placed - ticks * kSecond / clock.clockRate;
         ticks = left < kRestartNoise ? clock.restart->placedTicks : ticks;
@@ -1906,6 +2113,7 @@ void MediaClock::SettleStep(TTrack& clock, int64_t& media, uint32_t& rtpTimestam
         clock.restart->placed = clock.restart->placedTicks * kSecond / clock.clockRate;
         if (ticks <= 0)
             return;
+        clock.restart->least = 0;
     }
     const int64_t back = ticks * kSecond / clock.clockRate;
     const TShift was = clock.shift;
@@ -2587,7 +2795,13 @@ int64_t MediaClock::JoinCourse(TTrack& track, Basis basis, int64_t at, bool retu
     const int64_t moved =
         m_shared.Line(ToShared(other, basis, *other.lastPlacedMedia, other.lastPlacedTimestamp)) - other.lastLine;
     const int64_t off = other.lastSpread - moved;
-    if (std::abs(off) <= kSpreadNoise || std::abs(off) > (other.reanchors ? kReanchorMost : kSpreadMost))
+    // A line that maps the other's times at another rate than the one that placed its last frame, as of a rate that a report gave
+    // while this track paused, re-anchors the other at its next frame, which may come after this one: the camera's thread takes
+    // a picture and a block of sound a turn, so the first picture after a pause is placed before the sound that came with it.
+    // That move is joined up to what a re-anchoring spreads.
+    const bool reanchors =
+        other.reanchors || (other.placedRate > 0 && IsOffRate(LineRate(other, basis) / m_shared.ratio / other.placedRate));
+    if (std::abs(off) <= kSpreadNoise || std::abs(off) > (reanchors ? kReanchorMost : kSpreadMost))
         return 0;
     if (other.placedBy == basis && std::abs(moved) <= kSpreadNoise)
     {
@@ -2599,7 +2813,7 @@ int64_t MediaClock::JoinCourse(TTrack& track, Basis basis, int64_t at, bool retu
         track.spread = off;
         track.spreadSince = at;
     }
-    track.reanchors = other.reanchors;
+    track.reanchors = reanchors;
     track.courseWaited = true;
     track.lastSpread = LeftOfSpread(track.spread, at - track.spreadSince);
     return track.lastSpread;
@@ -2862,6 +3076,12 @@ bool MediaClock::CloseWindow(TAnchor& anchor, TTrack& track, bool own)
     // Under bursts a window's least-delayed frame is the last that a release let through, and it waited for that release by up
     // to a frame spacing: the windows lie above the clock's line by up to that much, which is no congestion and no step.
     const bool bunched = std::ranges::all_of(points, &TPoint::bunched);
+    // Through a link that holds what it is sent, a jitter beside the hold lets a window's frames through apart now and then:
+    // while most of the windows came in bunches they are still the releases' sawtooth, whose teeth are no change of the clock's
+    // rate (and whose later windows would else be taken alone for a new rate, leaving the one that the teeth gave).
+    const bool releases =
+        bunched || (own && track.held &&
+                    2 * std::ranges::count(points, true, &TPoint::bunched) > static_cast<std::ptrdiff_t>(points.size()));
     int64_t slack = 0;
     for (const TTrack& each : m_tracks)
         if (own ? &each == &track : each.IsThere())
@@ -2897,7 +3117,7 @@ bool MediaClock::CloseWindow(TAnchor& anchor, TTrack& track, bool own)
         anchor.lateWindows = 0;
     }
 
-    changed = own && !bunched && (KeepSinceRateChange(points, slopeBefore) || changed);
+    changed = own && !releases && (KeepSinceRateChange(points, slopeBefore) || changed);
     const int64_t span = points.back().media - points.front().media;
     if (points.size() < 3 || span < kRateSpan)
         return false;
@@ -3221,13 +3441,16 @@ auto MediaClock::LeanSince(const std::vector<TPoint>& groups, int64_t& changed) 
             break;
         // The floor before: the line of those groups, as low as the lowest of them, at the rate that the track ran at then.
         const TLine fit = FitLine(first, since);
-        std::vector<int64_t> above;
-        for (auto group = first; group != since; ++group)
-            above.push_back(static_cast<int64_t>(fit.OffBy(*group)));
+        // At most 2 kLeanBefore groups before the change, on the stack: each change that the groups allow is tried.
+        std::array<int64_t, 2 * kLeanBefore> offs{};
+        const std::span above(offs.data(), static_cast<size_t>(since - first));
+        std::ranges::transform(first, since, above.begin(),
+                               [&](const TPoint& group) { return static_cast<int64_t>(fit.OffBy(group)); });
         const int64_t lowest = *std::ranges::min_element(above);
         for (int64_t& each : above)
             each -= lowest;
-        std::vector<int64_t> sorted = above;
+        std::array<int64_t, 2 * kLeanBefore> order = offs;
+        const std::span sorted(order.data(), above.size());
         const auto middle = sorted.begin() + static_cast<std::ptrdiff_t>(sorted.size() / 2);
         std::ranges::nth_element(sorted, middle);
         // Under jitter the least of half a second's frames scatters by more than a lean of some seconds shows, and a floor of a
@@ -3338,7 +3561,10 @@ int64_t MediaClock::ScatterSeen(const TAnchor& anchor)
 {
     if (anchor.leastMoves.size() < 3)
         return 0;
-    std::vector<int64_t> moves = anchor.leastMoves;
+    // Asked at every frame of two tracks: the moves are kept to kLeastMovesKept, and their middles are taken on the stack.
+    std::array<int64_t, kLeastMovesKept> copy{};
+    const std::span moves(copy.data(), std::min(anchor.leastMoves.size(), copy.size()));
+    std::copy_n(anchor.leastMoves.begin(), moves.size(), moves.begin());
     const auto middle = moves.begin() + static_cast<std::ptrdiff_t>(moves.size() / 2);
     std::ranges::nth_element(moves, middle);
     const int64_t typical = *middle;

@@ -64,25 +64,34 @@
 // place by its RTP time.
 // A sender that starts again (StartAgain) is a new source of its track, a new mapping of its RTP times to the wall time, which
 // its receiver put on the track's timeline by a guess: one spacing after the track's latest frame, since its arrivals alone
-// cannot tell a short pause from a burst (RtpReceiver). Its first frame then lies where its arrival puts it, as a step's after a
-// pause does, no earlier than one spacing after the track's last frame, and the least delayed of the next kOpening places it
-// (FollowNewSource, SettleStep); within kRestartNoise of that spacing, nothing shows a pause, and it goes on at the spacing. The
+// cannot tell a short pause from a burst (RtpReceiver). A first frame that lies within kRestartNoise of that spacing, plus the
+// jitter that the track's own arrivals showed over its last seconds (JitterOf: twice how late above its line they came on the
+// mean), shows no pause: the new source goes on at the spacing from that frame, however late the frame came. Beyond that, its
+// first frame lies where its arrival puts it, as a step's after a pause does, no earlier than one spacing after the track's last
+// frame, and the least delayed of its frames of the next second moves it back to where that frame puts it (FollowNewSource,
+// SettleStep): after the session's opening those frames are placed as they come, so the first few of them lie late until then.
+// Either way, where every frame of that second came later than the track's line by kRestartNoise or more, the sender paused
+// within the jitter, by as much as the least delayed of them came late, and the new source moves on by that. The
 // new source's first report, at once or seconds later, places it exactly, wherever between that spacing and its first frame's
 // arrival (and a second beyond, for a least delay that the slew left late) it puts it: its frames go there at once, or spread as
-// a report a little off the course is, and the reports measure its rate afresh. A first report that comes before any of the new
+// a report a little off the course is; pictures that it puts earlier than they lie, as a busy server that read them late leaves
+// them, are re-anchored from where they stand, alone, and not held with the other track (MovesBackAlone); and the reports
+// measure its rate afresh. A first report that comes before any of the new
 // source's frames was placed, as one that the sender sent before its first packet (which its receiver kept until then), is taken
 // as the first of them is placed, once the old source's frames that still wait have their places on the line of before: that
 // frame begins a course of its own where the report puts it, no less than a spacing after the track's last frame. So a pause
 // that the sender made as it restarted is kept, in step with the other track, and nothing is said by the clock: the client says
 // the restart. What was known of the source left says nothing of the new one: the origins name RTP times of the sources that
 // they came with, and neither date the new source's reports nor give its rate; the track's own anchor measures its rate from the
-// new source's first frame on, since that frame's place is a guess that the delays of before would read as a rate; and until
+// new source's first frame on, since that frame's place is a guess that the delays of before would read as a rate; the order of
+// the tracks on one connection, which pairs their media times, begins its band again, since that guess moves them against each
+// other, and its pairs of before and after would lie on a line tilted by it, a false rate of the sound; and until
 // its first report the new source's frames, which lie where their arrival put them and on no wall time of the reports, give the
 // shared anchor no delay to follow, which holds its line meanwhile (for kRestartUnreported at most: a new source that never
 // reports is followed by its arrivals then). So once each track has a report of its new source, both lie where their reports
 // put them, whatever the order in which their packets and reports came. With no reports the arrivals are all there is; a pause
-// that they show is kept, and one within their jitter is closed. A sender that keeps its SSRC and its count and moves its RTP
-// times stepped its clock.
+// that the least delayed frame of the new source's first second shows is kept, and one within kRestartNoise is closed. A sender
+// that keeps its SSRC and its count and moves its RTP times stepped its clock.
 //
 // While every track has had a sender report, the tracks share one anchor, on the source's wall clock that the reports give
 // (RFC 3550 6.4.1), so that they are in step as the source took them, whatever the delays of each. Before that, where the source
@@ -99,7 +108,8 @@
 // frames are taken at the same instants. Nothing orders the tracks over UDP: there each track keeps its own least delay, within
 // one frame spacing of its own. A track's reports that jump, or that put its clock at another rate than its SDP, are said once; a
 // jump is taken up, so that the track's times keep their course. Their rate is taken from three reports on one line, never from
-// a single report that a sender paired off, and a report that moves the track's times by less than a jump moves them by the
+// a single report that a sender paired off (where the first two came less than a second apart, the one between is judged on
+// the line from the first to the third), and a report that moves the track's times by less than a jump moves them by the
 // slew. A report off the line by more than a jump, but by no more than a rate can make, waits for the next (TakeJump): one that
 // goes on from it, as exactly as reports do, shows a jump, said then; one that leaves the line again the same way, by more than
 // that (by less than a jump too, as a new rate makes over a shorter time where a sender's reports come at uneven times), shows a
@@ -107,14 +117,23 @@
 // A report that leaves the line by less than a jump begins the line of a new rate, from the report before it, and the reports
 // that then go on from the two measure the new rate from the one that left: the one before was of the rate before. The rate
 // that the reports gave before is the stretch's without its last report, which may lie past the change by less than reports are
-// off.
+// off. A report that lies off the stretch's line by more than reports are, though by less than the slew lets it, may lie past a
+// change too, and the stretch's figure would blend the rates before and after it: the figure waits for the next report, and
+// is said where that one goes on from the line or lies off it again as a sender whose reports are that far off makes it.
 // A single report off the line does not tell a clock whose rate changed from a report that its sender paired off, but the
 // arrivals do: where the track's least delays, over the two seconds before the report against the two seconds before the one
 // before it, moved the same way by about as much as it lies off (within 4 ms, or half of that), the report that leaves the line,
-// by less than a jump or by as much as a rate makes, is taken as it stands (LeansWith). The track goes onto it at once, at the
-// rate since the report before, which the change lies in; the next report, which leaves that line the same way or goes on from
-// it, gives the new rate exactly. So the track lacks what the new rate makes until the first report after the change, and not
-// until the second. Through a link that holds what it is sent, the least delays are those of its releases, and tell nothing.
+// by less than a jump or by as much as a rate makes, is taken as it stands (LeansWith). So it is where the least delays of the
+// half seconds between the two reports, against the reports' line, lie nearer a bend than any level line, by more than nine
+// times what each scatters about it, and scatter by no more than they do under 20 ms of jitter: level up to a change, then along
+// a line to what the report lies off (ChangeBetween). A report that lies off by less than the slew lets it is not so taken: a
+// bend of a few milliseconds is what the least delays under such a jitter draw by chance now and then. The track goes onto it
+// at once, at the rate since the report before, which the change lies in, or, where the bend shows the change, at the
+// rate from the reports' line there to the report (the earliest change that the bend puts within its scatter of the likeliest,
+// so that the track takes no more of the new rate than the clock changed by); the next report, which leaves that line the same
+// way or goes on from it, gives the new rate exactly. So the track lacks what the new rate makes until the first report after
+// the change, and not until the second, and under a jitter that leaves the half seconds near their floor, as 20 ms does, not
+// even that much. Through a link that holds what it is sent, the least delays are those of its releases, and tell nothing.
 // Between two reports, which may come ten seconds apart, the track is carried on its reports' line, which such a clock has left
 // at once: 0.5 % over ten seconds is 50 ms. On a calm link the least delays of its half seconds, measured at one rate over the
 // run whatever the reports moved, show it within a second or two, as they do on a track's own anchor: those since the change
@@ -141,10 +160,13 @@
 // the pictures' rate in use places them: where their own least delays show that rate off, as those of a picture clock 0.5 %
 // fast whose reports have not measured it yet do, the line is the pictures' as much as the sound's, and the rate in use, the
 // likeliest and the bound are taken with what the pictures' times drift by against their arrivals, so that the sound stays
-// where the pictures' times stand. A report that comes back to its track's course after one that was held as a point off it
-// shows that one's error, and is no jump: a jump is said only where a report leaves both the track's course and the line of
-// its last report by more than two reports of one track disagree by (JumpOf). Not through a link that holds what it is sent
-// and lets it through at once, as bunches of frames that come together over more media time than a busy
+// where the pictures' times stand. Where the pictures' last report lay off their course, that line runs to where the sound's
+// times stand beside them, not to its report; once the pictures' rate is found, which moves their times by what the rate that
+// was not known drifted them by, it runs to the report again, so that the sound moves with them. A report that comes back to
+// its track's course after one that was held as a point off it shows that one's error, and is no jump: a jump is said only
+// where a report leaves both the track's course and the line of its last report by more than two reports of one track
+// disagree by (JumpOf). Not through a link that holds what it is sent and lets it through at once, as bunches of frames that
+// come together over more media time than a busy
 // server gathers show, or a track's frames that come only in bunches of a few, one after the other, for a second, as a link
 // that holds them for a tenth of a second brings them (where a jitter that holds back the frames behind a late one, as over
 // TCP, brings as many of them alone or in twos): such a sender's first reports may pair its clocks some 20 ms off, which
@@ -234,7 +256,11 @@
 // Under such bursts a window's least-delayed frame waited for its release by up to a frame spacing, and a clock at another rate
 // makes the windows' least delays a sawtooth above its line: only the windows at its teeth lie on the line, and two teeth give
 // the rate (LowerLine), which is then followed where the anchor stands; windows within a spacing above the others are no
-// congestion. A busy server reads each release late by whatever it is late then, alone or for a spell of some releases, and
+// congestion. A jitter beside the hold lets a window's frames through apart now and then, and the teeth are then no longer read
+// from those windows; but through a link that holds what it is sent, while most of a track's windows came in bunches, they are
+// still of its releases, and their teeth are no change of the clock's rate: the rate that the teeth gave is kept, and not left
+// for a line that the windows since a tooth draw by themselves (KeepSinceRateChange).
+// A busy server reads each release late by whatever it is late then, alone or for a spell of some releases, and
 // lifts every frame of that release off its line by as much, the sound's as the pictures': release by release (the frames of
 // either track that came together; a release of some hundred kilobytes is read in pieces, which such a server comes to some
 // milliseconds apart, and a gap shorter than a quarter of the most media time of a track that one of the last four releases
@@ -336,7 +362,10 @@
 // that this track's first frame made, it takes the same offset and takes it up with them, so that it lies where the other's
 // frames of the same instants lie from its first frame on (JoinCourse). So does a track that comes back after a pause of its
 // own of more than a second, which gives it no course: a rate that its reports gave during the pause moves the line of both
-// tracks, and the other, which did not pause, takes that move up over a second or more.
+// tracks, and the other, which did not pause, takes that move up over a second or more. The other may not have been placed
+// since the line moved, as where a picture comes back before the sound of its burst (the camera's thread takes a picture and
+// a block of sound a turn): a line at another rate than the one that placed the other's last frame is then a re-anchoring
+// that the other is about to spread, and the track joins it up to what a re-anchoring spreads, not only what a settling does.
 //
 // The frames that came before such a step, and were observed but not placed yet, as those of the burst that brought it, are
 // placed as the clock stood before it: by the anchor that their own clock was on, and not by the new run, which would place them
@@ -728,6 +757,14 @@ private:
         int frames = 0;
     };
 
+    // How late above the track's own line the frames of a half second of its arrivals came, all together.
+    struct TJitterGroup
+    {
+        int64_t index = 0; // of the half second
+        int64_t late = 0;
+        int64_t frames = 0;
+    };
+
     // Of a new source placed by its first frame's arrival: how far beyond one spacing after the track's last frame it lies, in
     // media time and in RTP ticks, and how far that arrival put it at most. Its first report may place it anywhere between.
     // `left`: the media time of the track's last frame of the source left, after which the new source's frames lie.
@@ -737,7 +774,9 @@ private:
         int64_t placedTicks = 0;
         int64_t most = 0;
         int64_t left = 0;
-        int64_t arrival = 0; // of the new source's first frame
+        int64_t arrival = 0;       // of the new source's first frame
+        int64_t least = INT64_MAX; // how late above the track's line its frames came at least, since it was last moved
+        int64_t frames = 0;        // of those that placed it (SettleStep)
     };
 
     struct TOpeningFrame
@@ -779,6 +818,8 @@ private:
         std::optional<TReport> stretchLeft;
         // How far the last report lay off the line of the stretch before it, where it began a stretch again for that.
         int64_t stretchOff = 0;
+        // The stretch, by its first report's wall time, whose figure waited for the report after one that lay off its line.
+        std::optional<int64_t> rateSayWaited;
         std::optional<int64_t> lastPlaced;
         std::optional<int64_t> lastPlacedMedia;  // of the frame placed last
         uint32_t lastPlacedTimestamp = 0;        // the same, its RTP time
@@ -845,6 +886,9 @@ private:
         // The least-delayed frame of each half second of its media time, of the last seconds, the oldest first: what its
         // arrivals did between two of its reports (LeansWith).
         std::vector<TRecentGroup> recent;
+        // Of each half second of its arrivals, of the last seconds, the oldest first: how far its frames came above the track's
+        // own line, by which the jitter that its arrivals show is known (NoteJitter).
+        std::vector<TJitterGroup> jitter;
         TReportLean reportLean;
     };
 
@@ -871,6 +915,7 @@ private:
     bool TakeRateOfEarlyFrame(TTrack& clock, int64_t media, int64_t arrival);
     void FollowNewSource(TTrack& clock, int64_t mediaTime, uint32_t rtpTimestamp, int64_t arrival);
     static bool PlacesRestart(const TRestart& restart, std::optional<int64_t> error);
+    bool MovesBackAlone(const TTrack& clock, std::optional<int64_t> error) const;
     void WatchOpening(TTrack& track, int64_t media, int64_t arrival);
     bool ShowsStep(const TTrack& clock, int64_t media, int64_t arrival) const;
     void SettleStep(TTrack& clock, int64_t& media, uint32_t& rtpTimestamp, int64_t arrival);
@@ -902,7 +947,12 @@ private:
     // Whether the track's least delays, from the frames of the report `from` to those of `to`, moved by about `off`, the way
     // that a report which lies that far off the line of those before it says that its clock moved.
     bool LeansWith(const TTrack& clock, uint32_t from, uint32_t to, int64_t off) const;
+    // The media time from a change of the track's clock's rate between the reports `from` and `to` to `to`, the second off the
+    // line of those before, at `lineRate`, by `off`, where the least delays of its half seconds show the bend.
+    std::optional<int64_t> ChangeBetween(const TTrack& clock, uint32_t from, uint32_t to, int64_t off, double lineRate) const;
     static void NoteRecent(TTrack& clock, int64_t media, int64_t arrival);
+    static void NoteJitter(TTrack& clock, int64_t arrival);
+    static int64_t JitterOf(const TTrack& clock);
     // Moves the track off its reports' line onto the line of its least delays since a change of its clock's rate, once they show
     // one, until its next reports measure it.
     void FollowReportLean(TTrack& clock, int64_t media, uint32_t rtpTimestamp, int64_t arrival) const;

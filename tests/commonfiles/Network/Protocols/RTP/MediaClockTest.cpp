@@ -117,6 +117,10 @@ struct Pattern
     // A track's reports come only while it sends or within a second after, as RTCP sends a sender report only of a sender that
     // has sent since its last reports.
     bool reportsWhileSending = false;
+    // The frames that have come are taken a picture and a block of sound a turn, as the server's camera thread takes them, and
+    // not in the order that they came in: the first picture after a pause of the pictures is placed before the sound that came
+    // with it.
+    bool turns = false;
 };
 
 // A clock that runs at `before` times the rate that it says, and from some instant on at `after` times it.
@@ -215,6 +219,21 @@ int64_t ReportPhase(const Pattern& pattern, int64_t since)
     for (size_t each = 0; last + pattern.reportSpacings[each % pattern.reportSpacings.size()] <= since; ++each)
         last += pattern.reportSpacings[each % pattern.reportSpacings.size()];
     return since - last;
+}
+
+// The order in which the frames from `first` to `end` are placed: as they came, or, by turns, a picture and a block of sound,
+// each track's in the order that they came.
+std::vector<size_t> PlacingOrder(const std::vector<Frame>& frames, size_t first, size_t end, bool turns)
+{
+    std::vector<size_t> order;
+    std::array<std::vector<size_t>, 2> tracks;
+    for (size_t index = first; index < end; ++index)
+        (turns ? tracks[frames[index].track == Track::Audio] : order).push_back(index);
+    for (size_t turn = 0; turn < std::max(tracks[0].size(), tracks[1].size()); ++turn)
+        for (const std::vector<size_t>& track : tracks)
+            if (turn < track.size())
+                order.push_back(track[turn]);
+    return order;
 }
 
 Played Play(const Pattern& pattern)
@@ -321,20 +340,20 @@ Played Play(const Pattern& pattern)
         first = end;
         if (clock.IsOpening(arrival) && end < frames.size())
             continue;
-        for (; unplaced < end; ++unplaced)
+        for (const size_t index : PlacingOrder(frames, unplaced, end, pattern.turns))
         {
-            const Frame& frame = frames[unplaced];
+            const Frame& frame = frames[index];
             const bool video = frame.track == Track::Video;
             int64_t placed = 0;
             int64_t start = 0; // of what is given of a block of sound, as the server cuts it
             if (video)
             {
-                placed = clock.Place(frame.track, media[unplaced], frame.timestamp).value();
+                placed = clock.Place(frame.track, media[index], frame.timestamp).value();
             }
             else
             {
                 const MediaClock::TBlock block =
-                    clock.PlaceBlock(frame.track, media[unplaced], frame.timestamp, pattern.block).value();
+                    clock.PlaceBlock(frame.track, media[index], frame.timestamp, pattern.block).value();
                 const int64_t cut = std::min(block.over / kSample * kSample, pattern.block);
                 if (cut > 0)
                     played.leftOut[frame.taken] = cut;
@@ -370,6 +389,7 @@ Played Play(const Pattern& pattern)
                 played.audio[frame.taken] = placed - kArrivalStart - frame.taken - frame.lasts;
             }
         }
+        unplaced = end;
     }
     return played;
 }
@@ -1892,19 +1912,24 @@ TEST(MediaClock, KeepsAPictureClockAtAnotherRateInStepFromTheFirstFrame)
 // reaches it only a second or more later. Pictures stamped 0.5 % off by a clock of their own and sent at the server's rate,
 // through a link that holds them 200 ms, only in the first second of every 3, beside a true sound that never pauses, with true
 // origins and reports held by the link, whatever the reports' spacing and the instant of the first ones; and the same of a
-// sound that pauses beside pictures that do not. Once the order of the frames or the reports gave the rate (by 8 s), the sound
+// sound that pauses beside pictures that do not; the frames placed as they came, or by turns, as the server's camera thread
+// takes them, where the first picture after a pause is placed before the sound that came with it, while that sound has not
+// taken up the move yet, which may by then be past what a settling spreads. Once the order of the frames or the reports gave
+// the rate (by 8 s), the sound
 // is within 10 ms of its pictures at each of their instants; pictures that do not pause keep their spacing, a sound that does
 // not pause does not pause, no sound lies over itself, and only the rate is said, once.
 TEST(MediaClock, KeepsATrackThatComesBackFromAPauseOnTheCourseOfTheOtherWhileAMoveIsTakenUp)
 {
     constexpr int64_t kFound = 8 * kSecond;
     constexpr int64_t kAfterFound = 10 * kMs;
+    // Whether a track's reports come only while it sends, and whether the frames are placed by turns.
+    constexpr std::array<std::pair<bool, bool>, 4> kSendingAndTurns{{{false, false}, {true, false}, {false, true}, {true, true}}};
     const auto picturesEvery3 = [](Track track, int64_t taken) {
         return track == Track::Audio || taken % (3 * kSecond) < kSecond;
     };
     for (const double speed : {0.995, 1.005})
         for (const bool picturesPause : {true, false})
-            for (const bool whileSending : {false, true})
+            for (const auto& [whileSending, turns] : kSendingAndTurns)
                 for (const int64_t spacing : {4 * kSecond, 5 * kSecond, 5500 * kMs, 7 * kSecond})
                     for (const int64_t firstReport : {kSecond, 2 * kSecond, 3 * kSecond})
                     {
@@ -1912,7 +1937,7 @@ TEST(MediaClock, KeepsATrackThatComesBackFromAPauseOnTheCourseOfTheOtherWhileAMo
                             .name = std::string(picturesPause ? "pictures" : "sound") + " 1 s in 3, pictures " +
                                     (speed > 1 ? "0.5 % fast" : "0.5 % slow") + ", reports every " +
                                     std::to_string(spacing / kMs) + " ms from " + std::to_string(firstReport / kMs) + " ms" +
-                                    (whileSending ? ", only while the track sends" : ""),
+                                    (whileSending ? ", only while the track sends" : "") + (turns ? ", by turns" : ""),
                             .length = 60 * kSecond,
                             .delay = [](Track, int64_t sent) { return Burst(sent); },
                             .reports = true,
@@ -1923,7 +1948,8 @@ TEST(MediaClock, KeepsATrackThatComesBackFromAPauseOnTheCourseOfTheOtherWhileAMo
                             .firstReport = firstReport,
                             .reportSpacings = {spacing},
                             .picturesAtServerRate = true,
-                            .reportsWhileSending = whileSending};
+                            .reportsWhileSending = whileSending,
+                            .turns = turns};
                         SCOPED_TRACE(pattern.name);
                         const test::LogCapture log(LogLevel::Warning);
                         const Played played = Play(pattern);
@@ -2739,6 +2765,9 @@ struct Restart
     bool reportInPause = false; // each track that restarts sends a report of the old source in the middle of its pause
     // Each track that restarts sends the new source's first report before its first packet, as of the middle of its pause.
     bool reportBeforeFirst = false;
+    // What was sent from the restart on, for `lateFor`, is read `late` later than it came, as a busy server reads it.
+    int64_t late = 0;
+    int64_t lateFor = 0;
 };
 
 struct RestartPattern
@@ -2971,7 +3000,11 @@ RestartPlay PlayRestarts(const RestartPattern& pattern)
     {
         Sent& each = sent[at];
         const auto index = static_cast<size_t>(each.track);
-        const int64_t sentAt = kArrivalStart + each.taken + kBaseDelay + (each.taken / kMs * 7919) % (pattern.jitter / kMs) * kMs;
+        int64_t sentAt = kArrivalStart + each.taken + kBaseDelay + (each.taken / kMs * 7919) % (pattern.jitter / kMs) * kMs;
+        // Read late, in the order sent, and what came meanwhile as soon as the reading catches up.
+        for (const Restart& restart : pattern.restarts)
+            if (each.taken >= restart.at && each.taken < restart.at + restart.lateFor + restart.late + pattern.jitter)
+                sentAt = std::max(lastArrival, sentAt + (each.taken < restart.at + restart.lateFor ? restart.late : 0));
         const int64_t arrival = pattern.shuffled ? arrivals[at]
                                 : each.overtaken ? lastArrival + kMs
                                 : pattern.burst  ? std::max(lastArrival, (sentAt / pattern.burst + 1) * pattern.burst)
@@ -3182,7 +3215,7 @@ TEST(MediaClock, KeepsThePauseOfASenderThatStartsAgain)
     const auto at = [](int64_t when, int64_t pause, bool video = true, bool audio = true) {
         return Restart{.at = when, .video = video, .audio = audio, .pause = pause};
     };
-    const std::vector<Row> rows{
+    std::vector<Row> rows{
         {{.name = "both, 100 ms", .restarts = {at(20 * kSecond, 100 * kMs)}}},
         {{.name = "both, 300 ms", .restarts = {at(20 * kSecond, 300 * kMs)}}},
         {{.name = "both, 700 ms", .restarts = {at(20 * kSecond, 700 * kMs)}}},
@@ -3237,6 +3270,14 @@ TEST(MediaClock, KeepsThePauseOfASenderThatStartsAgain)
           .reports = false,
           .overUdp = true}},
         {{.name = "jitter of 60 ms, both, 100 ms", .restarts = {at(20 * kSecond, 100 * kMs)}, .jitter = 60 * kMs}},
+        {{.name = "jitter of 60 ms, both, 40 ms, no reports",
+          .restarts = {at(20 * kSecond, 40 * kMs)},
+          .reports = false,
+          .jitter = 60 * kMs}},
+        {{.name = "jitter of 60 ms, the sound, 20 ms, no reports",
+          .restarts = {at(20 * kSecond, 20 * kMs, false)},
+          .reports = false,
+          .jitter = 60 * kMs}},
         {{.name = "jitter of 60 ms, both, 300 ms, no reports",
           .restarts = {at(20 * kSecond, 300 * kMs)},
           .reports = false,
@@ -3254,6 +3295,15 @@ TEST(MediaClock, KeepsThePauseOfASenderThatStartsAgain)
           .numbersGoOn = true},
          true},
     };
+    // A busy server reads the new pictures' first frames late: its first few, or all of its first second and more, so that
+    // nothing but the first report, at 22 s, shows where they belong.
+    for (const int64_t late : {15 * kMs, 25 * kMs, 40 * kMs})
+        for (const int64_t lateFor : {200 * kMs, 1500 * kMs})
+            for (const int64_t when : {17'100 * kMs, 20 * kSecond, 21'900 * kMs})
+                rows.push_back(
+                    {{.name = "the pictures, 300 ms, read " + std::to_string(late / kMs) + " ms late for " +
+                              std::to_string(lateFor / kMs) + " ms, at " + std::to_string(when / kMs) + " ms",
+                      .restarts = {{.at = when, .audio = false, .pause = 300 * kMs, .late = late, .lateFor = lateFor}}}});
     for (const Row& row : rows)
     {
         const RestartPattern& pattern = row.pattern;
@@ -3274,9 +3324,16 @@ TEST(MediaClock, KeepsThePauseOfASenderThatStartsAgain)
         // or over UDP, where a packet of the source left may still move the new one, from a second later.
         const bool reportedFirst = pattern.reports && pattern.restarts.back().reportBeforeFirst;
         const int64_t settled = pattern.restarts.back().at + (!reportedFirst ? 10 * kSecond : pattern.overUdp ? 2500 * kMs : 0);
-        for (const auto& [name, late, taken] : {std::tuple("pictures", &played.picturesLate, &played.picturesTaken),
-                                                std::tuple("sound", &played.soundLate, &played.soundTaken)})
+        // Pictures read late lie late until their first report, which moves them alone, by 20 ms a second at most: the other
+        // track stays where it was throughout.
+        const bool readLate = pattern.restarts.front().late > 0;
+        constexpr int64_t kFirstReport = 22 * kSecond;
+        for (const auto& [name, late, taken, restarted] :
+             {std::tuple("pictures", &played.picturesLate, &played.picturesTaken, true),
+              std::tuple("sound", &played.soundLate, &played.soundTaken, false)})
         {
+            const int64_t from = !readLate ? first : restarted ? kFirstReport + 2500 * kMs : first;
+            const int64_t exact = !readLate ? settled : from;
             std::vector<int64_t> before;
             for (size_t each = 0; each < late->size(); ++each)
                 if ((*taken)[each] >= 5 * kSecond && (*taken)[each] < first)
@@ -3291,18 +3348,15 @@ TEST(MediaClock, KeepsThePauseOfASenderThatStartsAgain)
             bool overtook = pattern.overUdp;
             for (size_t each = 0; each < late->size(); ++each)
             {
-                if ((*taken)[each] < first || std::exchange(overtook, false))
+                if ((*taken)[each] < from || std::exchange(overtook, false))
                     continue;
                 const int64_t off = (*late)[each] - was;
                 worst = std::abs(off) > std::abs(worst) ? off : worst;
-                if ((*taken)[each] >= settled)
+                if ((*taken)[each] >= exact)
                     worstSettled = std::abs(off) > std::abs(worstSettled) ? off : worstSettled;
             }
             EXPECT_LE(std::abs(worst), kInStep) << name << " " << worst / kMs << " ms off";
-            if (pattern.reports)
-            {
-                EXPECT_LE(std::abs(worstSettled), kAfterReports) << name << " " << worstSettled / kMs << " ms off at the end";
-            }
+            EXPECT_LE(std::abs(worstSettled), kAfterReports) << name << " " << worstSettled / kMs << " ms off at the end";
         }
         EXPECT_EQ(played.soundLeftOut, 0);
         EXPECT_EQ(log.Count("jump by"), 0u) << log.Text();
@@ -3321,6 +3375,7 @@ TEST(MediaClock, KeepsThePauseOfASenderThatStartsAgain)
 TEST(MediaClock, PutsASenderThatStartsAgainOverUdpWhereItsReportsPutIt)
 {
     constexpr int64_t kAfterReports = 3 * kMs;
+    constexpr int64_t kFromRestart = 20 * kMs;
     constexpr int64_t kSettled = 7 * kSecond; // after the restart: each track's first report of the new source has come
     struct Tracks
     {
@@ -3366,11 +3421,24 @@ TEST(MediaClock, PutsASenderThatStartsAgainOverUdpWhereItsReportsPutIt)
             std::ranges::sort(before);
             const int64_t was = before[before.size() / 2];
             int64_t worst = 0;
+            int64_t worstFromRestart = 0;
+            // With no pause, nothing moves from the restart on, however late the new source's first frames came. Before its
+            // report, the least delayed of its first second's frames places it: a pause beyond the jitter once that second is
+            // over, and one within the jitter, which its first frames show as no pause, once all of that second has come.
+            const int64_t exact = restart.pause == 0 ? restart.at : restart.at + kSettled;
+            const int64_t shown =
+                restart.pause > kFromRestart + pattern.jitter ? restart.at + kSecond : restart.at + kSecond + pattern.jitter;
             for (size_t each = 0; each < late->size(); ++each)
-                if (const int64_t off = (*late)[each] - was;
-                    (*taken)[each] >= restart.at + kSettled && std::abs(off) > std::abs(worst))
+            {
+                const int64_t off = (*late)[each] - was;
+                if ((*taken)[each] >= exact && std::abs(off) > std::abs(worst))
                     worst = off;
+                if ((*taken)[each] >= shown && std::abs(off) > std::abs(worstFromRestart))
+                    worstFromRestart = off;
+            }
             EXPECT_LE(std::abs(worst), kAfterReports) << name << " " << static_cast<double>(worst) / kMs << " ms off";
+            EXPECT_LE(std::abs(worstFromRestart), kFromRestart)
+                << name << " " << static_cast<double>(worstFromRestart) / kMs << " ms off before the report";
         }
         EXPECT_EQ(log.Count("jump by"), 0u) << log.Text();
         EXPECT_EQ(log.Count("runs at"), 0u) << log.Text();
@@ -4158,47 +4226,53 @@ TEST(MediaClock, FollowsAClockThatChangesItsRateMidRun)
                 }
 }
 
-// A single report in the middle of a run that its sender paired off, by less than a jump or by more, on true clocks under 60 ms
-// of jitter, and alone or while the link's queue grows by as much as it lies off: the arrivals since the report before do not
-// lean with it as a clock whose rate changed makes them, and it moves nothing, nor is any rate said.
+// A single report in the middle of a run that its sender paired off, by less than the slew lets a report lie off, by less than
+// a jump or by more, on true clocks on a calm link or under 20 or 60 ms of jitter, and alone or while the link's queue grows by a
+// tenth of what it lies off: the arrivals since the report before neither lean with it nor bend as a clock whose rate changed
+// makes them, and it moves nothing, nor is any rate said.
 TEST(MediaClock, TakesNoRateFromASingleReportPairedOffInTheMiddleOfARun)
 {
     constexpr int kOffReport = 5; // the track's sixth report, some 30 s in
-    for (const Track track : {Track::Video, Track::Audio})
-        for (const int64_t off : {8 * kMs, -8 * kMs, 20 * kMs, -20 * kMs, 35 * kMs, -35 * kMs})
-            for (const bool queue : {false, true})
-            {
-                const int64_t offAt = 2 * kSecond + (track == Track::Audio ? kSecond / 2 : 0) + kOffReport * 6 * kSecond;
-                // A queue that grows evenly over the 6 s before the report by a tenth of what the report lies off, then
-                // empties: less than the report says, and so no lean with it.
-                const auto delay = [queue, off, offAt](Track each, int64_t sent) {
-                    const int64_t into = sent - (offAt - 6 * kSecond);
-                    const int64_t grows =
-                        queue && into >= 0 && into < 6 * kSecond ? std::abs(off) / 10 * into / (6 * kSecond) : 0;
-                    return DrawnJitter(each, sent) + grows;
-                };
-                const Pattern pattern{
-                    .name = std::string(track == Track::Video ? "the pictures'" : "the sound's") + " report " +
-                            std::to_string(off / kMs) + " ms off" + (queue ? ", a queue that grows before it" : ""),
-                    .length = 90 * kSecond,
-                    .delay = delay,
-                    .reports = true,
-                    .reportOff = [track, off](Track each, int index) { return each == track && index == kOffReport ? off : 0; }};
-                SCOPED_TRACE(pattern.name);
-                const test::LogCapture log(LogLevel::Warning);
-                const Played played = Play(pattern);
-                for (int64_t from = 3 * kSecond; from < pattern.length; from += kSecond)
+    for (const int64_t jitter : {int64_t{0}, 20 * kMs, 60 * kMs})
+        for (const Track track : {Track::Video, Track::Audio})
+            for (const int64_t off : {4 * kMs, -4 * kMs, 8 * kMs, -8 * kMs, 20 * kMs, -20 * kMs, 35 * kMs, -35 * kMs})
+                for (const bool queue : {false, true})
                 {
-                    const std::optional<int64_t> offset = OffsetAt(played, from);
-                    ASSERT_TRUE(offset) << from / kSecond << " s";
-                    if (std::abs(*offset) > kInStep)
+                    const int64_t offAt = 2 * kSecond + (track == Track::Audio ? kSecond / 2 : 0) + kOffReport * 6 * kSecond;
+                    // A queue that grows evenly over the 6 s before the report by a tenth of what the report lies off, then
+                    // empties: less than the report says, and so no lean with it.
+                    const auto delay = [queue, off, offAt, jitter](Track each, int64_t sent) {
+                        const int64_t into = sent - (offAt - 6 * kSecond);
+                        const int64_t grows =
+                            queue && into >= 0 && into < 6 * kSecond ? std::abs(off) / 10 * into / (6 * kSecond) : 0;
+                        return DrawnJitter(each, sent) * jitter / (60 * kMs) + grows;
+                    };
+                    const Pattern pattern{.name = std::string(track == Track::Video ? "the pictures'" : "the sound's") +
+                                                  " report " + std::to_string(off / kMs) + " ms off, jitter of up to " +
+                                                  std::to_string(jitter / kMs) + " ms" +
+                                                  (queue ? ", a queue that grows before it" : ""),
+                                          .length = 90 * kSecond,
+                                          .delay = delay,
+                                          .reports = true,
+                                          .reportOff = [track, off](Track each, int index) {
+                                              return each == track && index == kOffReport ? off : 0;
+                                          }};
+                    SCOPED_TRACE(pattern.name);
+                    const test::LogCapture log(LogLevel::Warning);
+                    const Played played = Play(pattern);
+                    for (int64_t from = 3 * kSecond; from < pattern.length; from += kSecond)
                     {
-                        ADD_FAILURE() << "the sound " << *offset / kMs << " ms off its pictures at " << from / kSecond << " s";
-                        break;
+                        const std::optional<int64_t> offset = OffsetAt(played, from);
+                        ASSERT_TRUE(offset) << from / kSecond << " s";
+                        if (std::abs(*offset) > kInStep)
+                        {
+                            ADD_FAILURE() << "the sound " << *offset / kMs << " ms off its pictures at " << from / kSecond
+                                          << " s";
+                            break;
+                        }
                     }
+                    EXPECT_EQ(log.Count("Hz"), 0u) << log.Text();
                 }
-                EXPECT_EQ(log.Count("Hz"), 0u) << log.Text();
-            }
 }
 
 // A session whose picture or sound clock runs at `before` times its rate until `at`, and at `after` times it from then on.
@@ -4296,7 +4370,9 @@ TEST(MediaClock, FollowsAChangeOfRateNearTheSlewOrWellBeyondIt)
 // 100 ms; and a true clock under the same. Between two reports the track is carried on its reports' line, which the clock has
 // left: on a calm link the least delays of its half seconds lean away from their floor within a second or two of the change, and
 // the track goes onto their line then, where the next report would come seconds later. The reports after it make the new rate
-// exact and say it, once. Under jitter the sound lacks what the new rate makes until the first report after the change.
+// exact and say it, once, at a rate that the clock ran at. Under jitter the sound lacks what the new rate makes until the first
+// report after the change; under 20 ms of it, the half seconds between two reports bend from their floor at the change, and the
+// first report after it carries the track on at the rate since the bend.
 TEST(MediaClock, FollowsAChangeOfRateBetweenItsReportsByTheFloorOfItsArrivals)
 {
     const std::vector<RateChange> changes{{"its rate throughout", 1, 1},        {"its rate to 0.3 % fast", 1, 1.003},
@@ -4327,9 +4403,12 @@ TEST(MediaClock, FollowsAChangeOfRateBetweenItsReportsByTheFloorOfItsArrivals)
                             const test::LogCapture log(LogLevel::Warning);
                             const Played played = Play(pattern);
                             // Until the second report after the change, where the arrivals do not show it: the first gives the
-                            // rate since the one before it, which the change lies in.
+                            // rate since the one before it, which the change lies in. Under 20 ms of jitter the half seconds of
+                            // pictures or of blocks of 20 ms lie near enough their floor to show the bend by the first report
+                            // after the change, where reports come 5 s apart or less, and that report carries the track on.
+                            const bool bends = jitter <= 20 * kMs && block == kBlock && apart <= 5 * kSecond;
                             const auto lacks = static_cast<int64_t>(std::abs(change.after / change.before - 1) *
-                                                                    static_cast<double>(jitter == 0 ? 0 : apart));
+                                                                    static_cast<double>(jitter == 0 || bends ? 0 : apart));
                             for (int64_t from = at; from + kSecond < pattern.length; from += kSecond / 4)
                             {
                                 const std::optional<int64_t> offset = OffsetAt(played, from);
@@ -4343,19 +4422,15 @@ TEST(MediaClock, FollowsAChangeOfRateBetweenItsReportsByTheFloorOfItsArrivals)
                                 }
                             }
                             // Where fewer than three of the track's reports come before the change, the rate before may go
-                            // unsaid, and the third, past the change by less than the slew lets a report lie off its line, may
-                            // give a figure between the two rates.
+                            // unsaid. A third that lies past the change, off the line of the two before by less than the slew
+                            // lets a report lie off it, gives no figure between the two rates.
                             const int64_t firstReport = 2 * kSecond + (video ? 0 : kSecond / 2);
                             const bool fewBefore = (at - firstReport) / apart + 1 < 3;
                             const double rate = video ? kVideoRate : kAudioRate;
                             for (const double hz : RatesSaid(log.Text()))
                             {
-                                const double least = rate * std::min(change.before, change.after);
-                                const double most = rate * std::max(change.before, change.after);
                                 const double off =
-                                    fewBefore && hz > least && hz < most
-                                        ? 0
-                                        : std::min(std::abs(hz - rate * change.before), std::abs(hz - rate * change.after));
+                                    std::min(std::abs(hz - rate * change.before), std::abs(hz - rate * change.after));
                                 EXPECT_LE(off, 1 + rate * kReportsMeasure) << hz << " Hz\n" << log.Text();
                             }
                             const std::string name = video ? "video" : "audio";
@@ -5208,6 +5283,28 @@ TEST(MediaClock, TakesAnOffFirstReportOfTheSoundForOnePointNotForARateOrAJump)
                         }
 }
 
+namespace
+{
+
+// True clocks, or one of them off, each with true reports, and what those then say of the clock that is off.
+struct ReportedClock
+{
+    const char* name;
+    double sound;
+    double pictures;
+    const char* said;
+};
+
+std::vector<ReportedClock> ReportedClocks()
+{
+    return {{"true clocks", 1, 1, nullptr},
+            {"a sound clock 0.3 % fast", 1.003, 1, "the sender reports put the clock of its audio track at 8024 Hz"},
+            {"a picture clock 0.5 % fast", 1, 1.005, "the sender reports put the clock of its video track at 90450 Hz"},
+            {"a picture clock 0.5 % slow", 1, 0.995, "the sender reports put the clock of its video track at 89550 Hz"}};
+}
+
+} // namespace
+
 // The same on RTP-Info, with either track's first report off: 10, 20 or 35 ms early or late, the reports every 1, 5 or 10 s, in
 // blocks of 20 or 250 ms, with true clocks, a sound clock 0.3 % fast or a picture clock 0.5 % fast or slow, over a calm link or
 // under up to 20 ms of jitter. The origins date the sound against the pictures' instant; the rate from that instant to a single
@@ -5220,24 +5317,13 @@ TEST(MediaClock, TakesAnOffFirstReportOfTheSoundForOnePointNotForARateOrAJump)
 // its track's course after one held as a point is no jump, and the only warning is the rate of a clock that is off.
 TEST(MediaClock, HoldsAnOffFirstReportOnRtpInfoForOnePointWhereTheArrivalsLeaveItsRateOut)
 {
-    struct Clock
-    {
-        const char* name;
-        double sound;
-        double pictures;
-        const char* said;
-    };
-    const std::vector<Clock> clocks{
-        {"true clocks", 1, 1, nullptr},
-        {"a sound clock 0.3 % fast", 1.003, 1, "the sender reports put the clock of its audio track at 8024 Hz"},
-        {"a picture clock 0.5 % fast", 1, 1.005, "the sender reports put the clock of its video track at 90450 Hz"},
-        {"a picture clock 0.5 % slow", 1, 0.995, "the sender reports put the clock of its video track at 89550 Hz"}};
+    const std::vector<ReportedClock> clocks = ReportedClocks();
     for (const int64_t most : {int64_t{0}, 20 * kMs})
         for (const Track track : {Track::Audio, Track::Video})
             for (const int64_t off : {10 * kMs, -10 * kMs, 20 * kMs, -20 * kMs, 35 * kMs, -35 * kMs})
                 for (const int64_t every : {kSecond, 5 * kSecond, 10 * kSecond})
                     for (const int64_t samples : {int64_t{160}, int64_t{2000}})
-                        for (const Clock& clock : clocks)
+                        for (const ReportedClock& clock : clocks)
                         {
                             // Two reports of the pictures a second apart that disagree by 35 ms, and by what a clock 0.5 % off
                             // makes in that second, are beyond what a sender's two clocks disagree by before their rate is
@@ -5271,6 +5357,57 @@ TEST(MediaClock, HoldsAnOffFirstReportOnRtpInfoForOnePointWhereTheArrivalsLeaveI
                         }
 }
 
+// The sound's first report off on RTP-Info, as in the table above, with the reports of each track every second: the next two
+// come less than two seconds after it, and the three lie on no line, so that they give no rate, and the sound is within 20 ms of
+// its pictures from its first frame on, over a calm link or under 20 ms of jitter. Under 60 ms of jitter, with reports every 1,
+// 5 or 10 s, the sound keeps its place by its pictures once their rate is found, some 15 s in, when their times move by what the
+// rate that was not known drifted them by: it is within 20 ms of them from 20 s on. The only warning is the rate of the clock
+// that is off.
+TEST(MediaClock, KeepsTheSoundByItsPicturesAfterAnOffFirstReportOnceThreeReportsOrThePicturesRateAreKnown)
+{
+    const std::vector<ReportedClock> clocks = ReportedClocks();
+    struct Case
+    {
+        int64_t most;
+        std::vector<int64_t> offs;
+        std::vector<int64_t> everies;
+        int64_t from;
+    };
+    const std::vector<Case> cases{
+        {0, {10 * kMs, -10 * kMs, 20 * kMs, -20 * kMs, 35 * kMs, -35 * kMs}, {kSecond}, 0},
+        {20 * kMs, {10 * kMs, -10 * kMs, 20 * kMs, -20 * kMs, 35 * kMs, -35 * kMs}, {kSecond}, 0},
+        {60 * kMs, {10 * kMs, -10 * kMs, 20 * kMs, -20 * kMs}, {kSecond, 5 * kSecond, 10 * kSecond}, 20 * kSecond}};
+    for (const Case& each : cases)
+        for (const int64_t off : each.offs)
+            for (const int64_t every : each.everies)
+                for (const int64_t samples : {int64_t{160}, int64_t{2000}})
+                    for (const ReportedClock& clock : clocks)
+                    {
+                        LaidPattern pattern = JitteredBlocks(samples, 0, true, each.most);
+                        pattern.speed = clock.sound;
+                        pattern.videoSpeed = clock.pictures;
+                        pattern.reports = true;
+                        pattern.reportEvery = every;
+                        pattern.reportOff = [off](Track track, int index) {
+                            return index == 0 && track == Track::Audio ? off : 0;
+                        };
+                        pattern.length = 60 * kSecond;
+                        pattern.name =
+                            std::to_string(samples / 8) + " ms blocks, " + clock.name + ", true origins, reports every " +
+                            std::to_string(every / kSecond) + " s, the sound's first " + std::to_string(std::abs(off) / kMs) +
+                            (off > 0 ? " ms early" : " ms late") + ", jitter of up to " + std::to_string(each.most / kMs) + " ms";
+                        SCOPED_TRACE(pattern.name);
+                        const test::LogCapture log(LogLevel::Warning);
+                        const Laid laid = LayTheSound(pattern);
+                        ASSERT_FALSE(laid.sound.empty());
+                        const int64_t worst = WorstOffPictures(laid, each.from);
+                        EXPECT_LE(std::abs(worst), kInStep) << worst / kMs << " ms";
+                        const size_t rate = clock.said ? log.Count(clock.said) : 0;
+                        EXPECT_EQ(rate, clock.said ? 1u : 0u) << log.Text();
+                        EXPECT_EQ(log.Count("rtsp (warning)"), rate) << log.Text();
+                    }
+}
+
 // A camera that sends no reports, through a link that holds what it is sent for 200 ms, 500 ms or a second, with or without 60
 // ms of jitter beside it, one clock 0.3 or 0.5 % off, with RTP-Info or none: the order of the frames on the one connection gives
 // the sound's rate against the pictures by the first stairs, counted from the origins or, with none, from each track's first
@@ -5279,8 +5416,10 @@ TEST(MediaClock, HoldsAnOffFirstReportOnRtpInfoForOnePointWhereTheArrivalsLeaveI
 // origins are left for it, some 15 to 35 s in: the own anchors were kept in the order of the frames meanwhile, and the track
 // whose rate was found stands on the line of its least-delayed windows, not where a drift of tens of seconds at the slew left
 // it. With none the sound's own anchor runs at the order's rate, where the order puts it against the pictures, and again at the
-// order's rate once the pictures' own windows find theirs, where their clock is the one that runs off. True clocks keep within
-// 20 ms throughout, and nothing is said of them.
+// order's rate once the pictures' own windows find theirs, where their clock is the one that runs off. Under jitter the rows run
+// two minutes, as long as the windows take to say a rate: a window now and then whose frames the jitter let through apart is
+// still one of the link's releases, and the rate found is kept, in step to the end. A rate that is said is the clock's that is
+// off, once, within 0.02 % of its figure. True clocks keep within 20 ms throughout, and nothing is said of them.
 TEST(MediaClock, CarriesTheSoundAtTheRateOfTheOrderThroughAHeldLinkWithoutReports)
 {
     constexpr int64_t kFound = 8 * kSecond;
@@ -5304,7 +5443,7 @@ TEST(MediaClock, CarriesTheSoundAtTheRateOfTheOrderThroughAHeldLinkWithoutReport
                                 ", the " + (clock.track == Track::Audio ? "sound's" : "pictures'") + " clock at " +
                                 std::to_string(clock.speed) + (origins == Origins::True ? ", RTP-Info" : ", no RTP-Info") +
                                 ", no reports",
-                        .length = 41 * kSecond,
+                        .length = (jitter ? 121 : 41) * kSecond,
                         .delay = [held, phase,
                                   jitter](Track, int64_t sent) { return Burst(sent, phase, held) + (jitter ? Jitter(sent) : 0); },
                         .audioSpeed = clock.track == Track::Audio ? clock.speed : 1,
@@ -5320,9 +5459,17 @@ TEST(MediaClock, CarriesTheSoundAtTheRateOfTheOrderThroughAHeldLinkWithoutReport
                         EXPECT_LE(std::abs(*offset), kInStep) << at / kSecond << " s: " << *offset / kMs << " ms";
                     }
                     EXPECT_LE(played.unspaced, kMs) << played.unspaced << " units";
-                    if (!off)
+                    const std::string text = log.Text();
+                    const std::vector<double> said = RatesSaid(text);
+                    EXPECT_EQ(log.Count("rtsp (warning)"), said.size()) << text;
+                    EXPECT_LE(said.size(), off ? 1u : 0u) << text;
+                    const int rate = clock.track == Track::Audio ? kAudioRate : kVideoRate;
+                    for (const double hz : said)
                     {
-                        EXPECT_EQ(log.Count("rtsp (warning)"), 0u) << log.Text();
+                        EXPECT_NE(text.find(clock.track == Track::Audio ? "audio track runs at" : "video track runs at"),
+                                  std::string::npos)
+                            << text;
+                        EXPECT_NEAR(hz, rate * clock.speed, rate * clock.speed * 2e-4) << text;
                     }
                 }
 }

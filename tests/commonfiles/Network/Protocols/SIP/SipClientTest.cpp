@@ -64,6 +64,19 @@ protected:
 
     void Send(const std::string& message) { sip.SendTo(std::array{AsBytes(message)}, caller); }
 
+    // A packet of 160 samples to the client's audio port.
+    void SendSound(CQVSocketUDP& from, uint16_t number, char sample)
+    {
+        CQVRTPPacket packet;
+        packet.payloadType = rtp_payload::kPcma;
+        packet.sequenceNumber = number;
+        packet.timestamp = 160u * number;
+        packet.payload.AppendString(std::string(160, sample));
+        CQVBuffer bytes;
+        packet.Write(bytes);
+        from.SendTo(std::array{ByteSpan(bytes)}, {caller.address, ParseUInt16(ValueAfter(invite, "m=audio "))});
+    }
+
     void Answer(const std::string& status, const std::string& body = {})
     {
         Send("SIP/2.0 " + status + "\r\nTo: <sip:x>;tag=door\r\nCSeq: 1 INVITE\r\n" + Line(invite, "Call-ID") + "\r\n" + body);
@@ -277,18 +290,8 @@ TEST_F(SipClientScript, HandsOverTheLastSoundBeforeASilenceOnTime)
     CQVFlowStat flow;
     client.TransferFlowStat(flow);
     flow.Reset();
-    const platform::Endpoint device{caller.address, ParseUInt16(ValueAfter(invite, "m=audio "))};
     for (const uint16_t number : {1, 2})
-    {
-        CQVRTPPacket packet;
-        packet.payloadType = rtp_payload::kPcma;
-        packet.sequenceNumber = number;
-        packet.timestamp = 160u * number;
-        packet.payload.AppendString(std::string(160, static_cast<char>('a' + number)));
-        CQVBuffer bytes;
-        packet.Write(bytes);
-        rtp.SendTo(std::array{ByteSpan(bytes)}, device);
-    }
+        SendSound(rtp, number, static_cast<char>('a' + number));
     ASSERT_TRUE(StepUntil([&] { return client.TransferFlowStat(flow), flow.GetCounts().received >= 2 * 172; }));
 
     CQVBuffer heard;
@@ -300,6 +303,30 @@ TEST_F(SipClientScript, HandsOverTheLastSoundBeforeASilenceOnTime)
     client.Step();
     ASSERT_TRUE(client.GetAudio(heard, time));
     EXPECT_EQ(heard.GetText(), std::string(160, 'b') + std::string(160, 'c'));
+}
+
+// Anybody who finds the call's audio port could speak in the call, or drown the door out: only the door is heard.
+TEST_F(SipClientScript, HearsTheDoorAloneWhateverElseComesToItsAudioPort)
+{
+    Accept();
+    CQVFlowStat flow;
+    client.TransferFlowStat(flow);
+    flow.Reset();
+    CQVSocketUDP stranger;
+    ASSERT_TRUE(stranger.Create(CQVSocketUDP::Mode::Unicast, 0, {}, "127.0.0.2"));
+    for (const uint16_t number : {1, 2})
+        SendSound(stranger, number, 's');
+    for (const uint16_t number : {3, 4})
+        SendSound(rtp, number, 'd');
+    ASSERT_TRUE(StepUntil([&] { return client.TransferFlowStat(flow), flow.GetCounts().received >= 4 * 172; }));
+
+    CQVBuffer heard;
+    uint64_t time = 0;
+    clock.Advance(200ms);
+    client.Step();
+    ASSERT_TRUE(client.GetAudio(heard, time));
+    EXPECT_EQ(heard.GetText(), std::string(2 * 160, 'd'));
+    EXPECT_TRUE(log.Contains("sound from 127.0.0.2 dropped : not the device"));
 }
 
 namespace
