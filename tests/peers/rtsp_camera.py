@@ -574,6 +574,7 @@ class Relay:
         pausing = set()  # the SSRCs that send nothing until they restart
         renumbered = {}  # by SSRC: how far the numbers of a sender that restarted after a pause move, to a count of its own
         last_read = {}  # by SSRC: when its last packet came from the camera
+        taken = {}  # by SSRC: (RTP time, when) of its least-delayed packet, whence the instant that each packet was taken
         open_picture = set()  # the SSRCs whose last packet carried no marker
         late_as_last = 0.0  # with jitter, when the last packet leaves
 
@@ -587,6 +588,19 @@ class Relay:
             if since <= bend:
                 return (origin + round(since * self.pictures_speed_before)) % 2**32
             return (origin + round(bend * self.pictures_speed_before) + round((since - bend) * self.pictures_speed)) % 2**32
+
+        def taken_at(ssrc, rtp_time, now):
+            """When the camera took the packet, by its RTP time from the packet that came with the least delay: a pause that the
+            relay makes is one of the media, whenever a busy machine lets it read the packets."""
+            rate = rates.get(types.get(ssrc))
+            if not rate:
+                return now
+            base_rtp, base = taken.setdefault(ssrc, (rtp_time, now))
+            at = base + ((rtp_time - base_rtp + 2**31) % 2**32 - 2**31) / rate
+            if at > now:
+                taken[ssrc] = (rtp_time, now)
+                return now
+            return at
 
         def moves(ssrc):
             return self.jump_type is None or types.get(ssrc) == self.jump_type
@@ -646,11 +660,12 @@ class Relay:
                     open_picture.add(ssrc)
                 # A track pauses before its first restart from a packet that begins a picture, or any of the sound's.
                 begins = payload_type != self.pictures_type or not within_picture
-                if (self.restart and self.restart_pause and moves(ssrc) and ssrc not in restarted and ssrc not in pausing
-                        and now - opened >= self.jump_at - self.restart_pause and begins):
-                    pausing.add(ssrc)
-                if ssrc in pausing and not (jumped and begins):
-                    continue
+                if self.restart and self.restart_pause and moves(ssrc) and ssrc not in restarted:
+                    at = taken_at(ssrc, int.from_bytes(packet[4:8], "big"), now) - opened
+                    if ssrc not in pausing and at >= self.jump_at - self.restart_pause and begins:
+                        pausing.add(ssrc)
+                    if ssrc in pausing and not (at >= self.jump_at and begins):
+                        continue
                 if self.restart and jumped and moves(ssrc):
                     restarts = int((now - opened - self.jump_at) // self.restart_every) if self.restart_every else 0
                     # the pictures' sender changes between two packets of one picture, as a relay's may, or after a pause

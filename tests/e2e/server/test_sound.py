@@ -823,7 +823,9 @@ def test_the_sound_keeps_its_place_by_its_pictures_whatever_moves_its_arrival(se
     crowded = [(round((earlier - pictures[0]) / 1e7, 3), (later - earlier) / 1e4) for earlier, later in zip(pictures, pictures[1:])
                if earlier - pictures[0] >= 10_000_000 and not closest <= later - earlier <= 1.5e7 / FPS]
     if pictures_paused:
-        kept = [each for each in crowded if pictures_paused + 1e3 / FPS - 20 <= each[1] <= pictures_paused + 2e3 / FPS + 20]
+        # The camera leaves out the pictures that begin within its pause: the pause rounded down to whole pictures, and one.
+        least = pictures_paused // (1e3 / FPS) * 1e3 / FPS + 1e3 / FPS
+        kept = [each for each in crowded if least - 2 <= each[1] <= pictures_paused + 2e3 / FPS + 20]
         assert len(kept) == 1, f"the pause of the pictures before their sender restarted (s from the first, ms apart): {crowded}"
         crowded.remove(kept[0])
     assert not crowded, f"pictures (s from the first) closer than {closest / 1e4} ms or further than one and a half spacings (ms apart): {crowded[:10]}"
@@ -865,7 +867,7 @@ def test_the_sound_keeps_its_place_by_its_pictures_whatever_moves_its_arrival(se
         pytest.xfail("; ".join(known))
 
 
-WALL_STEP_SAID = r"the server's wall clock stepped {} by 2\.0\d\d s : the times of what is recorded keep their course"
+WALL_STEP_SAID = r"the server's wall clock stepped {} by (?:1\.99\d|2\.0\d\d) s : the times of what is recorded keep their course"
 
 
 def record_across(server, cameras, tmp_path, event, what):

@@ -356,6 +356,7 @@ MediaClock& MediaClock::operator=(const MediaClock& other)
     m_saidReportJump = other.m_saidReportJump;
     m_hold = other.m_hold;
     m_holdSince = other.m_holdSince;
+    m_holdBegunBy = other.m_holdBegunBy;
     m_saidHold = other.m_saidHold;
     m_saidLeftOut = other.m_saidLeftOut;
     m_apartSince = other.m_apartSince;
@@ -657,9 +658,11 @@ bool MediaClock::TakeJump(TTrack& clock, std::optional<int64_t> error, int64_t w
         return true;
     }
     clock.stretchOff = 0;
-    // The arrivals since the report before moved as far: the clock's rate changed, and the report is of its new line.
+    // The arrivals since the report before moved as far, or bend from their floor as far: the clock's rate changed, and the
+    // report is of its new line.
     if (rateLike && clock.stretchStart && clock.report->wallTime - clock.stretchStart->wallTime >= kReportRateSpan &&
-        LeansWith(clock, clock.report->rtpTimestamp, rtpTimestamp, *error))
+        (LeansWith(clock, clock.report->rtpTimestamp, rtpTimestamp, *error) ||
+         ChangeBetween(clock, clock.report->rtpTimestamp, rtpTimestamp, *error, RateBetween(*clock.stretchStart, *clock.report))))
         return false;
     if (rateLike)
     {
@@ -905,12 +908,16 @@ bool MediaClock::LeansWith(const TTrack& clock, uint32_t from, uint32_t to, int6
 // Against the rate of the reports' line, the least delays of the half seconds from the report `from` to `to` lie on their floor
 // up to the change and move from there along a line by what the report `to` lies off, as a clock whose rate changed moves them:
 // they lie nearer that bend than any level line does, by more than their own scatter about it could give by chance. Of a single
-// report that its sender paired off, they stay level. Of a link that holds what it sends, they are those of its releases, and
-// tell nothing. The result: the media time from the change to `to`.
+// report that its sender paired off, they stay level. Of a link that holds what it sends, each is its releases' least delayed
+// frame, a draw of the link's floor, which holds while the frames leave at the releases' pace and bends with the clock as a calm
+// link's floor does; frames that leave at a pace of their own saw by their spacing, past the scatter allowed. The result: the
+// media time from the change to `to`.
 std::optional<int64_t> MediaClock::ChangeBetween(const TTrack& clock, uint32_t from, uint32_t to, int64_t off,
                                                  double lineRate) const
 {
-    if (std::ranges::any_of(m_tracks, &TTrack::held))
+    // Through a held link the first reports may pair the clocks some 20 ms off, and the first seconds' releases have not drawn
+    // the floor yet: only a line that the reports have measured is bent.
+    if (std::ranges::any_of(m_tracks, &TTrack::held) && clock.reportedRate <= 0)
         return std::nullopt;
     const auto mediaOf = [&](uint32_t rtpTimestamp) {
         return clock.own.lastMedia -
@@ -2409,6 +2416,14 @@ bool MediaClock::DisprovesOrigins()
     return true;
 }
 
+// The opening's frames have judged the origins by the time that the first of them is placed: the camera's thread may place
+// them before it reads the next frame, whose observing would judge them too, once the opening is over.
+void MediaClock::JudgeOriginsBeforePlacing()
+{
+    if (GetBasis() == Basis::Origins && m_sharedBasis == Basis::Origins && DisprovesOrigins())
+        m_sharedBasis = Basis::Own;
+}
+
 // Origins that are false, or of a clock that stepped since, date nothing.
 void MediaClock::ForgetOrigins()
 {
@@ -2529,12 +2544,14 @@ void MediaClock::FollowDrain(TBeforeStep& before) const
 
 std::optional<int64_t> MediaClock::Place(Track track, int64_t mediaTime, uint32_t rtpTimestamp, int64_t within)
 {
+    JudgeOriginsBeforePlacing();
     const TShift shift = PlacingShift(Get(track), mediaTime, within);
     return PlaceFollowed(track, mediaTime + shift.media, rtpTimestamp + shift.ticks, within);
 }
 
 std::optional<MediaClock::TBlock> MediaClock::PlaceBlock(Track track, int64_t mediaTime, uint32_t rtpTimestamp, int64_t duration)
 {
+    JudgeOriginsBeforePlacing();
     const TShift shift = PlacingShift(Get(track), mediaTime, duration);
     return PlaceBlockFollowed(track, mediaTime + shift.media, rtpTimestamp + shift.ticks, duration);
 }
@@ -2712,7 +2729,9 @@ std::optional<int64_t> MediaClock::PlaceFreely(TTrack& clock, int64_t mediaTime,
     if ((first || returns) && shared)
         start += JoinCourse(clock, basis, start + lasts, returns);
     clock.lastLine = line;
+    const int64_t lastHold = clock.lastHold;
     clock.lastHold = Hold(clock, basis, start, spacing, cuttable);
+    start += SpreadIntoHold(clock, start + lasts, clock.lastHold - lastHold);
     clock.lastLength = lasts;
     return start + clock.lastHold + lasts;
 }
@@ -2856,6 +2875,7 @@ int64_t MediaClock::Hold(TTrack& track, Basis basis, int64_t start, int64_t spac
         return hold;
     m_hold = *track.lastPlaced + spacing - start - track.spreadTaken;
     m_holdSince = start;
+    m_holdBegunBy = TrackOf(track);
     // Less than a millisecond is within what the least delays move by anyway.
     if (moved && m_hold >= kMillisecond && !std::exchange(m_saidHold, true))
         QV_LOG(m_hold > kHoldLeast ? LogLevel::Warning : LogLevel::Info, kRtspLog,
@@ -2863,6 +2883,34 @@ int64_t MediaClock::Hold(TTrack& track, Basis basis, int64_t start, int64_t spac
                "arrival by the slew",
                m_source.c_str(), track.name, ToMilliseconds(m_hold), NameOf(basis));
     return m_hold;
+}
+
+// Through a link that holds what it is sent, both tracks' lines move back together where they drifted from their arrivals
+// together, as on the origins while the pictures' rate was not known yet: when a rate found late moves the tracks onto their own
+// anchors, or their own anchors begin again on a frame that came as early as a step. Each track's move comes at a frame of its
+// own: a move back within what a spread takes up is spread, one beyond it holds both tracks. A hold that the other track began
+// since this track's last frame takes up what is left of this one's spread toward later, as much as the hold rose: it is the same
+// move, and held and spread as well, the track would stand as far again after where the hold keeps the other. So both keep their
+// place by each other, where they stood, and come back to their arrival together by the slew. What it moves the frame by, at the
+// instant `at` that it ends.
+int64_t MediaClock::SpreadIntoHold(TTrack& track, int64_t at, int64_t rise)
+{
+    const bool held = std::ranges::any_of(m_tracks, [](const TTrack& each) { return each.held; });
+    if (!held || rise <= kSpreadNoise || m_holdBegunBy == TrackOf(track))
+        return 0;
+    const int64_t left = LeftOfSpread(track.spread, at - track.spreadSince);
+    if (left <= kSpreadNoise)
+        return 0;
+    const int64_t taken = std::min(left, rise);
+    track.spread = left - taken;
+    track.spreadSince = at;
+    track.lastSpread = track.spread;
+    return -taken;
+}
+
+auto MediaClock::TrackOf(const TTrack& track) const -> Track
+{
+    return &track == &Get(Track::Video) ? Track::Video : Track::Audio;
 }
 
 const char* MediaClock::NameOf(Basis basis)
@@ -3104,7 +3152,13 @@ bool MediaClock::CloseWindow(TAnchor& anchor, TTrack& track, bool own)
             late = 0;
         if (late > 2 * kDelayNoise && ++anchor.lateWindows < kLateWindows)
             return false;
-        if (late > kJumpLimit)
+        // A step back of the clock lifts every window after it by the step, less what a window's least delay scatters by. A
+        // line that the jitter tilted, drawn through a few windows of a few seconds, lifts them by more the farther they lie
+        // from those, and the first of them hardly.
+        double lowest = static_cast<double>(late);
+        for (auto point = before; point != points.end(); ++point)
+            lowest = std::min(lowest, line.OffBy(*point));
+        if (late > kJumpLimit && lowest > static_cast<double>(kJumpLimit - 2 * ScatterSeen(anchor)))
         {
             SayJump(track, -late);
             return true;

@@ -60,8 +60,9 @@
 // report puts it, spread as a re-anchoring is. The frames observed before the step keep the clock of
 // before it when they are placed after it, and so does a report of that clock that comes after the step. Smaller steps, a
 // congested network and a stall of the server are followed by the slew, or left out; delays that stay a quarter of a second
-// higher over some windows are a step back too, and start a new run. A pause in a track moves nothing: the track takes up its
-// place by its RTP time.
+// higher than the line of the windows before, in each of five windows, are a step back too, and start a new run (where only
+// the later of them lie that high, the jitter of the few windows that drew the line tilted it, and nothing stepped).
+// A pause in a track moves nothing: the track takes up its place by its RTP time.
 // A sender that starts again (StartAgain) is a new source of its track, a new mapping of its RTP times to the wall time, which
 // its receiver put on the track's timeline by a guess: one spacing after the track's latest frame, since its arrivals alone
 // cannot tell a short pause from a burst (RtpReceiver). A first frame that lies within kRestartNoise of that spacing, plus the
@@ -98,7 +99,9 @@
 // gave each track's RTP time at one instant (the PLAY answer's RTP-Info, RFC 2326 12.33), they share one anchor on those origins
 // from their first frames, and for good if no report comes; origins that put the tracks' arrivals further apart than a sender can
 // lag (some seconds: a camera may encode its sound in big blocks, or buffer it) are false, said once and left, as they are once a
-// track's clock steps. They are left too once a track's own anchor finds it at another rate than it says (early, where that is
+// track's clock steps. The opening's frames judge them before the first of them is placed (JudgeOriginsBeforePlacing): the
+// camera's thread places them as soon as the opening is over, before it reads any frame that comes after it.
+// They are left too once a track's own anchor finds it at another rate than it says (early, where that is
 // surely beyond the slew), but not forgotten: carried at that rate, they still put the tracks against each other where the
 // first reports enter (StandOnOrigins), so that a first report that a held link paired off moves neither track.
 // Otherwise each track has an anchor of its own, and where one connection carries every track in the order in which they were
@@ -133,7 +136,13 @@
 // so that the track takes no more of the new rate than the clock changed by); the next report, which leaves that line the same
 // way or goes on from it, gives the new rate exactly. So the track lacks what the new rate makes until the first report after
 // the change, and not until the second, and under a jitter that leaves the half seconds near their floor, as 20 ms does, not
-// even that much. Through a link that holds what it is sent, the least delays are those of its releases, and tell nothing.
+// even that much. Through a link that holds what it is sent, each half second's least delay is that of the least delayed frame
+// of its releases, a draw of the link's floor: the same draw while the frames leave at the releases' pace, as pictures that
+// leave on time stamped by a clock of their own do, so that they bend as a calm link's do, and the bend is taken as there, of a
+// report that leaves the line by less than a jump or by as much as a rate makes, once the reports have measured that line (a held
+// link's first reports may pair the clocks some 20 ms off). Frames that leave at a pace of their own against
+// the releases draw a floor that saws by a frame's spacing, which the scatter rules out; the lean of the two seconds before each
+// report (LeansWith) tells nothing there.
 // Between two reports, which may come ten seconds apart, the track is carried on its reports' line, which such a clock has left
 // at once: 0.5 % over ten seconds is 50 ms. On a calm link the least delays of its half seconds, measured at one rate over the
 // run whatever the reports moved, show it within a second or two, as they do on a track's own anchor: those since the change
@@ -356,7 +365,12 @@
 // the frame before (a rate found by the reports, the origins or the track's own arrivals) re-anchors the track once: that move,
 // the drift of the rate that was not known, is spread the same way, up to a quarter of a second, and the shared anchor measures
 // its windows again. A shared basis entered once the tracks have run settled takes them where they stand, and follows its least
-// delay by the slew from there.
+// delay by the slew from there. Through a link that holds what it is sent, both tracks' lines may move back together, each at a
+// frame of its own, where they drifted from their arrivals together (as on the origins while the pictures' rate is not known,
+// until a rate found late or a frame as early as a step brings them back onto their arrivals): one within what a spread takes
+// up, the other beyond it. The hold that the one beyond begins takes up what is left of the other's spread toward later, as much
+// as the hold rose (SpreadIntoHold), so that the other is not held and spread for the one move: both keep their place by each
+// other where they stood, and come back to their arrival together by the slew.
 // A track that came after the opening onto the anchor that the other track shares with it joins that track's course instead
 // of taking its line at once: where the other's frames still lie off the line, spreading a move of it or about to spread one
 // that this track's first frame made, it takes the same offset and takes it up with them, so that it lies where the other's
@@ -938,6 +952,7 @@ private:
     void EnterStep(Basis basis, const TTrack& current, int64_t media, uint32_t rtpTimestamp);
     static double LineRate(const TTrack& track, Basis basis);
     bool DisprovesOrigins();
+    void JudgeOriginsBeforePlacing();
     static double RateBetween(const TReport& from, const TReport& to);
     // Whether the track's reports up to `last` (its last one by default) lie three on one line, which gives their rate.
     static bool OnReportLine(const TTrack& clock, std::optional<TReport> last = std::nullopt);
@@ -1059,6 +1074,9 @@ private:
     int64_t JoinCourse(TTrack& track, Basis basis, int64_t at, bool returns);
     // `spacing`: how far after the frame placed last the track's RTP time puts this one.
     int64_t Hold(TTrack& track, Basis basis, int64_t start, int64_t spacing, bool cuttable);
+    // `rise`: how much more the hold is than at the track's last frame. What it moves the frame by.
+    int64_t SpreadIntoHold(TTrack& track, int64_t at, int64_t rise);
+    Track TrackOf(const TTrack& track) const;
     static int64_t SpacingOf(const TTrack& track, Basis basis, int64_t apart, int64_t sinceLast, double ratio);
     static const char* NameOf(Basis basis);
     int64_t HoldAt(int64_t start) const;
@@ -1101,6 +1119,7 @@ private:
     bool m_saidReportJump = false;
     int64_t m_hold = 0; // added to every track's times at m_holdSince, that a move left, until the slew takes it back
     int64_t m_holdSince = 0;
+    std::optional<Track> m_holdBegunBy; // the track whose move back began the hold
     bool m_saidHold = false;
     bool m_saidLeftOut = false;
     std::optional<int64_t> m_apartSince; // since when the tracks' lines on the origins move them apart, in media time

@@ -12,6 +12,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <deque>
 #include <functional>
 #include <limits>
 #include <map>
@@ -100,8 +101,8 @@ struct Pattern
     int64_t reportsUntil = INT64_MAX; // and stop then
     // The times between one track's reports, in turn, in half seconds: a sender may space them unevenly, as RTCP's rules do.
     std::vector<int64_t> reportSpacings{6 * kSecond};
-    // The pictures are sent at the spacing of the server's clock and only their RTP times run at videoSpeed, as a sender's that
-    // stamps them by a clock of its own.
+    // The pictures are sent at the spacing of the server's clock and only their RTP times run at videoSpeed (and from speedsFrom
+    // on at videoSpeedFrom), as a sender's that stamps them by a clock of its own.
     bool picturesAtServerRate = false;
     // From then on the pictures' clock runs at videoSpeedFrom and the sound's at audioSpeedFrom, as a crystal that warms up, or a
     // clock that NTP steers, changes its rate in the middle of a run.
@@ -117,10 +118,18 @@ struct Pattern
     // A track's reports come only while it sends or within a second after, as RTCP sends a sender report only of a sender that
     // has sent since its last reports.
     bool reportsWhileSending = false;
-    // The frames that have come are taken a picture and a block of sound a turn, as the server's camera thread takes them, and
+    // The frames that have come are placed a picture and a block of sound a turn, as the server's camera thread takes them, and
     // not in the order that they came in: the first picture after a pause of the pictures is placed before the sound that came
-    // with it.
-    bool turns = false;
+    // with it. Else in the order that they came, which no server's thread does.
+    bool turns = true;
+    // Frames that come together are read in pieces of that many pictures and the sound between them, with a turn after each
+    // piece, as a burst larger than one read of the connection is (0: at once).
+    size_t readPictures = 0;
+    // The opening's frames are placed only once the frames that come next have been read, which the camera thread does not do:
+    // once its opening is over it places them at its next step, and reads nothing while kPicturesUnread of them wait. Bursts
+    // that outlast the opening then leave it a single burst, whose least-delayed frame may lie a frame's spacing above the floor
+    // that the next bursts show, and the slew gives that back only over many seconds.
+    bool openingWaitsForNextRead = false;
 };
 
 // A clock that runs at `before` times the rate that it says, and from some instant on at `after` times it.
@@ -210,8 +219,6 @@ int64_t OverlapFrom(const Played& played, int64_t from)
     return most;
 }
 
-// The server reads the frames that arrived together, observes them all, then places them, and those that came before once the
-// clock lets it place them.
 // How long after the last of the pictures' reports an instant comes, `since` their first.
 int64_t ReportPhase(const Pattern& pattern, int64_t since)
 {
@@ -221,21 +228,13 @@ int64_t ReportPhase(const Pattern& pattern, int64_t since)
     return since - last;
 }
 
-// The order in which the frames from `first` to `end` are placed: as they came, or, by turns, a picture and a block of sound,
-// each track's in the order that they came.
-std::vector<size_t> PlacingOrder(const std::vector<Frame>& frames, size_t first, size_t end, bool turns)
-{
-    std::vector<size_t> order;
-    std::array<std::vector<size_t>, 2> tracks;
-    for (size_t index = first; index < end; ++index)
-        (turns ? tracks[frames[index].track == Track::Audio] : order).push_back(index);
-    for (size_t turn = 0; turn < std::max(tracks[0].size(), tracks[1].size()); ++turn)
-        for (const std::vector<size_t>& track : tracks)
-            if (turn < track.size())
-                order.push_back(track[turn]);
-    return order;
-}
+// Once its opening is over, the camera thread reads nothing while that many pictures wait for their places.
+constexpr size_t kPicturesUnread = 8;
+// How long the camera thread sleeps on its sockets when nothing comes.
+constexpr int64_t kIdleStep = 250 * kMs;
 
+// The server reads the frames that arrived together and observes them, then places them by turns, and those that came before
+// once the clock lets it place them.
 Played Play(const Pattern& pattern)
 {
     std::vector<Frame> frames;
@@ -244,8 +243,9 @@ Played Play(const Pattern& pattern)
                                (pattern.picturesAtServerRate ? 1 : pattern.videoSpeed) / pattern.cameraSpeed;
     const bool changes = pattern.speedsFrom >= 0;
     const auto videoTaken = [&](int64_t index) {
-        return changes ? TakenAt(pattern, Track::Video, static_cast<double>(index * kSecond / pattern.fps))
-                       : std::llround(static_cast<double>(index) * videoPeriod);
+        return changes && !pattern.picturesAtServerRate
+                   ? TakenAt(pattern, Track::Video, static_cast<double>(index * kSecond / pattern.fps))
+                   : std::llround(static_cast<double>(index) * videoPeriod);
     };
     const auto audioTaken = [&](int64_t index) {
         return changes ? TakenAt(pattern, Track::Audio, static_cast<double>(index * pattern.block)) : index * audioPeriod;
@@ -304,10 +304,82 @@ Played Play(const Pattern& pattern)
     int64_t nextReport = pattern.firstReport;
     std::vector<int64_t> media; // of each frame observed
     std::map<Track, int> reportsSent;
+    // Whether a block of sound was given: one that lies whole over the sound given already is not.
+    const auto place = [&](size_t index) {
+        const Frame& frame = frames[index];
+        const bool video = frame.track == Track::Video;
+        int64_t placed = 0;
+        int64_t start = 0; // of what is given of a block of sound, as the server cuts it
+        if (video)
+        {
+            placed = clock.Place(frame.track, media[index], frame.timestamp).value();
+        }
+        else
+        {
+            const MediaClock::TBlock block = clock.PlaceBlock(frame.track, media[index], frame.timestamp, pattern.block).value();
+            const int64_t cut = std::min(block.over / kSample * kSample, pattern.block);
+            if (cut > 0)
+                played.leftOut[frame.taken] = cut;
+            if (block.over >= pattern.block)
+                return false;
+            placed = block.end;
+            start = placed - pattern.block + cut;
+        }
+        if (lastPlaced.contains(frame.track))
+        {
+            EXPECT_GT(placed, lastPlaced[frame.track]) << frame.taken / kMs << " ms";
+            if (const int64_t overlap = lastPlaced[frame.track] - start; !video && overlap > 0)
+                played.overlaps[frame.taken] = overlap;
+            if (const int64_t pause = start - lastPlaced[frame.track]; !video && pause > kMs)
+                played.pauses[frame.taken] = pause;
+        }
+        lastPlaced[frame.track] = placed;
+        if (video)
+        {
+            played.uneven += lastVideo && std::abs(placed - *lastVideo - (frame.taken - lastTaken)) > kMs;
+            if (lastVideo && frame.taken >= kSecond)
+            {
+                played.closest = std::min(played.closest, placed - *lastVideo);
+                played.widest = std::max(played.widest, placed - *lastVideo);
+                played.unspaced = std::max(played.unspaced, std::abs(placed - *lastVideo - (frame.taken - lastTaken)));
+            }
+            lastVideo = placed;
+            lastTaken = frame.taken;
+            played.video[frame.taken] = placed - kArrivalStart - frame.taken;
+        }
+        else
+        {
+            played.audio[frame.taken] = placed - kArrivalStart - frame.taken - frame.lasts;
+        }
+        return true;
+    };
+    // The pictures and the blocks of sound that the camera thread has read and not placed yet. A turn of it places a picture,
+    // then blocks of sound until one is given.
+    std::array<std::deque<size_t>, 2> waiting;
+    const auto turn = [&] {
+        if (!waiting[0].empty())
+        {
+            place(waiting[0].front());
+            waiting[0].pop_front();
+        }
+        for (bool given = false; !given && !waiting[1].empty(); waiting[1].pop_front())
+            given = place(waiting[1].front());
+    };
     size_t unplaced = 0;
+    std::optional<int64_t> lastStep;
     for (size_t first = 0; first < frames.size();)
     {
         const int64_t arrival = frames[first].arrival;
+        // With nothing to read, the thread steps again kIdleStep after its last step, and places what waits once the opening is
+        // over.
+        const bool readsFirst = !pattern.turns || pattern.openingWaitsForNextRead;
+        if (lastStep && !readsFirst && arrival - *lastStep > kIdleStep)
+        {
+            const int64_t wake = *lastStep + (arrival - *lastStep - 1) / kIdleStep * kIdleStep;
+            while (!clock.IsOpening(wake) && (!waiting[0].empty() || !waiting[1].empty()))
+                turn();
+        }
+        lastStep = arrival;
         for (; pattern.reports && kArrivalStart + nextReport + kBaseDelay + pattern.reportsLate <= arrival;
              nextReport += kSecond / 2)
         {
@@ -328,68 +400,37 @@ Played Play(const Pattern& pattern)
             const auto wall = static_cast<int64_t>(static_cast<double>(nextReport) * pattern.cameraSpeed);
             clock.AddReport(track, NtpTime(wall + jump - off), TimestampOf(pattern, track, nextReport));
         }
+        // What came together is read at once, or in pieces of readPictures pictures and the sound between them, with a turn after
+        // each piece; once the opening is over, nothing is read while kPicturesUnread pictures wait for their places.
         size_t end = first;
-        for (; end < frames.size() && frames[end].arrival == arrival; ++end)
+        while (end < frames.size() && frames[end].arrival == arrival)
         {
-            const Frame& frame = frames[end];
-            RtpTimeline& timeline = frame.track == Track::Video ? videoTimeline : audioTimeline;
-            media.push_back(
-                static_cast<int64_t>(timeline.ToTime(frame.timestamp, frame.track == Track::Video ? kVideoRate : kAudioRate)));
-            clock.Observe(frame.track, media.back(), frame.timestamp, arrival, pattern.ordered ? end + 1 : 0);
+            while (!readsFirst && !clock.IsOpening(arrival) && waiting[0].size() >= kPicturesUnread)
+                turn();
+            for (size_t pictures = 0; end < frames.size() && frames[end].arrival == arrival &&
+                                      (pattern.readPictures == 0 || pictures < pattern.readPictures);
+                 ++end)
+            {
+                const Frame& frame = frames[end];
+                RtpTimeline& timeline = frame.track == Track::Video ? videoTimeline : audioTimeline;
+                media.push_back(static_cast<int64_t>(
+                    timeline.ToTime(frame.timestamp, frame.track == Track::Video ? kVideoRate : kAudioRate)));
+                clock.Observe(frame.track, media.back(), frame.timestamp, arrival, pattern.ordered ? end + 1 : 0);
+                waiting[frame.track == Track::Audio].push_back(end);
+                pictures += frame.track == Track::Video;
+            }
+            if (pattern.turns && !clock.IsOpening(arrival) && end < frames.size() && frames[end].arrival == arrival)
+                turn();
         }
         first = end;
         if (clock.IsOpening(arrival) && end < frames.size())
             continue;
-        for (const size_t index : PlacingOrder(frames, unplaced, end, pattern.turns))
-        {
-            const Frame& frame = frames[index];
-            const bool video = frame.track == Track::Video;
-            int64_t placed = 0;
-            int64_t start = 0; // of what is given of a block of sound, as the server cuts it
-            if (video)
-            {
-                placed = clock.Place(frame.track, media[index], frame.timestamp).value();
-            }
-            else
-            {
-                const MediaClock::TBlock block =
-                    clock.PlaceBlock(frame.track, media[index], frame.timestamp, pattern.block).value();
-                const int64_t cut = std::min(block.over / kSample * kSample, pattern.block);
-                if (cut > 0)
-                    played.leftOut[frame.taken] = cut;
-                if (block.over >= pattern.block)
-                    continue;
-                placed = block.end;
-                start = placed - pattern.block + cut;
-            }
-            if (lastPlaced.contains(frame.track))
-            {
-                EXPECT_GT(placed, lastPlaced[frame.track]) << frame.taken / kMs << " ms";
-                if (const int64_t overlap = lastPlaced[frame.track] - start; !video && overlap > 0)
-                    played.overlaps[frame.taken] = overlap;
-                if (const int64_t pause = start - lastPlaced[frame.track]; !video && pause > kMs)
-                    played.pauses[frame.taken] = pause;
-            }
-            lastPlaced[frame.track] = placed;
-            if (video)
-            {
-                played.uneven += lastVideo && std::abs(placed - *lastVideo - (frame.taken - lastTaken)) > kMs;
-                if (lastVideo && frame.taken >= kSecond)
-                {
-                    played.closest = std::min(played.closest, placed - *lastVideo);
-                    played.widest = std::max(played.widest, placed - *lastVideo);
-                    played.unspaced = std::max(played.unspaced, std::abs(placed - *lastVideo - (frame.taken - lastTaken)));
-                }
-                lastVideo = placed;
-                lastTaken = frame.taken;
-                played.video[frame.taken] = placed - kArrivalStart - frame.taken;
-            }
-            else
-            {
-                played.audio[frame.taken] = placed - kArrivalStart - frame.taken - frame.lasts;
-            }
-        }
-        unplaced = end;
+        if (!pattern.turns)
+            waiting = {};
+        for (; !pattern.turns && unplaced < end; ++unplaced)
+            place(unplaced);
+        while (!waiting[0].empty() || !waiting[1].empty())
+            turn();
     }
     return played;
 }
@@ -872,7 +913,8 @@ TEST(MediaClock, KeepsItsTimesThroughBurstsAsLongAsSecondsAndSaysOnlyWhatIsTrue)
                     .origins = reports.origins,
                     .reportsHeld = true,
                     .reportOff = [reports](Track track, int index) { return reports.Off(track, index); },
-                    .firstReport = reports.firstReport};
+                    .firstReport = reports.firstReport,
+                    .openingWaitsForNextRead = held > MediaClock::kOpening};
                 SCOPED_TRACE(pattern.name);
                 const test::LogCapture log(LogLevel::Warning);
                 const Played played = Play(pattern);
@@ -953,7 +995,8 @@ TEST(MediaClock, FindsAClockAtAnotherRateUnderBurstsAndFollowsIt)
                     .reports = reports,
                     .origins = origins,
                     .videoSpeed = video ? clock.speed : 1,
-                    .reportsHeld = true};
+                    .reportsHeld = true,
+                    .openingWaitsForNextRead = held > MediaClock::kOpening};
                 SCOPED_TRACE(pattern.name);
                 const test::LogCapture log(LogLevel::Warning);
                 const Played played = Play(pattern);
@@ -1267,7 +1310,8 @@ TEST(MediaClock, KeepsTheTracksInStepAfterABacklogOfSecondsThroughAHeldLinkWhich
                             .reportsHeld = true,
                             .reportOff = [off](Track track, int index) { return index == 0 && track == off ? 20 * kMs : 0; },
                             .backlog = backlog,
-                            .backlogPicturesPace = 2};
+                            .backlogPicturesPace = 2,
+                            .openingWaitsForNextRead = held > MediaClock::kOpening};
                         SCOPED_TRACE(pattern.name);
                         const test::LogCapture log(LogLevel::Warning);
                         const Played played = Play(pattern);
@@ -2768,6 +2812,9 @@ struct Restart
     // What was sent from the restart on, for `lateFor`, is read `late` later than it came, as a busy server reads it.
     int64_t late = 0;
     int64_t lateFor = 0;
+    // The server reads the new source's first frames this much late, with every frame of both tracks that came meanwhile, as
+    // a busy server reads a whole burst at once.
+    int64_t readLate = 0;
 };
 
 struct RestartPattern
@@ -3005,11 +3052,15 @@ RestartPlay PlayRestarts(const RestartPattern& pattern)
         for (const Restart& restart : pattern.restarts)
             if (each.taken >= restart.at && each.taken < restart.at + restart.lateFor + restart.late + pattern.jitter)
                 sentAt = std::max(lastArrival, sentAt + (each.taken < restart.at + restart.lateFor ? restart.late : 0));
-        const int64_t arrival = pattern.shuffled ? arrivals[at]
-                                : each.overtaken ? lastArrival + kMs
-                                : pattern.burst  ? std::max(lastArrival, (sentAt / pattern.burst + 1) * pattern.burst)
-                                                 : sentAt;
+        int64_t arrival = pattern.shuffled ? arrivals[at]
+                          : each.overtaken ? lastArrival + kMs
+                          : pattern.burst  ? std::max(lastArrival, (sentAt / pattern.burst + 1) * pattern.burst)
+                                           : sentAt;
         lastArrival = arrival;
+        for (const Restart& restart : pattern.shuffled ? std::vector<Restart>{} : pattern.restarts)
+            if (const int64_t readAt = kArrivalStart + restart.at + kBaseDelay + restart.readLate;
+                arrival >= readAt - restart.readLate && arrival < readAt)
+                lastArrival = arrival = readAt;
         // A report comes with the frames taken at its instant, each track's every 5 s, the sound's half a second after the
         // pictures'.
         const int64_t reportsUpTo = pattern.shuffled ? arrival - kArrivalStart - kBaseDelay : each.taken;
@@ -3090,6 +3141,25 @@ TEST(MediaClock, KeepsTheSpacingAndTheSoundOfASenderThatStartsAgain)
          .reports = false,
          .numbersGoOn = true,
          .timesGoOn = true},
+        {.name = "both tracks on a calm link, their first frames read 20 ms late, true reports",
+         .restarts = {{.at = 20 * kSecond, .readLate = 20 * kMs}},
+         .jitter = kMs},
+        {.name = "both tracks on a calm link, their first frames read 30 ms late, no reports",
+         .restarts = {{.at = 20 * kSecond, .readLate = 30 * kMs}},
+         .reports = false,
+         .jitter = kMs},
+        {.name = "both tracks on a calm link, their first frames read 40 ms late, true reports",
+         .restarts = {{.at = 20 * kSecond, .readLate = 40 * kMs}},
+         .jitter = kMs},
+        {.name = "the pictures alone on a calm link, their first frame read 25 ms late, true reports",
+         .restarts = {{.at = 20 * kSecond, .audio = false, .readLate = 25 * kMs}},
+         .jitter = kMs},
+        {.name = "the sound alone on a calm link, its first blocks read 35 ms late, no reports",
+         .restarts = {{.at = 20 * kSecond, .video = false, .readLate = 35 * kMs}},
+         .reports = false,
+         .jitter = kMs},
+        {.name = "both tracks, their first frames read 30 ms late, true reports",
+         .restarts = {{.at = 20 * kSecond, .readLate = 30 * kMs}}},
         {.name = "in the first second, true reports", .restarts = {{.at = kSecond}}},
         {.name = "in the first second counting from behind, no reports",
          .restarts = {{.at = kSecond, .back = true}},
@@ -4452,6 +4522,62 @@ TEST(MediaClock, FollowsAChangeOfRateBetweenItsReportsByTheFloorOfItsArrivals)
                         }
 }
 
+// Pictures that leave on time, stamped by a clock that changes its rate in the middle of a run, by 0.3 % or 0.5 % either way,
+// from its own rate or back to it, at 20 or 40 s, behind a link that holds everything 200 ms and lets it through at once, the
+// true reports every 4 or 5 s held with it, placed a picture and a block a turn: and a true clock under the same. Each release's
+// least delayed picture is a draw of the link's floor, the same draw while the pictures leave at the releases' pace, so the half
+// seconds bend from their floor at the change as on a calm link, and the first report after it that leaves the reports' line is
+// taken at the rate since the bend: the sound stays within 20 ms of its pictures throughout, where a track that waited for the
+// report after would lack what the new rate makes until then (23 to 31 ms). Every figure said is a rate that the clock ran at.
+TEST(MediaClock, FollowsAChangeOfRateBehindBurstsByTheFloorOfItsReleases)
+{
+    const std::vector<RateChange> changes{{"its rate throughout", 1, 1},        {"its rate to 0.3 % fast", 1, 1.003},
+                                          {"its rate to 0.3 % slow", 1, 0.997}, {"its rate to 0.5 % fast", 1, 1.005},
+                                          {"its rate to 0.5 % slow", 1, 0.995}, {"0.5 % fast to its rate", 1.005, 1}};
+    constexpr double kReportsMeasure = 30e-6;
+    for (const int64_t apart : {4 * kSecond, 5 * kSecond})
+        for (const RateChange& change : changes)
+            for (const int64_t at : {20 * kSecond + 700 * kMs, 40 * kSecond + 300 * kMs})
+            {
+                Pattern pattern = ChangingRate(Track::Video, change, at, kBlock);
+                pattern.name = std::string("a picture clock from ") + change.name + " at " + std::to_string(at / kMs) +
+                               " ms, reports every " + std::to_string(apart / kSecond) + " s";
+                pattern.length = 90 * kSecond;
+                pattern.delay = [](Track, int64_t sent) { return Burst(sent); };
+                pattern.reports = true;
+                pattern.reportsHeld = true;
+                pattern.reportSpacings = {apart};
+                pattern.picturesAtServerRate = true;
+                pattern.turns = true;
+                SCOPED_TRACE(pattern.name);
+                const test::LogCapture log(LogLevel::Warning);
+                const Played played = Play(pattern);
+                for (int64_t from = 3 * kSecond; from + kSecond < pattern.length; from += kSecond / 4)
+                {
+                    const std::optional<int64_t> offset = OffsetAt(played, from);
+                    ASSERT_TRUE(offset) << from / kSecond << " s";
+                    if (std::abs(*offset) > kInStep)
+                    {
+                        ADD_FAILURE() << "the sound " << *offset / kMs << " ms off its pictures at "
+                                      << static_cast<double>(from) / kSecond << " s";
+                        break;
+                    }
+                }
+                EXPECT_LE(played.unspaced, 2 * kMs) << played.unspaced << " units";
+                for (const double hz : RatesSaid(log.Text()))
+                {
+                    const double off =
+                        std::min(std::abs(hz - kVideoRate * change.before), std::abs(hz - kVideoRate * change.after));
+                    EXPECT_LE(off, 1 + kVideoRate * kReportsMeasure) << hz << " Hz\n" << log.Text();
+                }
+                const size_t first = log.Count("the sender reports put the clock of its video");
+                const size_t changed = log.Count("the sender reports now put the clock of its video");
+                EXPECT_EQ(first, change.before != 1 || change.after != 1 ? 1u : 0u) << log.Text();
+                EXPECT_EQ(changed, change.before != 1 ? 1u : 0u) << log.Text();
+                EXPECT_EQ(log.Count("rtsp (warning)"), first + changed) << log.Text();
+            }
+}
+
 // A camera that gives only one of the two things that put its tracks against each other, RTP-Info or sender reports, and clocks
 // around the slew: the sound is within 20 ms of its pictures from the first frame and at 10, 30, 60 and 180 s, whatever the
 // jitter. Without RTP-Info a first report that pairs its clocks 20 ms off, as a sender that has just started or a held link may,
@@ -5176,6 +5302,7 @@ TEST(MediaClock, TakesTheRateOfAClockOffUnderAJitterThatHoldsBackItsFramesFromTh
                             SCOPED_TRACE(pattern.name);
                             const test::LogCapture log(LogLevel::Warning);
                             const Played played = Play(pattern);
+                            EXPECT_FALSE(log.Contains("stepped")) << log.Text();
                             if (clock.video && clock.audio)
                             {
                                 int64_t worst = 0;
@@ -5209,6 +5336,36 @@ TEST(MediaClock, TakesTheRateOfAClockOffUnderAJitterThatHoldsBackItsFramesFromTh
     EXPECT_GE(saidOnce * 10, offClocks * 7) << saidOnce << " of " << offClocks << " clocks that are off said once";
     // Measured: 995 of the 1152 sessions of both tracks; 279 where each track stood on its own windows' least delays.
     EXPECT_GE(inStep * 5, sessions * 4) << inStep << " of " << sessions << " sessions in step from 30 s";
+}
+
+// A track alone whose delays rise by 300 ms or a second and stay there, on a calm link or under 60 or 300 ms of one-sided
+// jitter: nothing but its arrivals shows it, and every window after the rise lies above the line of those before by the rise.
+// It is said once, as a step back, by the rise within what the jitter leaves of it. A line that a few windows of a heavy
+// jitter tilted puts only the later windows that high, which is no step (the floor table above).
+TEST(MediaClock, SaysOnceADelayThatRoseAndStaysAsAStepBackUnderJitter)
+{
+    for (const Track track : {Track::Video, Track::Audio})
+        for (const int64_t rise : {300 * kMs, kSecond})
+            for (const int64_t most : {int64_t{0}, 60 * kMs, 300 * kMs})
+            {
+                Pattern pattern{.name = std::string(track == Track::Video ? "pictures" : "sound") + " alone, a rise of " +
+                                        std::to_string(rise / kMs) + " ms under " + std::to_string(most / kMs) + " ms of jitter",
+                                .length = 90 * kSecond,
+                                .delay = [rise, most](Track each, int64_t sent) {
+                                    return DrawnJitter(each, sent) * most / (60 * kMs) + (sent >= 40 * kSecond ? rise : 0);
+                                }};
+                pattern.sends = [track](Track each, int64_t) { return each == track; };
+                SCOPED_TRACE(pattern.name);
+                const test::LogCapture log(LogLevel::Warning);
+                Play(pattern);
+                const std::string said = "stepped back by ";
+                ASSERT_EQ(log.Count(said), 1u) << log.Text();
+                EXPECT_EQ(log.Count("rtsp ("), 1u) << log.Text();
+                const std::string text = log.Text();
+                const long long size = std::stoll(text.substr(text.find(said) + said.size()));
+                EXPECT_NEAR(static_cast<double>(size), static_cast<double>(rise / kMs), 2.0 + static_cast<double>(most / kMs) / 4)
+                    << text;
+            }
 }
 
 // True clocks under 100 to 300 ms of jitter, one- or two-sided, on the one connection, with nothing to go by (no reports, no
@@ -5510,4 +5667,44 @@ TEST(MediaClock, SaysTheSoundsRateThatTheOrderCarriesThroughAHeldLinkOnceItsWind
                     EXPECT_LE(std::abs(*offset), kInStep) << instant / kSecond << " s: " << *offset / kMs << " ms";
                 }
             }
+}
+
+// The same link, 200 ms bursts with a jitter of up to 100 ms beside them, drawn afresh for each instant that a frame is sent, the
+// pictures' clock 0.3 or 0.5 % off, with RTP-Info or none, two minutes. While the pictures' rate is not known, both tracks drift
+// from their arrivals together, in step; when a rate found late, or a frame as early as a step, moves their lines back onto their
+// arrivals, each track moves at a frame of its own, the sound's within what a spread takes up and the pictures' beyond it, which
+// holds both. The hold takes the sound's spread over, so that the two keep their place by each other where they stood: the
+// sound keeps within 20 ms of its pictures from 8 s to the end, and a rate that is said is the pictures', once, near its figure.
+TEST(MediaClock, KeepsTheSoundByItsPicturesWhenBothMoveBackOntoTheirArrivalsThroughAHeldLinkUnderHeavyJitter)
+{
+    constexpr int64_t held = 200 * kMs;
+    const int64_t phase = ((2 * kMs - kArrivalStart - kBaseDelay) % held + held) % held;
+    for (const Origins origins : {Origins::True, Origins::None})
+        for (const double speed : {1.003, 0.997, 0.995})
+        {
+            const Pattern pattern{
+                .name = "the pictures' clock at " + std::to_string(speed) +
+                        (origins == Origins::True ? ", RTP-Info" : ", no RTP-Info"),
+                .length = 121 * kSecond,
+                .delay = [phase](Track,
+                                 int64_t sent) { return Burst(sent, phase, held) + DrawnJitter(Track::Video, sent) * 100 / 60; },
+                .origins = origins,
+                .videoSpeed = speed};
+            SCOPED_TRACE(pattern.name);
+            const test::LogCapture log(LogLevel::Warning);
+            const Played played = Play(pattern);
+            for (int64_t at = 8 * kSecond; at < pattern.length; at += kSecond)
+            {
+                const std::optional<int64_t> offset = OffsetAt(played, at);
+                ASSERT_TRUE(offset) << at / kSecond << " s";
+                EXPECT_LE(std::abs(*offset), kInStep) << at / kSecond << " s: " << *offset / kMs << " ms";
+            }
+            const std::string text = log.Text();
+            const std::vector<double> said = RatesSaid(text);
+            EXPECT_EQ(log.Count("rtsp (warning)"), said.size()) << text;
+            EXPECT_LE(said.size(), 1u) << text;
+            EXPECT_EQ(text.find("audio track runs at"), std::string::npos) << text;
+            for (const double hz : said)
+                EXPECT_NEAR(hz, kVideoRate * speed, kVideoRate * speed * 2e-4) << text;
+        }
 }
