@@ -3158,10 +3158,21 @@ bool MediaClock::CloseWindow(TAnchor& anchor, TTrack& track, bool own)
         double lowest = static_cast<double>(late);
         for (auto point = before; point != points.end(); ++point)
             lowest = std::min(lowest, line.OffBy(*point));
-        if (late > kJumpLimit && lowest > static_cast<double>(kJumpLimit - 2 * ScatterSeen(anchor)))
+        const double stepped = static_cast<double>(kJumpLimit - 2 * ScatterSeen(anchor));
+        if (late > kJumpLimit && lowest > stepped)
         {
             SayJump(track, -late);
             return true;
+        }
+        // Windows that the jitter lifted just before a step begin the run of late ones, and lie lower than those after it: the
+        // step is of the windows that lie by it, and those before are of the line; the run counts from the first of them.
+        size_t high = 0;
+        while (late > kJumpLimit && high + 1 < anchor.lateWindows && line.OffBy(*(points.end() - 2 - high)) > stepped)
+            ++high;
+        if (late > kJumpLimit && high + 1 < anchor.lateWindows)
+        {
+            anchor.lateWindows = high + 1;
+            return false;
         }
         changed = own && late > 2 * kDelayNoise;
         if (changed)

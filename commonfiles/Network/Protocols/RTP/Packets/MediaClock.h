@@ -61,7 +61,10 @@
 // before it when they are placed after it, and so does a report of that clock that comes after the step. Smaller steps, a
 // congested network and a stall of the server are followed by the slew, or left out; delays that stay a quarter of a second
 // higher than the line of the windows before, in each of five windows, are a step back too, and start a new run (where only
-// the later of them lie that high, the jitter of the few windows that drew the line tilted it, and nothing stepped).
+// the later of them lie that high, the jitter of the few windows that drew the line tilted it, and nothing stepped; where the
+// last lies that high and the first of them lower, the jitter lifted those just before a step: they are of the line before,
+// and the five are counted again from the first that lies by the step, so that a rise of the link's delay that both tracks
+// show is taken by each of them, and not by one alone).
 // A pause in a track moves nothing: the track takes up its place by its RTP time.
 // A sender that starts again (StartAgain) is a new source of its track, a new mapping of its RTP times to the wall time, which
 // its receiver put on the track's timeline by a guess: one spacing after the track's latest frame, since its arrivals alone
