@@ -5354,18 +5354,19 @@ TEST(MediaClock, TakesTheRateOfAClockOffUnderAJitterThatHoldsBackItsFramesFromTh
 }
 
 // A track alone, or both, whose delays rise by 300 ms, 400 ms or a second and stay there, on a calm link or under 60 or 300 ms
-// of one-sided jitter, two draws of it: nothing but the arrivals shows it, and every window after the rise lies above the line
+// of one-sided jitter, four draws of it: nothing but the arrivals shows it, and every window after the rise lies above the line
 // of those before by the rise. It is said once, as a step back, by the rise within what the jitter leaves of it. Under heavy
 // jitter the windows just before the rise may lie high enough to begin the run of late ones, which then lies lower at its start
-// than a step's; they are of the line before, and the step is still taken. A rise that both tracks show is of their link: each
-// takes it, and from half a minute after it the sound is by its pictures. A line that a few windows of a heavy jitter tilted
-// puts only the later windows that high, which is no step (the floor table above).
+// than a step's; they are of the line before, and the step is still taken. A rise that both tracks show is of their link: both
+// take it together, and the sound is by its pictures throughout, before the step, as it is taken and after it, but at the
+// picture and the block of sound taken at one instant that came either side of it. A line that a few windows of a heavy jitter
+// tilted puts only the later windows that high, which is no step (the floor table above).
 TEST(MediaClock, SaysOnceADelayThatRoseAndStaysAsAStepBackUnderJitter)
 {
     for (const std::optional<Track> track : {std::optional{Track::Video}, std::optional{Track::Audio}, std::optional<Track>{}})
         for (const int64_t rise : {300 * kMs, 400 * kMs, kSecond})
             for (const int64_t most : {int64_t{0}, 60 * kMs, 300 * kMs})
-                for (const int64_t draw : {0, 3})
+                for (const int64_t draw : {0, 3, 5, 7})
                 {
                     Pattern pattern{.name = std::string(!track                  ? "both tracks"
                                                         : track == Track::Video ? "pictures alone"
@@ -5393,9 +5394,17 @@ TEST(MediaClock, SaysOnceADelayThatRoseAndStaysAsAStepBackUnderJitter)
                         << text;
                     if (track)
                         continue;
-                    // A rise that both tracks show is of their link: each takes it, and the sound is by its pictures again
-                    // once the windows of both have shown it.
-                    ExpectInStepEveryHalfSecond(played, 70 * kSecond, pattern.length - kSecond);
+                    for (int64_t at = 43 * kSecond; at < pattern.length - kSecond; at += kSecond / 2)
+                    {
+                        const std::optional<int64_t> offset = OffsetAt(played, at);
+                        const std::optional<int64_t> next = OffsetAt(played, at + kVideoPeriod);
+                        ASSERT_TRUE(offset && next) << at / kMs << " ms";
+                        if (std::min(std::abs(*offset), std::abs(*next)) > kInStep)
+                        {
+                            ADD_FAILURE() << "the sound " << *offset / kMs << " ms off its pictures at " << at / kMs << " ms";
+                            break;
+                        }
+                    }
                 }
 }
 
