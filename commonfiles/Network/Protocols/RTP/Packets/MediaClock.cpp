@@ -2973,6 +2973,11 @@ auto MediaClock::Feed(TAnchor& anchor, TTrack& track, int64_t media, int64_t arr
     }
     if (judgement == Judgement::Early)
         return judgement;
+    if (own && measures && judgement == Judgement::Fits && FollowOtherStep(anchor, track, arrival))
+    {
+        StepBack(anchor, media, arrival);
+        return Judgement::Fits;
+    }
     if (judgement != Judgement::Fits)
     {
         const int64_t runArrival = anchor.runDelay + Scale(anchor.runStart - anchor.baseMedia, anchor.ratio);
@@ -3013,7 +3018,7 @@ auto MediaClock::Feed(TAnchor& anchor, TTrack& track, int64_t media, int64_t arr
         anchor.orderEarlier = std::exchange(anchor.orderWindow, {.delay = kNoDelay});
         if (measures && CloseWindow(anchor, track, own))
         {
-            NewRun(anchor, media, arrival);
+            StepBack(anchor, media, arrival);
             return Judgement::Fits;
         }
         // What a clock did across a pause of its track is a step of it, if anything, and no rate.
@@ -3070,6 +3075,47 @@ auto MediaClock::Feed(TAnchor& anchor, TTrack& track, int64_t media, int64_t arr
         NotePairing(anchor, media, arrival);
     }
     return Judgement::Fits;
+}
+
+// The last late window lies above the line of those before by the step, within what the jitter leaves of it.
+std::optional<int64_t> MediaClock::LiesByStep(const TAnchor& anchor, int64_t step)
+{
+    const std::vector<TPoint>& points = anchor.points;
+    const auto late = static_cast<std::ptrdiff_t>(anchor.lateWindows);
+    if (late == 0 || static_cast<std::ptrdiff_t>(points.size()) < late + 3)
+        return std::nullopt;
+    const auto before = points.end() - late;
+    if ((before - 1)->media - points.front().media < kRateSpan / 2)
+        return std::nullopt;
+    const double scatter = 2 * static_cast<double>(ScatterSeen(anchor));
+    const double off = FitLine(points.begin(), before).OffBy(points.back());
+    if (off <= static_cast<double>(kJumpLimit) - scatter ||
+        std::abs(off - static_cast<double>(step)) > static_cast<double>(step) / 4 + scatter)
+        return std::nullopt;
+    return static_cast<int64_t>(off);
+}
+
+// Both tracks come over one link, and a rise of its delay that stays is one step of both: where the other track's windows have
+// taken it, this one takes it as soon as its own late windows show it too, and not five windows later, so that the sound is not
+// off its pictures by the step meanwhile. It is said once, as the step was; the floor moves by the other's figure, so that both
+// floors move alike.
+bool MediaClock::FollowOtherStep(TAnchor& anchor, TTrack& track, int64_t arrival)
+{
+    if (!anchor.otherStep)
+        return false;
+    const int64_t step = *anchor.otherStep;
+    if (arrival - anchor.otherStepAt > static_cast<int64_t>(kLateWindows) * kWindow)
+    {
+        anchor.otherStep.reset();
+        return false;
+    }
+    anchor.lateStep = LiesByStep(anchor, step);
+    if (!anchor.lateStep)
+        return false;
+    anchor.otherStep.reset();
+    SayJump(track, -step);
+    StepFloor(anchor, step);
+    return true;
 }
 
 // Whether three of the track's reports on one line measured its rate, and put it further from this slope of its delays (its
@@ -3158,10 +3204,35 @@ bool MediaClock::CloseWindow(TAnchor& anchor, TTrack& track, bool own)
         double lowest = static_cast<double>(late);
         for (auto point = before; point != points.end(); ++point)
             lowest = std::min(lowest, line.OffBy(*point));
-        if (late > kJumpLimit && lowest > static_cast<double>(kJumpLimit - 2 * ScatterSeen(anchor)))
+        const double stepped = static_cast<double>(kJumpLimit - 2 * ScatterSeen(anchor));
+        if (late > kJumpLimit && lowest > stepped)
         {
             SayJump(track, -late);
+            if (own)
+            {
+                // A rise of the link's delay lifts the other track's frames by as much: it takes the step with this one.
+                anchor.otherStep.reset();
+                anchor.lateStep = late;
+                StepFloor(anchor, late);
+                // Where its late windows show it already, it begins its new run at its last frame, before either track's next
+                // frame is placed; else as soon as they do.
+                TTrack& other = Get(TrackOf(track) == Track::Video ? Track::Audio : Track::Video);
+                other.own.otherStep = late;
+                other.own.otherStepAt = anchor.windowEnd;
+                if (other.IsThere() && other.own.set && FollowOtherStep(other.own, other, anchor.windowEnd))
+                    StepBack(other.own, other.own.lastMedia, other.own.lastArrival);
+            }
             return true;
+        }
+        // Windows that the jitter lifted just before a step begin the run of late ones, and lie lower than those after it: the
+        // step is of the windows that lie by it, and those before are of the line; the run counts from the first of them.
+        size_t high = 0;
+        while (late > kJumpLimit && high + 1 < anchor.lateWindows && line.OffBy(*(points.end() - 2 - high)) > stepped)
+            ++high;
+        if (late > kJumpLimit && high + 1 < anchor.lateWindows)
+        {
+            anchor.lateWindows = high + 1;
+            return false;
         }
         changed = own && late > 2 * kDelayNoise;
         if (changed)
@@ -4015,6 +4086,19 @@ void MediaClock::NotePairing(TAnchor& anchor, int64_t media, int64_t arrival)
 void MediaClock::MeasureFloor(TAnchor& anchor)
 {
     const std::vector<TPoint>& groups = anchor.pairing;
+    // A rise of the link's delay lifts every group after it above the floor by more than any jitter does: the track stands on
+    // the floor of before until its anchor takes the rise as a step, and the floor with it (StepFloor), for as long as its late
+    // windows can take to show it.
+    const auto floorAt = [&anchor](const TPoint& group) {
+        return anchor.floorLowest + static_cast<int64_t>(anchor.floorSlope * static_cast<double>(group.media));
+    };
+    if (anchor.onFloor && !groups.empty() && groups.back().delay - floorAt(groups.back()) > kJumpLimit &&
+        anchor.pairRisen < kPairGroups)
+    {
+        ++anchor.pairRisen;
+        return;
+    }
+    anchor.pairRisen = 0;
     anchor.onFloor = false;
     if (groups.size() < kPairGroups)
         return;
@@ -4072,8 +4156,11 @@ std::optional<double> MediaClock::AboveOther(const TAnchor& anchor, const TAncho
             ++theirs;
         if (theirs == other.arrivalMeans.end())
             break;
-        if (theirs->index == mine.index)
-            apart.push_back({mine.index, std::llround(above(anchor, mine) - above(other, *theirs))});
+        // A half second whose frames the one track's step moved, and the other's not, as one across the rise of the link's
+        // delay may be, lies apart by about the step, further than the jitter puts the tracks' means.
+        const int64_t difference = std::llround(above(anchor, mine) - above(other, *theirs));
+        if (theirs->index == mine.index && std::abs(difference) <= kJumpLimit)
+            apart.push_back({mine.index, difference});
     }
     if (apart.size() < kPairGroups)
         return std::nullopt;
@@ -4107,6 +4194,23 @@ int64_t MediaClock::PairedFloor(const TTrack& track, int64_t media) const
     if (other.own.onFloor && other.leastSpacing < kEarlyWindow)
         floor += static_cast<int64_t>(AboveOther(anchor, other.own).value_or(0) / 2);
     return std::clamp(floor - anchor.Line(media), -kReanchorMost, kReanchorMost);
+}
+
+// The groups before the rise lay on the floor of the link as it was: moved by the step, they go on under the groups since, on the
+// floor as it is now, and so do the means of its half seconds before the rise, which the other track's pairs with.
+void MediaClock::StepFloor(TAnchor& anchor, int64_t step)
+{
+    if (!anchor.onFloor || anchor.pairRisen == 0 || anchor.pairRisen > anchor.pairing.size())
+        return;
+    const auto risen = anchor.pairing.end() - static_cast<std::ptrdiff_t>(anchor.pairRisen);
+    const auto since = static_cast<double>(risen->media);
+    for (auto group = anchor.pairing.begin(); group != risen; ++group)
+        group->delay += step;
+    for (TArrivalMean& mean : anchor.arrivalMeans)
+        if (mean.media < since * mean.frames)
+            mean.delay += static_cast<double>(step) * mean.frames;
+    anchor.floorLowest += step;
+    anchor.pairRisen = 0;
 }
 
 // What a clock did across a pause of its track is no rate: the groups begin again after it.
@@ -4329,6 +4433,18 @@ void MediaClock::BeginAt(TAnchor& anchor, int64_t media, int64_t arrival)
     anchor.leftLine = false;
     ForgetFloor(anchor);
     anchor.floorRateTaken = false;
+}
+
+// A step back that the late windows showed lifted the least delays by as much as they lay above the line of before: the new run
+// begins on that line moved by the step, and not at the arrival of its first frame, which the jitter may have delayed by more,
+// and it settles from there on the frames that come less delayed.
+void MediaClock::StepBack(TAnchor& anchor, int64_t media, int64_t arrival) const
+{
+    const std::optional<int64_t> step = std::exchange(anchor.lateStep, std::nullopt);
+    const int64_t line = anchor.Line(media);
+    NewRun(anchor, media, arrival);
+    if (step)
+        anchor.base = std::min(anchor.base, line + *step);
 }
 
 void MediaClock::NewRun(TAnchor& anchor, int64_t media, int64_t arrival) const

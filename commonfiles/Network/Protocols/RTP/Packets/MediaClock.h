@@ -61,7 +61,15 @@
 // before it when they are placed after it, and so does a report of that clock that comes after the step. Smaller steps, a
 // congested network and a stall of the server are followed by the slew, or left out; delays that stay a quarter of a second
 // higher than the line of the windows before, in each of five windows, are a step back too, and start a new run (where only
-// the later of them lie that high, the jitter of the few windows that drew the line tilted it, and nothing stepped).
+// the later of them lie that high, the jitter of the few windows that drew the line tilted it, and nothing stepped; where the
+// last lies that high and the first of them lower, the jitter lifted those just before a step: they are of the line before,
+// and the five are counted again from the first that lies by the step). A rise of the link's delay that both tracks show is
+// one step of both, said once: where one track's own anchor takes it, the other's, whose last late window lies about as far
+// above its line, takes it at once, at its last frame, before either track's next frame is placed (FollowOtherStep), and else
+// as soon as one of its late windows shows it, within the five windows that its own would take; so the sound is not off its
+// pictures by the step while the other counts its own. A run begun at such a step begins on the line of before moved by the
+// step that its late windows showed (StepBack), and not at the arrival of its first frame, which the jitter may have delayed
+// by more, and settles from there on frames that come less delayed.
 // A pause in a track moves nothing: the track takes up its place by its RTP time.
 // A sender that starts again (StartAgain) is a new source of its track, a new mapping of its RTP times to the wall time, which
 // its receiver put on the track's timeline by a guess: one spacing after the track's latest frame, since its arrivals alone
@@ -334,7 +342,12 @@
 // average, less what the other's lay above theirs is how far the two floors stand apart. Along the line of that difference
 // over the half seconds that both tracks' frames came in (AboveOther), at the latest of them, each track takes half of it:
 // the two stand on one floor, and floors whose slopes differ, as one whose clock changed its rate, keep together. What the
-// floor moves a track's line by is spread as a re-anchoring is. The rate that a track's windows before a change of its clock
+// floor moves a track's line by is spread as a re-anchoring is. A rise of the link's delay lifts every half second after it
+// above that floor by more than a quarter of a second: the track stands on the floor of before until its anchor takes the
+// rise as a step (for twenty seconds at most), and the half seconds before it are then moved by the step, both tracks' by the
+// one figure of the anchor that took it first, so that each floor goes on across the rise and both floors move alike
+// (StepFloor); a half second whose two means lie further apart than that, as one across the rise may, pairs nothing. The
+// rate that a track's windows before a change of its clock
 // measured, which under such a jitter may be a chance line beyond the slew, or far from the clock's, is said only where the
 // floor of the run's groups allows it; else the floor's likeliest rate is said, where its bounds leave every rate within the
 // slew out, and nothing where they do not: a true clock is given no rate.
@@ -582,6 +595,12 @@ private:
         // How far the mean delay of each of those windows lay above its least, twice: the width of the jitter its frames drew.
         std::vector<int64_t> windowWidths;
         size_t lateWindows = 0; // the newest, above the line of those before
+        // The step back that the other track's own anchor took at `otherStepAt`, a rise of the link's delay that this one takes
+        // too, at once, where its own late windows lie by it (FollowOtherStep).
+        std::optional<int64_t> otherStep;
+        int64_t otherStepAt = 0;
+        // What its own late windows lay above that line by, where they showed a step back: the run after it begins there.
+        std::optional<int64_t> lateStep;
         // The least delays of the short windows of a run's first seconds, by which a rate far from the slew is found early.
         std::vector<TPoint> early;
         TPoint earlyWindow;
@@ -637,6 +656,9 @@ private:
         bool onFloor = false;
         double floorSlope = 0;
         int64_t floorLowest = 0;
+        // The newest of them, that lie above that floor by more than a step can be: a rise of the link's delay, under which the
+        // floor holds until the anchor takes it as a step (StepFloor).
+        size_t pairRisen = 0;
         // Its frames of each half second of the server's time, of the same last seconds, the oldest first, and the open one:
         // what they lay above that floor, against what the other track's of the same half seconds did (PairedFloor).
         std::vector<TArrivalMean> arrivalMeans;
@@ -1033,6 +1055,12 @@ private:
     static std::optional<int64_t> FloorAt(const TAnchor& anchor, const TTrack& track, int64_t media);
     static void NotePairing(TAnchor& anchor, int64_t media, int64_t arrival);
     static void MeasureFloor(TAnchor& anchor);
+    // Moves the floor's groups from before a rise of the link's delay, that the anchor takes as a step back of `step`, by it.
+    static void StepFloor(TAnchor& anchor, int64_t step);
+    // How far the last of the anchor's late windows lies above the line of the windows before them, where that is about `step`.
+    static std::optional<int64_t> LiesByStep(const TAnchor& anchor, int64_t step);
+    // True where the track takes the step that the other track's anchor took, which its own late windows show too.
+    bool FollowOtherStep(TAnchor& anchor, TTrack& track, int64_t arrival);
     // What the track's frames of the half seconds that both tracks' frames came in lay above its floor, on average, less what
     // the other's lay above theirs; nothing where they are too few.
     static std::optional<double> AboveOther(const TAnchor& anchor, const TAnchor& other);
@@ -1061,6 +1089,8 @@ private:
     // The line of the least-delayed windows under bursts, once the points show it; `slack`: how far above it a window may lie.
     static std::optional<TLine> LowerLine(const std::vector<TPoint>& points, int64_t slack, bool& fits);
     void NewRun(TAnchor& anchor, int64_t media, int64_t arrival) const;
+    // A new run where the anchor's windows say that its clock stepped, or a rate began, at this frame.
+    void StepBack(TAnchor& anchor, int64_t media, int64_t arrival) const;
     static void BeginAt(TAnchor& anchor, int64_t media, int64_t arrival);
     void Rebase(TAnchor& anchor, int64_t media, double ratio) const;
     void SayRate(const TAnchor& anchor, TTrack& track, bool own);

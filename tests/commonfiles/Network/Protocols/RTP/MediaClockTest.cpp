@@ -548,6 +548,21 @@ int64_t PiecedBusyBurst(int64_t sent, int64_t held, int64_t pieces)
     return DrawnBusyBurst(sent, held, 0) + later;
 }
 
+// Every half second from `from` to `to`, the sound within 20 ms of its pictures.
+void ExpectInStepEveryHalfSecond(const Played& played, int64_t from, int64_t to)
+{
+    for (int64_t at = from; at < to; at += kSecond / 2)
+    {
+        const std::optional<int64_t> offset = OffsetAt(played, at);
+        ASSERT_TRUE(offset) << at / kSecond << " s";
+        if (std::abs(*offset) > kInStep)
+        {
+            ADD_FAILURE() << "the sound " << *offset / kMs << " ms off its pictures at " << at / kMs << " ms";
+            break;
+        }
+    }
+}
+
 // Every second from the first frame, the sound within 20 ms of its pictures (within `before` until `found`); from the first
 // second on, every picture within a millisecond of its spacing as it was taken (or `even`); the sound never pausing nor lying
 // over itself.
@@ -5338,34 +5353,59 @@ TEST(MediaClock, TakesTheRateOfAClockOffUnderAJitterThatHoldsBackItsFramesFromTh
     EXPECT_GE(inStep * 5, sessions * 4) << inStep << " of " << sessions << " sessions in step from 30 s";
 }
 
-// A track alone whose delays rise by 300 ms or a second and stay there, on a calm link or under 60 or 300 ms of one-sided
-// jitter: nothing but its arrivals shows it, and every window after the rise lies above the line of those before by the rise.
-// It is said once, as a step back, by the rise within what the jitter leaves of it. A line that a few windows of a heavy
-// jitter tilted puts only the later windows that high, which is no step (the floor table above).
+// A track alone, or both, whose delays rise by 300 ms, 400 ms or a second and stay there, on a calm link or under 60 or 300 ms
+// of one-sided jitter, four draws of it: nothing but the arrivals shows it, and every window after the rise lies above the line
+// of those before by the rise. It is said once, as a step back, by the rise within what the jitter leaves of it. Under heavy
+// jitter the windows just before the rise may lie high enough to begin the run of late ones, which then lies lower at its start
+// than a step's; they are of the line before, and the step is still taken. A rise that both tracks show is of their link: both
+// take it together, and the sound is by its pictures throughout, before the step, as it is taken and after it, but at the
+// picture and the block of sound taken at one instant that came either side of it. A line that a few windows of a heavy jitter
+// tilted puts only the later windows that high, which is no step (the floor table above).
 TEST(MediaClock, SaysOnceADelayThatRoseAndStaysAsAStepBackUnderJitter)
 {
-    for (const Track track : {Track::Video, Track::Audio})
-        for (const int64_t rise : {300 * kMs, kSecond})
+    for (const std::optional<Track> track : {std::optional{Track::Video}, std::optional{Track::Audio}, std::optional<Track>{}})
+        for (const int64_t rise : {300 * kMs, 400 * kMs, kSecond})
             for (const int64_t most : {int64_t{0}, 60 * kMs, 300 * kMs})
-            {
-                Pattern pattern{.name = std::string(track == Track::Video ? "pictures" : "sound") + " alone, a rise of " +
-                                        std::to_string(rise / kMs) + " ms under " + std::to_string(most / kMs) + " ms of jitter",
-                                .length = 90 * kSecond,
-                                .delay = [rise, most](Track each, int64_t sent) {
-                                    return DrawnJitter(each, sent) * most / (60 * kMs) + (sent >= 40 * kSecond ? rise : 0);
-                                }};
-                pattern.sends = [track](Track each, int64_t) { return each == track; };
-                SCOPED_TRACE(pattern.name);
-                const test::LogCapture log(LogLevel::Warning);
-                Play(pattern);
-                const std::string said = "stepped back by ";
-                ASSERT_EQ(log.Count(said), 1u) << log.Text();
-                EXPECT_EQ(log.Count("rtsp ("), 1u) << log.Text();
-                const std::string text = log.Text();
-                const long long size = std::stoll(text.substr(text.find(said) + said.size()));
-                EXPECT_NEAR(static_cast<double>(size), static_cast<double>(rise / kMs), 2.0 + static_cast<double>(most / kMs) / 4)
-                    << text;
-            }
+                for (const int64_t draw : {0, 3, 5, 7})
+                {
+                    Pattern pattern{.name = std::string(!track                  ? "both tracks"
+                                                        : track == Track::Video ? "pictures alone"
+                                                                                : "sound alone") +
+                                            ", a rise of " + std::to_string(rise / kMs) + " ms under " +
+                                            std::to_string(most / kMs) + " ms of jitter, draw " + std::to_string(draw),
+                                    .length = 120 * kSecond,
+                                    .delay = [rise, most, draw](Track each, int64_t sent) {
+                                        return DrawnJitter(each, sent + draw * 7'777'777'777) * most / (60 * kMs) +
+                                               (sent >= 40 * kSecond ? rise : 0);
+                                    }};
+                    pattern.sends = [track](Track each, int64_t) { return !track || each == *track; };
+                    SCOPED_TRACE(pattern.name);
+                    const test::LogCapture log(LogLevel::Warning);
+                    const Played played = Play(pattern);
+                    const std::string said = "stepped back by ";
+                    EXPECT_EQ(log.Count(said), 1u) << log.Text();
+                    EXPECT_EQ(log.Count("rtsp ("), 1u) << log.Text();
+                    if (log.Count(said) == 0)
+                        continue;
+                    const std::string text = log.Text();
+                    const long long size = std::stoll(text.substr(text.find(said) + said.size()));
+                    EXPECT_NEAR(static_cast<double>(size), static_cast<double>(rise / kMs),
+                                2.0 + static_cast<double>(most / kMs) / 4)
+                        << text;
+                    if (track)
+                        continue;
+                    for (int64_t at = 43 * kSecond; at < pattern.length - kSecond; at += kSecond / 2)
+                    {
+                        const std::optional<int64_t> offset = OffsetAt(played, at);
+                        const std::optional<int64_t> next = OffsetAt(played, at + kVideoPeriod);
+                        ASSERT_TRUE(offset && next) << at / kMs << " ms";
+                        if (std::min(std::abs(*offset), std::abs(*next)) > kInStep)
+                        {
+                            ADD_FAILURE() << "the sound " << *offset / kMs << " ms off its pictures at " << at / kMs << " ms";
+                            break;
+                        }
+                    }
+                }
 }
 
 // True clocks under 100 to 300 ms of jitter, one- or two-sided, on the one connection, with nothing to go by (no reports, no
@@ -5392,16 +5432,7 @@ TEST(MediaClock, KeepsTrueClocksInStepOnTheFloorOfTheirLinkUnderHeavyJitterWithN
                 const test::LogCapture log(LogLevel::Warning);
                 const Played played = Play(pattern);
                 EXPECT_EQ(log.Text(), "");
-                for (int64_t at = 30 * kSecond; at < pattern.length - kSecond; at += kSecond / 2)
-                {
-                    const std::optional<int64_t> offset = OffsetAt(played, at);
-                    ASSERT_TRUE(offset) << at / kSecond << " s";
-                    if (std::abs(*offset) > kInStep)
-                    {
-                        ADD_FAILURE() << "the sound " << *offset / kMs << " ms off its pictures at " << at / kMs << " ms";
-                        break;
-                    }
-                }
+                ExpectInStepEveryHalfSecond(played, 30 * kSecond, pattern.length - kSecond);
             }
 }
 
