@@ -104,6 +104,10 @@ constexpr size_t kJitterGroups = 8;
 // How many frames of a new source's first kRestartSettle must all have come late for it to show a pause within the jitter: the
 // one or two blocks of a sound in long blocks are single draws of the jitter.
 constexpr int64_t kRestartShown = 10;
+// How long a track's last frames before a restart tell how late the link or the server's reading held them all: a lateness that
+// every one of them shared lies in the way, not in the sender, and shows no pause of the new source. A second holds enough of
+// them that under a jitter of tens of milliseconds the least delayed lies near the track's line, as for kRestartSettle.
+constexpr int64_t kRestartLagSpan = kSecond;
 // The short windows of a run's first seconds: their least delays lie on a line within kEarlyNoise, and a line that leaves the
 // slew by more than twice that shows a rate that the slew cannot follow, if a clock can run at it.
 constexpr int64_t kEarlyWindow = kSecond / 2;
@@ -1111,6 +1115,18 @@ void MediaClock::NoteJitter(TTrack& clock, int64_t arrival)
     }
     jitter.back().late += late;
     ++jitter.back().frames;
+    clock.lastLate.emplace_back(arrival, late);
+    while (clock.lastLate.front().first < arrival - kRestartLagSpan)
+        clock.lastLate.erase(clock.lastLate.begin());
+}
+
+// How late above its own line all of the track's frames of its last second came: what a link that got slower, or a server that
+// reads late for a while, adds to every frame, whichever source sent it. Too few frames tell nothing of it.
+int64_t MediaClock::LagOf(const TTrack& clock)
+{
+    if (static_cast<int64_t>(clock.lastLate.size()) < kRestartShown)
+        return 0;
+    return std::ranges::min(clock.lastLate, {}, &std::pair<int64_t, int64_t>::second).second;
 }
 
 // The jitter that the track's arrivals showed over its last seconds: twice how late above its line its frames came on the mean,
@@ -1993,10 +2009,11 @@ void MediaClock::FollowStep(TTrack& clock, int64_t mediaTime, uint32_t rtpTimest
 // A sender that started again is a new source of its track, whose RTP times have an origin of their own: the receiver put them on
 // the track's timeline one spacing after its latest, or after a pause of more than a second as long after it as the first packet
 // came, and nothing but the new source's first sender report says where its frames belong. A place within kRestartNoise of one
-// spacing after the track's last frame, plus the jitter that the track's arrivals showed (JitterOf), is no pause that the
-// arrivals can show: a first frame that came late by that jitter moves nothing, and the frame goes on at the spacing. Beyond
-// that, until the report, the first frame lies where its arrival puts it, as though it came as little delayed as the track's
-// frames come, and no earlier than one spacing after the track's last frame; the least delayed of the frames of the next
+// spacing after the track's last frame, plus the jitter that the track's arrivals showed (JitterOf) and what all of its frames
+// of the last second came late by (LagOf), is no pause that the arrivals can show: a first frame that came late by that jitter
+// or that lag moves nothing, and the frame goes on at the spacing. Beyond that, until the report, the first frame lies where its
+// arrival less the lag puts it, as though it came as little delayed as the track's frames came, and no earlier than one
+// spacing after the track's last frame; the least delayed of the frames of the next
 // kRestartSettle, which are placed as they come once the session has opened, corrects that as after a step in a pause, and
 // moves the source on where all of them came late (SettleStep). The first report then places the
 // source's frames exactly, wherever between that spacing and the first frame's arrival it puts them (PlacesRestart, TakeReport):
@@ -2017,7 +2034,9 @@ void MediaClock::FollowNewSource(TTrack& clock, int64_t mediaTime, uint32_t rtpT
     const TAnchor& anchor = clock.own;
     const int64_t media = mediaTime + clock.shift.media;
     const int64_t byArrival = std::llround(static_cast<double>(arrival - anchor.Line(anchor.lastMedia)) / anchor.ratio);
-    const int64_t beyond = std::max<int64_t>(0, byArrival - clock.regularSpacing);
+    // What the old source's last frames all came late by lies in the way, and no pause of the sender: only what lies beyond it.
+    const int64_t lag = LagOf(clock);
+    const int64_t beyond = std::max<int64_t>(0, byArrival - clock.regularSpacing - lag);
     const bool paused = beyond >= kRestartNoise + JitterOf(clock);
     const int64_t beyondTicks = paused ? beyond * clock.clockRate / kSecond : 0;
     const int64_t placed = beyondTicks * kSecond / clock.clockRate;
@@ -2044,8 +2063,13 @@ void MediaClock::FollowNewSource(TTrack& clock, int64_t mediaTime, uint32_t rtpT
     // origins' instant, which names no time of the new source, is left.
     m_order = TOrderBand{};
     m_orderFromOrigins = TOrderBand{.left = true};
-    clock.restart =
-        TRestart{.placed = placed, .placedTicks = beyondTicks, .most = beyond, .left = anchor.lastMedia, .arrival = arrival};
+    clock.lastLate.clear();
+    clock.restart = TRestart{.placed = placed,
+                             .placedTicks = beyondTicks,
+                             .most = beyond + lag,
+                             .left = anchor.lastMedia,
+                             .arrival = arrival,
+                             .lag = lag};
     clock.stepArrival = arrival;
     if (paused && !m_opened)
         m_firstArrival = arrival;
@@ -2079,8 +2103,9 @@ bool MediaClock::PlacesRestart(const TRestart& restart, std::optional<int64_t> e
 // for their places (FollowStep), so that none is placed by the first frame's arrival. A new source moves back no further than one
 // spacing after the track's last frame, and goes there once it lies within kRestartNoise of it (FollowNewSource); its frames
 // place it for kRestartSettle, since after the session's opening they are placed as they come, and a few of them lie late until
-// the least delayed of them has come. Where all of those came later than the track's line by kRestartNoise or more, the new
-// source lies too early by as much as the least delayed of them came late, as it does where a pause within the jitter was
+// the least delayed of them has come. Where all of those came later than the track's line by kRestartNoise or more beyond what
+// the source left's last frames all came late by (TRestart::lag), the new source lies too early by as much as the least delayed
+// of them came late beyond that, as it does where a pause within the jitter was
 // taken for none: it moves on by that, at the end of that second, and its later frames lie after the pause that the sender
 // made.
 void MediaClock::SettleStep(TTrack& clock, int64_t& media, uint32_t& rtpTimestamp, int64_t arrival)
@@ -2101,11 +2126,12 @@ void MediaClock::SettleStep(TTrack& clock, int64_t& media, uint32_t& rtpTimestam
     if (arrival - *clock.stepArrival >= (clock.restart ? kRestartSettle : kOpening))
     {
         clock.stepArrival.reset();
-        // Every frame of the new source's first second came later than the track's line by kRestartNoise or more: the sender
-        // paused as it restarted, by as much as the least delayed of them came late.
-        if (!clock.restart || clock.restart->least < kRestartNoise || clock.restart->frames < kRestartShown)
+        // Every frame of the new source's first second came later than the track's line by kRestartNoise or more beyond the lag
+        // that the source left's frames showed: the sender paused as it restarted, by as much as the least delayed of them came
+        // late beyond it.
+        if (!clock.restart || clock.restart->least - clock.restart->lag < kRestartNoise || clock.restart->frames < kRestartShown)
             return;
-        ticks = -toTicks(clock.restart->least);
+        ticks = -toTicks(clock.restart->least - clock.restart->lag);
         clock.restart->placedTicks -= ticks;
         clock.restart->placed = clock.restart->placedTicks * kSecond / clock.clockRate;
         clock.restart->most = std::max(clock.restart->most, clock.restart->placed);

@@ -73,14 +73,17 @@
 // A pause in a track moves nothing: the track takes up its place by its RTP time.
 // A sender that starts again (StartAgain) is a new source of its track, a new mapping of its RTP times to the wall time, which
 // its receiver put on the track's timeline by a guess: one spacing after the track's latest frame, since its arrivals alone
-// cannot tell a short pause from a burst (RtpReceiver). A first frame that lies within kRestartNoise of that spacing, plus the
-// jitter that the track's own arrivals showed over its last seconds (JitterOf: twice how late above its line they came on the
-// mean), shows no pause: the new source goes on at the spacing from that frame, however late the frame came. Beyond that, its
-// first frame lies where its arrival puts it, as a step's after a pause does, no earlier than one spacing after the track's last
-// frame, and the least delayed of its frames of the next second moves it back to where that frame puts it (FollowNewSource,
-// SettleStep): after the session's opening those frames are placed as they come, so the first few of them lie late until then.
-// Either way, where every frame of that second came later than the track's line by kRestartNoise or more, the sender paused
-// within the jitter, by as much as the least delayed of them came late, and the new source moves on by that. The
+// cannot tell a short pause from a burst (RtpReceiver). What every frame of the track's last second came late by above its line
+// (LagOf: a link that got slower, or a server that reads late for a while) holds the new source's frames too, and is no pause
+// of the sender: it is taken off whatever their arrivals show. A first frame that lies within kRestartNoise of that spacing,
+// plus the jitter that the track's own arrivals showed over its last seconds (JitterOf: twice how late above its line they came
+// on the mean) and that lag, shows no pause: the new source goes on at the spacing from that frame, however late the frame came.
+// Beyond that, its first frame lies where its arrival less the lag puts it, as a step's after a pause does, no earlier than one
+// spacing after the track's last frame, and the least delayed of its frames of the next second moves it back to where that frame
+// puts it (FollowNewSource, SettleStep): after the session's opening those frames are placed as they come, so the first few of
+// them lie late until then. Either way, where every frame of that second came later than the track's line by kRestartNoise or
+// more beyond the lag, the sender paused within the jitter, by as much as the least delayed of them came late beyond the lag,
+// and the new source moves on by that. A lag that begins with the restart is, to the arrivals, such a pause. The
 // new source's first report, at once or seconds later, places it exactly, wherever between that spacing and its first frame's
 // arrival (and a second beyond, for a least delay that the slew left late) it puts it: its frames go there at once, or spread as
 // a report a little off the course is; pictures that it puts earlier than they lie, as a busy server that read them late leaves
@@ -813,6 +816,7 @@ private:
         int64_t arrival = 0;       // of the new source's first frame
         int64_t least = INT64_MAX; // how late above the track's line its frames came at least, since it was last moved
         int64_t frames = 0;        // of those that placed it (SettleStep)
+        int64_t lag = 0;           // how late above that line the last frames of the source left all came (LagOf)
     };
 
     struct TOpeningFrame
@@ -925,6 +929,9 @@ private:
         // Of each half second of its arrivals, of the last seconds, the oldest first: how far its frames came above the track's
         // own line, by which the jitter that its arrivals show is known (NoteJitter).
         std::vector<TJitterGroup> jitter;
+        // Of each of its frames of the last second of its arrivals, the oldest first: its arrival, and how late above that line
+        // it came (NoteJitter, LagOf).
+        std::vector<std::pair<int64_t, int64_t>> lastLate;
         TReportLean reportLean;
     };
 
@@ -990,6 +997,7 @@ private:
     static void NoteRecent(TTrack& clock, int64_t media, int64_t arrival);
     static void NoteJitter(TTrack& clock, int64_t arrival);
     static int64_t JitterOf(const TTrack& clock);
+    static int64_t LagOf(const TTrack& clock);
     // Moves the track off its reports' line onto the line of its least delays since a change of its clock's rate, once they show
     // one, until its next reports measure it.
     void FollowReportLean(TTrack& clock, int64_t media, uint32_t rtpTimestamp, int64_t arrival) const;

@@ -2827,6 +2827,7 @@ struct Restart
     // What was sent from the restart on, for `lateFor`, is read `late` later than it came, as a busy server reads it.
     int64_t late = 0;
     int64_t lateFor = 0;
+    int64_t lateBefore = 0; // and so from that long before the restart on, as a server that got busy before it
     // The server reads the new source's first frames this much late, with every frame of both tracks that came meanwhile, as
     // a busy server reads a whole burst at once.
     int64_t readLate = 0;
@@ -3065,7 +3066,8 @@ RestartPlay PlayRestarts(const RestartPattern& pattern)
         int64_t sentAt = kArrivalStart + each.taken + kBaseDelay + (each.taken / kMs * 7919) % (pattern.jitter / kMs) * kMs;
         // Read late, in the order sent, and what came meanwhile as soon as the reading catches up.
         for (const Restart& restart : pattern.restarts)
-            if (each.taken >= restart.at && each.taken < restart.at + restart.lateFor + restart.late + pattern.jitter)
+            if (each.taken >= restart.at - restart.lateBefore &&
+                each.taken < restart.at + restart.lateFor + restart.late + pattern.jitter)
                 sentAt = std::max(lastArrival, sentAt + (each.taken < restart.at + restart.lateFor ? restart.late : 0));
         int64_t arrival = pattern.shuffled ? arrivals[at]
                           : each.overtaken ? lastArrival + kMs
@@ -3175,6 +3177,14 @@ TEST(MediaClock, KeepsTheSpacingAndTheSoundOfASenderThatStartsAgain)
          .jitter = kMs},
         {.name = "both tracks, their first frames read 30 ms late, true reports",
          .restarts = {{.at = 20 * kSecond, .readLate = 30 * kMs}}},
+        {.name = "both tracks on a calm link, read 25 ms late from 1.5 s before the restart to 1.5 s after it, true reports",
+         .restarts = {{.at = 20 * kSecond, .late = 25 * kMs, .lateFor = 1500 * kMs, .lateBefore = 1500 * kMs}},
+         .jitter = kMs},
+        {.name = "both tracks on a calm link, read 25 ms late from 3 s before the restart to 1.5 s after it, true reports",
+         .restarts = {{.at = 20 * kSecond, .late = 25 * kMs, .lateFor = 1500 * kMs, .lateBefore = 3 * kSecond}},
+         .jitter = kMs},
+        {.name = "the sound alone, read 30 ms late from 1.5 s before the restart to 2 s after it, true reports",
+         .restarts = {{.at = 20 * kSecond, .video = false, .late = 30 * kMs, .lateFor = 2 * kSecond, .lateBefore = 1500 * kMs}}},
         {.name = "in the first second, true reports", .restarts = {{.at = kSecond}}},
         {.name = "in the first second counting from behind, no reports",
          .restarts = {{.at = kSecond, .back = true}},
