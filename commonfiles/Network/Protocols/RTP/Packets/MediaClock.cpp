@@ -878,10 +878,12 @@ bool MediaClock::TakeReportedRate(TTrack& clock, const TReport& report)
 // arrivals bear out are enough there: where the least delays of their last half seconds leave the rate in use out, allow the
 // rate of the two reports and put their likeliest line within twice the slew of it, that rate is taken, unsaid, and the next
 // report on its line makes it three. A pair of which one was paired off by tens of milliseconds lies off that likeliest line
-// by tenths of a percent over the seconds between them, and is left.
+// by tenths of a percent over the seconds between them, and is left. Of a link that holds what it sends, the least delays are
+// those of its releases, and bear nothing out.
 void MediaClock::TakeRateOfTwoReports(TTrack& clock, const TReport& before, const TReport& last) const
 {
-    if (&clock != &Get(Track::Video) || clock.reportedRate > 0 || last.wallTime - before.wallTime < kReportRateSpan)
+    if (&clock != &Get(Track::Video) || clock.reportedRate > 0 || last.wallTime - before.wallTime < kReportRateSpan ||
+        std::ranges::any_of(m_tracks, &TTrack::held))
         return;
     const std::optional<TSlopes> slopes = RecentSlopes(clock);
     const double rate = RateBetween(before, last);
