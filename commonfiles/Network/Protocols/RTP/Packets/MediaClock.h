@@ -117,7 +117,7 @@
 // own arrivals bear it out (the least delays of their last half seconds leave the rate in use out, allow the two reports'
 // rate and put their likeliest line within twice the slew of it: TakeRateOfTwoReports), as after a first report of theirs
 // that lay off, so that the sound does not stand on its own reports for seconds beside pictures that drift by what their
-// rate lacks.
+// rate lacks; not through a link that holds what it is sent, whose least delays are its releases'.
 // A report off the line by more than a jump, but by no more than a rate can make, waits for the next (TakeJump): one that
 // goes on from it, as exactly as reports do, shows a jump, said then; one that leaves the line again the same way, by more than
 // that (by less than a jump too, as a new rate makes over a shorter time where a sender's reports come at uneven times), shows a
