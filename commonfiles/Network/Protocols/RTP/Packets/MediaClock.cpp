@@ -846,6 +846,8 @@ bool MediaClock::TakeReportedRate(TTrack& clock, const TReport& report)
     // would blend with the rate before.
     if (leaned && changedRate)
         clock.reportedRate = *changedRate;
+    if ((clock.stretchReports < 3 || stretch < kReportRateSpan) && !leaned && !again && clock.report)
+        TakeRateOfTwoReports(clock, *clock.report, report);
     if (clock.stretchReports < 3 || stretch < kReportRateSpan)
         return leaned;
     clock.reportedRate = RateBetween(from, report);
@@ -871,6 +873,30 @@ bool MediaClock::TakeReportedRate(TTrack& clock, const TReport& report)
                    m_source.c_str(), clock.name, clock.reportedRate, clock.ratedHz);
     clock.ratedBeforeHz = std::exchange(clock.ratedHz, clock.reportedRate);
     return false;
+}
+
+// Until three of their reports lie on one line, the pictures run at the rate in use, and where their clock runs at another
+// rate their times drift from their reports by it, 5 ms a second for a clock 0.5 % off, and the sound, which keeps its place by
+// them, drifts with them or leaves them once its own reports measure its rate. Where a first report of theirs lay off, the line
+// of three begins only at their second one, some 15 s in with reports every 5 s. Two reports on a line that the pictures' own
+// arrivals bear out are enough there: where the least delays of their last half seconds leave the rate in use out, allow the
+// rate of the two reports and put their likeliest line within twice the slew of it, that rate is taken, unsaid, and the next
+// report on its line makes it three. A pair of which one was paired off by tens of milliseconds lies off that likeliest line
+// by tenths of a percent over the seconds between them, and is left. Of a link that holds what it sends, the least delays are
+// those of its releases, and bear nothing out.
+void MediaClock::TakeRateOfTwoReports(TTrack& clock, const TReport& before, const TReport& last) const
+{
+    if (&clock != &Get(Track::Video) || clock.reportedRate > 0 || last.wallTime - before.wallTime < kReportRateSpan ||
+        std::ranges::any_of(m_tracks, &TTrack::held))
+        return;
+    const std::optional<TSlopes> slopes = RecentSlopes(clock);
+    const double rate = RateBetween(before, last);
+    const double inUse = clock.RateInUse();
+    const double slope = clock.clockRate / rate - 1;
+    const double slopeInUse = clock.clockRate / inUse - 1;
+    if (slopes && IsOffRate(rate / inUse) && (slopeInUse < slopes->least || slopeInUse > slopes->most) &&
+        slope >= slopes->least && slope <= slopes->most && std::abs(slope - slopes->likeliest) * kMillion <= 2 * kMaxSlewPpm)
+        clock.reportedRate = rate;
 }
 
 // The least delays, against the rate in use, of the kLeanSpan of media time before each report's: where the clock's rate changed

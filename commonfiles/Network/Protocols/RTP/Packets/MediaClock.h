@@ -124,7 +124,12 @@
 // jump is taken up, so that the track's times keep their course. Their rate is taken from three reports on one line, never from
 // a single report that a sender paired off (where the first two came less than a second apart, the one between is judged on
 // the line from the first to the third), and a report that moves the track's times by less than a jump moves them by the
-// slew. A report off the line by more than a jump, but by no more than a rate can make, waits for the next (TakeJump): one that
+// slew. The pictures, whose rate places the sound too, take the rate of their last two reports before a third where their
+// own arrivals bear it out (the least delays of their last half seconds leave the rate in use out, allow the two reports'
+// rate and put their likeliest line within twice the slew of it: TakeRateOfTwoReports), as after a first report of theirs
+// that lay off, so that the sound does not stand on its own reports for seconds beside pictures that drift by what their
+// rate lacks; not through a link that holds what it is sent, whose least delays are its releases'.
+// A report off the line by more than a jump, but by no more than a rate can make, waits for the next (TakeJump): one that
 // goes on from it, as exactly as reports do, shows a jump, said then; one that leaves the line again the same way, by more than
 // that (by less than a jump too, as a new rate makes over a shorter time where a sender's reports come at uneven times), shows a
 // clock whose rate changed, and the two give its new rate at once, which re-anchors the track and is said, as the first one is.
@@ -988,6 +993,9 @@ private:
     // True where the report left the line of those before it, its arrivals since the one before leaning as far the same way:
     // it is taken as it stands, as the first of a rate that changed.
     bool TakeReportedRate(TTrack& clock, const TReport& report);
+    // Of the pictures, whose rate in use their reports have not measured: the rate of their last two, where their arrivals bear
+    // it out.
+    void TakeRateOfTwoReports(TTrack& clock, const TReport& before, const TReport& last) const;
     // Whether the track's least delays, from the frames of the report `from` to those of `to`, moved by about `off`, the way
     // that a report which lies that far off the line of those before it says that its clock moved.
     bool LeansWith(const TTrack& clock, uint32_t from, uint32_t to, int64_t off) const;

@@ -5606,6 +5606,45 @@ TEST(MediaClock, KeepsTheSoundByItsPicturesAfterAnOffFirstReportOnceThreeReports
                     }
 }
 
+// A picture clock 0.5 % fast or slow, with true reports every 5 s but either track's first one 10, 20 or 35 ms early or late, on
+// RTP-Info, in blocks of 20 or 250 ms, under up to 60 ms of jitter: the pictures' times drift by 5 ms a second from their
+// reports while their rate is not known, and the sound keeps its place by them. Where the pictures' first report was off, their
+// next two are the first that lie on a line, and their own arrivals, whose least delays leave the rate of the sdp out by then,
+// bear that line out: the two reports give the rate, some 12 s in, and not a third one 5 s later, nor the arrivals alone, some
+// 16 s in, which left the two tracks up to 100 ms apart until 20 s. From 16 s on the sound is within 20 ms of its pictures, and
+// the only warning is the rate of the picture clock, said once.
+TEST(MediaClock, KeepsTheSoundByPicturesWhoseClockIsOffOnceTwoOfTheirReportsThatTheirArrivalsBearOutGiveTheirRate)
+{
+    const std::vector<ReportedClock> clocks = ReportedClocks();
+    for (const Track track : {Track::Audio, Track::Video})
+        for (const int64_t off : {10 * kMs, -10 * kMs, 20 * kMs, -20 * kMs, 35 * kMs, -35 * kMs})
+            for (const int64_t samples : {int64_t{160}, int64_t{2000}})
+                for (const ReportedClock& clock : clocks)
+                {
+                    if (clock.pictures == 1)
+                        continue;
+                    LaidPattern pattern = JitteredBlocks(samples, 0, true, 60 * kMs);
+                    pattern.speed = clock.sound;
+                    pattern.videoSpeed = clock.pictures;
+                    pattern.reports = true;
+                    pattern.reportEvery = 5 * kSecond;
+                    pattern.reportOff = [off, track](Track each, int index) { return index == 0 && each == track ? off : 0; };
+                    pattern.length = 60 * kSecond;
+                    pattern.name = std::to_string(samples / 8) + " ms blocks, " + clock.name +
+                                   ", true origins, reports every 5 s, the " + (track == Track::Audio ? "sound's" : "pictures'") +
+                                   " first " + std::to_string(std::abs(off) / kMs) + (off > 0 ? " ms early" : " ms late") +
+                                   ", jitter of up to 60 ms";
+                    SCOPED_TRACE(pattern.name);
+                    const test::LogCapture log(LogLevel::Warning);
+                    const Laid laid = LayTheSound(pattern);
+                    ASSERT_FALSE(laid.sound.empty());
+                    const int64_t worst = WorstOffPictures(laid, 16 * kSecond);
+                    EXPECT_LE(std::abs(worst), kInStep) << worst / kMs << " ms";
+                    EXPECT_EQ(log.Count(clock.said), 1u) << log.Text();
+                    EXPECT_EQ(log.Count("rtsp (warning)"), 1u) << log.Text();
+                }
+}
+
 // A camera that sends no reports, through a link that holds what it is sent for 200 ms, 500 ms or a second, with or without 60
 // ms of jitter beside it, one clock 0.3 or 0.5 % off, with RTP-Info or none: the order of the frames on the one connection gives
 // the sound's rate against the pictures by the first stairs, counted from the origins or, with none, from each track's first
