@@ -1843,8 +1843,12 @@ void MediaClock::Observe(Track track, int64_t mediaTime, uint32_t rtpTimestamp, 
         // Its RTP time went on from the last frame's: a rate, or a network whose delay fell, and no step of the clock.
         if (followsOn)
         {
-            if (!TakeRateOfEarlyFrame(clock, mediaTime, arrival))
-                NewRun(clock.own, mediaTime, arrival);
+            if (TakeRateOfEarlyFrame(clock, mediaTime, arrival))
+                break;
+            const int64_t line = clock.own.Line(mediaTime);
+            NewRun(clock.own, mediaTime, arrival);
+            if (track == Track::Audio && clock.carriedByOrder && GetBasis() == Basis::Own)
+                MovePicturesWithSound(clock, line - clock.own.Line(mediaTime));
             break;
         }
         SayJump(clock, clock.own.base - clock.own.DelayOf(mediaTime, arrival));
@@ -1975,6 +1979,19 @@ bool MediaClock::TakeRateOfEarlyFrame(TTrack& clock, int64_t media, int64_t arri
     anchor.rateMeasured = true;
     SayRate(anchor, clock, true);
     return true;
+}
+
+// Through a held link, sound that the order carries at its rate against the pictures, while the pictures' rate is not known,
+// drifts from its arrivals with them, and may come as early as a step a second or more before any picture does. Its own line then
+// moves `back` onto its arrivals; where the pictures' least delays lie below their own line by half as much at least, their line
+// drifted as far, and it moves back with the sound's at once (the hold keeps both in their place by each other, Hold), where the
+// pictures alone would stand that far after the sound until a frame of theirs came as early.
+void MediaClock::MovePicturesWithSound(const TTrack& sound, int64_t back)
+{
+    TAnchor& pictures = Get(Track::Video).own;
+    if (sound.held && pictures.set && back > kJumpLimit / 2 &&
+        2 * (pictures.base - std::min(pictures.window.delay, pictures.earlier)) >= back)
+        pictures.base -= back;
 }
 
 // A step of a track's clock, ahead or back, is no step of time: the frame that shows it follows the last one by the track's

@@ -391,7 +391,10 @@
 // until a rate found late or a frame as early as a step brings them back onto their arrivals): one within what a spread takes
 // up, the other beyond it. The hold that the one beyond begins takes up what is left of the other's spread toward later, as much
 // as the hold rose (SpreadIntoHold), so that the other is not held and spread for the one move: both keep their place by each
-// other where they stood, and come back to their arrival together by the slew.
+// other where they stood, and come back to their arrival together by the slew. Sound that the order carries with the pictures
+// may come as early as a step first, a second or more before any picture does, where each track's jitter is its own: its own run
+// begins again on its arrival, and the pictures' own line, where their least delays lie below it by half that move at least,
+// moves back with it at once (MovePicturesWithSound), so that neither stands a quarter second off the other meanwhile.
 // A track that came after the opening onto the anchor that the other track shares with it joins that track's course instead
 // of taking its line at once: where the other's frames still lie off the line, spreading a move of it or about to spread one
 // that this track's first frame made, it takes the same offset and takes it up with them, so that it lies where the other's
@@ -961,6 +964,7 @@ private:
     void FollowEntry();
     void FollowStep(TTrack& clock, int64_t mediaTime, uint32_t rtpTimestamp, int64_t arrival);
     bool TakeRateOfEarlyFrame(TTrack& clock, int64_t media, int64_t arrival);
+    void MovePicturesWithSound(const TTrack& sound, int64_t back);
     void FollowNewSource(TTrack& clock, int64_t mediaTime, uint32_t rtpTimestamp, int64_t arrival);
     static bool PlacesRestart(const TRestart& restart, std::optional<int64_t> error);
     bool MovesBackAlone(const TTrack& clock, std::optional<int64_t> error) const;

@@ -5755,36 +5755,45 @@ TEST(MediaClock, SaysTheSoundsRateThatTheOrderCarriesThroughAHeldLinkOnceItsWind
 // arrivals, each track moves at a frame of its own, the sound's within what a spread takes up and the pictures' beyond it, which
 // holds both. The hold takes the sound's spread over, so that the two keep their place by each other where they stood: the
 // sound keeps within 20 ms of its pictures from 8 s to the end, and a rate that is said is the pictures', once, near its figure.
+// Drawn afresh for each track too, with no RTP-Info, the sound that the order carries with the pictures may come as early as a
+// step first, a second before any picture does: the pictures' line moves back with it, and no track stands 0.26 s off the other
+// meanwhile.
 TEST(MediaClock, KeepsTheSoundByItsPicturesWhenBothMoveBackOntoTheirArrivalsThroughAHeldLinkUnderHeavyJitter)
 {
     constexpr int64_t held = 200 * kMs;
     const int64_t phase = ((2 * kMs - kArrivalStart - kBaseDelay) % held + held) % held;
     for (const Origins origins : {Origins::True, Origins::None})
         for (const double speed : {1.003, 0.997, 0.995})
-        {
-            const Pattern pattern{
-                .name = "the pictures' clock at " + std::to_string(speed) +
-                        (origins == Origins::True ? ", RTP-Info" : ", no RTP-Info"),
-                .length = 121 * kSecond,
-                .delay = [phase](Track,
-                                 int64_t sent) { return Burst(sent, phase, held) + DrawnJitter(Track::Video, sent) * 100 / 60; },
-                .origins = origins,
-                .videoSpeed = speed};
-            SCOPED_TRACE(pattern.name);
-            const test::LogCapture log(LogLevel::Warning);
-            const Played played = Play(pattern);
-            for (int64_t at = 8 * kSecond; at < pattern.length; at += kSecond)
+            for (const bool eachTrack : {false, true})
             {
-                const std::optional<int64_t> offset = OffsetAt(played, at);
-                ASSERT_TRUE(offset) << at / kSecond << " s";
-                EXPECT_LE(std::abs(*offset), kInStep) << at / kSecond << " s: " << *offset / kMs << " ms";
+                if (eachTrack && origins == Origins::True)
+                    continue;
+                const Pattern pattern{.name = "the pictures' clock at " + std::to_string(speed) +
+                                              (origins == Origins::True ? ", RTP-Info" : ", no RTP-Info") +
+                                              (eachTrack ? ", jitter drawn for each track" : ""),
+                                      .length = 121 * kSecond,
+                                      .delay =
+                                          [phase, eachTrack](Track track, int64_t sent) {
+                                              return Burst(sent, phase, held) +
+                                                     DrawnJitter(eachTrack ? track : Track::Video, sent) * 100 / 60;
+                                          },
+                                      .origins = origins,
+                                      .videoSpeed = speed};
+                SCOPED_TRACE(pattern.name);
+                const test::LogCapture log(LogLevel::Warning);
+                const Played played = Play(pattern);
+                for (int64_t at = 8 * kSecond; at < pattern.length; at += kSecond)
+                {
+                    const std::optional<int64_t> offset = OffsetAt(played, at);
+                    ASSERT_TRUE(offset) << at / kSecond << " s";
+                    EXPECT_LE(std::abs(*offset), kInStep) << at / kSecond << " s: " << *offset / kMs << " ms";
+                }
+                const std::string text = log.Text();
+                const std::vector<double> said = RatesSaid(text);
+                EXPECT_EQ(log.Count("rtsp (warning)"), said.size()) << text;
+                EXPECT_LE(said.size(), 1u) << text;
+                EXPECT_EQ(text.find("audio track runs at"), std::string::npos) << text;
+                for (const double hz : said)
+                    EXPECT_NEAR(hz, kVideoRate * speed, kVideoRate * speed * 2e-4) << text;
             }
-            const std::string text = log.Text();
-            const std::vector<double> said = RatesSaid(text);
-            EXPECT_EQ(log.Count("rtsp (warning)"), said.size()) << text;
-            EXPECT_LE(said.size(), 1u) << text;
-            EXPECT_EQ(text.find("audio track runs at"), std::string::npos) << text;
-            for (const double hz : said)
-                EXPECT_NEAR(hz, kVideoRate * speed, kVideoRate * speed * 2e-4) << text;
-        }
 }
