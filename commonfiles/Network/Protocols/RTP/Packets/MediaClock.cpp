@@ -341,6 +341,7 @@ MediaClock& MediaClock::operator=(const MediaClock& other)
     m_firstArrival = other.m_firstArrival;
     m_openedAt = other.m_openedAt;
     m_release = other.m_release;
+    m_awaitedRelease = other.m_awaitedRelease;
     m_lastArrival = other.m_lastArrival;
     m_releaseStart = other.m_releaseStart;
     m_releaseFrom = other.m_releaseFrom;
@@ -1347,6 +1348,7 @@ void MediaClock::NoteRelease(Track track, int64_t media, int64_t arrival)
         EndPiece();
     if (!m_lastArrival || gap > std::max(kTogether, piece))
     {
+        m_awaitedRelease = m_release == 1 && arrival - *m_firstArrival >= kOpening && AwaitsSecondRelease(arrival);
         ++m_release;
         std::ranges::rotate(m_releaseSpans, m_releaseSpans.begin() + 1);
         m_releaseSpans.back() = 0;
@@ -2331,6 +2333,23 @@ void MediaClock::WatchOpening(TTrack& track, int64_t media, int64_t arrival)
     if (static_cast<double>(fall) >
         static_cast<double>(kCatchUpNoise) + kMaxEarlyDrift * static_cast<double>(arrival - track.openingLeast->arrival))
         m_firstArrival = arrival;
+}
+
+// A link that holds what it is sent for longer than the opening lets a single release through in it. The frames of a release
+// share its arrival, so its least-delayed frame is its last, which waited for the release by up to a frame spacing: the floor
+// that the next releases show may lie that much lower, and frames placed by the one release would lie late by as much, the
+// pictures' and the sound's each by its own spacing, until the slew gave it back. So an opening whose frames came in one release
+// of several frames, followed by a quiet link, waits for the next release, and then for that release's last piece (NoteRelease),
+// kOpening at most from the release's first frame, and kLongestOpening at most in all. Frames that go on coming as they are
+// taken, after a backlog that came at once too, keep the opening as it is.
+bool MediaClock::AwaitsSecondRelease(int64_t now) const
+{
+    if (!m_openedAt || !m_firstArrival || !m_lastArrival || now - *m_openedAt >= kLongestOpening)
+        return false;
+    const int64_t piece = std::max(kTogether, std::min(std::ranges::max(m_releaseSpans) / kReleasePieceShare, kHeldBunch));
+    if (m_release == 1)
+        return *m_lastArrival + piece < *m_firstArrival + kOpening && m_releaseSpans.back() > 0;
+    return m_release == 2 && m_awaitedRelease && now - *m_lastArrival <= piece && now - m_releaseStart < kOpening;
 }
 
 // A queue that drains, as a camera's that kept what it took while the server could not read it, brings its frames faster than

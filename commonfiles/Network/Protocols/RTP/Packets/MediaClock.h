@@ -374,7 +374,10 @@
 // begins a new run (one that only the shared anchor sees, in the first seconds of a track's own run) wait the same way, since
 // their run begins there too, and so do the first frames of a track that comes after the opening, which may begin a queue that
 // drains, as a camera's that lets the backlog of its sound go after its pictures'. A camera that sends its first seconds late
-// and then faster than it takes them keeps the opening open until it has caught up (WatchOpening), up to 10 s.
+// and then faster than it takes them keeps the opening open until it has caught up (WatchOpening), up to 10 s. A link that holds
+// what it is sent for longer than kOpening lets a single release through in it, whose least-delayed frame, its last, waited for
+// the release by up to a frame spacing, above the floor that the next releases may show: an opening whose frames came in one
+// release of several frames, followed by a quiet link, waits for the next release and its last piece (AwaitsSecondRelease).
 //
 // A track keeps the course of its RTP times from the frame placed last: what moves the line that places it by a little (a run
 // that settles on a least-delayed frame that came late, a rate found in its first seconds, a move onto another anchor, a report
@@ -505,7 +508,10 @@ public:
     static uint64_t WallTimeOf(int64_t placed);
 
     // Whether the frames that have come are still to wait for their places at `now`, on the ticks of the arrivals.
-    bool IsOpening(int64_t now) const { return m_firstArrival && !m_opened && now - *m_firstArrival < kOpening; }
+    bool IsOpening(int64_t now) const
+    {
+        return m_firstArrival && !m_opened && (now - *m_firstArrival < kOpening || AwaitsSecondRelease(now));
+    }
     // A session that ends places what it has.
     void EndOpening() { m_opened = true; }
 
@@ -969,6 +975,7 @@ private:
     static bool PlacesRestart(const TRestart& restart, std::optional<int64_t> error);
     bool MovesBackAlone(const TTrack& clock, std::optional<int64_t> error) const;
     void WatchOpening(TTrack& track, int64_t media, int64_t arrival);
+    bool AwaitsSecondRelease(int64_t now) const;
     bool ShowsStep(const TTrack& clock, int64_t media, int64_t arrival) const;
     void SettleStep(TTrack& clock, int64_t& media, uint32_t& rtpTimestamp, int64_t arrival);
     std::optional<int64_t> NetworkMoved(const TTrack& clock, int64_t arrival) const;
@@ -1158,6 +1165,7 @@ private:
     std::optional<int64_t> m_firstArrival; // of the session's first frame
     std::optional<int64_t> m_openedAt;     // of the session's first frame: the opening lasts kLongestOpening at most
     int64_t m_release = 0;                 // frames that came together, of either track, counted from the first
+    bool m_awaitedRelease = false;         // the second, which the opening waited for (AwaitsSecondRelease)
     std::optional<int64_t> m_lastArrival;  // of the last frame of either track
     bool m_opened = false;                 // the session ended before its opening did
     bool m_originsFalse = false;           // or left, for a step or another rate of a track's clock
