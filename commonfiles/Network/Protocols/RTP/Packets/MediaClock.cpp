@@ -2394,7 +2394,7 @@ void MediaClock::BoundByDrain(const TTrack& track)
 }
 
 // Of the frames that came on one connection, the last that came before `position` and the first that came after it.
-auto MediaClock::Around(const std::vector<TSent>& sent, uint64_t position) -> std::pair<const TSent*, const TSent*>
+auto MediaClock::Around(std::span<const TSent> sent, uint64_t position) -> std::pair<const TSent*, const TSent*>
 {
     const TSent* before = nullptr;
     const TSent* after = nullptr;
@@ -2421,15 +2421,17 @@ void MediaClock::KeepOrder(Track track, int64_t media, uint64_t position)
         current.sent.clear();
         return;
     }
-    if (current.sent.size() == kSentKept)
-        current.sent.erase(current.sent.begin());
+    // The newest kSentKept frames are the ones looked at. The older half goes at once, so that a frame moves no others.
+    if (current.sent.size() == 2 * kSentKept)
+        current.sent.erase(current.sent.begin(), current.sent.begin() + static_cast<std::ptrdiff_t>(kSentKept));
     current.sent.push_back({position, media});
     TTrack& other = Get(track == Track::Video ? Track::Audio : Track::Video);
     if (!other.nextOtherMedia && other.lastPosition > 0 && other.lastPosition < position)
         other.nextOtherMedia = media;
     if (!other.IsThere() || !other.own.set)
         return;
-    const auto [before, after] = Around(other.sent, position);
+    const std::span<const TSent> newest = std::span(other.sent).last(std::min(other.sent.size(), kSentKept));
+    const auto [before, after] = Around(newest, position);
     if (before)
         SentBy(other, before->media, current.own.Line(media));
     if (after)
@@ -3747,8 +3749,13 @@ std::optional<double> MediaClock::EarlyDrift(const TAnchor& anchor)
 // percent often enough: what the windows' frames show of their jitter says how steep a line their chance makes.
 double MediaClock::EarlyBound(const TAnchor& anchor, size_t from)
 {
-    std::vector<TPoint> early(anchor.early.begin() + static_cast<std::ptrdiff_t>(from), anchor.early.end());
-    const auto span = static_cast<double>(early.back().media - early.front().media);
+    const auto first = anchor.early.begin() + static_cast<std::ptrdiff_t>(from);
+    const auto span = static_cast<double>(anchor.early.back().media - first->media);
+    // Asked at every frame of a run's first seconds: the windows are copied only where one of them must take another noise.
+    if (std::ranges::none_of(first, anchor.early.end(), &TPoint::alone))
+        return span * kMaxSlewPpm / kMillion +
+               std::max(2 * static_cast<double>(kEarlyNoise), ChanceDrift(first, anchor.early.end()));
+    std::vector<TPoint> early(first, anchor.early.end());
     // A half second that holds a single frame, as those of a sound in blocks of half a second or more do, gives its delay as the
     // jitter fell and no least delay: it scatters by the jitter's width, which the half seconds' delays show about their line
     // (uniform draws lie a quarter of it from their line on average).
@@ -3795,11 +3802,17 @@ double MediaClock::ChanceDrift(std::vector<TPoint>::const_iterator first, std::v
 {
     const auto count = static_cast<double>(end - first);
     double meanMedia = 0;
-    std::vector<int64_t> noises;
+    // Asked as each window closes: the noises of as many windows as a run keeps are taken on the stack.
+    std::array<int64_t, kMaxPoints> kept{};
+    std::vector<int64_t> more;
+    const auto points = static_cast<size_t>(end - first);
+    if (points > kept.size())
+        more.resize(points);
+    const std::span noises = points > kept.size() ? std::span(more) : std::span(kept.data(), points);
     for (auto point = first; point != end; ++point)
     {
         meanMedia += static_cast<double>(point->media - first->media) / count;
-        noises.push_back(point->noise);
+        noises[static_cast<size_t>(point - first)] = point->noise;
     }
     double spread = 0;
     for (auto point = first; point != end; ++point)

@@ -429,6 +429,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -1101,7 +1102,7 @@ private:
     static double ChanceDrift(std::vector<TPoint>::const_iterator first, std::vector<TPoint>::const_iterator end);
     static double SharedFall(const TAnchor& one, const TAnchor& other);
     void KeepOrder(Track track, int64_t media, uint64_t position);
-    static std::pair<const TSent*, const TSent*> Around(const std::vector<TSent>& sent, uint64_t position);
+    static std::pair<const TSent*, const TSent*> Around(std::span<const TSent> sent, uint64_t position);
     static void SentBy(TTrack& track, int64_t media, int64_t latest);
     bool CloseWindow(TAnchor& anchor, TTrack& track, bool own); // true when a new run begins
     static bool ReportsDeny(const TTrack& track, double slope);
