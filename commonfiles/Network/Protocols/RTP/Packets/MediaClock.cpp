@@ -104,6 +104,10 @@ constexpr size_t kJitterGroups = 8;
 // How many frames of a new source's first kRestartSettle must all have come late for it to show a pause within the jitter: the
 // one or two blocks of a sound in long blocks are single draws of the jitter.
 constexpr int64_t kRestartShown = 10;
+// How long a track's last frames before a restart tell how late the link or the server's reading held them all: a lateness that
+// every one of them shared lies in the way, not in the sender, and shows no pause of the new source. A second holds enough of
+// them that under a jitter of tens of milliseconds the least delayed lies near the track's line, as for kRestartSettle.
+constexpr int64_t kRestartLagSpan = kSecond;
 // The short windows of a run's first seconds: their least delays lie on a line within kEarlyNoise, and a line that leaves the
 // slew by more than twice that shows a rate that the slew cannot follow, if a clock can run at it.
 constexpr int64_t kEarlyWindow = kSecond / 2;
@@ -337,6 +341,7 @@ MediaClock& MediaClock::operator=(const MediaClock& other)
     m_firstArrival = other.m_firstArrival;
     m_openedAt = other.m_openedAt;
     m_release = other.m_release;
+    m_awaitedRelease = other.m_awaitedRelease;
     m_lastArrival = other.m_lastArrival;
     m_releaseStart = other.m_releaseStart;
     m_releaseFrom = other.m_releaseFrom;
@@ -842,6 +847,8 @@ bool MediaClock::TakeReportedRate(TTrack& clock, const TReport& report)
     // would blend with the rate before.
     if (leaned && changedRate)
         clock.reportedRate = *changedRate;
+    if ((clock.stretchReports < 3 || stretch < kReportRateSpan) && !leaned && !again && clock.report)
+        TakeRateOfTwoReports(clock, *clock.report, report);
     if (clock.stretchReports < 3 || stretch < kReportRateSpan)
         return leaned;
     clock.reportedRate = RateBetween(from, report);
@@ -867,6 +874,30 @@ bool MediaClock::TakeReportedRate(TTrack& clock, const TReport& report)
                    m_source.c_str(), clock.name, clock.reportedRate, clock.ratedHz);
     clock.ratedBeforeHz = std::exchange(clock.ratedHz, clock.reportedRate);
     return false;
+}
+
+// Until three of their reports lie on one line, the pictures run at the rate in use, and where their clock runs at another
+// rate their times drift from their reports by it, 5 ms a second for a clock 0.5 % off, and the sound, which keeps its place by
+// them, drifts with them or leaves them once its own reports measure its rate. Where a first report of theirs lay off, the line
+// of three begins only at their second one, some 15 s in with reports every 5 s. Two reports on a line that the pictures' own
+// arrivals bear out are enough there: where the least delays of their last half seconds leave the rate in use out, allow the
+// rate of the two reports and put their likeliest line within twice the slew of it, that rate is taken, unsaid, and the next
+// report on its line makes it three. A pair of which one was paired off by tens of milliseconds lies off that likeliest line
+// by tenths of a percent over the seconds between them, and is left. Of a link that holds what it sends, the least delays are
+// those of its releases, and bear nothing out.
+void MediaClock::TakeRateOfTwoReports(TTrack& clock, const TReport& before, const TReport& last) const
+{
+    if (&clock != &Get(Track::Video) || clock.reportedRate > 0 || last.wallTime - before.wallTime < kReportRateSpan ||
+        std::ranges::any_of(m_tracks, &TTrack::held))
+        return;
+    const std::optional<TSlopes> slopes = RecentSlopes(clock);
+    const double rate = RateBetween(before, last);
+    const double inUse = clock.RateInUse();
+    const double slope = clock.clockRate / rate - 1;
+    const double slopeInUse = clock.clockRate / inUse - 1;
+    if (slopes && IsOffRate(rate / inUse) && (slopeInUse < slopes->least || slopeInUse > slopes->most) &&
+        slope >= slopes->least && slope <= slopes->most && std::abs(slope - slopes->likeliest) * kMillion <= 2 * kMaxSlewPpm)
+        clock.reportedRate = rate;
 }
 
 // The least delays, against the rate in use, of the kLeanSpan of media time before each report's: where the clock's rate changed
@@ -1111,6 +1142,18 @@ void MediaClock::NoteJitter(TTrack& clock, int64_t arrival)
     }
     jitter.back().late += late;
     ++jitter.back().frames;
+    clock.lastLate.emplace_back(arrival, late);
+    while (clock.lastLate.front().first < arrival - kRestartLagSpan)
+        clock.lastLate.erase(clock.lastLate.begin());
+}
+
+// How late above its own line all of the track's frames of its last second came: what a link that got slower, or a server that
+// reads late for a while, adds to every frame, whichever source sent it. Too few frames tell nothing of it.
+int64_t MediaClock::LagOf(const TTrack& clock)
+{
+    if (static_cast<int64_t>(clock.lastLate.size()) < kRestartShown)
+        return 0;
+    return std::ranges::min(clock.lastLate, {}, &std::pair<int64_t, int64_t>::second).second;
 }
 
 // The jitter that the track's arrivals showed over its last seconds: twice how late above its line its frames came on the mean,
@@ -1305,6 +1348,7 @@ void MediaClock::NoteRelease(Track track, int64_t media, int64_t arrival)
         EndPiece();
     if (!m_lastArrival || gap > std::max(kTogether, piece))
     {
+        m_awaitedRelease = m_release == 1 && arrival - *m_firstArrival >= kOpening && AwaitsSecondRelease(arrival);
         ++m_release;
         std::ranges::rotate(m_releaseSpans, m_releaseSpans.begin() + 1);
         m_releaseSpans.back() = 0;
@@ -1801,8 +1845,12 @@ void MediaClock::Observe(Track track, int64_t mediaTime, uint32_t rtpTimestamp, 
         // Its RTP time went on from the last frame's: a rate, or a network whose delay fell, and no step of the clock.
         if (followsOn)
         {
-            if (!TakeRateOfEarlyFrame(clock, mediaTime, arrival))
-                NewRun(clock.own, mediaTime, arrival);
+            if (TakeRateOfEarlyFrame(clock, mediaTime, arrival))
+                break;
+            const int64_t line = clock.own.Line(mediaTime);
+            NewRun(clock.own, mediaTime, arrival);
+            if (track == Track::Audio && clock.carriedByOrder && GetBasis() == Basis::Own)
+                MovePicturesWithSound(clock, line - clock.own.Line(mediaTime));
             break;
         }
         SayJump(clock, clock.own.base - clock.own.DelayOf(mediaTime, arrival));
@@ -1935,6 +1983,19 @@ bool MediaClock::TakeRateOfEarlyFrame(TTrack& clock, int64_t media, int64_t arri
     return true;
 }
 
+// Through a held link, sound that the order carries at its rate against the pictures, while the pictures' rate is not known,
+// drifts from its arrivals with them, and may come as early as a step a second or more before any picture does. Its own line then
+// moves `back` onto its arrivals; where the pictures' least delays lie below their own line by half as much at least, their line
+// drifted as far, and it moves back with the sound's at once (the hold keeps both in their place by each other, Hold), where the
+// pictures alone would stand that far after the sound until a frame of theirs came as early.
+void MediaClock::MovePicturesWithSound(const TTrack& sound, int64_t back)
+{
+    TAnchor& pictures = Get(Track::Video).own;
+    if (sound.held && pictures.set && back > kJumpLimit / 2 &&
+        2 * (pictures.base - std::min(pictures.window.delay, pictures.earlier)) >= back)
+        pictures.base -= back;
+}
+
 // A step of a track's clock, ahead or back, is no step of time: the frame that shows it follows the last one by the track's
 // spacing, or, where the track paused before it, by the time that passed since the last one came. Its later frames and reports
 // are moved by as much, so that its anchors, its origin and its reports go on as though its clock had not stepped: nothing is
@@ -1993,10 +2054,11 @@ void MediaClock::FollowStep(TTrack& clock, int64_t mediaTime, uint32_t rtpTimest
 // A sender that started again is a new source of its track, whose RTP times have an origin of their own: the receiver put them on
 // the track's timeline one spacing after its latest, or after a pause of more than a second as long after it as the first packet
 // came, and nothing but the new source's first sender report says where its frames belong. A place within kRestartNoise of one
-// spacing after the track's last frame, plus the jitter that the track's arrivals showed (JitterOf), is no pause that the
-// arrivals can show: a first frame that came late by that jitter moves nothing, and the frame goes on at the spacing. Beyond
-// that, until the report, the first frame lies where its arrival puts it, as though it came as little delayed as the track's
-// frames come, and no earlier than one spacing after the track's last frame; the least delayed of the frames of the next
+// spacing after the track's last frame, plus the jitter that the track's arrivals showed (JitterOf) and what all of its frames
+// of the last second came late by (LagOf), is no pause that the arrivals can show: a first frame that came late by that jitter
+// or that lag moves nothing, and the frame goes on at the spacing. Beyond that, until the report, the first frame lies where its
+// arrival less the lag puts it, as though it came as little delayed as the track's frames came, and no earlier than one
+// spacing after the track's last frame; the least delayed of the frames of the next
 // kRestartSettle, which are placed as they come once the session has opened, corrects that as after a step in a pause, and
 // moves the source on where all of them came late (SettleStep). The first report then places the
 // source's frames exactly, wherever between that spacing and the first frame's arrival it puts them (PlacesRestart, TakeReport):
@@ -2017,7 +2079,9 @@ void MediaClock::FollowNewSource(TTrack& clock, int64_t mediaTime, uint32_t rtpT
     const TAnchor& anchor = clock.own;
     const int64_t media = mediaTime + clock.shift.media;
     const int64_t byArrival = std::llround(static_cast<double>(arrival - anchor.Line(anchor.lastMedia)) / anchor.ratio);
-    const int64_t beyond = std::max<int64_t>(0, byArrival - clock.regularSpacing);
+    // What the old source's last frames all came late by lies in the way, and no pause of the sender: only what lies beyond it.
+    const int64_t lag = LagOf(clock);
+    const int64_t beyond = std::max<int64_t>(0, byArrival - clock.regularSpacing - lag);
     const bool paused = beyond >= kRestartNoise + JitterOf(clock);
     const int64_t beyondTicks = paused ? beyond * clock.clockRate / kSecond : 0;
     const int64_t placed = beyondTicks * kSecond / clock.clockRate;
@@ -2044,8 +2108,13 @@ void MediaClock::FollowNewSource(TTrack& clock, int64_t mediaTime, uint32_t rtpT
     // origins' instant, which names no time of the new source, is left.
     m_order = TOrderBand{};
     m_orderFromOrigins = TOrderBand{.left = true};
-    clock.restart =
-        TRestart{.placed = placed, .placedTicks = beyondTicks, .most = beyond, .left = anchor.lastMedia, .arrival = arrival};
+    clock.lastLate.clear();
+    clock.restart = TRestart{.placed = placed,
+                             .placedTicks = beyondTicks,
+                             .most = beyond + lag,
+                             .left = anchor.lastMedia,
+                             .arrival = arrival,
+                             .lag = lag};
     clock.stepArrival = arrival;
     if (paused && !m_opened)
         m_firstArrival = arrival;
@@ -2079,8 +2148,9 @@ bool MediaClock::PlacesRestart(const TRestart& restart, std::optional<int64_t> e
 // for their places (FollowStep), so that none is placed by the first frame's arrival. A new source moves back no further than one
 // spacing after the track's last frame, and goes there once it lies within kRestartNoise of it (FollowNewSource); its frames
 // place it for kRestartSettle, since after the session's opening they are placed as they come, and a few of them lie late until
-// the least delayed of them has come. Where all of those came later than the track's line by kRestartNoise or more, the new
-// source lies too early by as much as the least delayed of them came late, as it does where a pause within the jitter was
+// the least delayed of them has come. Where all of those came later than the track's line by kRestartNoise or more beyond what
+// the source left's last frames all came late by (TRestart::lag), the new source lies too early by as much as the least delayed
+// of them came late beyond that, as it does where a pause within the jitter was
 // taken for none: it moves on by that, at the end of that second, and its later frames lie after the pause that the sender
 // made.
 void MediaClock::SettleStep(TTrack& clock, int64_t& media, uint32_t& rtpTimestamp, int64_t arrival)
@@ -2101,11 +2171,12 @@ void MediaClock::SettleStep(TTrack& clock, int64_t& media, uint32_t& rtpTimestam
     if (arrival - *clock.stepArrival >= (clock.restart ? kRestartSettle : kOpening))
     {
         clock.stepArrival.reset();
-        // Every frame of the new source's first second came later than the track's line by kRestartNoise or more: the sender
-        // paused as it restarted, by as much as the least delayed of them came late.
-        if (!clock.restart || clock.restart->least < kRestartNoise || clock.restart->frames < kRestartShown)
+        // Every frame of the new source's first second came later than the track's line by kRestartNoise or more beyond the lag
+        // that the source left's frames showed: the sender paused as it restarted, by as much as the least delayed of them came
+        // late beyond it.
+        if (!clock.restart || clock.restart->least - clock.restart->lag < kRestartNoise || clock.restart->frames < kRestartShown)
             return;
-        ticks = -toTicks(clock.restart->least);
+        ticks = -toTicks(clock.restart->least - clock.restart->lag);
         clock.restart->placedTicks -= ticks;
         clock.restart->placed = clock.restart->placedTicks * kSecond / clock.clockRate;
         clock.restart->most = std::max(clock.restart->most, clock.restart->placed);
@@ -2264,6 +2335,23 @@ void MediaClock::WatchOpening(TTrack& track, int64_t media, int64_t arrival)
         m_firstArrival = arrival;
 }
 
+// A link that holds what it is sent for longer than the opening lets a single release through in it. The frames of a release
+// share its arrival, so its least-delayed frame is its last, which waited for the release by up to a frame spacing: the floor
+// that the next releases show may lie that much lower, and frames placed by the one release would lie late by as much, the
+// pictures' and the sound's each by its own spacing, until the slew gave it back. So an opening whose frames came in one release
+// of several frames, followed by a quiet link, waits for the next release, and then for that release's last piece (NoteRelease),
+// kOpening at most from the release's first frame, and kLongestOpening at most in all. Frames that go on coming as they are
+// taken, after a backlog that came at once too, keep the opening as it is.
+bool MediaClock::AwaitsSecondRelease(int64_t now) const
+{
+    if (!m_openedAt || !m_firstArrival || !m_lastArrival || now - *m_openedAt >= kLongestOpening)
+        return false;
+    const int64_t piece = std::max(kTogether, std::min(std::ranges::max(m_releaseSpans) / kReleasePieceShare, kHeldBunch));
+    if (m_release == 1)
+        return *m_lastArrival + piece < *m_firstArrival + kOpening && m_releaseSpans.back() > 0;
+    return m_release == 2 && m_awaitedRelease && now - *m_lastArrival <= piece && now - m_releaseStart < kOpening;
+}
+
 // A queue that drains, as a camera's that kept what it took while the server could not read it, brings its frames faster than
 // any clock runs, each a little less delayed than the one before, and its last frame is the least delayed: the anchor goes to
 // each of them as a run's first seconds do, and the frames wait for their places until the queue is empty, so that the whole
@@ -2306,7 +2394,7 @@ void MediaClock::BoundByDrain(const TTrack& track)
 }
 
 // Of the frames that came on one connection, the last that came before `position` and the first that came after it.
-auto MediaClock::Around(const std::vector<TSent>& sent, uint64_t position) -> std::pair<const TSent*, const TSent*>
+auto MediaClock::Around(std::span<const TSent> sent, uint64_t position) -> std::pair<const TSent*, const TSent*>
 {
     const TSent* before = nullptr;
     const TSent* after = nullptr;
@@ -2333,15 +2421,17 @@ void MediaClock::KeepOrder(Track track, int64_t media, uint64_t position)
         current.sent.clear();
         return;
     }
-    if (current.sent.size() == kSentKept)
-        current.sent.erase(current.sent.begin());
+    // The newest kSentKept frames are the ones looked at. The older half goes at once, so that a frame moves no others.
+    if (current.sent.size() == 2 * kSentKept)
+        current.sent.erase(current.sent.begin(), current.sent.begin() + static_cast<std::ptrdiff_t>(kSentKept));
     current.sent.push_back({position, media});
     TTrack& other = Get(track == Track::Video ? Track::Audio : Track::Video);
     if (!other.nextOtherMedia && other.lastPosition > 0 && other.lastPosition < position)
         other.nextOtherMedia = media;
     if (!other.IsThere() || !other.own.set)
         return;
-    const auto [before, after] = Around(other.sent, position);
+    const std::span<const TSent> newest = std::span(other.sent).last(std::min(other.sent.size(), kSentKept));
+    const auto [before, after] = Around(newest, position);
     if (before)
         SentBy(other, before->media, current.own.Line(media));
     if (after)
@@ -3659,8 +3749,13 @@ std::optional<double> MediaClock::EarlyDrift(const TAnchor& anchor)
 // percent often enough: what the windows' frames show of their jitter says how steep a line their chance makes.
 double MediaClock::EarlyBound(const TAnchor& anchor, size_t from)
 {
-    std::vector<TPoint> early(anchor.early.begin() + static_cast<std::ptrdiff_t>(from), anchor.early.end());
-    const auto span = static_cast<double>(early.back().media - early.front().media);
+    const auto first = anchor.early.begin() + static_cast<std::ptrdiff_t>(from);
+    const auto span = static_cast<double>(anchor.early.back().media - first->media);
+    // Asked at every frame of a run's first seconds: the windows are copied only where one of them must take another noise.
+    if (std::ranges::none_of(first, anchor.early.end(), &TPoint::alone))
+        return span * kMaxSlewPpm / kMillion +
+               std::max(2 * static_cast<double>(kEarlyNoise), ChanceDrift(first, anchor.early.end()));
+    std::vector<TPoint> early(first, anchor.early.end());
     // A half second that holds a single frame, as those of a sound in blocks of half a second or more do, gives its delay as the
     // jitter fell and no least delay: it scatters by the jitter's width, which the half seconds' delays show about their line
     // (uniform draws lie a quarter of it from their line on average).
@@ -3707,11 +3802,17 @@ double MediaClock::ChanceDrift(std::vector<TPoint>::const_iterator first, std::v
 {
     const auto count = static_cast<double>(end - first);
     double meanMedia = 0;
-    std::vector<int64_t> noises;
+    // Asked as each window closes: the noises of as many windows as a run keeps are taken on the stack.
+    std::array<int64_t, kMaxPoints> kept{};
+    std::vector<int64_t> more;
+    const auto points = static_cast<size_t>(end - first);
+    if (points > kept.size())
+        more.resize(points);
+    const std::span noises = points > kept.size() ? std::span(more) : std::span(kept.data(), points);
     for (auto point = first; point != end; ++point)
     {
         meanMedia += static_cast<double>(point->media - first->media) / count;
-        noises.push_back(point->noise);
+        noises[static_cast<size_t>(point - first)] = point->noise;
     }
     double spread = 0;
     for (auto point = first; point != end; ++point)

@@ -73,14 +73,17 @@
 // A pause in a track moves nothing: the track takes up its place by its RTP time.
 // A sender that starts again (StartAgain) is a new source of its track, a new mapping of its RTP times to the wall time, which
 // its receiver put on the track's timeline by a guess: one spacing after the track's latest frame, since its arrivals alone
-// cannot tell a short pause from a burst (RtpReceiver). A first frame that lies within kRestartNoise of that spacing, plus the
-// jitter that the track's own arrivals showed over its last seconds (JitterOf: twice how late above its line they came on the
-// mean), shows no pause: the new source goes on at the spacing from that frame, however late the frame came. Beyond that, its
-// first frame lies where its arrival puts it, as a step's after a pause does, no earlier than one spacing after the track's last
-// frame, and the least delayed of its frames of the next second moves it back to where that frame puts it (FollowNewSource,
-// SettleStep): after the session's opening those frames are placed as they come, so the first few of them lie late until then.
-// Either way, where every frame of that second came later than the track's line by kRestartNoise or more, the sender paused
-// within the jitter, by as much as the least delayed of them came late, and the new source moves on by that. The
+// cannot tell a short pause from a burst (RtpReceiver). What every frame of the track's last second came late by above its line
+// (LagOf: a link that got slower, or a server that reads late for a while) holds the new source's frames too, and is no pause
+// of the sender: it is taken off whatever their arrivals show. A first frame that lies within kRestartNoise of that spacing,
+// plus the jitter that the track's own arrivals showed over its last seconds (JitterOf: twice how late above its line they came
+// on the mean) and that lag, shows no pause: the new source goes on at the spacing from that frame, however late the frame came.
+// Beyond that, its first frame lies where its arrival less the lag puts it, as a step's after a pause does, no earlier than one
+// spacing after the track's last frame, and the least delayed of its frames of the next second moves it back to where that frame
+// puts it (FollowNewSource, SettleStep): after the session's opening those frames are placed as they come, so the first few of
+// them lie late until then. Either way, where every frame of that second came later than the track's line by kRestartNoise or
+// more beyond the lag, the sender paused within the jitter, by as much as the least delayed of them came late beyond the lag,
+// and the new source moves on by that. A lag that begins with the restart is, to the arrivals, such a pause. The
 // new source's first report, at once or seconds later, places it exactly, wherever between that spacing and its first frame's
 // arrival (and a second beyond, for a least delay that the slew left late) it puts it: its frames go there at once, or spread as
 // a report a little off the course is; pictures that it puts earlier than they lie, as a busy server that read them late leaves
@@ -121,7 +124,12 @@
 // jump is taken up, so that the track's times keep their course. Their rate is taken from three reports on one line, never from
 // a single report that a sender paired off (where the first two came less than a second apart, the one between is judged on
 // the line from the first to the third), and a report that moves the track's times by less than a jump moves them by the
-// slew. A report off the line by more than a jump, but by no more than a rate can make, waits for the next (TakeJump): one that
+// slew. The pictures, whose rate places the sound too, take the rate of their last two reports before a third where their
+// own arrivals bear it out (the least delays of their last half seconds leave the rate in use out, allow the two reports'
+// rate and put their likeliest line within twice the slew of it: TakeRateOfTwoReports), as after a first report of theirs
+// that lay off, so that the sound does not stand on its own reports for seconds beside pictures that drift by what their
+// rate lacks; not through a link that holds what it is sent, whose least delays are its releases'.
+// A report off the line by more than a jump, but by no more than a rate can make, waits for the next (TakeJump): one that
 // goes on from it, as exactly as reports do, shows a jump, said then; one that leaves the line again the same way, by more than
 // that (by less than a jump too, as a new rate makes over a shorter time where a sender's reports come at uneven times), shows a
 // clock whose rate changed, and the two give its new rate at once, which re-anchors the track and is said, as the first one is.
@@ -366,7 +374,10 @@
 // begins a new run (one that only the shared anchor sees, in the first seconds of a track's own run) wait the same way, since
 // their run begins there too, and so do the first frames of a track that comes after the opening, which may begin a queue that
 // drains, as a camera's that lets the backlog of its sound go after its pictures'. A camera that sends its first seconds late
-// and then faster than it takes them keeps the opening open until it has caught up (WatchOpening), up to 10 s.
+// and then faster than it takes them keeps the opening open until it has caught up (WatchOpening), up to 10 s. A link that holds
+// what it is sent for longer than kOpening lets a single release through in it, whose least-delayed frame, its last, waited for
+// the release by up to a frame spacing, above the floor that the next releases may show: an opening whose frames came in one
+// release of several frames, followed by a quiet link, waits for the next release and its last piece (AwaitsSecondRelease).
 //
 // A track keeps the course of its RTP times from the frame placed last: what moves the line that places it by a little (a run
 // that settles on a least-delayed frame that came late, a rate found in its first seconds, a move onto another anchor, a report
@@ -383,7 +394,10 @@
 // until a rate found late or a frame as early as a step brings them back onto their arrivals): one within what a spread takes
 // up, the other beyond it. The hold that the one beyond begins takes up what is left of the other's spread toward later, as much
 // as the hold rose (SpreadIntoHold), so that the other is not held and spread for the one move: both keep their place by each
-// other where they stood, and come back to their arrival together by the slew.
+// other where they stood, and come back to their arrival together by the slew. Sound that the order carries with the pictures
+// may come as early as a step first, a second or more before any picture does, where each track's jitter is its own: its own run
+// begins again on its arrival, and the pictures' own line, where their least delays lie below it by half that move at least,
+// moves back with it at once (MovePicturesWithSound), so that neither stands a quarter second off the other meanwhile.
 // A track that came after the opening onto the anchor that the other track shares with it joins that track's course instead
 // of taking its line at once: where the other's frames still lie off the line, spreading a move of it or about to spread one
 // that this track's first frame made, it takes the same offset and takes it up with them, so that it lies where the other's
@@ -415,6 +429,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -494,7 +509,10 @@ public:
     static uint64_t WallTimeOf(int64_t placed);
 
     // Whether the frames that have come are still to wait for their places at `now`, on the ticks of the arrivals.
-    bool IsOpening(int64_t now) const { return m_firstArrival && !m_opened && now - *m_firstArrival < kOpening; }
+    bool IsOpening(int64_t now) const
+    {
+        return m_firstArrival && !m_opened && (now - *m_firstArrival < kOpening || AwaitsSecondRelease(now));
+    }
     // A session that ends places what it has.
     void EndOpening() { m_opened = true; }
 
@@ -813,6 +831,7 @@ private:
         int64_t arrival = 0;       // of the new source's first frame
         int64_t least = INT64_MAX; // how late above the track's line its frames came at least, since it was last moved
         int64_t frames = 0;        // of those that placed it (SettleStep)
+        int64_t lag = 0;           // how late above that line the last frames of the source left all came (LagOf)
     };
 
     struct TOpeningFrame
@@ -925,6 +944,9 @@ private:
         // Of each half second of its arrivals, of the last seconds, the oldest first: how far its frames came above the track's
         // own line, by which the jitter that its arrivals show is known (NoteJitter).
         std::vector<TJitterGroup> jitter;
+        // Of each of its frames of the last second of its arrivals, the oldest first: its arrival, and how late above that line
+        // it came (NoteJitter, LagOf).
+        std::vector<std::pair<int64_t, int64_t>> lastLate;
         TReportLean reportLean;
     };
 
@@ -949,10 +971,12 @@ private:
     void FollowEntry();
     void FollowStep(TTrack& clock, int64_t mediaTime, uint32_t rtpTimestamp, int64_t arrival);
     bool TakeRateOfEarlyFrame(TTrack& clock, int64_t media, int64_t arrival);
+    void MovePicturesWithSound(const TTrack& sound, int64_t back);
     void FollowNewSource(TTrack& clock, int64_t mediaTime, uint32_t rtpTimestamp, int64_t arrival);
     static bool PlacesRestart(const TRestart& restart, std::optional<int64_t> error);
     bool MovesBackAlone(const TTrack& clock, std::optional<int64_t> error) const;
     void WatchOpening(TTrack& track, int64_t media, int64_t arrival);
+    bool AwaitsSecondRelease(int64_t now) const;
     bool ShowsStep(const TTrack& clock, int64_t media, int64_t arrival) const;
     void SettleStep(TTrack& clock, int64_t& media, uint32_t& rtpTimestamp, int64_t arrival);
     std::optional<int64_t> NetworkMoved(const TTrack& clock, int64_t arrival) const;
@@ -981,6 +1005,9 @@ private:
     // True where the report left the line of those before it, its arrivals since the one before leaning as far the same way:
     // it is taken as it stands, as the first of a rate that changed.
     bool TakeReportedRate(TTrack& clock, const TReport& report);
+    // Of the pictures, whose rate in use their reports have not measured: the rate of their last two, where their arrivals bear
+    // it out.
+    void TakeRateOfTwoReports(TTrack& clock, const TReport& before, const TReport& last) const;
     // Whether the track's least delays, from the frames of the report `from` to those of `to`, moved by about `off`, the way
     // that a report which lies that far off the line of those before it says that its clock moved.
     bool LeansWith(const TTrack& clock, uint32_t from, uint32_t to, int64_t off) const;
@@ -990,6 +1017,7 @@ private:
     static void NoteRecent(TTrack& clock, int64_t media, int64_t arrival);
     static void NoteJitter(TTrack& clock, int64_t arrival);
     static int64_t JitterOf(const TTrack& clock);
+    static int64_t LagOf(const TTrack& clock);
     // Moves the track off its reports' line onto the line of its least delays since a change of its clock's rate, once they show
     // one, until its next reports measure it.
     void FollowReportLean(TTrack& clock, int64_t media, uint32_t rtpTimestamp, int64_t arrival) const;
@@ -1074,7 +1102,7 @@ private:
     static double ChanceDrift(std::vector<TPoint>::const_iterator first, std::vector<TPoint>::const_iterator end);
     static double SharedFall(const TAnchor& one, const TAnchor& other);
     void KeepOrder(Track track, int64_t media, uint64_t position);
-    static std::pair<const TSent*, const TSent*> Around(const std::vector<TSent>& sent, uint64_t position);
+    static std::pair<const TSent*, const TSent*> Around(std::span<const TSent> sent, uint64_t position);
     static void SentBy(TTrack& track, int64_t media, int64_t latest);
     bool CloseWindow(TAnchor& anchor, TTrack& track, bool own); // true when a new run begins
     static bool ReportsDeny(const TTrack& track, double slope);
@@ -1138,6 +1166,7 @@ private:
     std::optional<int64_t> m_firstArrival; // of the session's first frame
     std::optional<int64_t> m_openedAt;     // of the session's first frame: the opening lasts kLongestOpening at most
     int64_t m_release = 0;                 // frames that came together, of either track, counted from the first
+    bool m_awaitedRelease = false;         // the second, which the opening waited for (AwaitsSecondRelease)
     std::optional<int64_t> m_lastArrival;  // of the last frame of either track
     bool m_opened = false;                 // the session ended before its opening did
     bool m_originsFalse = false;           // or left, for a step or another rate of a track's clock
