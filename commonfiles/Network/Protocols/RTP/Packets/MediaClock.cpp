@@ -1788,10 +1788,14 @@ void MediaClock::Observe(Track track, int64_t mediaTime, uint32_t rtpTimestamp, 
     TTrack& clock = Get(track);
     if (!clock.IsThere())
         return;
+    TTrack& other = Get(track == Track::Video ? Track::Audio : Track::Video);
+    NoteLateness(clock, other);
+    NoteLateness(other, clock);
     const TShift unstepped = clock.shift;
     FollowStep(clock, mediaTime, rtpTimestamp, arrival);
     const bool followsOn = clock.shift.media == unstepped.media && clock.shift.ticks == unstepped.ticks;
-    clock.otherLateness = LatenessOf(Get(track == Track::Video ? Track::Audio : Track::Video));
+    clock.otherLateness = LatenessOf(other);
+    clock.otherMostLate = clock.otherLateness ? clock.otherLateness->late : 0;
     mediaTime += clock.shift.media;
     rtpTimestamp += clock.shift.ticks;
     if (const std::optional<TWaitingReport> waiting = std::exchange(clock.waitingReport, std::nullopt))
@@ -2263,8 +2267,9 @@ bool MediaClock::ShowsStep(const TTrack& clock, int64_t media, int64_t arrival) 
     return moved && std::abs(later - *moved) > kJumpLimit;
 }
 
-// How much later than its RTP times say, against its least delay, the other track came at its last frame than when this track's
-// last frame came; nothing where it has not come since, does not come now, began a run or drained a queue meanwhile.
+// How much later than its RTP times say, against its least delay, the other track came since this track's last frame than it
+// came then: at its last frame, or at the latest of those since, as the first of a backlog whose queue has caught up already;
+// nothing where it has not come since, does not come now, began a run or drained a queue meanwhile.
 std::optional<int64_t> MediaClock::NetworkMoved(const TTrack& clock, int64_t arrival) const
 {
     const TTrack& other = &clock == &Get(Track::Video) ? Get(Track::Audio) : Get(Track::Video);
@@ -2274,7 +2279,16 @@ std::optional<int64_t> MediaClock::NetworkMoved(const TTrack& clock, int64_t arr
         anchor.lastMedia - anchor.runStart < kSettle || anchor.lastArrival <= clock.own.lastArrival ||
         arrival - anchor.lastArrival > kJumpLimit || (anchor.drainedAt && *anchor.drainedAt >= clock.own.lastArrival))
         return std::nullopt;
-    return now->late - clock.otherLateness->late;
+    return std::max(now->late, clock.otherMostLate) - clock.otherLateness->late;
+}
+
+// The most that the other track's frames came late since this one's last frame, on the run that it was on then: a sender held
+// up lets each track's queue go at a pace of its own, and the other's may have caught up already.
+void MediaClock::NoteLateness(TTrack& clock, const TTrack& other)
+{
+    const std::optional<TLateness> now = LatenessOf(other);
+    if (clock.otherLateness && now && now->runStart == clock.otherLateness->runStart)
+        clock.otherMostLate = std::max(clock.otherMostLate, now->late);
 }
 
 auto MediaClock::LatenessOf(const TTrack& track) -> std::optional<TLateness>

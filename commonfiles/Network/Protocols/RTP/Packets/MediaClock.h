@@ -50,7 +50,11 @@
 // though it came as little delayed as the track's frames come, and the least delayed of the frames of the next kOpening, which
 // wait for their places, then places them, as a run's start is placed: SettleStep), and the track's later frames and reports are
 // moved by the step, so that its anchors, origin and reports go on as before, nothing is stacked and nothing left out; it is said
-// once. A frame that comes that much before its anchor allows while its RTP time follows the last one's at the
+// once. What the other track says after a pause is how much later than before the latest of its frames since came, and not only
+// its last (NoteLateness): a camera whose process was held up sends what it owes of each track at once, each track's queue at a
+// pace of its own, and where the other's has caught up before this track's first frame comes, that frame is as late as the
+// other's first were, which is a backlog, no step.
+// A frame that comes that much before its anchor allows while its RTP time follows the last one's at the
 // track's spacing shows no step but a clock that ran faster than the slew followed, since no frame comes less delayed than
 // none: the line through it under the least delays of the first half of its run (its floor groups) is the clock's rate, within
 // their scatter over that half, and the run begins again at that frame at that rate, said once as a rate (TakeRateOfEarlyFrame);
@@ -914,6 +918,7 @@ private:
         std::optional<TShift> shiftBeforeStep;   // the same before its last step, of the reports that come late from then
         int64_t steppedAt = 0;                   // the media time of that step's first frame, moved by the step
         std::optional<TLateness> otherLateness;  // of the other track, as it stood when this one observed its last frame
+        int64_t otherMostLate = 0;               // the most that the other's frames came late since then, on that run
         TShift placing;                          // of the frames that it places
         std::vector<TStep> steps;                // the oldest first
         std::optional<int64_t> placedFrom;       // the media time of the frame placed last, as it came
@@ -980,6 +985,7 @@ private:
     bool ShowsStep(const TTrack& clock, int64_t media, int64_t arrival) const;
     void SettleStep(TTrack& clock, int64_t& media, uint32_t& rtpTimestamp, int64_t arrival);
     std::optional<int64_t> NetworkMoved(const TTrack& clock, int64_t arrival) const;
+    static void NoteLateness(TTrack& clock, const TTrack& other);
     static std::optional<TLateness> LatenessOf(const TTrack& track);
     static TShift PlacingShift(TTrack& clock, int64_t mediaTime, int64_t duration);
     // Place and PlaceBlock of a frame whose times are on the track's clock as it ran before any step.
