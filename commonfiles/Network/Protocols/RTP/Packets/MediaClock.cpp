@@ -1360,6 +1360,18 @@ void MediaClock::NoteRelease(Track track, int64_t media, int64_t arrival)
     m_pieceTracks[index] = true;
     if (!m_releaseFrom[index])
         m_releaseFrom[index] = media;
+    // Each track's first frame of the session, where nothing of either came between them, was sent about together with the
+    // other's, whether one release brought them or each came alone before the link began to hold them; the first release that
+    // brings both after such frames may begin with a block of sound sent before its first picture.
+    const size_t other = 1 - index;
+    if (!m_sessionFirst[index] && !m_pairedMedia[0] && m_sessionFirst[other] && !m_sessionMore[other])
+    {
+        m_pairedMedia[index] = media;
+        m_pairedMedia[other] = m_sessionFirst[other];
+    }
+    m_sessionMore[index] = m_sessionFirst[index].has_value();
+    if (!m_sessionFirst[index])
+        m_sessionFirst[index] = media;
     if (!m_pairedMedia[0] && m_releaseFrom[0] && m_releaseFrom[1])
         m_pairedMedia = m_releaseFrom;
     m_releaseTrackSpans[index] = std::max(m_releaseTrackSpans[index], media - *m_releaseFrom[index]);
@@ -1585,8 +1597,9 @@ void MediaClock::TakeOrderRate()
         m_entry.reset();
 }
 
-// Each track's media time from where the order counts it: its origin, or without origins the first release that brought both
-// tracks, whose first frames of each were sent about together.
+// Each track's media time from where the order counts it: its origin, or without origins the session's first frames of both
+// where they came one right after the other, else the first release that brought both tracks, whose first frames of each were
+// sent about together.
 std::optional<int64_t> MediaClock::OrderZero(const TTrack& track) const
 {
     if (track.originMedia)

@@ -254,7 +254,11 @@
 // rate the teeth of its windows gave stands on their line (LowerLine): a first rate so moves its anchor as far as a
 // re-anchoring does, since the slew followed less than its clock ran off until then. Where the source gives no origins, each
 // track's first frame of the first release that brought both counts its media time for the order, as the sender let them go about
-// together, until a report pairs the tracks better (OrderZero); the band through that instant is held to it only where the
+// together, until a report pairs the tracks better (OrderZero), or the session's first frames of the two tracks where they came
+// one right after the other (NoteRelease): before a link first holds them, frames under a jitter of each track's own come alone,
+// and the first release that brings both may begin with a block of sound sent before its first picture, which would put that
+// instant a block off, and the band through it would bear out a slope far from the sound's. The band through that instant is
+// held to it only where the
 // first pairs bear it out, as with origins. The sound's own anchor then runs at the order's rate, from where the band's middle
 // line puts its last frame against the pictures as their own anchor places them, up to what a re-anchoring moves, once the
 // pictures' first seconds, which take a rate against the sound's own anchor, are over (CarryByOrder); and it keeps to the band
@@ -1200,8 +1204,12 @@ private:
     std::optional<TEntry> m_entry;
     TOrderBand m_order;
     TOrderBand m_orderFromOrigins; // the same, of the lines that pass through the origins' instant too
-    // Without origins, each track's first media time in the first release that brought both, which pairs them for the order.
+    // Without origins, each track's first media time in the first release that brought both, or of the session where those
+    // came one right after the other, which pairs them for the order.
     std::array<std::optional<int64_t>, 2> m_pairedMedia;
+    // Each track's first media time of the session, and whether a frame of it came after that.
+    std::array<std::optional<int64_t>, 2> m_sessionFirst;
+    std::array<bool, 2> m_sessionMore{};
     TFirstRelease m_firstRelease;
 
     // The last release, which may have come in pieces: the arrival of its first frame, and of each track its first media time

@@ -5946,3 +5946,41 @@ TEST(MediaClock, KeepsTheSoundByItsPicturesWhenBothMoveBackOntoTheirArrivalsThro
                     EXPECT_NEAR(hz, kVideoRate * speed, kVideoRate * speed * 2e-4) << text;
             }
 }
+
+// The same link with no RTP-Info and a jitter of 60 or 100 ms drawn afresh for each track, the sound's clock 0.3 or 0.5 % off.
+// Before the link first holds them, each track's first frames come alone, and the first release that brings both may begin a
+// block of sound before its first picture: the order counts from the session's first frames, sent together, and carries the
+// sound from its first stair, within 20 ms of its pictures from 8 s to two minutes; a rate that is said is the sound's, once.
+TEST(MediaClock, KeepsTheSoundByItsPicturesWhenItsClockRunsOffThroughAHeldLinkUnderJitterOfEachTrack)
+{
+    constexpr int64_t held = 200 * kMs;
+    const int64_t phase = ((2 * kMs - kArrivalStart - kBaseDelay) % held + held) % held;
+    for (const int64_t jitter : {60 * kMs, 100 * kMs})
+        for (const double speed : {0.997, 0.995, 1.003, 1.005})
+        {
+            const Pattern pattern{.name = "jitter of " + std::to_string(jitter / kMs) +
+                                          " ms for each track, the sound's clock at " + std::to_string(speed) + ", no RTP-Info",
+                                  .length = 121 * kSecond,
+                                  .delay =
+                                      [phase, jitter](Track track, int64_t sent) {
+                                          return Burst(sent, phase, held) + DrawnJitter(track, sent) * jitter / (60 * kMs);
+                                      },
+                                  .audioSpeed = speed};
+            SCOPED_TRACE(pattern.name);
+            const test::LogCapture log(LogLevel::Warning);
+            const Played played = Play(pattern);
+            for (int64_t at = 8 * kSecond; at < pattern.length; at += kSecond / 4)
+            {
+                const std::optional<int64_t> offset = OffsetAt(played, at);
+                ASSERT_TRUE(offset) << at / kMs << " ms";
+                EXPECT_LE(std::abs(*offset), kInStep) << at / kMs << " ms: " << *offset / kMs << " ms";
+            }
+            const std::string text = log.Text();
+            const std::vector<double> said = RatesSaid(text);
+            EXPECT_EQ(log.Count("rtsp (warning)"), said.size()) << text;
+            EXPECT_LE(said.size(), 1u) << text;
+            EXPECT_EQ(text.find("video track runs at"), std::string::npos) << text;
+            for (const double hz : said)
+                EXPECT_NEAR(hz, kAudioRate * speed, kAudioRate * speed * 2e-4) << text;
+        }
+}
