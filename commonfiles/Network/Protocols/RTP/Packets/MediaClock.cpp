@@ -1360,6 +1360,18 @@ void MediaClock::NoteRelease(Track track, int64_t media, int64_t arrival)
     m_pieceTracks[index] = true;
     if (!m_releaseFrom[index])
         m_releaseFrom[index] = media;
+    // Each track's first frame of the session, where nothing of either came between them, was sent about together with the
+    // other's, whether one release brought them or each came alone before the link began to hold them; the first release that
+    // brings both after such frames may begin with a block of sound sent before its first picture.
+    const size_t other = 1 - index;
+    if (!m_sessionFirst[index] && !m_pairedMedia[0] && m_sessionFirst[other] && !m_sessionMore[other])
+    {
+        m_pairedMedia[index] = media;
+        m_pairedMedia[other] = m_sessionFirst[other];
+    }
+    m_sessionMore[index] = m_sessionFirst[index].has_value();
+    if (!m_sessionFirst[index])
+        m_sessionFirst[index] = media;
     if (!m_pairedMedia[0] && m_releaseFrom[0] && m_releaseFrom[1])
         m_pairedMedia = m_releaseFrom;
     m_releaseTrackSpans[index] = std::max(m_releaseTrackSpans[index], media - *m_releaseFrom[index]);
@@ -1585,8 +1597,9 @@ void MediaClock::TakeOrderRate()
         m_entry.reset();
 }
 
-// Each track's media time from where the order counts it: its origin, or without origins the first release that brought both
-// tracks, whose first frames of each were sent about together.
+// Each track's media time from where the order counts it: its origin, or without origins the session's first frames of both
+// where they came one right after the other, else the first release that brought both tracks, whose first frames of each were
+// sent about together.
 std::optional<int64_t> MediaClock::OrderZero(const TTrack& track) const
 {
     if (track.originMedia)
@@ -1788,10 +1801,14 @@ void MediaClock::Observe(Track track, int64_t mediaTime, uint32_t rtpTimestamp, 
     TTrack& clock = Get(track);
     if (!clock.IsThere())
         return;
+    TTrack& other = Get(track == Track::Video ? Track::Audio : Track::Video);
+    NoteLateness(clock, other);
+    NoteLateness(other, clock);
     const TShift unstepped = clock.shift;
     FollowStep(clock, mediaTime, rtpTimestamp, arrival);
     const bool followsOn = clock.shift.media == unstepped.media && clock.shift.ticks == unstepped.ticks;
-    clock.otherLateness = LatenessOf(Get(track == Track::Video ? Track::Audio : Track::Video));
+    clock.otherLateness = LatenessOf(other);
+    clock.otherMostLate = clock.otherLateness ? clock.otherLateness->late : 0;
     mediaTime += clock.shift.media;
     rtpTimestamp += clock.shift.ticks;
     if (const std::optional<TWaitingReport> waiting = std::exchange(clock.waitingReport, std::nullopt))
@@ -2263,8 +2280,9 @@ bool MediaClock::ShowsStep(const TTrack& clock, int64_t media, int64_t arrival) 
     return moved && std::abs(later - *moved) > kJumpLimit;
 }
 
-// How much later than its RTP times say, against its least delay, the other track came at its last frame than when this track's
-// last frame came; nothing where it has not come since, does not come now, began a run or drained a queue meanwhile.
+// How much later than its RTP times say, against its least delay, the other track came since this track's last frame than it
+// came then: at its last frame, or at the latest of those since, as the first of a backlog whose queue has caught up already;
+// nothing where it has not come since, does not come now, began a run or drained a queue meanwhile.
 std::optional<int64_t> MediaClock::NetworkMoved(const TTrack& clock, int64_t arrival) const
 {
     const TTrack& other = &clock == &Get(Track::Video) ? Get(Track::Audio) : Get(Track::Video);
@@ -2274,7 +2292,16 @@ std::optional<int64_t> MediaClock::NetworkMoved(const TTrack& clock, int64_t arr
         anchor.lastMedia - anchor.runStart < kSettle || anchor.lastArrival <= clock.own.lastArrival ||
         arrival - anchor.lastArrival > kJumpLimit || (anchor.drainedAt && *anchor.drainedAt >= clock.own.lastArrival))
         return std::nullopt;
-    return now->late - clock.otherLateness->late;
+    return std::max(now->late, clock.otherMostLate) - clock.otherLateness->late;
+}
+
+// The most that the other track's frames came late since this one's last frame, on the run that it was on then: a sender held
+// up lets each track's queue go at a pace of its own, and the other's may have caught up already.
+void MediaClock::NoteLateness(TTrack& clock, const TTrack& other)
+{
+    const std::optional<TLateness> now = LatenessOf(other);
+    if (clock.otherLateness && now && now->runStart == clock.otherLateness->runStart)
+        clock.otherMostLate = std::max(clock.otherMostLate, now->late);
 }
 
 auto MediaClock::LatenessOf(const TTrack& track) -> std::optional<TLateness>

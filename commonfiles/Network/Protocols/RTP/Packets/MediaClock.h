@@ -50,7 +50,11 @@
 // though it came as little delayed as the track's frames come, and the least delayed of the frames of the next kOpening, which
 // wait for their places, then places them, as a run's start is placed: SettleStep), and the track's later frames and reports are
 // moved by the step, so that its anchors, origin and reports go on as before, nothing is stacked and nothing left out; it is said
-// once. A frame that comes that much before its anchor allows while its RTP time follows the last one's at the
+// once. What the other track says after a pause is how much later than before the latest of its frames since came, and not only
+// its last (NoteLateness): a camera whose process was held up sends what it owes of each track at once, each track's queue at a
+// pace of its own, and where the other's has caught up before this track's first frame comes, that frame is as late as the
+// other's first were, which is a backlog, no step.
+// A frame that comes that much before its anchor allows while its RTP time follows the last one's at the
 // track's spacing shows no step but a clock that ran faster than the slew followed, since no frame comes less delayed than
 // none: the line through it under the least delays of the first half of its run (its floor groups) is the clock's rate, within
 // their scatter over that half, and the run begins again at that frame at that rate, said once as a rate (TakeRateOfEarlyFrame);
@@ -250,7 +254,11 @@
 // rate the teeth of its windows gave stands on their line (LowerLine): a first rate so moves its anchor as far as a
 // re-anchoring does, since the slew followed less than its clock ran off until then. Where the source gives no origins, each
 // track's first frame of the first release that brought both counts its media time for the order, as the sender let them go about
-// together, until a report pairs the tracks better (OrderZero); the band through that instant is held to it only where the
+// together, until a report pairs the tracks better (OrderZero), or the session's first frames of the two tracks where they came
+// one right after the other (NoteRelease): before a link first holds them, frames under a jitter of each track's own come alone,
+// and the first release that brings both may begin with a block of sound sent before its first picture, which would put that
+// instant a block off, and the band through it would bear out a slope far from the sound's. The band through that instant is
+// held to it only where the
 // first pairs bear it out, as with origins. The sound's own anchor then runs at the order's rate, from where the band's middle
 // line puts its last frame against the pictures as their own anchor places them, up to what a re-anchoring moves, once the
 // pictures' first seconds, which take a rate against the sound's own anchor, are over (CarryByOrder); and it keeps to the band
@@ -914,6 +922,7 @@ private:
         std::optional<TShift> shiftBeforeStep;   // the same before its last step, of the reports that come late from then
         int64_t steppedAt = 0;                   // the media time of that step's first frame, moved by the step
         std::optional<TLateness> otherLateness;  // of the other track, as it stood when this one observed its last frame
+        int64_t otherMostLate = 0;               // the most that the other's frames came late since then, on that run
         TShift placing;                          // of the frames that it places
         std::vector<TStep> steps;                // the oldest first
         std::optional<int64_t> placedFrom;       // the media time of the frame placed last, as it came
@@ -980,6 +989,7 @@ private:
     bool ShowsStep(const TTrack& clock, int64_t media, int64_t arrival) const;
     void SettleStep(TTrack& clock, int64_t& media, uint32_t& rtpTimestamp, int64_t arrival);
     std::optional<int64_t> NetworkMoved(const TTrack& clock, int64_t arrival) const;
+    static void NoteLateness(TTrack& clock, const TTrack& other);
     static std::optional<TLateness> LatenessOf(const TTrack& track);
     static TShift PlacingShift(TTrack& clock, int64_t mediaTime, int64_t duration);
     // Place and PlaceBlock of a frame whose times are on the track's clock as it ran before any step.
@@ -1194,8 +1204,12 @@ private:
     std::optional<TEntry> m_entry;
     TOrderBand m_order;
     TOrderBand m_orderFromOrigins; // the same, of the lines that pass through the origins' instant too
-    // Without origins, each track's first media time in the first release that brought both, which pairs them for the order.
+    // Without origins, each track's first media time in the first release that brought both, or of the session where those
+    // came one right after the other, which pairs them for the order.
     std::array<std::optional<int64_t>, 2> m_pairedMedia;
+    // Each track's first media time of the session, and whether a frame of it came after that.
+    std::array<std::optional<int64_t>, 2> m_sessionFirst;
+    std::array<bool, 2> m_sessionMore{};
     TFirstRelease m_firstRelease;
 
     // The last release, which may have come in pieces: the arrival of its first frame, and of each track its first media time

@@ -2866,6 +2866,94 @@ TEST(MediaClock, KeepsTheCamerasTimesThroughALongBacklogOfALastingSession)
         }
 }
 
+// A camera whose process was held up for some seconds, now and then, owes what it took meanwhile and sends it at once when it
+// runs again, each track's queue as fast as it can and the one's a little before the other's: its frames come seconds late and
+// then catch up within a second. That is no step of its clock, whose RTP times went on, and no rate: each track keeps its times
+// across every stop, in step with the other, and nothing is said.
+TEST(MediaClock, KeepsTheTimesOfACameraThatCatchesUpAfterItsProcessStood)
+{
+    constexpr int64_t kStopEvery = 40 * kSecond;
+    constexpr int64_t kStops = 4;
+    constexpr int64_t kStood = 4 * kSecond;
+    // What the slew and the jitter may move a track, or the sound against the pictures, by across a stop.
+    constexpr int64_t kStopNoise = 5 * kMs;
+    // Each track's queue begins to go `lead` after the camera runs again, `speed` times as fast as it was taken.
+    struct Queue
+    {
+        int64_t lead;
+        int64_t speed;
+    };
+    struct Order
+    {
+        const char* name;
+        Queue pictures;
+        Queue sound;
+    };
+    const std::vector<Order> orders{
+        {"both tracks' queues together", {0, 50}, {0, 50}},
+        {"the sound's queue first, the pictures' after it", {100 * kMs, 50}, {0, 200}},
+        {"the pictures' queue first, the sound's after it", {0, 200}, {100 * kMs, 50}},
+    };
+    struct Link
+    {
+        const char* name;
+        std::function<int64_t(int64_t)> delay;
+    };
+    const std::vector<Link> links{
+        {"a calm link", [](int64_t) { return int64_t{0}; }},
+        {"a jitter of 60 ms", [](int64_t sent) { return Jitter(sent); }},
+        {"bursts of 200 ms", [](int64_t sent) { return Burst(sent); }},
+    };
+    // When a frame taken at `taken` leaves the camera: the stops begin half way through each kStopEvery, from the second on.
+    const auto leaves = [](const Queue& queue, int64_t taken) {
+        const int64_t into = taken % kStopEvery - kStopEvery / 2;
+        const int64_t stop = taken / kStopEvery;
+        if (stop < 1 || stop > kStops || into < 0)
+            return taken;
+        return std::max(taken, taken - into + kStood + queue.lead + into / queue.speed);
+    };
+    // The most that a track's frames from a second before the stop to some seconds after it lie off the first of them.
+    const auto moved = [](const std::map<int64_t, int64_t>& track, int64_t from) {
+        const int64_t before = track.lower_bound(from - kSecond)->second;
+        int64_t most = 0;
+        for (auto each = track.lower_bound(from - kSecond); each != track.lower_bound(from + kStood + 10 * kSecond); ++each)
+            most = std::max(most, std::abs(each->second - before));
+        return most;
+    };
+    for (const Order& order : orders)
+        for (const Link& link : links)
+            for (const bool turns : {true, false})
+            {
+                const std::string name = std::string(order.name) + ", " + link.name + (turns ? ", by turns" : ", as they came");
+                SCOPED_TRACE(name);
+                const auto delay = [&](Track track, int64_t sent) {
+                    const int64_t left = leaves(track == Track::Video ? order.pictures : order.sound, sent);
+                    return left - sent + link.delay(left);
+                };
+                const Pattern pattern{.name = name,
+                                      .length = (kStops + 1) * kStopEvery + 20 * kSecond,
+                                      .delay = delay,
+                                      .byArrival = true,
+                                      .turns = turns};
+                const test::LogCapture log(LogLevel::Info);
+                const Played played = Play(pattern);
+                EXPECT_EQ(log.Text(), "");
+                for (int64_t stop = 1; stop <= kStops; ++stop)
+                {
+                    const int64_t from = stop * kStopEvery + kStopEvery / 2;
+                    SCOPED_TRACE("the stop at " + std::to_string(from / kSecond) + " s");
+                    EXPECT_LE(moved(played.video, from), kStopNoise) << moved(played.video, from) / kMs << " ms";
+                    EXPECT_LE(moved(played.audio, from), kStopNoise) << moved(played.audio, from) / kMs << " ms";
+                    const int64_t inStep = OffsetAt(played, from - kSecond).value_or(kSecond);
+                    for (const int64_t instant : {from + kSecond, from + kStood + kSecond, from + kStood + 10 * kSecond})
+                        EXPECT_LE(std::abs(OffsetAt(played, instant).value_or(kSecond) - inStep), kStopNoise)
+                            << instant / kSecond << " s";
+                }
+                EXPECT_LE(OverlapFrom(played, 0), kOverlapNoise);
+                EXPECT_TRUE(played.pauses.empty()) << played.pauses.size() << " pauses in the sound";
+            }
+}
+
 namespace
 {
 
@@ -5857,4 +5945,42 @@ TEST(MediaClock, KeepsTheSoundByItsPicturesWhenBothMoveBackOntoTheirArrivalsThro
                 for (const double hz : said)
                     EXPECT_NEAR(hz, kVideoRate * speed, kVideoRate * speed * 2e-4) << text;
             }
+}
+
+// The same link with no RTP-Info and a jitter of 60 or 100 ms drawn afresh for each track, the sound's clock 0.3 or 0.5 % off.
+// Before the link first holds them, each track's first frames come alone, and the first release that brings both may begin a
+// block of sound before its first picture: the order counts from the session's first frames, sent together, and carries the
+// sound from its first stair, within 20 ms of its pictures from 8 s to two minutes; a rate that is said is the sound's, once.
+TEST(MediaClock, KeepsTheSoundByItsPicturesWhenItsClockRunsOffThroughAHeldLinkUnderJitterOfEachTrack)
+{
+    constexpr int64_t held = 200 * kMs;
+    const int64_t phase = ((2 * kMs - kArrivalStart - kBaseDelay) % held + held) % held;
+    for (const int64_t jitter : {60 * kMs, 100 * kMs})
+        for (const double speed : {0.997, 0.995, 1.003, 1.005})
+        {
+            const Pattern pattern{.name = "jitter of " + std::to_string(jitter / kMs) +
+                                          " ms for each track, the sound's clock at " + std::to_string(speed) + ", no RTP-Info",
+                                  .length = 121 * kSecond,
+                                  .delay =
+                                      [phase, jitter](Track track, int64_t sent) {
+                                          return Burst(sent, phase, held) + DrawnJitter(track, sent) * jitter / (60 * kMs);
+                                      },
+                                  .audioSpeed = speed};
+            SCOPED_TRACE(pattern.name);
+            const test::LogCapture log(LogLevel::Warning);
+            const Played played = Play(pattern);
+            for (int64_t at = 8 * kSecond; at < pattern.length; at += kSecond / 4)
+            {
+                const std::optional<int64_t> offset = OffsetAt(played, at);
+                ASSERT_TRUE(offset) << at / kMs << " ms";
+                EXPECT_LE(std::abs(*offset), kInStep) << at / kMs << " ms: " << *offset / kMs << " ms";
+            }
+            const std::string text = log.Text();
+            const std::vector<double> said = RatesSaid(text);
+            EXPECT_EQ(log.Count("rtsp (warning)"), said.size()) << text;
+            EXPECT_LE(said.size(), 1u) << text;
+            EXPECT_EQ(text.find("video track runs at"), std::string::npos) << text;
+            for (const double hz : said)
+                EXPECT_NEAR(hz, kAudioRate * speed, kAudioRate * speed * 2e-4) << text;
+        }
 }
