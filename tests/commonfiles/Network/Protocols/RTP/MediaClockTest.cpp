@@ -1950,6 +1950,60 @@ TEST(MediaClock, KeepsAPictureClockAtAnotherRateInStepFromTheFirstFrame)
         }
 }
 
+// The worst offset of the sound from its pictures at the fifths of a second where a track that comes only in the first second
+// of every 3 is sent, and where it was.
+std::pair<int64_t, int64_t> WorstOffsetInTheRuns(const Pattern& pattern, const Played& played)
+{
+    std::pair<int64_t, int64_t> worst{0, 0};
+    for (int64_t from = 0; from < pattern.length; from += kSecond / 5)
+        if (const std::optional<int64_t> offset = OffsetAt(played, from);
+            offset && from % (3 * kSecond) < kSecond * 4 / 5 && std::abs(*offset) > std::abs(worst.first))
+            worst = {*offset, from};
+    return worst;
+}
+
+// A picture clock 0.5 % fast and 0.5 % slow over loopback with true reports, beside or behind a track that `sends` only in the
+// first second of every 3: the sound is within 20 ms of its pictures wherever both are sent, from the first, and only the
+// pictures' rate is said, once.
+void ExpectAPictureClockAtAnotherRateInStepFromTheFirstFrame(const std::function<bool(Track, int64_t)>& sends)
+{
+    const auto loopback = [](Track, int64_t sent) { return Jitter(sent) / 12; }; // 0 to 5 ms
+    for (const int ppm : {5000, -5000})
+    {
+        const Pattern pattern{.name = "a picture clock " + std::to_string(ppm) + " ppm off",
+                              .length = 120 * kSecond,
+                              .delay = loopback,
+                              .reports = true,
+                              .sends = sends,
+                              .videoSpeed = 1 + ppm / 1e6};
+        SCOPED_TRACE(pattern.name);
+        const test::LogCapture log(LogLevel::Warning);
+        const Played played = Play(pattern);
+        const auto [worst, at] = WorstOffsetInTheRuns(pattern, played);
+        EXPECT_LE(std::abs(worst), kInStep) << "the sound " << worst / kMs << " ms off its pictures at " << at / kMs << " ms";
+        EXPECT_EQ(log.Count("the sender reports put the clock of its video track at "), 1) << log.Text();
+        EXPECT_EQ(log.Count("rtsp (warning)"), 1) << log.Text();
+    }
+}
+
+// Beside a sound that pauses, the pictures' first seconds find their rate while the sound is away.
+TEST(MediaClock, KeepsAPictureClockAtAnotherRateInStepFromTheFirstFrameBesideASoundThatPauses)
+{
+    ExpectAPictureClockAtAnotherRateInStepFromTheFirstFrame(SoundEvery3);
+}
+
+// Not met yet: the same clock whose pictures come only in the first second of every 3, beside a sound that never pauses. The
+// first 4 s of media time, where a run's first seconds look for a rate, hold only two seconds of pictures, whose half seconds
+// close too few windows to show one, so that only the third report of the pictures (at 14 s here, every 6 s from 2 s) gives
+// it: until then their times drift 5 ms a second from their arrivals, and the sound lies 50 ms off them at 12.6 s (-50 ms
+// fast, +50 ms slow), then within a millisecond. A camera of this kind over loopback shows the same in the server: -34.6 and
+// +45.1 ms in 2 of 6 runs before its third report.
+TEST(MediaClock, DISABLED_KeepsAPictureClockAtAnotherRateThatPausesInStepFromItsFirstFrame)
+{
+    ExpectAPictureClockAtAnotherRateInStepFromTheFirstFrame(
+        [](Track track, int64_t taken) { return track == Track::Audio || taken % (3 * kSecond) < kSecond; });
+}
+
 // A track that comes back after a pause of its own, while the other track is still taking up a move of the line that both stand
 // on, as that of a rate that the reports of a clock 0.5 % off gave during the pause, lies where the other's frames of the same
 // instants lie, and takes up the rest of the move with them: it does not take its new line at once while the other's course
