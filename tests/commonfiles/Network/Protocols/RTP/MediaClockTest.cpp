@@ -1963,27 +1963,30 @@ std::pair<int64_t, int64_t> WorstOffsetInTheRuns(const Pattern& pattern, const P
 }
 
 // A picture clock 0.5 % fast and 0.5 % slow over loopback with true reports, beside or behind a track that `sends` only in the
-// first second of every 3: the sound is within 20 ms of its pictures wherever both are sent, from the first, and only the
-// pictures' rate is said, once.
+// first second of every 3, its pictures taken and sent at its own pace or at the server's, stamped by a clock of their own:
+// the sound is within 20 ms of its pictures wherever both are sent, from the first, and only the pictures' rate is said, once.
 void ExpectAPictureClockAtAnotherRateInStepFromTheFirstFrame(const std::function<bool(Track, int64_t)>& sends)
 {
     const auto loopback = [](Track, int64_t sent) { return Jitter(sent) / 12; }; // 0 to 5 ms
-    for (const int ppm : {5000, -5000})
-    {
-        const Pattern pattern{.name = "a picture clock " + std::to_string(ppm) + " ppm off",
-                              .length = 120 * kSecond,
-                              .delay = loopback,
-                              .reports = true,
-                              .sends = sends,
-                              .videoSpeed = 1 + ppm / 1e6};
-        SCOPED_TRACE(pattern.name);
-        const test::LogCapture log(LogLevel::Warning);
-        const Played played = Play(pattern);
-        const auto [worst, at] = WorstOffsetInTheRuns(pattern, played);
-        EXPECT_LE(std::abs(worst), kInStep) << "the sound " << worst / kMs << " ms off its pictures at " << at / kMs << " ms";
-        EXPECT_EQ(log.Count("the sender reports put the clock of its video track at "), 1) << log.Text();
-        EXPECT_EQ(log.Count("rtsp (warning)"), 1) << log.Text();
-    }
+    for (const bool atServerRate : {false, true})
+        for (const int ppm : {5000, -5000})
+        {
+            const Pattern pattern{.name = "a picture clock " + std::to_string(ppm) + " ppm off" +
+                                          (atServerRate ? ", its pictures sent at the server's rate" : ""),
+                                  .length = 120 * kSecond,
+                                  .delay = loopback,
+                                  .reports = true,
+                                  .sends = sends,
+                                  .videoSpeed = 1 + ppm / 1e6,
+                                  .picturesAtServerRate = atServerRate};
+            SCOPED_TRACE(pattern.name);
+            const test::LogCapture log(LogLevel::Warning);
+            const Played played = Play(pattern);
+            const auto [worst, at] = WorstOffsetInTheRuns(pattern, played);
+            EXPECT_LE(std::abs(worst), kInStep) << "the sound " << worst / kMs << " ms off its pictures at " << at / kMs << " ms";
+            EXPECT_EQ(log.Count("the sender reports put the clock of its video track at "), 1) << log.Text();
+            EXPECT_EQ(log.Count("rtsp (warning)"), 1) << log.Text();
+        }
 }
 
 // Beside a sound that pauses, the pictures' first seconds find their rate while the sound is away.
@@ -1992,12 +1995,19 @@ TEST(MediaClock, KeepsAPictureClockAtAnotherRateInStepFromTheFirstFrameBesideASo
     ExpectAPictureClockAtAnotherRateInStepFromTheFirstFrame(SoundEvery3);
 }
 
-// Not met yet: the same clock whose pictures come only in the first second of every 3, beside a sound that never pauses. The
-// first 4 s of media time, where a run's first seconds look for a rate, hold only two seconds of pictures, whose half seconds
-// close too few windows to show one, so that only the third report of the pictures (at 14 s here, every 6 s from 2 s) gives
-// it: until then their times drift 5 ms a second from their arrivals, and the sound lies 50 ms off them at 12.6 s (-50 ms
-// fast, +50 ms slow), then within a millisecond. A camera of this kind over loopback shows the same in the server: -34.6 and
-// +45.1 ms in 2 of 6 runs before its third report.
+// Not met yet: the same clock whose pictures come only in the first second of every 3, beside a sound that never pauses.
+// - The first 4 s of media time, where a run's first seconds look for a rate, hold only two seconds of pictures, whose half
+//   seconds close too few windows to show one, so that only the third report of the pictures (at 14 s here, every 6 s from
+//   2 s) gives it: until then their times drift 5 ms a second from their arrivals, and the sound lies 50 ms off them at 12.6 s
+//   (-50 ms fast, +50 ms slow), then within a millisecond.
+// - Pictures 0.5 % fast taken at the server's rate: the reports carry the track at its rate, but its own anchor, which only the
+//   slew moves while the track pauses, falls behind their arrivals by 4.5 ms a second, and once the first picture after a pause
+//   comes a quarter of a second earlier than that anchor allows (at 60 s), it is taken for a step of the clock: the pictures go
+//   on 251 ms early, the sound lies +251 ms off them for good (+506 ms from 117 s), and a step ahead by 251 ms and a jump of
+//   the reports by +252 ms are said, neither of which the camera made.
+// A camera of this kind over loopback (pictures stamped 0.5 % fast, the first second of every 3) shows both in the server:
+// -34.6 and +45.1 ms in 2 of 6 runs before the third report, and in 4 of 4 runs of the fast clock the pictures stamped 262 ms
+// early at 59.7 s, the sound +251 ms off them from there on, with the same two warnings.
 TEST(MediaClock, DISABLED_KeepsAPictureClockAtAnotherRateThatPausesInStepFromItsFirstFrame)
 {
     ExpectAPictureClockAtAnotherRateInStepFromTheFirstFrame(
