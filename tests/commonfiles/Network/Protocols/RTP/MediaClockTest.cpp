@@ -2006,8 +2006,9 @@ TEST(MediaClock, KeepsAPictureClockAtAnotherRateInStepFromTheFirstFrameBesideASo
 //   on 251 ms early, the sound lies +251 ms off them for good (+506 ms from 117 s), and a step ahead by 251 ms and a jump of
 //   the reports by +252 ms are said, neither of which the camera made.
 // A camera of this kind over loopback (pictures stamped 0.5 % fast, the first second of every 3) shows both in the server:
-// -34.6 and +45.1 ms in 2 of 6 runs before the third report, and in 4 of 4 runs of the fast clock the pictures stamped 262 ms
-// early at 59.7 s, the sound +251 ms off them from there on, with the same two warnings.
+// -34.6 and +45.1 ms in 2 of 6 runs before the third report, and in every run of the fast clock the pictures stamped 262 ms
+// early at 59.7 s, and as much again about every 57 s after: the sound +251, +506 and +761 ms off them by 1, 2 and 3 min, in
+// the store, playback, export and re-stream alike, with the same two warnings once.
 TEST(MediaClock, DISABLED_KeepsAPictureClockAtAnotherRateThatPausesInStepFromItsFirstFrame)
 {
     ExpectAPictureClockAtAnotherRateInStepFromTheFirstFrame(
