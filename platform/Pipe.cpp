@@ -29,8 +29,17 @@ bool CheckName(const NativeString& name)
     return valid;
 }
 
+// A blocking connect of a Unix socket waits this long for a place in the listener's queue, and then fails with EAGAIN.
+bool SetSendTimeout(int socket, TimeoutMs timeoutMs)
+{
+    const timeval timeout{.tv_sec = static_cast<time_t>(timeoutMs / 1000),
+                          .tv_usec = static_cast<suseconds_t>(timeoutMs % 1000 * 1000)};
+    return setsockopt(socket, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout) == 0;
+}
+
 // Makes a socket and binds or connects it. An address holds only 107 bytes, so a deep directory is named by a descriptor.
-Descriptor OpenSocket(const NativeString& name, int (*attach)(int, const sockaddr*, socklen_t))
+// With a wait, the socket blocks for the attach alone, so that the kernel wakes it as soon as the listener's queue has a place.
+Descriptor OpenSocket(const NativeString& name, int (*attach)(int, const sockaddr*, socklen_t), TimeoutMs waitMs = 0)
 {
     sockaddr_un address{.sun_family = AF_UNIX};
     NativeString path = GetRunDirectory() / name;
@@ -49,8 +58,13 @@ Descriptor OpenSocket(const NativeString& name, int (*attach)(int, const sockadd
     }
     path.Bytes().copy(address.sun_path, sizeof address.sun_path);
 
-    Descriptor result(socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+    Descriptor result(socket(AF_UNIX, SOCK_STREAM | (waitMs > 0 ? 0 : SOCK_NONBLOCK) | SOCK_CLOEXEC, 0));
+    if (result && waitMs > 0 && !SetSendTimeout(result.Get(), waitMs))
+        result.Reset();
     if (result && attach(result.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
+        result.Reset();
+    if (result && waitMs > 0 &&
+        (!SetSendTimeout(result.Get(), 0) || fcntl(result.Get(), F_SETFL, fcntl(result.Get(), F_GETFL) | O_NONBLOCK) != 0))
         result.Reset();
     return result;
 }
@@ -98,9 +112,9 @@ std::optional<std::vector<uint32_t>> GetPeerGroups(int connection)
 
 } // namespace
 
-Descriptor ConnectPipe(const NativeString& name)
+Descriptor ConnectPipe(const NativeString& name, TimeoutMs waitMs)
 {
-    return CheckName(name) ? OpenSocket(name, connect) : Descriptor();
+    return CheckName(name) ? OpenSocket(name, connect, waitMs) : Descriptor();
 }
 
 std::optional<PipePeer> GetPipePeer(int connection)

@@ -16,8 +16,10 @@ struct PipePeer
     Identity identity;
 };
 
-// Never waits. ENOENT or ECONNREFUSED when nobody listens, EAGAIN when the listener is swamped.
-Descriptor ConnectPipe(const NativeString& name);
+// ENOENT or ECONNREFUSED when nobody listens, at once. EAGAIN when the listener's queue of connections that it has not taken
+// yet is full, as under a flood, after waiting up to waitMs for a place in it (kWaitForever is not allowed; a signal ends the
+// wait with EINTR). The connection is non-blocking in any case.
+Descriptor ConnectPipe(const NativeString& name, TimeoutMs waitMs = 0);
 
 std::optional<PipePeer> GetPipePeer(int connection);
 

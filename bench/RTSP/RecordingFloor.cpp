@@ -5,8 +5,9 @@
 //     recording_floor SECONDS FOLDER URL... [--every MS URL...]
 //
 // The cameras before any --every write a mebibyte at a time, about two seconds of a camera; those after `--every MS` write what
-// they hold every MS milliseconds as well, as the server does so that a kill costs it no more than that: the floor that keeps
-// the server's promise. Both groups play at once, so they are measured over the same seconds.
+// they hold as well once what they wrote last is MS milliseconds old less the server's margin for its writes
+// (kWriteMarginMs, RecordingBatches::kWriteMarginMs), as the server does so that a kill costs it no more than MS: the floor that
+// keeps the server's promise. Both groups play at once, so they are measured over the same seconds.
 //
 // Prints "measuring" once all have played for a few seconds, so that a caller can measure something else over the same time,
 // then a line a group: the processor time of its receiving threads in % of a core a camera, what each camera sent, and the
@@ -34,6 +35,7 @@ constexpr uint32_t kSettleMs = 3000;
 constexpr uint32_t kReplyMs = 5000;
 constexpr size_t kChunk = size_t{1} << 20; // written to the file when less than a read's room is left
 constexpr size_t kReadRoom = size_t{64} << 10;
+constexpr int64_t kWriteMarginMs = 20; // as the server's recording threads keep
 
 std::atomic<int> g_playing{0};
 std::atomic<int> g_failed{0};
@@ -91,7 +93,8 @@ private:
         return false;
     }
 
-    bool IsTimeToWrite() const { return m_everyMs > 0 && platform::TickMs() - m_writtenMs >= m_everyMs; }
+    // What a write takes came by the time of the write, so its age is the time since then.
+    bool IsTimeToWrite() const { return m_everyMs > 0 && platform::TickMs() - m_writtenMs >= m_everyMs - kWriteMarginMs; }
 
     static double CpuSeconds(clockid_t clock)
     {

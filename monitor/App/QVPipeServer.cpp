@@ -28,8 +28,15 @@ void CQVPipeServer::Close()
 
 bool CQVPipeServer::Serve(CQVThread& thread)
 {
-    if (auto connection = m_pipe.Accept())
+    // Every connection that waits in the kernel's queue is judged at once, so that a flood does not keep the queue full and
+    // its rate, not the admission rule, decide who comes in.
+    for (size_t taken = 0; taken < kMostClients; ++taken)
+    {
+        auto connection = m_pipe.Accept();
+        if (!connection)
+            break;
         Admit(std::move(connection));
+    }
 
     bool handled = false;
     const int64_t nowMs = platform::TickMs();

@@ -12,7 +12,7 @@ from pathlib import Path
 import pytest
 from config_tree import Leaf, decode, encode
 from harness import BIN_DIR, PATIENCE, SOURCE_DIR, free_port, popen, wait_until
-from monitor_fixture import USER
+from monitor_fixture import STRANGER, USER, needs_root
 from server_fixture import Server
 
 
@@ -268,6 +268,58 @@ def test_the_monitor_brings_the_server_back_but_not_after_a_clean_stop(monitor, 
     wait_until(lambda: not (server.storage / ".lock").exists(), "the server's end")
     assert monitor.restarted() == [second]
     assert server.find_logged_passwords() == []
+
+
+# Another user opens connections to the monitor's order pipe and closes them at once, as fast as it can: the kernel keeps each in
+# the listener's queue until the monitor takes it, so the queue stays full.
+QUEUE_FLOOD = """
+import os, socket
+path = os.path.join(os.environ["TOVU_RUN_DIR"], "tovumonitor-v2")
+while True:
+    pipe = socket.socket(socket.AF_UNIX)
+    pipe.setblocking(False)
+    try:
+        pipe.connect(path)
+    except OSError:
+        pass
+    pipe.close()
+"""
+
+
+def waiting_connections(pipe):
+    """How many connections wait in the queue of a listening pipe, by ss (its Recv-Q); None while it does not listen."""
+    lines = subprocess.run(["ss", "-xlnH"], capture_output=True, text=True, check=True).stdout.splitlines()
+    rows = [line.split() for line in lines]
+    names = (str(pipe), f"{pipe}.new")  # ss names a socket by the name it was bound to, before the listener renamed it
+    return next((int(row[2]) for row in rows if len(row) > 4 and row[4] in names), None)
+
+
+@needs_root
+def test_a_flood_that_fills_the_monitors_queue_costs_the_server_neither_its_watch_nor_its_clean_stop(monitor, cameras):
+    server = Server(monitor.make_folder("site"))
+    server.configure(cameras.mjpeg(), monitor=True)
+    for path in server.folder.rglob("*"):
+        if path.parent != server.program_dir:
+            shutil.chown(path, USER)
+    environment = {name: server.environment[name] for name in ("TOVU_DATA_HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR")}
+    pipe = monitor.run_dir / "tovumonitor-v2"
+    limit = int(Path("/proc/sys/net/core/somaxconn").read_text())
+    floods = [monitor.spawn(["/usr/bin/python3", "-B", "-c", QUEUE_FLOOD], user=STRANGER) for _ in range(3)]
+    try:
+        wait_until(lambda: (waiting_connections(pipe) or 0) >= limit, "a full queue at the order pipe")
+        process = monitor.spawn([server.program, "start"], environment)
+        monitor.wait_for_journal("start application", process.pid)
+        server.wait_until_serving()
+        wait_until(lambda: (waiting_connections(pipe) or 0) >= limit, "the queue full again at the stop")
+        process.send_signal(signal.SIGTERM)
+        assert process.wait(PATIENCE) == 0
+        monitor.wait_for_journal("stop application", process.pid)
+        assert monitor.restarted() == []
+    finally:
+        for flood in floods:
+            flood.kill()
+            flood.wait()
+    assert "create file 'tovumonitor-v2' failed" not in server.log()
 
 
 def journal_comments(server, classification):

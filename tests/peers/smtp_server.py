@@ -1,6 +1,7 @@
 """A mail server (aiosmtpd) on loopback, for the user "alerts" with the password "s3cret word". It refuses "nobody@..." (or the
 receivers that begin with the text of --refuse), with --busy N it puts off the first N receivers with a temporary refusal, and
-with --hold it takes each mail and answers only when told.
+with --hold it takes each mail and answers only when told. With --slow S it gives each reply, the greeting included, S seconds
+late, as a server that pauses before its greeting or checks each receiver at length.
 
 Each mail, as Python's own parser reads it, becomes the folder N (1, 2, ...) of the root: "envelope", "subject", "text", one file
 for each attachment, and "peer", the port of the connection that brought it.
@@ -22,6 +23,7 @@ parser.add_argument("--auth", choices=["LOGIN", "PLAIN"], help="demand a login, 
 parser.add_argument("--refuse", default="nobody@", metavar="TEXT", help="answer 550 to the receivers that begin with TEXT")
 parser.add_argument("--busy", type=int, default=0, metavar="N", help="answer 451 to the first N receivers")
 parser.add_argument("--hold", action="store_true", help="keep the reply to the end of each mail until the root holds 'release'")
+parser.add_argument("--slow", type=float, default=0, metavar="S", help="give each reply S seconds late")
 options = parser.parse_args()
 
 
@@ -67,8 +69,18 @@ class Mailbox:
         return "250 OK"
 
 
+class Server(SMTP):
+    in_reply = False  # between the lines of a reply of several lines
+
+    async def push(self, status):
+        if not self.in_reply:
+            await asyncio.sleep(options.slow)
+        self.in_reply = status[3:4] == "-"
+        await super().push(status)
+
+
 def new_session():
-    return SMTP(Mailbox(), hostname="peer", tls_context=tls_context(options.starttls), require_starttls=bool(options.starttls),
+    return Server(Mailbox(), hostname="peer", tls_context=tls_context(options.starttls), require_starttls=bool(options.starttls),
                 authenticator=authenticate, auth_required=bool(options.auth), auth_require_tls=False,
                 auth_exclude_mechanism={"LOGIN", "PLAIN"} - {options.auth})
 

@@ -70,14 +70,20 @@ void CQVBubbleFilterSwitch::Stop()
     CQVBubbleFilter::Stop();
 }
 
-void CQVBubbleFilterSwitch::StepBatch()
+std::optional<uint64_t> CQVBubbleFilterSwitch::StepBatch()
 {
+    uint64_t sentBefore = 0;
     {
         const std::scoped_lock lock(m_mutex);
         if (m_mode != SwitchMode::Continuous || !m_sharedInput)
-            return;
+            return std::nullopt;
+        sentBefore = m_lastSent;
     }
     ThreadStep();
+    const std::scoped_lock lock(m_mutex);
+    if (m_lastSent == sentBefore)
+        return std::nullopt;
+    return m_lastSentTime;
 }
 
 // In continuous mode the shared thread takes the batches, and the switch's own thread sleeps through its input, which would
@@ -430,6 +436,7 @@ void CQVBubbleFilterSwitch::Send(const CQVBubble& bubble, uint64_t sequence)
     if (!follows && !bubble.IsKeyFrame())
         return;
     m_lastSent = sequence;
+    m_lastSentTime = bubble.GetTime();
     m_outgoing.push_back(bubble);
 }
 

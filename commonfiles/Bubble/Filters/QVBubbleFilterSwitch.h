@@ -75,8 +75,9 @@ public:
     bool Start() override;
     void Stop() override;
 
-    // A step of the shared thread that takes its batches: nothing in event mode, which its own thread steps.
-    void StepBatch();
+    // A step of the shared thread that takes its batches: nothing in event mode, which its own thread steps. Gives the time of
+    // the newest bubble that it let out, if it let any out.
+    std::optional<uint64_t> StepBatch();
 
 private:
     struct TElement
@@ -127,6 +128,7 @@ private:
     uint64_t m_newestTime = 0;      // of the last bubble admitted
     uint64_t m_lastRead = 0;        // the sequence of the last bubble read
     uint64_t m_lastSent = 0;        // and of the last that went out; 0 for none
+    uint64_t m_lastSentTime = 0;    // the time of that one
     bool m_enabled = true;
     bool m_synchronised = true;        // a key frame has come since the switch was last disabled
     std::deque<TElement> m_fifo;       // oldest first

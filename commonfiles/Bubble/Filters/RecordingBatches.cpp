@@ -2,6 +2,7 @@
 
 #include "Bubble/Filters/QVBubbleFilterSwitch.h"
 #include "System/Log.h"
+#include "System/QVTime.h"
 #include "System/Text/Format.h"
 #include "System/Thread/Deadlock.h"
 #include "System/Thread/QVThread.h"
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <optional>
 #include <vector>
 
 namespace
@@ -40,8 +42,10 @@ struct RecordingBatches::Group
     }
 
     // Each switch is stepped outside the lock, so that one that leaves waits for its own step alone, not for its group's writes.
+    // The next step is due by the stalest of the newest bubbles that this one wrote.
     bool Step()
     {
+        std::optional<uint64_t> stalest;
         auto held = members.Lock();
         std::vector<CQVBubbleFilterSwitch*> pass;
         pass.reserve(held->list.size());
@@ -53,11 +57,14 @@ struct RecordingBatches::Group
                 continue; // it left during the pass
             held->stepping = filter;
             held.unlock();
-            filter->StepBatch();
+            if (const std::optional<uint64_t> newest = filter->StepBatch())
+                stalest = std::min(stalest.value_or(*newest), *newest);
             held.lock();
             held->stepping = nullptr;
             stepped.notify_all();
         }
+        if (stalest)
+            thread.WakeWithin(DozeAfter(*stalest, GetCurrentFileTime()));
         return false;
     }
 
@@ -69,6 +76,13 @@ struct RecordingBatches::Group
     std::condition_variable_any stepped;                         // when the thread has stepped a switch
     CQVThread thread{"CQVRecording", [this] { return Step(); }}; // last, so that it stops while all that it steps is whole
 };
+
+uint32_t RecordingBatches::DozeAfter(uint64_t newestWritten, uint64_t now)
+{
+    const uint64_t ageMs = now > newestWritten ? FileTimeToMilliseconds(now - newestWritten) : 0;
+    const uint64_t dueMs = kRecordingBatchMs - kWriteMarginMs;
+    return static_cast<uint32_t>(std::max<uint64_t>(dueMs - std::min(ageMs, dueMs), kShortestDozeMs));
+}
 
 RecordingBatches& RecordingBatches::Shared()
 {

@@ -8,16 +8,40 @@
 
 using platform::StreamStatus;
 
+namespace
+{
+
+constexpr uint32_t kPlaceWaitMs = 5000;
+constexpr uint32_t kPlaceWaitSliceMs = 100; // how soon a stop ends the wait
+
+// A server whose queue of connections is full, as under a flood of them, is there all the same: the client waits for a place in
+// the queue, which the kernel gives it as soon as the server takes one, up to a bound.
+platform::File Connect(std::string_view name)
+{
+    const platform::NativeString native = ToNative(name);
+    const platform::Deadline deadline(kPlaceWaitMs);
+    for (;;)
+    {
+        platform::File connection(platform::ConnectPipe(native, std::min(kPlaceWaitSliceMs, deadline.RemainingMs())));
+        const bool waits = !connection.IsOpen() && (errno == EAGAIN || errno == EINTR) && !deadline.HasPassed() &&
+                           !CQVThread::IsCurrentStopRequested();
+        if (!waits)
+            return connection;
+    }
+}
+
+} // namespace
+
 bool CQVPipe::Open(std::string_view name)
 {
     Close();
-    return Attach(name, platform::File(platform::ConnectPipe(ToNative(name))));
+    return Attach(name, Connect(name));
 }
 
 bool CQVPipe::TryOpen(std::string_view name)
 {
     Close();
-    platform::File connection(platform::ConnectPipe(ToNative(name)));
+    platform::File connection = Connect(name);
     return Check(connection.IsOpen()) && Attach(name, std::move(connection));
 }
 

@@ -16,7 +16,9 @@ class CQVPipe : public CQVFile
 public:
     std::string_view GetClassName() const override { return "CQVPipe"; }
 
-    // The pipe is always open both ways. When no server has made it, this fails like a missing file.
+    // The pipe is always open both ways. When no server has made it, this fails like a missing file. A server whose queue of
+    // connections is full, as under a flood of them, is waited for up to 5 s (EAGAIN then); a stop of the calling thread ends
+    // that wait.
     [[nodiscard]] bool Open(std::string_view name);
 
     // For a caller that retries: the same, without the log line.

@@ -486,8 +486,8 @@ TEST_F(AlarmLink, IMMIXMailsOnceTheServerIsBackThoughTheKeepAlivePortIsDown)
                      "</ExtraText>  <DateTime>../../.... ..:..</DateTime>  <Location></Location>  <URL></URL></Alarm>\r\n"));
 }
 
-// Its alarms wait, in order, while the centre's mail server is away for three minutes, or takes connections and never greets,
-// and each is mailed once it is back.
+// Its alarms wait, in order, while the centre's mail server is away for three minutes, or takes connections and never greets
+// (each attempt then waits out the greeting's minutes), and each is mailed once it is back.
 class IMMIXServerAway : public AlarmLink, public testing::WithParamInterface<bool>
 {
 };
@@ -513,15 +513,15 @@ TEST_P(IMMIXServerAway, KeepsItsAlarmsInOrderUntilItIsBack)
     size_t attempts = 0;
     for (;;)
     {
-        // Through the wait for the greeting a second at a time, each once the link has looked at the one before, so that the
+        // Through the wait for the greeting ten seconds at a time, each once the link has looked at the one before, so that the
         // time that it takes is what the link needs.
         const auto isTriedAgain = [&] {
             if (CountLogged("tried again in ") > attempts)
                 return true;
             if (silent && CQVThread::HaveAllSeenClockMoves())
             {
-                clock.Advance(1s);
-                away += 1s;
+                clock.Advance(10s);
+                away += 10s;
             }
             return false;
         };
@@ -533,7 +533,7 @@ TEST_P(IMMIXServerAway, KeepsItsAlarmsInOrderUntilItIsBack)
             break;
         away += PassPause();
     }
-    EXPECT_GT(attempts, 5u) << log.Text();
+    EXPECT_GT(attempts, silent ? 0u : 5u) << log.Text();
     silentOnes.clear();
     centre.reset();
 

@@ -203,9 +203,25 @@ def test_alerts_reach_peers_that_were_down_when_they_fired(server, peers, tmp_pa
     assert [record for record in read_journal(server.data_dir / "system.log") if record[0] == "ALERT"] == []
 
 
+def test_a_mail_server_that_takes_its_time_over_each_reply_gets_the_mail_once(server, peers, tmp_path):
+    """The mail server gives each reply, its greeting among them, 4 s late, as one that pauses before it greets."""
+    (tmp_path / "mails").mkdir()
+    port = free_port()
+    mail = MailReceiver(port, tmp_path / "mails", "--slow", "4")
+    peers.append(mail)
+    client, switch = start_with_alerts(server, {"mail-alert": port})
+    pulse(client, switch)
+    wait_until(lambda: mails_taken(server) == 1 or logged(server, "'Intrusion' tried again"), "the end of the first attempt")
+    server.stop()
+    assert mail.subjects() == ["Intrusion"]
+    assert not logged(server, "'Intrusion' tried again") and not logged(server, "unsent")
+    assert [record for record in read_journal(server.data_dir / "system.log") if record[0] == "ALERT"] == []
+
+
 @pytest.mark.parametrize("absence", ["away", "silent"])
 def test_a_mail_centre_gets_each_event_once_and_in_order_when_its_server_is_back(server, peers, tmp_path, absence):
-    """The centre's mail server is away, or takes connections and never greets, while the switch rises and falls."""
+    """The centre's mail server is away, or takes connections and never greets, while the switch rises and falls. A silent
+    server holds the attempt for minutes, until it answers or goes."""
     port = free_port()
     silent = socket.create_server(("127.0.0.1", port)) if absence == "silent" else None
     server.configure(switch=True, alerts={"mail-centre": port})
@@ -215,10 +231,13 @@ def test_a_mail_centre_gets_each_event_once_and_in_order_when_its_server_is_back
     switch = next(record.guid for record in client.rights() if "switch" in record.name)
     pulse(client, switch)
     client.call(14, switch, struct.pack("<2iq", 0, 1, 0))
-    wait_until(lambda: len(re.findall("'BA 1' tried again", server.log().replace("&#39;", "'"))) >= 3, "three attempts")
-
     if silent:
+        silent.settimeout(PATIENCE)
+        held, _ = silent.accept()
+        held.close()
         silent.close()
+    else:
+        wait_until(lambda: len(re.findall("'BA 1' tried again", server.log().replace("&#39;", "'"))) >= 3, "three attempts")
     mails = tmp_path / "mails"
     mails.mkdir()
     peers.append(MailReceiver(port, mails))

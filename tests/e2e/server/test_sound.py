@@ -351,9 +351,12 @@ def shown_flashes(times):
 
 
 def flash_times(recording):
-    """When the white frames of a recording are shown, as it stamps them."""
-    output = ffmpeg("-copyts", "-i", recording, "-map", "0:v", "-vf", "signalstats,metadata=print:key=lavfi.signalstats.YAVG:file=-",
-                    "-f", "null", "-").decode()
+    """When the white frames of a recording are shown, as it stamps them. The pictures are passed on in the recording's own time
+    base: in ffmpeg's default one of a picture's nominal length, two pictures closer than that, as a clock that slews or a move
+    spread over the pictures leaves them, may round to one instant, which its muxer refuses; in the recording's, only two
+    pictures that it stamps at one instant are."""
+    output = ffmpeg("-copyts", "-i", recording, "-map", "0:v", "-enc_time_base", "-1", "-vf",
+                    "signalstats,metadata=print:key=lavfi.signalstats.YAVG:file=-", "-f", "null", "-").decode()
     times, time = [], None
     for line in output.splitlines():
         if line.startswith("frame:"):
@@ -569,7 +572,7 @@ def stored_near(server, stream, kind, at):
                key=lambda record: struct.unpack_from("<Q", record, 48)[0])[8:24]
 
 
-def re_streamed(server, tmp_path, name, ffmpeg_too, gstreamer_over, sound_from_start=True):
+def re_streamed(server, tmp_path, name, gstreamer_over, sound_from_start=True):
     """The offsets of each player's beeps from their white frames in one session of each: ffmpeg's over 7 s, after its first beep
     and at it, and GStreamer's over each transport given, from its first sound on. With `sound_from_start`, also how much later
     than its pictures ffmpeg's sound begins: the session's sound begins at its first picture's instant, however long before that
@@ -577,19 +580,18 @@ def re_streamed(server, tmp_path, name, ffmpeg_too, gstreamer_over, sound_from_s
     url = server.rtsp_url(server.guids()[0])
     recording = tmp_path / f"{name}.mkv"
     reader = popen(["ffmpeg", "-v", "error", "-y", "-rtsp_transport", "tcp", "-i", url, "-t", "7", "-c", "copy", recording],
-                              stdin=subprocess.DEVNULL) if ffmpeg_too else None
+                   stdin=subprocess.DEVNULL)
     offsets = {}
     for transport in gstreamer_over:
         gst_beeps, gst_flashes, sound = rtspsrc_beeps_and_flashes(url, transport, 8, tmp_path / f"{name}-{transport}.gst.log")
         flashes = heard_flashes(gst_flashes, sound, gst_beeps)
         assert flashes and flashes[0] < sound + FIRST_FLASH_S, (transport, sound, gst_flashes)
         offsets[f"rtspsrc over {transport}"] = beep_offsets(gst_beeps, flashes)
-    if reader:
-        assert reader.wait(timeout=3 * PATIENCE) == 0
-        each = beep_offsets(beep_times(recording)[1], flash_times(recording))
-        offsets["ffmpeg"], offsets["ffmpeg first beep"] = each[1:], each[:1]
-        if sound_from_start:
-            offsets["ffmpeg's sound after its pictures"] = [stream_start(recording, "a") - stream_start(recording, "v")]
+    assert reader.wait(timeout=3 * PATIENCE) == 0
+    each = beep_offsets(beep_times(recording)[1], flash_times(recording))
+    offsets["ffmpeg"], offsets["ffmpeg first beep"] = each[1:], each[:1]
+    if sound_from_start:
+        offsets["ffmpeg's sound after its pictures"] = [stream_start(recording, "a") - stream_start(recording, "v")]
     return offsets
 
 
@@ -764,14 +766,11 @@ def test_the_sound_keeps_its_place_by_its_pictures_whatever_moves_its_arrival(se
     # dates the first packet of every track by the arrival of the connection's first one and the later ones by their own: a
     # sound that begins after the pictures drifts late by about 2 ms a second, and one that begins more than a second after
     # them is re-dated by its arrival and played some 200 ms late. So the pausing sound is played over UDP only.
-    # The re-stream begins a session with its key frame and the next picture at one instant, which ffmpeg's muxer refuses now
-    # and then after a step of the camera's clock; GStreamer's player takes them.
-    ffmpeg_too = "--timestamps-jump-ms" not in camera_options
     gstreamer_over = ("udp",) if "--sound-every" in camera_options else ("tcp", "udp")
     players = LATE_SOUND_PLAYERS if late_ms > 500 else {}
     # A player that comes in a pause of the sound gets it from the next block, after its first picture.
     from_start = "--sound-every" not in camera_options
-    for name, offsets in re_streamed(server, tmp_path, "first", ffmpeg_too, gstreamer_over, from_start).items():
+    for name, offsets in re_streamed(server, tmp_path, "first", gstreamer_over, from_start).items():
         judge(f"re-streamed to {name} at the start", offsets, players.get(name))
 
     # A minute on.
@@ -789,7 +788,7 @@ def test_the_sound_keeps_its_place_by_its_pictures_whatever_moves_its_arrival(se
     judge("the beeps played a minute on", beep_offsets(*beeps_and_flashes(*played(client, camera, sound, *near(late), 4))))
     judge("the beeps exported a minute on",
           beep_offsets(*beeps_and_flashes(*exported(server, client, camera, sound, late, late + 50_000_000))))
-    for name, offsets in re_streamed(server, tmp_path, "minute", ffmpeg_too, gstreamer_over, from_start).items():
+    for name, offsets in re_streamed(server, tmp_path, "minute", gstreamer_over, from_start).items():
         judge(f"re-streamed to {name} a minute on", offsets, players.get(name))
 
     # Times rise strictly, no block of sound begins more than a millisecond before the one before it ended (what lies over the

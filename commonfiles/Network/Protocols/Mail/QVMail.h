@@ -27,7 +27,7 @@ class CQVMail : public CQVObject, public SettingsForms<CQVMail>
 public:
     static constexpr size_t kQueueCapacity = 10;
     static constexpr uint32_t kStartDelayMs = 10'000;
-    static constexpr uint32_t kFinalReplyTimeoutMs = 10 * 60'000; // as RFC 5321 asks; every other reply is awaited 3 s
+    static constexpr uint32_t kFinalReplyTimeoutMs = 10 * 60'000; // as RFC 5321 asks; every other reply is awaited 5 min
 
     CQVMail();
 

@@ -10,6 +10,7 @@ namespace
 {
 
 constexpr uint32_t kConnectTimeoutMs = 5000;
+constexpr uint32_t kQuitReplyTimeoutMs = 3000;
 constexpr uint32_t kWaitSliceMs = 250;
 constexpr size_t kMaxReplySize = 64 * 1024;
 constexpr size_t kLoggedContentSize = 2048; // the headers and the text, without the bulk of the attachments
@@ -59,7 +60,7 @@ MailError SmtpSession::Open()
         return MailError::Connection;
     if (m_settings.security == MailSecurity::Tls && !m_socket.Negotiate(kConnectTimeoutMs))
         return JudgeHandshake();
-    return ReadReply() ? MailError::None : MailError::Connection;
+    return ReadReply(m_replyTimeoutMs) ? MailError::None : MailError::Connection;
 }
 
 MailError SmtpSession::StartTls()
@@ -140,18 +141,21 @@ bool SmtpSession::NameReceivers(const CQVMessage& message)
 void SmtpSession::Quit()
 {
     QV_INFO("mail", "send quit");
-    SendCommand("QUIT");
+    QV_DEBUG("mail", "QUIT");
+    // The mails are taken already, so a server that is slow to say goodbye holds nothing up for long.
+    if (m_socket.SendText("QUIT\r\n"))
+        ReadReply(std::min(kQuitReplyTimeoutMs, m_replyTimeoutMs));
 }
 
-bool SmtpSession::SendCommand(std::string_view command, uint32_t replyTimeoutMs)
+bool SmtpSession::SendCommand(std::string_view command)
 {
     QV_DEBUG("mail", "%.*s", QV_TEXT(command));
-    return SendSecret(command, replyTimeoutMs);
+    return SendSecret(command);
 }
 
-bool SmtpSession::SendSecret(std::string_view command, uint32_t replyTimeoutMs)
+bool SmtpSession::SendSecret(std::string_view command)
 {
-    return m_socket.SendText(StripLineEnds(command) + "\r\n") && ReadReply(replyTimeoutMs);
+    return m_socket.SendText(StripLineEnds(command) + "\r\n") && ReadReply(m_replyTimeoutMs);
 }
 
 bool SmtpSession::ReadReply(uint32_t timeoutMs)

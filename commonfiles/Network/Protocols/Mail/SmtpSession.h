@@ -6,13 +6,18 @@
 #include "Network/Protocols/Mail/QVMessage.h"
 #include "Network/QVSocketSSL.h"
 
+#include <algorithm>
+
 class SmtpSession
 {
 public:
-    // RFC 5321 (4.5.3.2.6) asks a client to wait 10 minutes for the reply to the final ".", since a server may check the whole
-    // mail first. Every other reply is awaited 3 s.
+    // RFC 5321 (4.5.3.2) asks a client to wait 10 minutes for the reply to the final ".", since a server may check the whole
+    // mail first, and 5 minutes for every other reply, since a server may pause before its greeting or check a receiver at
+    // length: one that answers within seconds but later than we wait would never get a mail. Whoever waits less for the end
+    // waits no longer for any reply.
     SmtpSession(MailSettings settings, uint32_t finalReplyTimeoutMs)
-        : m_settings(std::move(settings)), m_finalReplyTimeoutMs(finalReplyTimeoutMs)
+        : m_settings(std::move(settings)), m_finalReplyTimeoutMs(finalReplyTimeoutMs),
+          m_replyTimeoutMs(std::min(kReplyTimeoutMs, finalReplyTimeoutMs))
     {
     }
 
@@ -36,14 +41,15 @@ private:
     bool NameReceivers(const CQVMessage& message);
 
     // Each answers whether the reply was positive.
-    bool SendCommand(std::string_view command, uint32_t replyTimeoutMs = kReplyTimeoutMs);
-    bool SendSecret(std::string_view command, uint32_t replyTimeoutMs = kReplyTimeoutMs); // not logged
-    bool ReadReply(uint32_t timeoutMs = kReplyTimeoutMs);
+    bool SendCommand(std::string_view command);
+    bool SendSecret(std::string_view command); // not logged
+    bool ReadReply(uint32_t timeoutMs);
 
-    static constexpr uint32_t kReplyTimeoutMs = 3000;
+    static constexpr uint32_t kReplyTimeoutMs = 5 * 60'000;
 
     const MailSettings m_settings;
     const uint32_t m_finalReplyTimeoutMs;
+    const uint32_t m_replyTimeoutMs;
     CQVSocketSSL m_socket;
     std::string m_reply;
     char m_replyCode = 0; // the first digit of the last whole reply, 0 without one

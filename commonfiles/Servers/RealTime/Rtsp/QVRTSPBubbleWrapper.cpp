@@ -176,6 +176,7 @@ public:
         CQVBubble output;
         const auto description = m_transcoder.Transcode(first, output) ? BuildSDP(output) : std::nullopt;
         m_description = description.value_or(TMediaDescription());
+        m_timeline = RtpSenderTimeline(m_isSound ? 0 : kPictureReorder, m_description.clockRate);
         Rewind();
         return description.has_value();
     }
@@ -208,7 +209,7 @@ public:
         m_bubbles->MoveBackTo(m_cursor, [instant](const CQVBubble& block) { return GetTimeOfStart(block) <= instant; });
         m_startsWithFresh = false;
         m_afterSilence = false;
-        m_timeline = RtpSenderTimeline(0);
+        m_timeline = RtpSenderTimeline(0, m_description.clockRate);
         return true;
     }
 
@@ -322,8 +323,9 @@ private:
     // The RTP times run with the bubbles' times on the server's clock, which are in step across the camera's tracks and run at
     // the server's rate whatever rate the camera's clock kept (MediaClock), at the rate that the description announces; the
     // same times date them in the sender reports and RTP-Info, so that a client lines the media up as the store has them and
-    // its times only rise. A block of sound that follows on from the one before takes up its RTP times where that one's samples
-    // end, so that they count the samples given. The bubbles' own times place the pictures that B frames reorder.
+    // its times rise strictly, by a tick at least where the bubbles' times crowd (RtpSenderTimeline). A block of sound that
+    // follows on from the one before takes up its RTP times where that one's samples end, so that they count the samples given.
+    // The bubbles' own times place the pictures that B frames reorder.
     RtpSenderTimeline m_timeline{kPictureReorder};
 
     // They keep the last frame's bytes alive.

@@ -436,6 +436,34 @@ TEST(RecordingBatches, ContinuousSwitchesShareAThreadForEachSixteenThatTakesThei
     EXPECT_EQ(RecordingBatches::Shared().CountThreads(), 0U);
 }
 
+// A kill loses what came after the newest bubble written, so the next batch is due before that one is a quarter of a second
+// old, less the margin for the writes; a stream whose times lag behind the clock still goes in batches, and never waits longer.
+TEST(RecordingBatches, TheNextBatchIsDueBeforeTheNewestBubbleWrittenIsAQuarterOfASecondOld)
+{
+    constexpr uint32_t kDue = kRecordingBatchMs - RecordingBatches::kWriteMarginMs;
+    const uint64_t now = test::kClipStart + MillisecondsToFileTime(60'000);
+    const struct
+    {
+        int64_t ageMs; // of the newest bubble written; below 0, dated ahead of the clock
+        uint32_t dozeMs;
+    } cases[] = {
+        {0, kDue},
+        {-500, kDue},
+        {39, kDue - 39},
+        {80, kDue - 80},
+        {kDue - RecordingBatches::kShortestDozeMs, RecordingBatches::kShortestDozeMs},
+        {kDue - 1, RecordingBatches::kShortestDozeMs},
+        {kRecordingBatchMs, RecordingBatches::kShortestDozeMs},
+        {30'000, RecordingBatches::kShortestDozeMs},
+    };
+    for (const auto& [ageMs, dozeMs] : cases)
+    {
+        const uint64_t newest = ageMs >= 0 ? now - MillisecondsToFileTime(static_cast<uint64_t>(ageMs))
+                                           : now + MillisecondsToFileTime(static_cast<uint64_t>(-ageMs));
+        EXPECT_EQ(RecordingBatches::DozeAfter(newest, now), dozeMs) << "age " << ageMs << " ms";
+    }
+}
+
 // A camera that records continuously, into a store of the test's on one volume, which may hold its writes until it is let go.
 class RecordingCamera
 {

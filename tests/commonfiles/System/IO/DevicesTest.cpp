@@ -7,6 +7,7 @@
 
 #include <fcntl.h>
 #include <gmock/gmock.h>
+#include <thread>
 
 using testing::HasSubstr;
 
@@ -109,4 +110,46 @@ TEST(Pipe, TalksToItsServerAndAStopEndsARead)
     EXPECT_EQ(pipe.Read(bytes), 0u);
     EXPECT_FALSE(pipe.WriteAll("x"));
     EXPECT_EQ(pipe.GetLastError(), EPIPE);
+}
+
+// A flood of connections that the server has not taken yet fills its queue in the kernel. The client waits for a place, as it
+// would for a slow server, and a stop ends that wait.
+TEST(Pipe, WaitsForAPlaceInTheQueueOfAFloodedServer)
+{
+    const platform::NativeString name("crowded");
+    platform::PipeListener listener;
+    ASSERT_TRUE(listener.Listen(name));
+    size_t flood = 0;
+    while (flood < 100'000 && platform::ConnectPipe(name)) // each closes at once, and its connection stays queued
+        ++flood;
+    ASSERT_EQ(platform::LastError(), EAGAIN) << flood << " connections";
+
+    CQVPipe stopped;
+    std::atomic<bool> isOpening = false;
+    std::atomic<bool> wasOpened = true;
+    CQVThread opener("opener", [&] {
+        isOpening = true;
+        wasOpened = stopped.TryOpen("crowded");
+        return false;
+    });
+    ASSERT_TRUE(opener.Start() && test::WaitUntil([&] { return isOpening.load(); }));
+    const auto stopStart = std::chrono::steady_clock::now();
+    opener.Stop();
+    EXPECT_FALSE(wasOpened);
+    EXPECT_EQ(stopped.GetLastError(), EAGAIN);
+    EXPECT_LT(std::chrono::steady_clock::now() - stopStart, std::chrono::seconds(4)); // well within the wait's bound
+
+    // The server takes one connection a moment after the client has begun to open: the client has its place then.
+    std::atomic<bool> isWaiting = false;
+    std::thread server([&] {
+        if (test::WaitUntil([&] { return isWaiting.load(); }))
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        listener.Accept(kPatienceMs);
+    });
+    CQVPipe pipe;
+    isWaiting = true;
+    const bool isOpen = pipe.Open("crowded");
+    server.join();
+    ASSERT_TRUE(isOpen);
+    EXPECT_EQ(pipe.GetPeer().value().processId, static_cast<uint32_t>(getpid()));
 }

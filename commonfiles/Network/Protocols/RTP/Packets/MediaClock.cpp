@@ -104,6 +104,10 @@ constexpr size_t kJitterGroups = 8;
 // How many frames of a new source's first kRestartSettle must all have come late for it to show a pause within the jitter: the
 // one or two blocks of a sound in long blocks are single draws of the jitter.
 constexpr int64_t kRestartShown = 10;
+// How long a track's last frames before a restart tell how late the link or the server's reading held them all: a lateness that
+// every one of them shared lies in the way, not in the sender, and shows no pause of the new source. A second holds enough of
+// them that under a jitter of tens of milliseconds the least delayed lies near the track's line, as for kRestartSettle.
+constexpr int64_t kRestartLagSpan = kSecond;
 // The short windows of a run's first seconds: their least delays lie on a line within kEarlyNoise, and a line that leaves the
 // slew by more than twice that shows a rate that the slew cannot follow, if a clock can run at it.
 constexpr int64_t kEarlyWindow = kSecond / 2;
@@ -337,6 +341,7 @@ MediaClock& MediaClock::operator=(const MediaClock& other)
     m_firstArrival = other.m_firstArrival;
     m_openedAt = other.m_openedAt;
     m_release = other.m_release;
+    m_awaitedRelease = other.m_awaitedRelease;
     m_lastArrival = other.m_lastArrival;
     m_releaseStart = other.m_releaseStart;
     m_releaseFrom = other.m_releaseFrom;
@@ -842,6 +847,8 @@ bool MediaClock::TakeReportedRate(TTrack& clock, const TReport& report)
     // would blend with the rate before.
     if (leaned && changedRate)
         clock.reportedRate = *changedRate;
+    if ((clock.stretchReports < 3 || stretch < kReportRateSpan) && !leaned && !again && clock.report)
+        TakeRateOfTwoReports(clock, *clock.report, report);
     if (clock.stretchReports < 3 || stretch < kReportRateSpan)
         return leaned;
     clock.reportedRate = RateBetween(from, report);
@@ -867,6 +874,30 @@ bool MediaClock::TakeReportedRate(TTrack& clock, const TReport& report)
                    m_source.c_str(), clock.name, clock.reportedRate, clock.ratedHz);
     clock.ratedBeforeHz = std::exchange(clock.ratedHz, clock.reportedRate);
     return false;
+}
+
+// Until three of their reports lie on one line, the pictures run at the rate in use, and where their clock runs at another
+// rate their times drift from their reports by it, 5 ms a second for a clock 0.5 % off, and the sound, which keeps its place by
+// them, drifts with them or leaves them once its own reports measure its rate. Where a first report of theirs lay off, the line
+// of three begins only at their second one, some 15 s in with reports every 5 s. Two reports on a line that the pictures' own
+// arrivals bear out are enough there: where the least delays of their last half seconds leave the rate in use out, allow the
+// rate of the two reports and put their likeliest line within twice the slew of it, that rate is taken, unsaid, and the next
+// report on its line makes it three. A pair of which one was paired off by tens of milliseconds lies off that likeliest line
+// by tenths of a percent over the seconds between them, and is left. Of a link that holds what it sends, the least delays are
+// those of its releases, and bear nothing out.
+void MediaClock::TakeRateOfTwoReports(TTrack& clock, const TReport& before, const TReport& last) const
+{
+    if (&clock != &Get(Track::Video) || clock.reportedRate > 0 || last.wallTime - before.wallTime < kReportRateSpan ||
+        std::ranges::any_of(m_tracks, &TTrack::held))
+        return;
+    const std::optional<TSlopes> slopes = RecentSlopes(clock);
+    const double rate = RateBetween(before, last);
+    const double inUse = clock.RateInUse();
+    const double slope = clock.clockRate / rate - 1;
+    const double slopeInUse = clock.clockRate / inUse - 1;
+    if (slopes && IsOffRate(rate / inUse) && (slopeInUse < slopes->least || slopeInUse > slopes->most) &&
+        slope >= slopes->least && slope <= slopes->most && std::abs(slope - slopes->likeliest) * kMillion <= 2 * kMaxSlewPpm)
+        clock.reportedRate = rate;
 }
 
 // The least delays, against the rate in use, of the kLeanSpan of media time before each report's: where the clock's rate changed
@@ -1111,6 +1142,18 @@ void MediaClock::NoteJitter(TTrack& clock, int64_t arrival)
     }
     jitter.back().late += late;
     ++jitter.back().frames;
+    clock.lastLate.emplace_back(arrival, late);
+    while (clock.lastLate.front().first < arrival - kRestartLagSpan)
+        clock.lastLate.erase(clock.lastLate.begin());
+}
+
+// How late above its own line all of the track's frames of its last second came: what a link that got slower, or a server that
+// reads late for a while, adds to every frame, whichever source sent it. Too few frames tell nothing of it.
+int64_t MediaClock::LagOf(const TTrack& clock)
+{
+    if (static_cast<int64_t>(clock.lastLate.size()) < kRestartShown)
+        return 0;
+    return std::ranges::min(clock.lastLate, {}, &std::pair<int64_t, int64_t>::second).second;
 }
 
 // The jitter that the track's arrivals showed over its last seconds: twice how late above its line its frames came on the mean,
@@ -1305,6 +1348,7 @@ void MediaClock::NoteRelease(Track track, int64_t media, int64_t arrival)
         EndPiece();
     if (!m_lastArrival || gap > std::max(kTogether, piece))
     {
+        m_awaitedRelease = m_release == 1 && arrival - *m_firstArrival >= kOpening && AwaitsSecondRelease(arrival);
         ++m_release;
         std::ranges::rotate(m_releaseSpans, m_releaseSpans.begin() + 1);
         m_releaseSpans.back() = 0;
@@ -1316,6 +1360,18 @@ void MediaClock::NoteRelease(Track track, int64_t media, int64_t arrival)
     m_pieceTracks[index] = true;
     if (!m_releaseFrom[index])
         m_releaseFrom[index] = media;
+    // Each track's first frame of the session, where nothing of either came between them, was sent about together with the
+    // other's, whether one release brought them or each came alone before the link began to hold them; the first release that
+    // brings both after such frames may begin with a block of sound sent before its first picture.
+    const size_t other = 1 - index;
+    if (!m_sessionFirst[index] && !m_pairedMedia[0] && m_sessionFirst[other] && !m_sessionMore[other])
+    {
+        m_pairedMedia[index] = media;
+        m_pairedMedia[other] = m_sessionFirst[other];
+    }
+    m_sessionMore[index] = m_sessionFirst[index].has_value();
+    if (!m_sessionFirst[index])
+        m_sessionFirst[index] = media;
     if (!m_pairedMedia[0] && m_releaseFrom[0] && m_releaseFrom[1])
         m_pairedMedia = m_releaseFrom;
     m_releaseTrackSpans[index] = std::max(m_releaseTrackSpans[index], media - *m_releaseFrom[index]);
@@ -1541,8 +1597,9 @@ void MediaClock::TakeOrderRate()
         m_entry.reset();
 }
 
-// Each track's media time from where the order counts it: its origin, or without origins the first release that brought both
-// tracks, whose first frames of each were sent about together.
+// Each track's media time from where the order counts it: its origin, or without origins the session's first frames of both
+// where they came one right after the other, else the first release that brought both tracks, whose first frames of each were
+// sent about together.
 std::optional<int64_t> MediaClock::OrderZero(const TTrack& track) const
 {
     if (track.originMedia)
@@ -1744,10 +1801,14 @@ void MediaClock::Observe(Track track, int64_t mediaTime, uint32_t rtpTimestamp, 
     TTrack& clock = Get(track);
     if (!clock.IsThere())
         return;
+    TTrack& other = Get(track == Track::Video ? Track::Audio : Track::Video);
+    NoteLateness(clock, other);
+    NoteLateness(other, clock);
     const TShift unstepped = clock.shift;
     FollowStep(clock, mediaTime, rtpTimestamp, arrival);
     const bool followsOn = clock.shift.media == unstepped.media && clock.shift.ticks == unstepped.ticks;
-    clock.otherLateness = LatenessOf(Get(track == Track::Video ? Track::Audio : Track::Video));
+    clock.otherLateness = LatenessOf(other);
+    clock.otherMostLate = clock.otherLateness ? clock.otherLateness->late : 0;
     mediaTime += clock.shift.media;
     rtpTimestamp += clock.shift.ticks;
     if (const std::optional<TWaitingReport> waiting = std::exchange(clock.waitingReport, std::nullopt))
@@ -1801,8 +1862,12 @@ void MediaClock::Observe(Track track, int64_t mediaTime, uint32_t rtpTimestamp, 
         // Its RTP time went on from the last frame's: a rate, or a network whose delay fell, and no step of the clock.
         if (followsOn)
         {
-            if (!TakeRateOfEarlyFrame(clock, mediaTime, arrival))
-                NewRun(clock.own, mediaTime, arrival);
+            if (TakeRateOfEarlyFrame(clock, mediaTime, arrival))
+                break;
+            const int64_t line = clock.own.Line(mediaTime);
+            NewRun(clock.own, mediaTime, arrival);
+            if (track == Track::Audio && clock.carriedByOrder && GetBasis() == Basis::Own)
+                MovePicturesWithSound(clock, line - clock.own.Line(mediaTime));
             break;
         }
         SayJump(clock, clock.own.base - clock.own.DelayOf(mediaTime, arrival));
@@ -1935,6 +2000,19 @@ bool MediaClock::TakeRateOfEarlyFrame(TTrack& clock, int64_t media, int64_t arri
     return true;
 }
 
+// Through a held link, sound that the order carries at its rate against the pictures, while the pictures' rate is not known,
+// drifts from its arrivals with them, and may come as early as a step a second or more before any picture does. Its own line then
+// moves `back` onto its arrivals; where the pictures' least delays lie below their own line by half as much at least, their line
+// drifted as far, and it moves back with the sound's at once (the hold keeps both in their place by each other, Hold), where the
+// pictures alone would stand that far after the sound until a frame of theirs came as early.
+void MediaClock::MovePicturesWithSound(const TTrack& sound, int64_t back)
+{
+    TAnchor& pictures = Get(Track::Video).own;
+    if (sound.held && pictures.set && back > kJumpLimit / 2 &&
+        2 * (pictures.base - std::min(pictures.window.delay, pictures.earlier)) >= back)
+        pictures.base -= back;
+}
+
 // A step of a track's clock, ahead or back, is no step of time: the frame that shows it follows the last one by the track's
 // spacing, or, where the track paused before it, by the time that passed since the last one came. Its later frames and reports
 // are moved by as much, so that its anchors, its origin and its reports go on as though its clock had not stepped: nothing is
@@ -1993,10 +2071,11 @@ void MediaClock::FollowStep(TTrack& clock, int64_t mediaTime, uint32_t rtpTimest
 // A sender that started again is a new source of its track, whose RTP times have an origin of their own: the receiver put them on
 // the track's timeline one spacing after its latest, or after a pause of more than a second as long after it as the first packet
 // came, and nothing but the new source's first sender report says where its frames belong. A place within kRestartNoise of one
-// spacing after the track's last frame, plus the jitter that the track's arrivals showed (JitterOf), is no pause that the
-// arrivals can show: a first frame that came late by that jitter moves nothing, and the frame goes on at the spacing. Beyond
-// that, until the report, the first frame lies where its arrival puts it, as though it came as little delayed as the track's
-// frames come, and no earlier than one spacing after the track's last frame; the least delayed of the frames of the next
+// spacing after the track's last frame, plus the jitter that the track's arrivals showed (JitterOf) and what all of its frames
+// of the last second came late by (LagOf), is no pause that the arrivals can show: a first frame that came late by that jitter
+// or that lag moves nothing, and the frame goes on at the spacing. Beyond that, until the report, the first frame lies where its
+// arrival less the lag puts it, as though it came as little delayed as the track's frames came, and no earlier than one
+// spacing after the track's last frame; the least delayed of the frames of the next
 // kRestartSettle, which are placed as they come once the session has opened, corrects that as after a step in a pause, and
 // moves the source on where all of them came late (SettleStep). The first report then places the
 // source's frames exactly, wherever between that spacing and the first frame's arrival it puts them (PlacesRestart, TakeReport):
@@ -2017,7 +2096,9 @@ void MediaClock::FollowNewSource(TTrack& clock, int64_t mediaTime, uint32_t rtpT
     const TAnchor& anchor = clock.own;
     const int64_t media = mediaTime + clock.shift.media;
     const int64_t byArrival = std::llround(static_cast<double>(arrival - anchor.Line(anchor.lastMedia)) / anchor.ratio);
-    const int64_t beyond = std::max<int64_t>(0, byArrival - clock.regularSpacing);
+    // What the old source's last frames all came late by lies in the way, and no pause of the sender: only what lies beyond it.
+    const int64_t lag = LagOf(clock);
+    const int64_t beyond = std::max<int64_t>(0, byArrival - clock.regularSpacing - lag);
     const bool paused = beyond >= kRestartNoise + JitterOf(clock);
     const int64_t beyondTicks = paused ? beyond * clock.clockRate / kSecond : 0;
     const int64_t placed = beyondTicks * kSecond / clock.clockRate;
@@ -2044,8 +2125,13 @@ void MediaClock::FollowNewSource(TTrack& clock, int64_t mediaTime, uint32_t rtpT
     // origins' instant, which names no time of the new source, is left.
     m_order = TOrderBand{};
     m_orderFromOrigins = TOrderBand{.left = true};
-    clock.restart =
-        TRestart{.placed = placed, .placedTicks = beyondTicks, .most = beyond, .left = anchor.lastMedia, .arrival = arrival};
+    clock.lastLate.clear();
+    clock.restart = TRestart{.placed = placed,
+                             .placedTicks = beyondTicks,
+                             .most = beyond + lag,
+                             .left = anchor.lastMedia,
+                             .arrival = arrival,
+                             .lag = lag};
     clock.stepArrival = arrival;
     if (paused && !m_opened)
         m_firstArrival = arrival;
@@ -2079,8 +2165,9 @@ bool MediaClock::PlacesRestart(const TRestart& restart, std::optional<int64_t> e
 // for their places (FollowStep), so that none is placed by the first frame's arrival. A new source moves back no further than one
 // spacing after the track's last frame, and goes there once it lies within kRestartNoise of it (FollowNewSource); its frames
 // place it for kRestartSettle, since after the session's opening they are placed as they come, and a few of them lie late until
-// the least delayed of them has come. Where all of those came later than the track's line by kRestartNoise or more, the new
-// source lies too early by as much as the least delayed of them came late, as it does where a pause within the jitter was
+// the least delayed of them has come. Where all of those came later than the track's line by kRestartNoise or more beyond what
+// the source left's last frames all came late by (TRestart::lag), the new source lies too early by as much as the least delayed
+// of them came late beyond that, as it does where a pause within the jitter was
 // taken for none: it moves on by that, at the end of that second, and its later frames lie after the pause that the sender
 // made.
 void MediaClock::SettleStep(TTrack& clock, int64_t& media, uint32_t& rtpTimestamp, int64_t arrival)
@@ -2101,11 +2188,12 @@ void MediaClock::SettleStep(TTrack& clock, int64_t& media, uint32_t& rtpTimestam
     if (arrival - *clock.stepArrival >= (clock.restart ? kRestartSettle : kOpening))
     {
         clock.stepArrival.reset();
-        // Every frame of the new source's first second came later than the track's line by kRestartNoise or more: the sender
-        // paused as it restarted, by as much as the least delayed of them came late.
-        if (!clock.restart || clock.restart->least < kRestartNoise || clock.restart->frames < kRestartShown)
+        // Every frame of the new source's first second came later than the track's line by kRestartNoise or more beyond the lag
+        // that the source left's frames showed: the sender paused as it restarted, by as much as the least delayed of them came
+        // late beyond it.
+        if (!clock.restart || clock.restart->least - clock.restart->lag < kRestartNoise || clock.restart->frames < kRestartShown)
             return;
-        ticks = -toTicks(clock.restart->least);
+        ticks = -toTicks(clock.restart->least - clock.restart->lag);
         clock.restart->placedTicks -= ticks;
         clock.restart->placed = clock.restart->placedTicks * kSecond / clock.clockRate;
         clock.restart->most = std::max(clock.restart->most, clock.restart->placed);
@@ -2192,8 +2280,9 @@ bool MediaClock::ShowsStep(const TTrack& clock, int64_t media, int64_t arrival) 
     return moved && std::abs(later - *moved) > kJumpLimit;
 }
 
-// How much later than its RTP times say, against its least delay, the other track came at its last frame than when this track's
-// last frame came; nothing where it has not come since, does not come now, began a run or drained a queue meanwhile.
+// How much later than its RTP times say, against its least delay, the other track came since this track's last frame than it
+// came then: at its last frame, or at the latest of those since, as the first of a backlog whose queue has caught up already;
+// nothing where it has not come since, does not come now, began a run or drained a queue meanwhile.
 std::optional<int64_t> MediaClock::NetworkMoved(const TTrack& clock, int64_t arrival) const
 {
     const TTrack& other = &clock == &Get(Track::Video) ? Get(Track::Audio) : Get(Track::Video);
@@ -2203,7 +2292,16 @@ std::optional<int64_t> MediaClock::NetworkMoved(const TTrack& clock, int64_t arr
         anchor.lastMedia - anchor.runStart < kSettle || anchor.lastArrival <= clock.own.lastArrival ||
         arrival - anchor.lastArrival > kJumpLimit || (anchor.drainedAt && *anchor.drainedAt >= clock.own.lastArrival))
         return std::nullopt;
-    return now->late - clock.otherLateness->late;
+    return std::max(now->late, clock.otherMostLate) - clock.otherLateness->late;
+}
+
+// The most that the other track's frames came late since this one's last frame, on the run that it was on then: a sender held
+// up lets each track's queue go at a pace of its own, and the other's may have caught up already.
+void MediaClock::NoteLateness(TTrack& clock, const TTrack& other)
+{
+    const std::optional<TLateness> now = LatenessOf(other);
+    if (clock.otherLateness && now && now->runStart == clock.otherLateness->runStart)
+        clock.otherMostLate = std::max(clock.otherMostLate, now->late);
 }
 
 auto MediaClock::LatenessOf(const TTrack& track) -> std::optional<TLateness>
@@ -2264,6 +2362,23 @@ void MediaClock::WatchOpening(TTrack& track, int64_t media, int64_t arrival)
         m_firstArrival = arrival;
 }
 
+// A link that holds what it is sent for longer than the opening lets a single release through in it. The frames of a release
+// share its arrival, so its least-delayed frame is its last, which waited for the release by up to a frame spacing: the floor
+// that the next releases show may lie that much lower, and frames placed by the one release would lie late by as much, the
+// pictures' and the sound's each by its own spacing, until the slew gave it back. So an opening whose frames came in one release
+// of several frames, followed by a quiet link, waits for the next release, and then for that release's last piece (NoteRelease),
+// kOpening at most from the release's first frame, and kLongestOpening at most in all. Frames that go on coming as they are
+// taken, after a backlog that came at once too, keep the opening as it is.
+bool MediaClock::AwaitsSecondRelease(int64_t now) const
+{
+    if (!m_openedAt || !m_firstArrival || !m_lastArrival || now - *m_openedAt >= kLongestOpening)
+        return false;
+    const int64_t piece = std::max(kTogether, std::min(std::ranges::max(m_releaseSpans) / kReleasePieceShare, kHeldBunch));
+    if (m_release == 1)
+        return *m_lastArrival + piece < *m_firstArrival + kOpening && m_releaseSpans.back() > 0;
+    return m_release == 2 && m_awaitedRelease && now - *m_lastArrival <= piece && now - m_releaseStart < kOpening;
+}
+
 // A queue that drains, as a camera's that kept what it took while the server could not read it, brings its frames faster than
 // any clock runs, each a little less delayed than the one before, and its last frame is the least delayed: the anchor goes to
 // each of them as a run's first seconds do, and the frames wait for their places until the queue is empty, so that the whole
@@ -2306,7 +2421,7 @@ void MediaClock::BoundByDrain(const TTrack& track)
 }
 
 // Of the frames that came on one connection, the last that came before `position` and the first that came after it.
-auto MediaClock::Around(const std::vector<TSent>& sent, uint64_t position) -> std::pair<const TSent*, const TSent*>
+auto MediaClock::Around(std::span<const TSent> sent, uint64_t position) -> std::pair<const TSent*, const TSent*>
 {
     const TSent* before = nullptr;
     const TSent* after = nullptr;
@@ -2333,15 +2448,17 @@ void MediaClock::KeepOrder(Track track, int64_t media, uint64_t position)
         current.sent.clear();
         return;
     }
-    if (current.sent.size() == kSentKept)
-        current.sent.erase(current.sent.begin());
+    // The newest kSentKept frames are the ones looked at. The older half goes at once, so that a frame moves no others.
+    if (current.sent.size() == 2 * kSentKept)
+        current.sent.erase(current.sent.begin(), current.sent.begin() + static_cast<std::ptrdiff_t>(kSentKept));
     current.sent.push_back({position, media});
     TTrack& other = Get(track == Track::Video ? Track::Audio : Track::Video);
     if (!other.nextOtherMedia && other.lastPosition > 0 && other.lastPosition < position)
         other.nextOtherMedia = media;
     if (!other.IsThere() || !other.own.set)
         return;
-    const auto [before, after] = Around(other.sent, position);
+    const std::span<const TSent> newest = std::span(other.sent).last(std::min(other.sent.size(), kSentKept));
+    const auto [before, after] = Around(newest, position);
     if (before)
         SentBy(other, before->media, current.own.Line(media));
     if (after)
@@ -2973,6 +3090,11 @@ auto MediaClock::Feed(TAnchor& anchor, TTrack& track, int64_t media, int64_t arr
     }
     if (judgement == Judgement::Early)
         return judgement;
+    if (own && measures && judgement == Judgement::Fits && FollowOtherStep(anchor, track, arrival))
+    {
+        StepBack(anchor, media, arrival);
+        return Judgement::Fits;
+    }
     if (judgement != Judgement::Fits)
     {
         const int64_t runArrival = anchor.runDelay + Scale(anchor.runStart - anchor.baseMedia, anchor.ratio);
@@ -3013,7 +3135,7 @@ auto MediaClock::Feed(TAnchor& anchor, TTrack& track, int64_t media, int64_t arr
         anchor.orderEarlier = std::exchange(anchor.orderWindow, {.delay = kNoDelay});
         if (measures && CloseWindow(anchor, track, own))
         {
-            NewRun(anchor, media, arrival);
+            StepBack(anchor, media, arrival);
             return Judgement::Fits;
         }
         // What a clock did across a pause of its track is a step of it, if anything, and no rate.
@@ -3078,6 +3200,47 @@ auto MediaClock::Feed(TAnchor& anchor, TTrack& track, int64_t media, int64_t arr
         NotePairing(anchor, media, arrival);
     }
     return Judgement::Fits;
+}
+
+// The last late window lies above the line of those before by the step, within what the jitter leaves of it.
+std::optional<int64_t> MediaClock::LiesByStep(const TAnchor& anchor, int64_t step)
+{
+    const std::vector<TPoint>& points = anchor.points;
+    const auto late = static_cast<std::ptrdiff_t>(anchor.lateWindows);
+    if (late == 0 || static_cast<std::ptrdiff_t>(points.size()) < late + 3)
+        return std::nullopt;
+    const auto before = points.end() - late;
+    if ((before - 1)->media - points.front().media < kRateSpan / 2)
+        return std::nullopt;
+    const double scatter = 2 * static_cast<double>(ScatterSeen(anchor));
+    const double off = FitLine(points.begin(), before).OffBy(points.back());
+    if (off <= static_cast<double>(kJumpLimit) - scatter ||
+        std::abs(off - static_cast<double>(step)) > static_cast<double>(step) / 4 + scatter)
+        return std::nullopt;
+    return static_cast<int64_t>(off);
+}
+
+// Both tracks come over one link, and a rise of its delay that stays is one step of both: where the other track's windows have
+// taken it, this one takes it as soon as its own late windows show it too, and not five windows later, so that the sound is not
+// off its pictures by the step meanwhile. It is said once, as the step was; the floor moves by the other's figure, so that both
+// floors move alike.
+bool MediaClock::FollowOtherStep(TAnchor& anchor, TTrack& track, int64_t arrival)
+{
+    if (!anchor.otherStep)
+        return false;
+    const int64_t step = *anchor.otherStep;
+    if (arrival - anchor.otherStepAt > static_cast<int64_t>(kLateWindows) * kWindow)
+    {
+        anchor.otherStep.reset();
+        return false;
+    }
+    anchor.lateStep = LiesByStep(anchor, step);
+    if (!anchor.lateStep)
+        return false;
+    anchor.otherStep.reset();
+    SayJump(track, -step);
+    StepFloor(anchor, step);
+    return true;
 }
 
 // Whether three of the track's reports on one line measured its rate, and put it further from this slope of its delays (its
@@ -3166,10 +3329,35 @@ bool MediaClock::CloseWindow(TAnchor& anchor, TTrack& track, bool own)
         double lowest = static_cast<double>(late);
         for (auto point = before; point != points.end(); ++point)
             lowest = std::min(lowest, line.OffBy(*point));
-        if (late > kJumpLimit && lowest > static_cast<double>(kJumpLimit - 2 * ScatterSeen(anchor)))
+        const double stepped = static_cast<double>(kJumpLimit - 2 * ScatterSeen(anchor));
+        if (late > kJumpLimit && lowest > stepped)
         {
             SayJump(track, -late);
+            if (own)
+            {
+                // A rise of the link's delay lifts the other track's frames by as much: it takes the step with this one.
+                anchor.otherStep.reset();
+                anchor.lateStep = late;
+                StepFloor(anchor, late);
+                // Where its late windows show it already, it begins its new run at its last frame, before either track's next
+                // frame is placed; else as soon as they do.
+                TTrack& other = Get(TrackOf(track) == Track::Video ? Track::Audio : Track::Video);
+                other.own.otherStep = late;
+                other.own.otherStepAt = anchor.windowEnd;
+                if (other.IsThere() && other.own.set && FollowOtherStep(other.own, other, anchor.windowEnd))
+                    StepBack(other.own, other.own.lastMedia, other.own.lastArrival);
+            }
             return true;
+        }
+        // Windows that the jitter lifted just before a step begin the run of late ones, and lie lower than those after it: the
+        // step is of the windows that lie by it, and those before are of the line; the run counts from the first of them.
+        size_t high = 0;
+        while (late > kJumpLimit && high + 1 < anchor.lateWindows && line.OffBy(*(points.end() - 2 - high)) > stepped)
+            ++high;
+        if (late > kJumpLimit && high + 1 < anchor.lateWindows)
+        {
+            anchor.lateWindows = high + 1;
+            return false;
         }
         changed = own && late > 2 * kDelayNoise;
         if (changed)
@@ -3596,8 +3784,13 @@ std::optional<double> MediaClock::EarlyDrift(const TAnchor& anchor)
 // percent often enough: what the windows' frames show of their jitter says how steep a line their chance makes.
 double MediaClock::EarlyBound(const TAnchor& anchor, size_t from)
 {
-    std::vector<TPoint> early(anchor.early.begin() + static_cast<std::ptrdiff_t>(from), anchor.early.end());
-    const auto span = static_cast<double>(early.back().media - early.front().media);
+    const auto first = anchor.early.begin() + static_cast<std::ptrdiff_t>(from);
+    const auto span = static_cast<double>(anchor.early.back().media - first->media);
+    // Asked at every frame of a run's first seconds: the windows are copied only where one of them must take another noise.
+    if (std::ranges::none_of(first, anchor.early.end(), &TPoint::alone))
+        return span * kMaxSlewPpm / kMillion +
+               std::max(2 * static_cast<double>(kEarlyNoise), ChanceDrift(first, anchor.early.end()));
+    std::vector<TPoint> early(first, anchor.early.end());
     // A half second that holds a single frame, as those of a sound in blocks of half a second or more do, gives its delay as the
     // jitter fell and no least delay: it scatters by the jitter's width, which the half seconds' delays show about their line
     // (uniform draws lie a quarter of it from their line on average).
@@ -3644,11 +3837,17 @@ double MediaClock::ChanceDrift(std::vector<TPoint>::const_iterator first, std::v
 {
     const auto count = static_cast<double>(end - first);
     double meanMedia = 0;
-    std::vector<int64_t> noises;
+    // Asked as each window closes: the noises of as many windows as a run keeps are taken on the stack.
+    std::array<int64_t, kMaxPoints> kept{};
+    std::vector<int64_t> more;
+    const auto points = static_cast<size_t>(end - first);
+    if (points > kept.size())
+        more.resize(points);
+    const std::span noises = points > kept.size() ? std::span(more) : std::span(kept.data(), points);
     for (auto point = first; point != end; ++point)
     {
         meanMedia += static_cast<double>(point->media - first->media) / count;
-        noises.push_back(point->noise);
+        noises[static_cast<size_t>(point - first)] = point->noise;
     }
     double spread = 0;
     for (auto point = first; point != end; ++point)
@@ -4023,6 +4222,19 @@ void MediaClock::NotePairing(TAnchor& anchor, int64_t media, int64_t arrival)
 void MediaClock::MeasureFloor(TAnchor& anchor)
 {
     const std::vector<TPoint>& groups = anchor.pairing;
+    // A rise of the link's delay lifts every group after it above the floor by more than any jitter does: the track stands on
+    // the floor of before until its anchor takes the rise as a step, and the floor with it (StepFloor), for as long as its late
+    // windows can take to show it.
+    const auto floorAt = [&anchor](const TPoint& group) {
+        return anchor.floorLowest + static_cast<int64_t>(anchor.floorSlope * static_cast<double>(group.media));
+    };
+    if (anchor.onFloor && !groups.empty() && groups.back().delay - floorAt(groups.back()) > kJumpLimit &&
+        anchor.pairRisen < kPairGroups)
+    {
+        ++anchor.pairRisen;
+        return;
+    }
+    anchor.pairRisen = 0;
     anchor.onFloor = false;
     if (groups.size() < kPairGroups)
         return;
@@ -4080,8 +4292,11 @@ std::optional<double> MediaClock::AboveOther(const TAnchor& anchor, const TAncho
             ++theirs;
         if (theirs == other.arrivalMeans.end())
             break;
-        if (theirs->index == mine.index)
-            apart.push_back({mine.index, std::llround(above(anchor, mine) - above(other, *theirs))});
+        // A half second whose frames the one track's step moved, and the other's not, as one across the rise of the link's
+        // delay may be, lies apart by about the step, further than the jitter puts the tracks' means.
+        const int64_t difference = std::llround(above(anchor, mine) - above(other, *theirs));
+        if (theirs->index == mine.index && std::abs(difference) <= kJumpLimit)
+            apart.push_back({mine.index, difference});
     }
     if (apart.size() < kPairGroups)
         return std::nullopt;
@@ -4115,6 +4330,23 @@ int64_t MediaClock::PairedFloor(const TTrack& track, int64_t media) const
     if (other.own.onFloor && other.leastSpacing < kEarlyWindow)
         floor += static_cast<int64_t>(AboveOther(anchor, other.own).value_or(0) / 2);
     return std::clamp(floor - anchor.Line(media), -kReanchorMost, kReanchorMost);
+}
+
+// The groups before the rise lay on the floor of the link as it was: moved by the step, they go on under the groups since, on the
+// floor as it is now, and so do the means of its half seconds before the rise, which the other track's pairs with.
+void MediaClock::StepFloor(TAnchor& anchor, int64_t step)
+{
+    if (!anchor.onFloor || anchor.pairRisen == 0 || anchor.pairRisen > anchor.pairing.size())
+        return;
+    const auto risen = anchor.pairing.end() - static_cast<std::ptrdiff_t>(anchor.pairRisen);
+    const auto since = static_cast<double>(risen->media);
+    for (auto group = anchor.pairing.begin(); group != risen; ++group)
+        group->delay += step;
+    for (TArrivalMean& mean : anchor.arrivalMeans)
+        if (mean.media < since * mean.frames)
+            mean.delay += static_cast<double>(step) * mean.frames;
+    anchor.floorLowest += step;
+    anchor.pairRisen = 0;
 }
 
 // What a clock did across a pause of its track is no rate: the groups begin again after it.
@@ -4337,6 +4569,18 @@ void MediaClock::BeginAt(TAnchor& anchor, int64_t media, int64_t arrival)
     anchor.leftLine = false;
     ForgetFloor(anchor);
     anchor.floorRateTaken = false;
+}
+
+// A step back that the late windows showed lifted the least delays by as much as they lay above the line of before: the new run
+// begins on that line moved by the step, and not at the arrival of its first frame, which the jitter may have delayed by more,
+// and it settles from there on the frames that come less delayed.
+void MediaClock::StepBack(TAnchor& anchor, int64_t media, int64_t arrival) const
+{
+    const std::optional<int64_t> step = std::exchange(anchor.lateStep, std::nullopt);
+    const int64_t line = anchor.Line(media);
+    NewRun(anchor, media, arrival);
+    if (step)
+        anchor.base = std::min(anchor.base, line + *step);
 }
 
 void MediaClock::NewRun(TAnchor& anchor, int64_t media, int64_t arrival) const

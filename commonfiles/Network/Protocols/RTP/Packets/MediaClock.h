@@ -50,7 +50,11 @@
 // though it came as little delayed as the track's frames come, and the least delayed of the frames of the next kOpening, which
 // wait for their places, then places them, as a run's start is placed: SettleStep), and the track's later frames and reports are
 // moved by the step, so that its anchors, origin and reports go on as before, nothing is stacked and nothing left out; it is said
-// once. A frame that comes that much before its anchor allows while its RTP time follows the last one's at the
+// once. What the other track says after a pause is how much later than before the latest of its frames since came, and not only
+// its last (NoteLateness): a camera whose process was held up sends what it owes of each track at once, each track's queue at a
+// pace of its own, and where the other's has caught up before this track's first frame comes, that frame is as late as the
+// other's first were, which is a backlog, no step.
+// A frame that comes that much before its anchor allows while its RTP time follows the last one's at the
 // track's spacing shows no step but a clock that ran faster than the slew followed, since no frame comes less delayed than
 // none: the line through it under the least delays of the first half of its run (its floor groups) is the clock's rate, within
 // their scatter over that half, and the run begins again at that frame at that rate, said once as a rate (TakeRateOfEarlyFrame);
@@ -61,18 +65,29 @@
 // before it when they are placed after it, and so does a report of that clock that comes after the step. Smaller steps, a
 // congested network and a stall of the server are followed by the slew, or left out; delays that stay a quarter of a second
 // higher than the line of the windows before, in each of five windows, are a step back too, and start a new run (where only
-// the later of them lie that high, the jitter of the few windows that drew the line tilted it, and nothing stepped).
+// the later of them lie that high, the jitter of the few windows that drew the line tilted it, and nothing stepped; where the
+// last lies that high and the first of them lower, the jitter lifted those just before a step: they are of the line before,
+// and the five are counted again from the first that lies by the step). A rise of the link's delay that both tracks show is
+// one step of both, said once: where one track's own anchor takes it, the other's, whose last late window lies about as far
+// above its line, takes it at once, at its last frame, before either track's next frame is placed (FollowOtherStep), and else
+// as soon as one of its late windows shows it, within the five windows that its own would take; so the sound is not off its
+// pictures by the step while the other counts its own. A run begun at such a step begins on the line of before moved by the
+// step that its late windows showed (StepBack), and not at the arrival of its first frame, which the jitter may have delayed
+// by more, and settles from there on frames that come less delayed.
 // A pause in a track moves nothing: the track takes up its place by its RTP time.
 // A sender that starts again (StartAgain) is a new source of its track, a new mapping of its RTP times to the wall time, which
 // its receiver put on the track's timeline by a guess: one spacing after the track's latest frame, since its arrivals alone
-// cannot tell a short pause from a burst (RtpReceiver). A first frame that lies within kRestartNoise of that spacing, plus the
-// jitter that the track's own arrivals showed over its last seconds (JitterOf: twice how late above its line they came on the
-// mean), shows no pause: the new source goes on at the spacing from that frame, however late the frame came. Beyond that, its
-// first frame lies where its arrival puts it, as a step's after a pause does, no earlier than one spacing after the track's last
-// frame, and the least delayed of its frames of the next second moves it back to where that frame puts it (FollowNewSource,
-// SettleStep): after the session's opening those frames are placed as they come, so the first few of them lie late until then.
-// Either way, where every frame of that second came later than the track's line by kRestartNoise or more, the sender paused
-// within the jitter, by as much as the least delayed of them came late, and the new source moves on by that. The
+// cannot tell a short pause from a burst (RtpReceiver). What every frame of the track's last second came late by above its line
+// (LagOf: a link that got slower, or a server that reads late for a while) holds the new source's frames too, and is no pause
+// of the sender: it is taken off whatever their arrivals show. A first frame that lies within kRestartNoise of that spacing,
+// plus the jitter that the track's own arrivals showed over its last seconds (JitterOf: twice how late above its line they came
+// on the mean) and that lag, shows no pause: the new source goes on at the spacing from that frame, however late the frame came.
+// Beyond that, its first frame lies where its arrival less the lag puts it, as a step's after a pause does, no earlier than one
+// spacing after the track's last frame, and the least delayed of its frames of the next second moves it back to where that frame
+// puts it (FollowNewSource, SettleStep): after the session's opening those frames are placed as they come, so the first few of
+// them lie late until then. Either way, where every frame of that second came later than the track's line by kRestartNoise or
+// more beyond the lag, the sender paused within the jitter, by as much as the least delayed of them came late beyond the lag,
+// and the new source moves on by that. A lag that begins with the restart is, to the arrivals, such a pause. The
 // new source's first report, at once or seconds later, places it exactly, wherever between that spacing and its first frame's
 // arrival (and a second beyond, for a least delay that the slew left late) it puts it: its frames go there at once, or spread as
 // a report a little off the course is; pictures that it puts earlier than they lie, as a busy server that read them late leaves
@@ -113,7 +128,12 @@
 // jump is taken up, so that the track's times keep their course. Their rate is taken from three reports on one line, never from
 // a single report that a sender paired off (where the first two came less than a second apart, the one between is judged on
 // the line from the first to the third), and a report that moves the track's times by less than a jump moves them by the
-// slew. A report off the line by more than a jump, but by no more than a rate can make, waits for the next (TakeJump): one that
+// slew. The pictures, whose rate places the sound too, take the rate of their last two reports before a third where their
+// own arrivals bear it out (the least delays of their last half seconds leave the rate in use out, allow the two reports'
+// rate and put their likeliest line within twice the slew of it: TakeRateOfTwoReports), as after a first report of theirs
+// that lay off, so that the sound does not stand on its own reports for seconds beside pictures that drift by what their
+// rate lacks; not through a link that holds what it is sent, whose least delays are its releases'.
+// A report off the line by more than a jump, but by no more than a rate can make, waits for the next (TakeJump): one that
 // goes on from it, as exactly as reports do, shows a jump, said then; one that leaves the line again the same way, by more than
 // that (by less than a jump too, as a new rate makes over a shorter time where a sender's reports come at uneven times), shows a
 // clock whose rate changed, and the two give its new rate at once, which re-anchors the track and is said, as the first one is.
@@ -234,7 +254,11 @@
 // rate the teeth of its windows gave stands on their line (LowerLine): a first rate so moves its anchor as far as a
 // re-anchoring does, since the slew followed less than its clock ran off until then. Where the source gives no origins, each
 // track's first frame of the first release that brought both counts its media time for the order, as the sender let them go about
-// together, until a report pairs the tracks better (OrderZero); the band through that instant is held to it only where the
+// together, until a report pairs the tracks better (OrderZero), or the session's first frames of the two tracks where they came
+// one right after the other (NoteRelease): before a link first holds them, frames under a jitter of each track's own come alone,
+// and the first release that brings both may begin with a block of sound sent before its first picture, which would put that
+// instant a block off, and the band through it would bear out a slope far from the sound's. The band through that instant is
+// held to it only where the
 // first pairs bear it out, as with origins. The sound's own anchor then runs at the order's rate, from where the band's middle
 // line puts its last frame against the pictures as their own anchor places them, up to what a re-anchoring moves, once the
 // pictures' first seconds, which take a rate against the sound's own anchor, are over (CarryByOrder); and it keeps to the band
@@ -338,7 +362,12 @@
 // average, less what the other's lay above theirs is how far the two floors stand apart. Along the line of that difference
 // over the half seconds that both tracks' frames came in (AboveOther), at the latest of them, each track takes half of it:
 // the two stand on one floor, and floors whose slopes differ, as one whose clock changed its rate, keep together. What the
-// floor moves a track's line by is spread as a re-anchoring is. The rate that a track's windows before a change of its clock
+// floor moves a track's line by is spread as a re-anchoring is. A rise of the link's delay lifts every half second after it
+// above that floor by more than a quarter of a second: the track stands on the floor of before until its anchor takes the
+// rise as a step (for twenty seconds at most), and the half seconds before it are then moved by the step, both tracks' by the
+// one figure of the anchor that took it first, so that each floor goes on across the rise and both floors move alike
+// (StepFloor); a half second whose two means lie further apart than that, as one across the rise may, pairs nothing. The
+// rate that a track's windows before a change of its clock
 // measured, which under such a jitter may be a chance line beyond the slew, or far from the clock's, is said only where the
 // floor of the run's groups allows it; else the floor's likeliest rate is said, where its bounds leave every rate within the
 // slew out, and nothing where they do not: a true clock is given no rate.
@@ -357,7 +386,10 @@
 // begins a new run (one that only the shared anchor sees, in the first seconds of a track's own run) wait the same way, since
 // their run begins there too, and so do the first frames of a track that comes after the opening, which may begin a queue that
 // drains, as a camera's that lets the backlog of its sound go after its pictures'. A camera that sends its first seconds late
-// and then faster than it takes them keeps the opening open until it has caught up (WatchOpening), up to 10 s.
+// and then faster than it takes them keeps the opening open until it has caught up (WatchOpening), up to 10 s. A link that holds
+// what it is sent for longer than kOpening lets a single release through in it, whose least-delayed frame, its last, waited for
+// the release by up to a frame spacing, above the floor that the next releases may show: an opening whose frames came in one
+// release of several frames, followed by a quiet link, waits for the next release and its last piece (AwaitsSecondRelease).
 //
 // A track keeps the course of its RTP times from the frame placed last: what moves the line that places it by a little (a run
 // that settles on a least-delayed frame that came late, a rate found in its first seconds, a move onto another anchor, a report
@@ -374,7 +406,10 @@
 // until a rate found late or a frame as early as a step brings them back onto their arrivals): one within what a spread takes
 // up, the other beyond it. The hold that the one beyond begins takes up what is left of the other's spread toward later, as much
 // as the hold rose (SpreadIntoHold), so that the other is not held and spread for the one move: both keep their place by each
-// other where they stood, and come back to their arrival together by the slew.
+// other where they stood, and come back to their arrival together by the slew. Sound that the order carries with the pictures
+// may come as early as a step first, a second or more before any picture does, where each track's jitter is its own: its own run
+// begins again on its arrival, and the pictures' own line, where their least delays lie below it by half that move at least,
+// moves back with it at once (MovePicturesWithSound), so that neither stands a quarter second off the other meanwhile.
 // A track that came after the opening onto the anchor that the other track shares with it joins that track's course instead
 // of taking its line at once: where the other's frames still lie off the line, spreading a move of it or about to spread one
 // that this track's first frame made, it takes the same offset and takes it up with them, so that it lies where the other's
@@ -406,6 +441,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -485,7 +521,10 @@ public:
     static uint64_t WallTimeOf(int64_t placed);
 
     // Whether the frames that have come are still to wait for their places at `now`, on the ticks of the arrivals.
-    bool IsOpening(int64_t now) const { return m_firstArrival && !m_opened && now - *m_firstArrival < kOpening; }
+    bool IsOpening(int64_t now) const
+    {
+        return m_firstArrival && !m_opened && (now - *m_firstArrival < kOpening || AwaitsSecondRelease(now));
+    }
     // A session that ends places what it has.
     void EndOpening() { m_opened = true; }
 
@@ -586,6 +625,12 @@ private:
         // How far the mean delay of each of those windows lay above its least, twice: the width of the jitter its frames drew.
         std::vector<int64_t> windowWidths;
         size_t lateWindows = 0; // the newest, above the line of those before
+        // The step back that the other track's own anchor took at `otherStepAt`, a rise of the link's delay that this one takes
+        // too, at once, where its own late windows lie by it (FollowOtherStep).
+        std::optional<int64_t> otherStep;
+        int64_t otherStepAt = 0;
+        // What its own late windows lay above that line by, where they showed a step back: the run after it begins there.
+        std::optional<int64_t> lateStep;
         // The least delays of the short windows of a run's first seconds, by which a rate far from the slew is found early.
         std::vector<TPoint> early;
         TPoint earlyWindow;
@@ -641,6 +686,9 @@ private:
         bool onFloor = false;
         double floorSlope = 0;
         int64_t floorLowest = 0;
+        // The newest of them, that lie above that floor by more than a step can be: a rise of the link's delay, under which the
+        // floor holds until the anchor takes it as a step (StepFloor).
+        size_t pairRisen = 0;
         // Its frames of each half second of the server's time, of the same last seconds, the oldest first, and the open one:
         // what they lay above that floor, against what the other track's of the same half seconds did (PairedFloor).
         std::vector<TArrivalMean> arrivalMeans;
@@ -795,6 +843,7 @@ private:
         int64_t arrival = 0;       // of the new source's first frame
         int64_t least = INT64_MAX; // how late above the track's line its frames came at least, since it was last moved
         int64_t frames = 0;        // of those that placed it (SettleStep)
+        int64_t lag = 0;           // how late above that line the last frames of the source left all came (LagOf)
     };
 
     struct TOpeningFrame
@@ -877,6 +926,7 @@ private:
         std::optional<TShift> shiftBeforeStep;   // the same before its last step, of the reports that come late from then
         int64_t steppedAt = 0;                   // the media time of that step's first frame, moved by the step
         std::optional<TLateness> otherLateness;  // of the other track, as it stood when this one observed its last frame
+        int64_t otherMostLate = 0;               // the most that the other's frames came late since then, on that run
         TShift placing;                          // of the frames that it places
         std::vector<TStep> steps;                // the oldest first
         std::optional<int64_t> placedFrom;       // the media time of the frame placed last, as it came
@@ -907,6 +957,9 @@ private:
         // Of each half second of its arrivals, of the last seconds, the oldest first: how far its frames came above the track's
         // own line, by which the jitter that its arrivals show is known (NoteJitter).
         std::vector<TJitterGroup> jitter;
+        // Of each of its frames of the last second of its arrivals, the oldest first: its arrival, and how late above that line
+        // it came (NoteJitter, LagOf).
+        std::vector<std::pair<int64_t, int64_t>> lastLate;
         TReportLean reportLean;
     };
 
@@ -931,13 +984,16 @@ private:
     void FollowEntry();
     void FollowStep(TTrack& clock, int64_t mediaTime, uint32_t rtpTimestamp, int64_t arrival);
     bool TakeRateOfEarlyFrame(TTrack& clock, int64_t media, int64_t arrival);
+    void MovePicturesWithSound(const TTrack& sound, int64_t back);
     void FollowNewSource(TTrack& clock, int64_t mediaTime, uint32_t rtpTimestamp, int64_t arrival);
     static bool PlacesRestart(const TRestart& restart, std::optional<int64_t> error);
     bool MovesBackAlone(const TTrack& clock, std::optional<int64_t> error) const;
     void WatchOpening(TTrack& track, int64_t media, int64_t arrival);
+    bool AwaitsSecondRelease(int64_t now) const;
     bool ShowsStep(const TTrack& clock, int64_t media, int64_t arrival) const;
     void SettleStep(TTrack& clock, int64_t& media, uint32_t& rtpTimestamp, int64_t arrival);
     std::optional<int64_t> NetworkMoved(const TTrack& clock, int64_t arrival) const;
+    static void NoteLateness(TTrack& clock, const TTrack& other);
     static std::optional<TLateness> LatenessOf(const TTrack& track);
     static TShift PlacingShift(TTrack& clock, int64_t mediaTime, int64_t duration);
     // Place and PlaceBlock of a frame whose times are on the track's clock as it ran before any step.
@@ -963,6 +1019,9 @@ private:
     // True where the report left the line of those before it, its arrivals since the one before leaning as far the same way:
     // it is taken as it stands, as the first of a rate that changed.
     bool TakeReportedRate(TTrack& clock, const TReport& report);
+    // Of the pictures, whose rate in use their reports have not measured: the rate of their last two, where their arrivals bear
+    // it out.
+    void TakeRateOfTwoReports(TTrack& clock, const TReport& before, const TReport& last) const;
     // Whether the track's least delays, from the frames of the report `from` to those of `to`, moved by about `off`, the way
     // that a report which lies that far off the line of those before it says that its clock moved.
     bool LeansWith(const TTrack& clock, uint32_t from, uint32_t to, int64_t off) const;
@@ -972,6 +1031,7 @@ private:
     static void NoteRecent(TTrack& clock, int64_t media, int64_t arrival);
     static void NoteJitter(TTrack& clock, int64_t arrival);
     static int64_t JitterOf(const TTrack& clock);
+    static int64_t LagOf(const TTrack& clock);
     // Moves the track off its reports' line onto the line of its least delays since a change of its clock's rate, once they show
     // one, until its next reports measure it.
     void FollowReportLean(TTrack& clock, int64_t media, uint32_t rtpTimestamp, int64_t arrival) const;
@@ -1037,6 +1097,12 @@ private:
     static std::optional<int64_t> FloorAt(const TAnchor& anchor, const TTrack& track, int64_t media);
     static void NotePairing(TAnchor& anchor, int64_t media, int64_t arrival);
     static void MeasureFloor(TAnchor& anchor);
+    // Moves the floor's groups from before a rise of the link's delay, that the anchor takes as a step back of `step`, by it.
+    static void StepFloor(TAnchor& anchor, int64_t step);
+    // How far the last of the anchor's late windows lies above the line of the windows before them, where that is about `step`.
+    static std::optional<int64_t> LiesByStep(const TAnchor& anchor, int64_t step);
+    // True where the track takes the step that the other track's anchor took, which its own late windows show too.
+    bool FollowOtherStep(TAnchor& anchor, TTrack& track, int64_t arrival);
     // What the track's frames of the half seconds that both tracks' frames came in lay above its floor, on average, less what
     // the other's lay above theirs; nothing where they are too few.
     static std::optional<double> AboveOther(const TAnchor& anchor, const TAnchor& other);
@@ -1050,7 +1116,7 @@ private:
     static double ChanceDrift(std::vector<TPoint>::const_iterator first, std::vector<TPoint>::const_iterator end);
     static double SharedFall(const TAnchor& one, const TAnchor& other);
     void KeepOrder(Track track, int64_t media, uint64_t position);
-    static std::pair<const TSent*, const TSent*> Around(const std::vector<TSent>& sent, uint64_t position);
+    static std::pair<const TSent*, const TSent*> Around(std::span<const TSent> sent, uint64_t position);
     static void SentBy(TTrack& track, int64_t media, int64_t latest);
     bool CloseWindow(TAnchor& anchor, TTrack& track, bool own); // true when a new run begins
     static bool ReportsDeny(const TTrack& track, double slope);
@@ -1065,6 +1131,8 @@ private:
     // The line of the least-delayed windows under bursts, once the points show it; `slack`: how far above it a window may lie.
     static std::optional<TLine> LowerLine(const std::vector<TPoint>& points, int64_t slack, bool& fits);
     void NewRun(TAnchor& anchor, int64_t media, int64_t arrival) const;
+    // A new run where the anchor's windows say that its clock stepped, or a rate began, at this frame.
+    void StepBack(TAnchor& anchor, int64_t media, int64_t arrival) const;
     static void BeginAt(TAnchor& anchor, int64_t media, int64_t arrival);
     void Rebase(TAnchor& anchor, int64_t media, double ratio) const;
     void SayRate(const TAnchor& anchor, TTrack& track, bool own);
@@ -1112,6 +1180,7 @@ private:
     std::optional<int64_t> m_firstArrival; // of the session's first frame
     std::optional<int64_t> m_openedAt;     // of the session's first frame: the opening lasts kLongestOpening at most
     int64_t m_release = 0;                 // frames that came together, of either track, counted from the first
+    bool m_awaitedRelease = false;         // the second, which the opening waited for (AwaitsSecondRelease)
     std::optional<int64_t> m_lastArrival;  // of the last frame of either track
     bool m_opened = false;                 // the session ended before its opening did
     bool m_originsFalse = false;           // or left, for a step or another rate of a track's clock
@@ -1139,8 +1208,12 @@ private:
     std::optional<TEntry> m_entry;
     TOrderBand m_order;
     TOrderBand m_orderFromOrigins; // the same, of the lines that pass through the origins' instant too
-    // Without origins, each track's first media time in the first release that brought both, which pairs them for the order.
+    // Without origins, each track's first media time in the first release that brought both, or of the session where those
+    // came one right after the other, which pairs them for the order.
     std::array<std::optional<int64_t>, 2> m_pairedMedia;
+    // Each track's first media time of the session, and whether a frame of it came after that.
+    std::array<std::optional<int64_t>, 2> m_sessionFirst;
+    std::array<bool, 2> m_sessionMore{};
     TFirstRelease m_firstRelease;
 
     // The last release, which may have come in pieces: the arrival of its first frame, and of each track its first media time

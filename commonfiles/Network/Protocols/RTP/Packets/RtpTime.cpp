@@ -23,6 +23,9 @@ constexpr int64_t kRoundingSlack = 10;
 // media clock lays the blocks of a track on each other, and only their rounding to whole samples is left.
 constexpr int64_t kFollowOnSlack = 10'000;
 constexpr uint64_t kBitsPerByte = 8;
+// Frames that a stream's rising times crowd at one instant lie this close at most; a longer step back is the shared clock's
+// own, which moves them back.
+constexpr int64_t kCrowdedMost = 10 * int64_t{kTimeUnitsPerSecond / 1000};
 
 // The samples of the least group whose codes fill whole bytes.
 uint64_t GroupOf(uint64_t bitsPerTick)
@@ -136,6 +139,11 @@ uint64_t RtpTimeline::ToTime(uint32_t timestamp, int clockRate)
     return RtpTicksToTime(std::max<int64_t>(ticks, 0), clockRate);
 }
 
+RtpSenderTimeline::RtpSenderTimeline(int64_t reorder, int clockRate)
+    : m_reorder(reorder), m_leastStep(clockRate > 0 ? (int64_t{kTimeUnitsPerSecond} + clockRate - 1) / clockRate : 1)
+{
+}
+
 uint64_t RtpSenderTimeline::Follow(uint64_t ownTime, uint64_t sharedTime, uint64_t readTime, uint64_t duration)
 {
     const auto own = static_cast<int64_t>(ownTime);
@@ -173,6 +181,9 @@ uint64_t RtpSenderTimeline::Follow(uint64_t ownTime, uint64_t sharedTime, uint64
         if (const int64_t spaced = m_lead ? m_lead->mediaTime + step : 0;
             step > 0 && std::abs(spaced - frame.mediaTime) <= step / kSpacingSlack + kRoundingSlack)
             frame.mediaTime = spaced;
+        if (const int64_t least = m_lead ? m_lead->mediaTime + m_leastStep : 0;
+            m_lead && frame.mediaTime < least && least - frame.mediaTime <= kCrowdedMost)
+            frame.mediaTime = least;
         m_lead = frame;
     }
     m_last = frame;

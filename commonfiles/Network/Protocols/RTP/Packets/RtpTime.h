@@ -60,11 +60,14 @@ private:
 // shared clock that leaves the readings (the instants at which the sender read the frames) by more than 10 s (the server's clock
 // was set) moves nothing either. A block of sound that begins where the one before it ended, to within a millisecond and a
 // thousandth of its length, begins there, so that its RTP times run with the samples given, whatever its times round to.
+// Every frame that its own time does not place back lies at least one tick of `clockRate` after the frame before it, so that
+// the RTP times rise strictly: frames whose shared times lie closer than that (a stream's times that were made to rise a unit
+// at a time, up to 10 ms behind) would otherwise share one RTP time, which a player takes for one instant.
 // Times in units of 100 ns. A value, used on the thread of its owner alone.
 class RtpSenderTimeline
 {
 public:
-    explicit RtpSenderTimeline(int64_t reorder) : m_reorder(reorder) {}
+    explicit RtpSenderTimeline(int64_t reorder, int clockRate = 0);
 
     // `duration`: how long the frame lasts by its samples, for a block of sound; 0 for anything else.
     uint64_t Follow(uint64_t ownTime, uint64_t sharedTime, uint64_t readTime, uint64_t duration = 0);
@@ -85,6 +88,7 @@ private:
     };
 
     int64_t m_reorder;
+    int64_t m_leastStep;  // one tick of the clock, rounded up
     int64_t m_offset = 0; // of the shared clock from the media time
     std::optional<TFrame> m_last;
     std::optional<TFrame> m_lead; // the frame with the highest own time, which the reordered ones follow

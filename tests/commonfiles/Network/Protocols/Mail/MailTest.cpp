@@ -134,6 +134,46 @@ TEST_F(Mail, GivesUpOnAReplyThatNeverEnds)
     EXPECT_EQ(mail.GetLastError(), MailError::Hello);
 }
 
+// A server may pause minutes before it greets; whoever waits in person for the end of a mail waits no longer for its greeting.
+TEST_F(Mail, WaitsMinutesForAReplyUnlessItsCallerWaitsLess)
+{
+    struct Case
+    {
+        uint32_t finalReplyTimeoutMs;
+        std::chrono::seconds wait;
+        std::chrono::seconds atMost;
+    };
+    for (const auto& [finalReplyTimeoutMs, wait, atMost] :
+         {Case{CQVMail::kFinalReplyTimeoutMs, 5min, 10min}, Case{30'000, 30s, 2min}})
+    {
+        {
+            const test::TcpListener listener;
+            CQVMail mail;
+            Configure(mail, listener.Port());
+            auto sent = std::async(std::launch::async, [&] { return mail.SendNow(MakeMessage("Alarm"), finalReplyTimeoutMs); });
+            const test::TcpPeer peer = listener.Accept();
+            clock.Advance(wait - 10s);
+            peer.Send("220 late\r\n");
+            EXPECT_EQ(peer.ReceiveUntil("\r\n"), "EHLO localhost\r\n");
+            peer.Send("554 go away\r\n");
+            EXPECT_FALSE(sent.get());
+            EXPECT_EQ(mail.GetLastError(), MailError::Hello) << "a greeting within " << wait.count() << " s is taken";
+        }
+        const test::TcpListener listener;
+        CQVMail mail;
+        Configure(mail, listener.Port());
+        auto sent = std::async(std::launch::async, [&] { return mail.SendNow(MakeMessage("Alarm"), finalReplyTimeoutMs); });
+        const test::TcpPeer peer = listener.Accept();
+        std::chrono::seconds waited{0};
+        for (; sent.wait_for(50ms) != std::future_status::ready && waited < 20min; waited += 10s)
+            clock.Advance(10s);
+        EXPECT_FALSE(sent.get());
+        EXPECT_EQ(mail.GetLastError(), MailError::Connection);
+        EXPECT_GE(waited, wait);
+        EXPECT_LT(waited, atMost);
+    }
+}
+
 TEST_F(Mail, SendsTheNewestTenAfterTheStartDelayAndTriesEachOnce)
 {
     const test::MailServer server;

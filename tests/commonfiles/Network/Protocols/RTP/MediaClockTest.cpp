@@ -125,11 +125,6 @@ struct Pattern
     // Frames that come together are read in pieces of that many pictures and the sound between them, with a turn after each
     // piece, as a burst larger than one read of the connection is (0: at once).
     size_t readPictures = 0;
-    // The opening's frames are placed only once the frames that come next have been read, which the camera thread does not do:
-    // once its opening is over it places them at its next step, and reads nothing while kPicturesUnread of them wait. Bursts
-    // that outlast the opening then leave it a single burst, whose least-delayed frame may lie a frame's spacing above the floor
-    // that the next bursts show, and the slew gives that back only over many seconds.
-    bool openingWaitsForNextRead = false;
 };
 
 // A clock that runs at `before` times the rate that it says, and from some instant on at `after` times it.
@@ -230,8 +225,23 @@ int64_t ReportPhase(const Pattern& pattern, int64_t since)
 
 // Once its opening is over, the camera thread reads nothing while that many pictures wait for their places.
 constexpr size_t kPicturesUnread = 8;
+// A read of the connection takes 64 KiB at most: about three pictures of a camera that sends 4 Mbit/s, so that a burst of 200 ms
+// comes in two pieces, one of a second in nine, with a turn of the camera thread after each.
+constexpr size_t kPicturesARead = 3;
 // How long the camera thread sleeps on its sockets when nothing comes.
 constexpr int64_t kIdleStep = 250 * kMs;
+
+// How a link that holds what it is sent comes to the server: its hold, and the pictures that one read takes (0: all at once).
+struct Hold
+{
+    int64_t held = 0;
+    size_t readPictures = 0;
+    std::string Name() const
+    {
+        return "bursts of " + std::to_string(held / kMs) + " ms" +
+               (readPictures > 0 ? ", read " + std::to_string(readPictures) + " pictures at a time" : "");
+    }
+};
 
 // The server reads the frames that arrived together and observes them, then places them by turns, and those that came before
 // once the clock lets it place them.
@@ -372,8 +382,7 @@ Played Play(const Pattern& pattern)
         const int64_t arrival = frames[first].arrival;
         // With nothing to read, the thread steps again kIdleStep after its last step, and places what waits once the opening is
         // over.
-        const bool readsFirst = !pattern.turns || pattern.openingWaitsForNextRead;
-        if (lastStep && !readsFirst && arrival - *lastStep > kIdleStep)
+        if (lastStep && pattern.turns && arrival - *lastStep > kIdleStep)
         {
             const int64_t wake = *lastStep + (arrival - *lastStep - 1) / kIdleStep * kIdleStep;
             while (!clock.IsOpening(wake) && (!waiting[0].empty() || !waiting[1].empty()))
@@ -405,7 +414,7 @@ Played Play(const Pattern& pattern)
         size_t end = first;
         while (end < frames.size() && frames[end].arrival == arrival)
         {
-            while (!readsFirst && !clock.IsOpening(arrival) && waiting[0].size() >= kPicturesUnread)
+            while (pattern.turns && !clock.IsOpening(arrival) && waiting[0].size() >= kPicturesUnread)
                 turn();
             for (size_t pictures = 0; end < frames.size() && frames[end].arrival == arrival &&
                                       (pattern.readPictures == 0 || pictures < pattern.readPictures);
@@ -546,6 +555,21 @@ int64_t PiecedBusyBurst(int64_t sent, int64_t held, int64_t pieces)
     for (int64_t piece = 1; piece <= at % held * pieces / held; ++piece)
         later += 2 * kMs + DrawnJitter(Track::Audio, at / held * 8 + piece) * 18 / 60;
     return DrawnBusyBurst(sent, held, 0) + later;
+}
+
+// Every half second from `from` to `to`, the sound within 20 ms of its pictures.
+void ExpectInStepEveryHalfSecond(const Played& played, int64_t from, int64_t to)
+{
+    for (int64_t at = from; at < to; at += kSecond / 2)
+    {
+        const std::optional<int64_t> offset = OffsetAt(played, at);
+        ASSERT_TRUE(offset) << at / kSecond << " s";
+        if (std::abs(*offset) > kInStep)
+        {
+            ADD_FAILURE() << "the sound " << *offset / kMs << " ms off its pictures at " << at / kMs << " ms";
+            break;
+        }
+    }
 }
 
 // Every second from the first frame, the sound within 20 ms of its pictures (within `before` until `found`); from the first
@@ -826,14 +850,16 @@ TEST(MediaClock, KeepsSoundAndPicturesInStepWhateverTheirArrival)
 
 // A link that holds whatever the camera sends and lets it through at once, every 200 ms to every 2 s, reports and all: a burst
 // delays each frame by up to its length, and only the least-delayed frames of each burst tell where the camera's clock stands.
-// Whether the reports are true, pair the clocks some 20 ms off (the first ones, as a sender that has just started does, of both
-// tracks, of one, in opposite ways, the first two, or one later on), or do not come, every frame keeps the place that its
-// camera's clock gives it, the tracks are in step and the pictures keep their spacing from the first second on, and nothing is
-// said: no rate of the reports' clock or of a track's, no jump of the reports, no step. With origins a report that is off is not
-// taken over what they and the track's other reports say; without, only the first reports put the tracks against each other,
-// and their error stays until the slew gives it back. A true rate and a true jump under the same bursts are still said once,
-// with their figure, and followed. With no bursts the reports are exact, and a sound clock 0.5 % fast is in step from its first
-// reports on.
+// A burst longer than the session's opening leaves it a single one, whose least-delayed frame may lie a frame spacing above the
+// floor that the next ones show; read at once or in pieces of a few pictures, as a burst of some hundred kilobytes is, the first
+// frames are placed on that floor all the same. Whether the reports are true, pair the clocks some 20 ms off (the first ones, as
+// a sender that has just started does, of both tracks, of one, in opposite ways, the first two, or one later on), or do not come,
+// every frame keeps the place that its camera's clock gives it, the tracks are in step and the pictures keep their spacing from
+// the first second on, and nothing is said: no rate of the reports' clock or of a track's, no jump of the reports, no step. With
+// origins a report that is off is not taken over what they and the track's other reports say; without, only the first reports put
+// the tracks against each other, and their error stays until the slew gives it back. A true rate and a true jump under the same
+// bursts are still said once, with their figure, and followed. With no bursts the reports are exact, and a sound clock 0.5 % fast
+// is in step from its first reports on.
 TEST(MediaClock, KeepsItsTimesThroughBurstsAsLongAsSecondsAndSaysOnlyWhatIsTrue)
 {
     struct Reports
@@ -887,12 +913,15 @@ TEST(MediaClock, KeepsItsTimesThroughBurstsAsLongAsSecondsAndSaysOnlyWhatIsTrue)
          kSecond},
         {"true origins, the sound's first report off, reports from the first second", true, Origins::True, 0, kOff, 0, 1,
          kSecond}};
-    for (const int64_t held : {int64_t{0}, 200 * kMs, 500 * kMs, kSecond, 2 * kSecond})
+    for (const Hold& hold : {Hold{0}, Hold{200 * kMs}, Hold{200 * kMs, kPicturesARead}, Hold{500 * kMs},
+                             Hold{500 * kMs, kPicturesARead}, Hold{kSecond}, Hold{kSecond, kPicturesARead}, Hold{2 * kSecond}})
         for (const Reports& reports : reportings)
             for (const Truth& truth : {Truth{"nothing else"}, Truth{"a sound clock 0.5 % fast", 1.005},
                                        Truth{"reports that jump 3 s ahead", 1, 100 * kSecond}})
             {
-                if ((!reports.reports && truth.reportJumpAt >= 0) || (held == 0 && reports.Most() > 0))
+                const int64_t held = hold.held;
+                if ((!reports.reports && truth.reportJumpAt >= 0) || (held == 0 && reports.Most() > 0) ||
+                    (hold.readPictures > 0 && (truth.audioSpeed != 1 || truth.reportJumpAt >= 0)))
                     continue;
                 // Both tracks' reports jump; whichever track's report is judged first says it, once.
                 const char* said = truth.reportJumpAt >= 0
@@ -901,20 +930,19 @@ TEST(MediaClock, KeepsItsTimesThroughBurstsAsLongAsSecondsAndSaysOnlyWhatIsTrue)
                                    : reports.reports       ? kFastSoundReported
                                                            : "rtsp://camera:554: the clock of its audio track runs at 8040 Hz "
                                                              "against the server's, not at the 8000 Hz of its sdp";
-                const Pattern pattern{
-                    .name = (held > 0 ? "bursts of " + std::to_string(held / kMs) + " ms, " : std::string("no bursts, ")) +
-                            reports.name + ", " + truth.name,
-                    .length = 620 * kSecond,
-                    .delay = [held](Track, int64_t sent) { return held > 0 ? Burst(sent, 0, held) : 0; },
-                    .audioSpeed = truth.audioSpeed,
-                    .reports = reports.reports,
-                    .reportJumpAt = truth.reportJumpAt,
-                    .said = said,
-                    .origins = reports.origins,
-                    .reportsHeld = true,
-                    .reportOff = [reports](Track track, int index) { return reports.Off(track, index); },
-                    .firstReport = reports.firstReport,
-                    .openingWaitsForNextRead = held > MediaClock::kOpening};
+                const Pattern pattern{.name = (held > 0 ? hold.Name() : std::string("no bursts")) + ", " + reports.name + ", " +
+                                              truth.name,
+                                      .length = 620 * kSecond,
+                                      .delay = [held](Track, int64_t sent) { return held > 0 ? Burst(sent, 0, held) : 0; },
+                                      .audioSpeed = truth.audioSpeed,
+                                      .reports = reports.reports,
+                                      .reportJumpAt = truth.reportJumpAt,
+                                      .said = said,
+                                      .origins = reports.origins,
+                                      .reportsHeld = true,
+                                      .reportOff = [reports](Track track, int index) { return reports.Off(track, index); },
+                                      .firstReport = reports.firstReport,
+                                      .readPictures = hold.readPictures};
                 SCOPED_TRACE(pattern.name);
                 const test::LogCapture log(LogLevel::Warning);
                 const Played played = Play(pattern);
@@ -975,7 +1003,8 @@ TEST(MediaClock, FindsAClockAtAnotherRateUnderBurstsAndFollowsIt)
     };
     constexpr int64_t kFound = 40 * kSecond;
     constexpr int64_t kTwoTeeth = 100 * kMs; // of a clock 0.5 % off, whose teeth are 8 s apart for its pictures
-    for (const int64_t held : {200 * kMs, 500 * kMs, kSecond, 2 * kSecond})
+    for (const Hold& hold : {Hold{200 * kMs}, Hold{200 * kMs, kPicturesARead}, Hold{500 * kMs}, Hold{500 * kMs, kPicturesARead},
+                             Hold{kSecond}, Hold{kSecond, kPicturesARead}, Hold{2 * kSecond}})
         for (const Clock& clock : {Clock{Track::Video, 1.005, 90450}, Clock{Track::Video, 0.995, 89550},
                                    Clock{Track::Audio, 1.005, 8040}, Clock{Track::Audio, 0.995, 7960}})
             // With true origins the first reports give no rate through such a link, as they may pair the clocks some 20 ms
@@ -983,20 +1012,21 @@ TEST(MediaClock, FindsAClockAtAnotherRateUnderBurstsAndFollowsIt)
             for (const auto& [reports, origins] :
                  {std::pair{false, Origins::None}, std::pair{true, Origins::None}, std::pair{true, Origins::True}})
             {
+                const int64_t held = hold.held;
                 const bool video = clock.track == Track::Video;
                 const std::string name = video ? "video" : "audio";
-                const Pattern pattern{
-                    .name = "bursts of " + std::to_string(held / kMs) + " ms, the " + (video ? "picture" : "sound") +
-                            " clock at " + std::to_string(static_cast<int>(clock.hz)) + " Hz" +
-                            (reports ? ", true reports" : ", no reports") + (origins == Origins::True ? ", true origins" : ""),
-                    .length = 200 * kSecond,
-                    .delay = [held](Track, int64_t sent) { return Burst(sent, 0, held); },
-                    .audioSpeed = video ? 1 : clock.speed,
-                    .reports = reports,
-                    .origins = origins,
-                    .videoSpeed = video ? clock.speed : 1,
-                    .reportsHeld = true,
-                    .openingWaitsForNextRead = held > MediaClock::kOpening};
+                const Pattern pattern{.name = hold.Name() + ", the " + (video ? "picture" : "sound") + " clock at " +
+                                              std::to_string(static_cast<int>(clock.hz)) + " Hz" +
+                                              (reports ? ", true reports" : ", no reports") +
+                                              (origins == Origins::True ? ", true origins" : ""),
+                                      .length = 200 * kSecond,
+                                      .delay = [held](Track, int64_t sent) { return Burst(sent, 0, held); },
+                                      .audioSpeed = video ? 1 : clock.speed,
+                                      .reports = reports,
+                                      .origins = origins,
+                                      .videoSpeed = video ? clock.speed : 1,
+                                      .reportsHeld = true,
+                                      .readPictures = hold.readPictures};
                 SCOPED_TRACE(pattern.name);
                 const test::LogCapture log(LogLevel::Warning);
                 const Played played = Play(pattern);
@@ -1284,19 +1314,22 @@ TEST(MediaClock, KeepsTheTracksInStepAfterABacklogOfSecondsThroughAHeldLinkWhich
         {1.005, Track::Video, "video track at 90450 Hz"},
         {0.995, Track::Video, "video track at 89550 Hz"},
     };
-    for (const int64_t held : {200 * kMs, 500 * kMs, kSecond})
+    for (const Hold& hold : {Hold{200 * kMs}, Hold{200 * kMs, kPicturesARead}, Hold{500 * kMs}, Hold{500 * kMs, kPicturesARead},
+                             Hold{kSecond}, Hold{kSecond, kPicturesARead}})
         for (const int64_t backlog : {int64_t{0}, kSecond, 3 * kSecond})
             for (const Clock& clock : clocks)
                 for (const bool jitter : {false, true})
                     for (const std::optional<Track> off :
                          {std::optional<Track>(), std::optional(Track::Audio), std::optional(Track::Video)})
                     {
+                        if (jitter && hold.readPictures > 0)
+                            continue;
+                        const int64_t held = hold.held;
                         // The link lets through what it holds 2 ms before the camera is asked to send.
                         const int64_t phase = ((-(backlog - 2 * kMs) - kArrivalStart - kBaseDelay) % held + held) % held;
                         const Pattern pattern{
-                            .name = "bursts of " + std::to_string(held / kMs) + " ms" + (jitter ? " and jitter of 60 ms" : "") +
-                                    ", a backlog of " + std::to_string(backlog / kSecond) + " s, " +
-                                    (clock.said ? clock.said : "true clocks") +
+                            .name = hold.Name() + (jitter ? " and jitter of 60 ms" : "") + ", a backlog of " +
+                                    std::to_string(backlog / kSecond) + " s, " + (clock.said ? clock.said : "true clocks") +
                                     (!off                  ? ", true reports"
                                      : off == Track::Audio ? ", the sound's first report off"
                                                            : ", the pictures' first report off"),
@@ -1311,7 +1344,7 @@ TEST(MediaClock, KeepsTheTracksInStepAfterABacklogOfSecondsThroughAHeldLinkWhich
                             .reportOff = [off](Track track, int index) { return index == 0 && track == off ? 20 * kMs : 0; },
                             .backlog = backlog,
                             .backlogPicturesPace = 2,
-                            .openingWaitsForNextRead = held > MediaClock::kOpening};
+                            .readPictures = hold.readPictures};
                         SCOPED_TRACE(pattern.name);
                         const test::LogCapture log(LogLevel::Warning);
                         const Played played = Play(pattern);
@@ -2499,6 +2532,49 @@ TEST(MediaClock, PlacesTheFirstFramesByTheLeastDelayedOfTheOpening)
     }
 }
 
+// A burst longer than the opening leaves it a single one, which cannot show the floor of the link: the opening waits for the next
+// burst, and for that burst's last piece, and then ends at once. It waits for nothing where the frames come as they are taken,
+// after a backlog too, or where each burst brings a single frame, and never past 10 s.
+TEST(MediaClock, WaitsInAnOpeningThatHoldsASingleBurstForTheNext)
+{
+    struct Case
+    {
+        const char* name;
+        // The pictures that each arrival brings, from the first, and when it comes after the first.
+        std::vector<std::pair<int64_t, int>> arrivals;
+        int64_t at;   // when the opening is asked about, after the first arrival
+        bool opening; // what it answers
+    };
+    const std::vector<std::pair<int64_t, int>> twoBursts{{0, 12}, {500 * kMs, 6}, {503 * kMs, 7}};
+    std::vector<std::pair<int64_t, int>> paced{{0, 25}};
+    for (int64_t at = 40 * kMs; at < 400 * kMs; at += kVideoPeriod)
+        paced.emplace_back(at, 1);
+    std::vector<std::pair<int64_t, int>> pacedThenBurst = paced;
+    pacedThenBurst.emplace_back(900 * kMs, 12);
+    const std::vector<Case> cases{
+        {"a burst of 500 ms, before the next", {{0, 12}}, 499 * kMs, true},
+        {"a burst of 500 ms, the next in two pieces, between them", twoBursts, 503 * kMs, true},
+        {"a burst of 500 ms, the next in two pieces, after them", twoBursts, 700 * kMs, false},
+        {"a burst of 500 ms and nothing after it, at 9.9 s", {{0, 12}}, 9900 * kMs, true},
+        {"a burst of 500 ms and nothing after it, at 10 s", {{0, 12}}, 10 * kSecond, false},
+        {"a picture a second", {{0, 1}}, 300 * kMs, false},
+        {"a backlog of a second, then pictures as they are taken", paced, 381 * kMs, false},
+        {"a backlog of a second, then pictures as they are taken, then none", paced, 900 * kMs, false},
+        {"a backlog of a second, then pictures as they are taken, then a burst", pacedThenBurst, 900 * kMs, false},
+    };
+    for (const Case& each : cases)
+    {
+        SCOPED_TRACE(each.name);
+        MediaClock clock;
+        clock.Start(kSource, kVideoRate, 0);
+        int64_t media = 0;
+        for (const auto& [after, pictures] : each.arrivals)
+            for (int picture = 0; picture < pictures; ++picture, media += kVideoPeriod)
+                clock.Observe(Track::Video, media, static_cast<uint32_t>(media * kVideoRate / kSecond), kArrivalStart + after);
+        EXPECT_EQ(clock.IsOpening(kArrivalStart + each.at), each.opening);
+    }
+}
+
 // A camera's sound comes in packets of 20 ms that the server joins into blocks of 260 ms: the clock hears each packet by its own
 // arrival and its place on the connection, as the server's receiver passes them on, and not each block by its last packet alone,
 // which under 200 ms bursts gives one arrival in every 260 ms, so that the few of a session's opening can lie a burst late. The
@@ -2859,6 +2935,94 @@ TEST(MediaClock, KeepsTheCamerasTimesThroughALongBacklogOfALastingSession)
         }
 }
 
+// A camera whose process was held up for some seconds, now and then, owes what it took meanwhile and sends it at once when it
+// runs again, each track's queue as fast as it can and the one's a little before the other's: its frames come seconds late and
+// then catch up within a second. That is no step of its clock, whose RTP times went on, and no rate: each track keeps its times
+// across every stop, in step with the other, and nothing is said.
+TEST(MediaClock, KeepsTheTimesOfACameraThatCatchesUpAfterItsProcessStood)
+{
+    constexpr int64_t kStopEvery = 40 * kSecond;
+    constexpr int64_t kStops = 4;
+    constexpr int64_t kStood = 4 * kSecond;
+    // What the slew and the jitter may move a track, or the sound against the pictures, by across a stop.
+    constexpr int64_t kStopNoise = 5 * kMs;
+    // Each track's queue begins to go `lead` after the camera runs again, `speed` times as fast as it was taken.
+    struct Queue
+    {
+        int64_t lead;
+        int64_t speed;
+    };
+    struct Order
+    {
+        const char* name;
+        Queue pictures;
+        Queue sound;
+    };
+    const std::vector<Order> orders{
+        {"both tracks' queues together", {0, 50}, {0, 50}},
+        {"the sound's queue first, the pictures' after it", {100 * kMs, 50}, {0, 200}},
+        {"the pictures' queue first, the sound's after it", {0, 200}, {100 * kMs, 50}},
+    };
+    struct Link
+    {
+        const char* name;
+        std::function<int64_t(int64_t)> delay;
+    };
+    const std::vector<Link> links{
+        {"a calm link", [](int64_t) { return int64_t{0}; }},
+        {"a jitter of 60 ms", [](int64_t sent) { return Jitter(sent); }},
+        {"bursts of 200 ms", [](int64_t sent) { return Burst(sent); }},
+    };
+    // When a frame taken at `taken` leaves the camera: the stops begin half way through each kStopEvery, from the second on.
+    const auto leaves = [](const Queue& queue, int64_t taken) {
+        const int64_t into = taken % kStopEvery - kStopEvery / 2;
+        const int64_t stop = taken / kStopEvery;
+        if (stop < 1 || stop > kStops || into < 0)
+            return taken;
+        return std::max(taken, taken - into + kStood + queue.lead + into / queue.speed);
+    };
+    // The most that a track's frames from a second before the stop to some seconds after it lie off the first of them.
+    const auto moved = [](const std::map<int64_t, int64_t>& track, int64_t from) {
+        const int64_t before = track.lower_bound(from - kSecond)->second;
+        int64_t most = 0;
+        for (auto each = track.lower_bound(from - kSecond); each != track.lower_bound(from + kStood + 10 * kSecond); ++each)
+            most = std::max(most, std::abs(each->second - before));
+        return most;
+    };
+    for (const Order& order : orders)
+        for (const Link& link : links)
+            for (const bool turns : {true, false})
+            {
+                const std::string name = std::string(order.name) + ", " + link.name + (turns ? ", by turns" : ", as they came");
+                SCOPED_TRACE(name);
+                const auto delay = [&](Track track, int64_t sent) {
+                    const int64_t left = leaves(track == Track::Video ? order.pictures : order.sound, sent);
+                    return left - sent + link.delay(left);
+                };
+                const Pattern pattern{.name = name,
+                                      .length = (kStops + 1) * kStopEvery + 20 * kSecond,
+                                      .delay = delay,
+                                      .byArrival = true,
+                                      .turns = turns};
+                const test::LogCapture log(LogLevel::Info);
+                const Played played = Play(pattern);
+                EXPECT_EQ(log.Text(), "");
+                for (int64_t stop = 1; stop <= kStops; ++stop)
+                {
+                    const int64_t from = stop * kStopEvery + kStopEvery / 2;
+                    SCOPED_TRACE("the stop at " + std::to_string(from / kSecond) + " s");
+                    EXPECT_LE(moved(played.video, from), kStopNoise) << moved(played.video, from) / kMs << " ms";
+                    EXPECT_LE(moved(played.audio, from), kStopNoise) << moved(played.audio, from) / kMs << " ms";
+                    const int64_t inStep = OffsetAt(played, from - kSecond).value_or(kSecond);
+                    for (const int64_t instant : {from + kSecond, from + kStood + kSecond, from + kStood + 10 * kSecond})
+                        EXPECT_LE(std::abs(OffsetAt(played, instant).value_or(kSecond) - inStep), kStopNoise)
+                            << instant / kSecond << " s";
+                }
+                EXPECT_LE(OverlapFrom(played, 0), kOverlapNoise);
+                EXPECT_TRUE(played.pauses.empty()) << played.pauses.size() << " pauses in the sound";
+            }
+}
+
 namespace
 {
 
@@ -2881,6 +3045,7 @@ struct Restart
     // What was sent from the restart on, for `lateFor`, is read `late` later than it came, as a busy server reads it.
     int64_t late = 0;
     int64_t lateFor = 0;
+    int64_t lateBefore = 0; // and so from that long before the restart on, as a server that got busy before it
     // The server reads the new source's first frames this much late, with every frame of both tracks that came meanwhile, as
     // a busy server reads a whole burst at once.
     int64_t readLate = 0;
@@ -3119,7 +3284,8 @@ RestartPlay PlayRestarts(const RestartPattern& pattern)
         int64_t sentAt = kArrivalStart + each.taken + kBaseDelay + (each.taken / kMs * 7919) % (pattern.jitter / kMs) * kMs;
         // Read late, in the order sent, and what came meanwhile as soon as the reading catches up.
         for (const Restart& restart : pattern.restarts)
-            if (each.taken >= restart.at && each.taken < restart.at + restart.lateFor + restart.late + pattern.jitter)
+            if (each.taken >= restart.at - restart.lateBefore &&
+                each.taken < restart.at + restart.lateFor + restart.late + pattern.jitter)
                 sentAt = std::max(lastArrival, sentAt + (each.taken < restart.at + restart.lateFor ? restart.late : 0));
         int64_t arrival = pattern.shuffled ? arrivals[at]
                           : each.overtaken ? lastArrival + kMs
@@ -3229,6 +3395,14 @@ TEST(MediaClock, KeepsTheSpacingAndTheSoundOfASenderThatStartsAgain)
          .jitter = kMs},
         {.name = "both tracks, their first frames read 30 ms late, true reports",
          .restarts = {{.at = 20 * kSecond, .readLate = 30 * kMs}}},
+        {.name = "both tracks on a calm link, read 25 ms late from 1.5 s before the restart to 1.5 s after it, true reports",
+         .restarts = {{.at = 20 * kSecond, .late = 25 * kMs, .lateFor = 1500 * kMs, .lateBefore = 1500 * kMs}},
+         .jitter = kMs},
+        {.name = "both tracks on a calm link, read 25 ms late from 3 s before the restart to 1.5 s after it, true reports",
+         .restarts = {{.at = 20 * kSecond, .late = 25 * kMs, .lateFor = 1500 * kMs, .lateBefore = 3 * kSecond}},
+         .jitter = kMs},
+        {.name = "the sound alone, read 30 ms late from 1.5 s before the restart to 2 s after it, true reports",
+         .restarts = {{.at = 20 * kSecond, .video = false, .late = 30 * kMs, .lateFor = 2 * kSecond, .lateBefore = 1500 * kMs}}},
         {.name = "in the first second, true reports", .restarts = {{.at = kSecond}}},
         {.name = "in the first second counting from behind, no reports",
          .restarts = {{.at = kSecond, .back = true}},
@@ -5407,34 +5581,59 @@ TEST(MediaClock, TakesTheRateOfAClockOffUnderAJitterThatHoldsBackItsFramesFromTh
     EXPECT_GE(inStep * 5, sessions * 4) << inStep << " of " << sessions << " sessions in step from 30 s";
 }
 
-// A track alone whose delays rise by 300 ms or a second and stay there, on a calm link or under 60 or 300 ms of one-sided
-// jitter: nothing but its arrivals shows it, and every window after the rise lies above the line of those before by the rise.
-// It is said once, as a step back, by the rise within what the jitter leaves of it. A line that a few windows of a heavy
-// jitter tilted puts only the later windows that high, which is no step (the floor table above).
+// A track alone, or both, whose delays rise by 300 ms, 400 ms or a second and stay there, on a calm link or under 60 or 300 ms
+// of one-sided jitter, four draws of it: nothing but the arrivals shows it, and every window after the rise lies above the line
+// of those before by the rise. It is said once, as a step back, by the rise within what the jitter leaves of it. Under heavy
+// jitter the windows just before the rise may lie high enough to begin the run of late ones, which then lies lower at its start
+// than a step's; they are of the line before, and the step is still taken. A rise that both tracks show is of their link: both
+// take it together, and the sound is by its pictures throughout, before the step, as it is taken and after it, but at the
+// picture and the block of sound taken at one instant that came either side of it. A line that a few windows of a heavy jitter
+// tilted puts only the later windows that high, which is no step (the floor table above).
 TEST(MediaClock, SaysOnceADelayThatRoseAndStaysAsAStepBackUnderJitter)
 {
-    for (const Track track : {Track::Video, Track::Audio})
-        for (const int64_t rise : {300 * kMs, kSecond})
+    for (const std::optional<Track> track : {std::optional{Track::Video}, std::optional{Track::Audio}, std::optional<Track>{}})
+        for (const int64_t rise : {300 * kMs, 400 * kMs, kSecond})
             for (const int64_t most : {int64_t{0}, 60 * kMs, 300 * kMs})
-            {
-                Pattern pattern{.name = std::string(track == Track::Video ? "pictures" : "sound") + " alone, a rise of " +
-                                        std::to_string(rise / kMs) + " ms under " + std::to_string(most / kMs) + " ms of jitter",
-                                .length = 90 * kSecond,
-                                .delay = [rise, most](Track each, int64_t sent) {
-                                    return DrawnJitter(each, sent) * most / (60 * kMs) + (sent >= 40 * kSecond ? rise : 0);
-                                }};
-                pattern.sends = [track](Track each, int64_t) { return each == track; };
-                SCOPED_TRACE(pattern.name);
-                const test::LogCapture log(LogLevel::Warning);
-                Play(pattern);
-                const std::string said = "stepped back by ";
-                ASSERT_EQ(log.Count(said), 1u) << log.Text();
-                EXPECT_EQ(log.Count("rtsp ("), 1u) << log.Text();
-                const std::string text = log.Text();
-                const long long size = std::stoll(text.substr(text.find(said) + said.size()));
-                EXPECT_NEAR(static_cast<double>(size), static_cast<double>(rise / kMs), 2.0 + static_cast<double>(most / kMs) / 4)
-                    << text;
-            }
+                for (const int64_t draw : {0, 3, 5, 7})
+                {
+                    Pattern pattern{.name = std::string(!track                  ? "both tracks"
+                                                        : track == Track::Video ? "pictures alone"
+                                                                                : "sound alone") +
+                                            ", a rise of " + std::to_string(rise / kMs) + " ms under " +
+                                            std::to_string(most / kMs) + " ms of jitter, draw " + std::to_string(draw),
+                                    .length = 120 * kSecond,
+                                    .delay = [rise, most, draw](Track each, int64_t sent) {
+                                        return DrawnJitter(each, sent + draw * 7'777'777'777) * most / (60 * kMs) +
+                                               (sent >= 40 * kSecond ? rise : 0);
+                                    }};
+                    pattern.sends = [track](Track each, int64_t) { return !track || each == *track; };
+                    SCOPED_TRACE(pattern.name);
+                    const test::LogCapture log(LogLevel::Warning);
+                    const Played played = Play(pattern);
+                    const std::string said = "stepped back by ";
+                    EXPECT_EQ(log.Count(said), 1u) << log.Text();
+                    EXPECT_EQ(log.Count("rtsp ("), 1u) << log.Text();
+                    if (log.Count(said) == 0)
+                        continue;
+                    const std::string text = log.Text();
+                    const long long size = std::stoll(text.substr(text.find(said) + said.size()));
+                    EXPECT_NEAR(static_cast<double>(size), static_cast<double>(rise / kMs),
+                                2.0 + static_cast<double>(most / kMs) / 4)
+                        << text;
+                    if (track)
+                        continue;
+                    for (int64_t at = 43 * kSecond; at < pattern.length - kSecond; at += kSecond / 2)
+                    {
+                        const std::optional<int64_t> offset = OffsetAt(played, at);
+                        const std::optional<int64_t> next = OffsetAt(played, at + kVideoPeriod);
+                        ASSERT_TRUE(offset && next) << at / kMs << " ms";
+                        if (std::min(std::abs(*offset), std::abs(*next)) > kInStep)
+                        {
+                            ADD_FAILURE() << "the sound " << *offset / kMs << " ms off its pictures at " << at / kMs << " ms";
+                            break;
+                        }
+                    }
+                }
 }
 
 // True clocks under 100 to 300 ms of jitter, one- or two-sided, on the one connection, with nothing to go by (no reports, no
@@ -5461,16 +5660,7 @@ TEST(MediaClock, KeepsTrueClocksInStepOnTheFloorOfTheirLinkUnderHeavyJitterWithN
                 const test::LogCapture log(LogLevel::Warning);
                 const Played played = Play(pattern);
                 EXPECT_EQ(log.Text(), "");
-                for (int64_t at = 30 * kSecond; at < pattern.length - kSecond; at += kSecond / 2)
-                {
-                    const std::optional<int64_t> offset = OffsetAt(played, at);
-                    ASSERT_TRUE(offset) << at / kSecond << " s";
-                    if (std::abs(*offset) > kInStep)
-                    {
-                        ADD_FAILURE() << "the sound " << *offset / kMs << " ms off its pictures at " << at / kMs << " ms";
-                        break;
-                    }
-                }
+                ExpectInStepEveryHalfSecond(played, 30 * kSecond, pattern.length - kSecond);
             }
 }
 
@@ -5634,6 +5824,45 @@ TEST(MediaClock, KeepsTheSoundByItsPicturesAfterAnOffFirstReportOnceThreeReports
                     }
 }
 
+// A picture clock 0.5 % fast or slow, with true reports every 5 s but either track's first one 10, 20 or 35 ms early or late, on
+// RTP-Info, in blocks of 20 or 250 ms, under up to 60 ms of jitter: the pictures' times drift by 5 ms a second from their
+// reports while their rate is not known, and the sound keeps its place by them. Where the pictures' first report was off, their
+// next two are the first that lie on a line, and their own arrivals, whose least delays leave the rate of the sdp out by then,
+// bear that line out: the two reports give the rate, some 12 s in, and not a third one 5 s later, nor the arrivals alone, some
+// 16 s in, which left the two tracks up to 100 ms apart until 20 s. From 16 s on the sound is within 20 ms of its pictures, and
+// the only warning is the rate of the picture clock, said once.
+TEST(MediaClock, KeepsTheSoundByPicturesWhoseClockIsOffOnceTwoOfTheirReportsThatTheirArrivalsBearOutGiveTheirRate)
+{
+    const std::vector<ReportedClock> clocks = ReportedClocks();
+    for (const Track track : {Track::Audio, Track::Video})
+        for (const int64_t off : {10 * kMs, -10 * kMs, 20 * kMs, -20 * kMs, 35 * kMs, -35 * kMs})
+            for (const int64_t samples : {int64_t{160}, int64_t{2000}})
+                for (const ReportedClock& clock : clocks)
+                {
+                    if (clock.pictures == 1)
+                        continue;
+                    LaidPattern pattern = JitteredBlocks(samples, 0, true, 60 * kMs);
+                    pattern.speed = clock.sound;
+                    pattern.videoSpeed = clock.pictures;
+                    pattern.reports = true;
+                    pattern.reportEvery = 5 * kSecond;
+                    pattern.reportOff = [off, track](Track each, int index) { return index == 0 && each == track ? off : 0; };
+                    pattern.length = 60 * kSecond;
+                    pattern.name = std::to_string(samples / 8) + " ms blocks, " + clock.name +
+                                   ", true origins, reports every 5 s, the " + (track == Track::Audio ? "sound's" : "pictures'") +
+                                   " first " + std::to_string(std::abs(off) / kMs) + (off > 0 ? " ms early" : " ms late") +
+                                   ", jitter of up to 60 ms";
+                    SCOPED_TRACE(pattern.name);
+                    const test::LogCapture log(LogLevel::Warning);
+                    const Laid laid = LayTheSound(pattern);
+                    ASSERT_FALSE(laid.sound.empty());
+                    const int64_t worst = WorstOffPictures(laid, 16 * kSecond);
+                    EXPECT_LE(std::abs(worst), kInStep) << worst / kMs << " ms";
+                    EXPECT_EQ(log.Count(clock.said), 1u) << log.Text();
+                    EXPECT_EQ(log.Count("rtsp (warning)"), 1u) << log.Text();
+                }
+}
+
 // A camera that sends no reports, through a link that holds what it is sent for 200 ms, 500 ms or a second, with or without 60
 // ms of jitter beside it, one clock 0.3 or 0.5 % off, with RTP-Info or none: the order of the frames on the one connection gives
 // the sound's rate against the pictures by the first stairs, counted from the origins or, with none, from each track's first
@@ -5744,36 +5973,83 @@ TEST(MediaClock, SaysTheSoundsRateThatTheOrderCarriesThroughAHeldLinkOnceItsWind
 // arrivals, each track moves at a frame of its own, the sound's within what a spread takes up and the pictures' beyond it, which
 // holds both. The hold takes the sound's spread over, so that the two keep their place by each other where they stood: the
 // sound keeps within 20 ms of its pictures from 8 s to the end, and a rate that is said is the pictures', once, near its figure.
+// Drawn afresh for each track too, with no RTP-Info, the sound that the order carries with the pictures may come as early as a
+// step first, a second before any picture does: the pictures' line moves back with it, and no track stands 0.26 s off the other
+// meanwhile.
 TEST(MediaClock, KeepsTheSoundByItsPicturesWhenBothMoveBackOntoTheirArrivalsThroughAHeldLinkUnderHeavyJitter)
 {
     constexpr int64_t held = 200 * kMs;
     const int64_t phase = ((2 * kMs - kArrivalStart - kBaseDelay) % held + held) % held;
     for (const Origins origins : {Origins::True, Origins::None})
         for (const double speed : {1.003, 0.997, 0.995})
+            for (const bool eachTrack : {false, true})
+            {
+                if (eachTrack && origins == Origins::True)
+                    continue;
+                const Pattern pattern{.name = "the pictures' clock at " + std::to_string(speed) +
+                                              (origins == Origins::True ? ", RTP-Info" : ", no RTP-Info") +
+                                              (eachTrack ? ", jitter drawn for each track" : ""),
+                                      .length = 121 * kSecond,
+                                      .delay =
+                                          [phase, eachTrack](Track track, int64_t sent) {
+                                              return Burst(sent, phase, held) +
+                                                     DrawnJitter(eachTrack ? track : Track::Video, sent) * 100 / 60;
+                                          },
+                                      .origins = origins,
+                                      .videoSpeed = speed};
+                SCOPED_TRACE(pattern.name);
+                const test::LogCapture log(LogLevel::Warning);
+                const Played played = Play(pattern);
+                for (int64_t at = 8 * kSecond; at < pattern.length; at += kSecond)
+                {
+                    const std::optional<int64_t> offset = OffsetAt(played, at);
+                    ASSERT_TRUE(offset) << at / kSecond << " s";
+                    EXPECT_LE(std::abs(*offset), kInStep) << at / kSecond << " s: " << *offset / kMs << " ms";
+                }
+                const std::string text = log.Text();
+                const std::vector<double> said = RatesSaid(text);
+                EXPECT_EQ(log.Count("rtsp (warning)"), said.size()) << text;
+                EXPECT_LE(said.size(), 1u) << text;
+                EXPECT_EQ(text.find("audio track runs at"), std::string::npos) << text;
+                for (const double hz : said)
+                    EXPECT_NEAR(hz, kVideoRate * speed, kVideoRate * speed * 2e-4) << text;
+            }
+}
+
+// The same link with no RTP-Info and a jitter of 60 or 100 ms drawn afresh for each track, the sound's clock 0.3 or 0.5 % off.
+// Before the link first holds them, each track's first frames come alone, and the first release that brings both may begin a
+// block of sound before its first picture: the order counts from the session's first frames, sent together, and carries the
+// sound from its first stair, within 20 ms of its pictures from 8 s to two minutes; a rate that is said is the sound's, once.
+TEST(MediaClock, KeepsTheSoundByItsPicturesWhenItsClockRunsOffThroughAHeldLinkUnderJitterOfEachTrack)
+{
+    constexpr int64_t held = 200 * kMs;
+    const int64_t phase = ((2 * kMs - kArrivalStart - kBaseDelay) % held + held) % held;
+    for (const int64_t jitter : {60 * kMs, 100 * kMs})
+        for (const double speed : {0.997, 0.995, 1.003, 1.005})
         {
-            const Pattern pattern{
-                .name = "the pictures' clock at " + std::to_string(speed) +
-                        (origins == Origins::True ? ", RTP-Info" : ", no RTP-Info"),
-                .length = 121 * kSecond,
-                .delay = [phase](Track,
-                                 int64_t sent) { return Burst(sent, phase, held) + DrawnJitter(Track::Video, sent) * 100 / 60; },
-                .origins = origins,
-                .videoSpeed = speed};
+            const Pattern pattern{.name = "jitter of " + std::to_string(jitter / kMs) +
+                                          " ms for each track, the sound's clock at " + std::to_string(speed) + ", no RTP-Info",
+                                  .length = 121 * kSecond,
+                                  .delay =
+                                      [phase, jitter](Track track, int64_t sent) {
+                                          return Burst(sent, phase, held) + DrawnJitter(track, sent) * jitter / (60 * kMs);
+                                      },
+                                  .audioSpeed = speed};
             SCOPED_TRACE(pattern.name);
             const test::LogCapture log(LogLevel::Warning);
             const Played played = Play(pattern);
-            for (int64_t at = 8 * kSecond; at < pattern.length; at += kSecond)
+            for (int64_t at = 8 * kSecond; at < pattern.length; at += kSecond / 4)
             {
                 const std::optional<int64_t> offset = OffsetAt(played, at);
-                ASSERT_TRUE(offset) << at / kSecond << " s";
-                EXPECT_LE(std::abs(*offset), kInStep) << at / kSecond << " s: " << *offset / kMs << " ms";
+                ASSERT_TRUE(offset) << at / kMs << " ms";
+                EXPECT_LE(std::abs(*offset), kInStep) << at / kMs << " ms: " << *offset / kMs << " ms";
             }
             const std::string text = log.Text();
             const std::vector<double> said = RatesSaid(text);
             EXPECT_EQ(log.Count("rtsp (warning)"), said.size()) << text;
             EXPECT_LE(said.size(), 1u) << text;
-            EXPECT_EQ(text.find("audio track runs at"), std::string::npos) << text;
+            EXPECT_EQ(text.find("video track runs at"), std::string::npos) << text;
             for (const double hz : said)
-                EXPECT_NEAR(hz, kVideoRate * speed, kVideoRate * speed * 2e-4) << text;
+                EXPECT_NEAR(hz, kAudioRate * speed, kAudioRate * speed * 2e-4) << text;
         }
 }

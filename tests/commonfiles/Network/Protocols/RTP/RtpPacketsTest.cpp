@@ -252,6 +252,70 @@ TEST(RtpSenderTimeline, PlacesReorderedFramesByTheirOwnTimesAndKeepsItsCourse)
     }
 }
 
+// A stream's times rise a unit at a time where its clock gave a frame no later place than the one before (RisingTime): such
+// frames still leave a tick of their clock apart, in order, and the frames after them keep the shared clock's places; B frames
+// still lie back by their own times, and a step back of the shared clock beyond a crowd is taken as it is.
+TEST(RtpSenderTimeline, GivesFramesThatTheirTimesCrowdRtpTimesThatRiseStrictly)
+{
+    constexpr int64_t kMs = 10'000;
+    constexpr uint64_t kOwn = 5'000'000 * kMs;
+    constexpr uint64_t kShared = 130'000'000'000 * kMs;
+    struct TTrack
+    {
+        int clockRate;
+        int64_t reorder;
+        uint64_t duration;
+    };
+    constexpr TTrack kPictures{90'000, 250 * kMs, 0};
+    constexpr TTrack kSound{8000, 0, 20 * kMs};
+    const struct
+    {
+        const char* what;
+        TTrack track;
+        // of each frame after the first: its own time and its shared time after the first's, in units of 100 ns, and its RTP
+        // time after the first's, in ticks
+        std::vector<std::array<int64_t, 3>> frames;
+    } streams[]{
+        {"pictures two of which are a unit apart",
+         kPictures,
+         {{40 * kMs, 40 * kMs, 3600}, {80 * kMs, 40 * kMs + 1, 3601}, {120 * kMs, 120 * kMs, 10'800}}},
+        {"pictures crowded four in a row",
+         kPictures,
+         {{40 * kMs, 40 * kMs + 1, 3600},
+          {80 * kMs, 40 * kMs + 2, 3601},
+          {120 * kMs, 40 * kMs + 3, 3602},
+          {160 * kMs, 40 * kMs + 4, 3603},
+          {200 * kMs, 200 * kMs, 18'000}}},
+        {"a B frame among crowded pictures",
+         kPictures,
+         {{80 * kMs, 80 * kMs, 7200},
+          {40 * kMs, 80 * kMs + 1, 3600},
+          {120 * kMs, 80 * kMs + 2, 7201},
+          {160 * kMs, 160 * kMs, 14'400}}},
+        {"a step back of the shared clock beyond a crowd",
+         kPictures,
+         {{40 * kMs, 40 * kMs, 3600}, {80 * kMs, 20 * kMs, 1800}, {120 * kMs, 60 * kMs, 5400}}},
+        {"blocks of sound two of which are a unit apart",
+         kSound,
+         {{20 * kMs, 20 * kMs, 160}, {40 * kMs, 20 * kMs + 1, 161}, {60 * kMs, 60 * kMs, 480}}},
+    };
+    for (const auto& [what, track, frames] : streams)
+    {
+        SCOPED_TRACE(what);
+        RtpSenderTimeline timeline(track.reorder, track.clockRate);
+        const uint32_t first =
+            TimeToRtpTimestamp(timeline.Follow(kOwn, kShared, kShared / 1000, track.duration), track.clockRate);
+        for (size_t at = 0; at < frames.size(); ++at)
+        {
+            const auto [own, shared, ticks] = frames[at];
+            const uint64_t sharedTime = kShared + static_cast<uint64_t>(shared);
+            const uint64_t media =
+                timeline.Follow(kOwn + static_cast<uint64_t>(own), sharedTime, sharedTime / 1000, track.duration);
+            EXPECT_EQ(static_cast<int32_t>(TimeToRtpTimestamp(media, track.clockRate) - first), ticks) << "frame " << at + 1;
+        }
+    }
+}
+
 // The blocks of a sound that the media clock laid on each other, each where the one before ended but for what its times round
 // to, are counted sample after sample: each block's RTP time is the last one's and its samples, whatever the shared times round
 // to, and one that the media clock left lying a little over the one before (less than a millisecond). A block after a hole, and

@@ -67,6 +67,9 @@ std::string Framed(const std::string& packet, char channel = 0)
 }
 
 constexpr uint32_t kPacketSamples = 160; // of G.711, 20 ms
+// Frames that all came at once, with nothing after them, wait for a next release for as long as a session's opening may last, as
+// a link that holds what it is sent would bring one: a backlog that comes alone is placed once that is over.
+constexpr auto kSingleReleaseWait = 10s;
 
 // A packet of G.711 on the sound's channel.
 std::string SoundPacket(uint32_t number, uint32_t timestamp, char sample)
@@ -807,7 +810,7 @@ TEST_P(RtspClientScript, HoldsTwentyMinutesOfSoundThatComeAtOnce)
         bytes += NumberedSoundPacket(index);
     // The clock stands still meanwhile.
     ASSERT_TRUE(SendInPieces(bytes));
-    clock.Advance(std::chrono::microseconds(2 * MediaClock::kOpening / 10));
+    clock.Advance(kSingleReleaseWait);
     client.Step();
 
     CQVBuffer block;
@@ -847,7 +850,7 @@ TEST_P(RtspClientScript, HoldsTwentyMinutesOfPicturesAndSoundThatComeAtOnce)
     // The clock stands still meanwhile.
     ASSERT_TRUE(SendInPieces(bytes));
     EXPECT_TRUE(frames.empty());
-    clock.Advance(std::chrono::microseconds(2 * MediaClock::kOpening / 10));
+    clock.Advance(kSingleReleaseWait);
     std::string given;
     const auto takeSound = [&] {
         CQVBuffer block;
@@ -923,7 +926,7 @@ TEST_P(RtspClientScript, ASessionThatOverrunsTheProcesssBudgetLosesItsOwnFramesA
         EXPECT_EQ(client.GetFramesWaiting(), kKept);
         EXPECT_EQ(other.GetFramesWaiting(), kBeside);
 
-        clock.Advance(std::chrono::microseconds(2 * MediaClock::kOpening / 10));
+        clock.Advance(kSingleReleaseWait);
         std::vector<std::string> otherFrames;
         const auto taken = [&] {
             CQVBuffer frame;
