@@ -3110,7 +3110,7 @@ auto MediaClock::Feed(TAnchor& anchor, TTrack& track, int64_t media, int64_t arr
         }
         return judgement;
     }
-    const int64_t delay = anchor.DelayOf(media, arrival);
+    int64_t delay = anchor.DelayOf(media, arrival);
     const bool settling = media - anchor.runStart < kSettle;
     if (delay < anchor.base && settling)
         anchor.base = delay;
@@ -3144,6 +3144,14 @@ auto MediaClock::Feed(TAnchor& anchor, TTrack& track, int64_t media, int64_t arr
             anchor.points.clear();
             anchor.lateWindows = 0;
             ForgetFloor(anchor);
+            // A pause moves nothing: where three reports on a line measured the track's rate, its own anchor goes on at that
+            // rate across it, from the last frame before it, even where runs too short to close a rate's windows never
+            // measured one, so that the frame after the pause lies where that rate puts it and not as far off as the slew lagged.
+            if (own && ReportsDeny(track, anchor.ratio - 1))
+            {
+                Rebase(anchor, anchor.lastMedia, track.clockRate / track.reportedRate);
+                delay = anchor.DelayOf(media, arrival);
+            }
         }
         anchor.windowStart = arrival;
         anchor.window = {media, anchor.DelayOf(media, arrival)};

@@ -275,7 +275,11 @@
 // rate carried it (JumpOf): it is no jump, and once the pictures' rate is known the sound stands on its reports again.
 //
 // A link that holds what it is sent for some seconds and lets it through at once is no pause of a track: only a gap in its media
-// time, or arrivals that stop for longer than a burst lasts, start the measure of its rate again. A track whose frames lie half
+// time, or arrivals that stop for longer than a burst lasts, start the measure of its rate again. Such a pause forgets nothing
+// that three of the track's reports on one line measured: where its own anchor runs off that rate by more than the slew, as
+// that of a track whose runs are too short to close a rate's windows does, it goes on across the pause at the reports' rate,
+// from its last frame before it, so that the frame after the pause is judged where that rate puts it, and the lag that the
+// slew left grows no further until it reads as a step. A track whose frames lie half
 // a window or more apart, as a sound sent in blocks of seconds, pauses only where a window more than its spacing passes without
 // them. A window that holds one of its blocks alone, or a few of them (as blocks of half a second to two seconds give each
 // window), gives their delay as the jitter fell and no least delay, and a few such windows lie near a line of any slope by
