@@ -401,6 +401,24 @@ def test_an_ftp_alert_is_uploaded_once_its_server_is_back(server, cameras, peers
     assert len(re.findall("put file (?:\"|&quot;)", server.log())) == len(uploaded)
 
 
+def test_an_ftp_server_that_takes_its_time_over_the_login_gets_the_alert_once(server, cameras, peers, tmp_path):
+    """The FTP server gives its greeting and its replies to the user and the password 11 s late each, as one that looks up
+    its client before it greets: every reply comes within the client's patience, the login as a whole takes longer."""
+    port = free_port()
+    (tmp_path / "ftp").mkdir()
+    peers.append(FtpReceiver(port, tmp_path / "ftp", "--slow-login", "11"))
+    client, switch = start_with_alerts(server, {"ftp-alert": port}, cameras.mjpeg())
+    server.wait_for_picture(server.guids()[0])
+    pulse(client, switch)
+    wait_until(lambda: re.search(r">ftp</td><td><code>disconnect<", server.log()) or logged(server, "'archive' tried again"),
+               "the end of the first attempt", limit=2 * PATIENCE)
+    server.stop()
+    uploaded = sorted(path.name for path in (tmp_path / "ftp").iterdir())
+    assert uploaded and uploaded[0] == "alarm_1.jpg"
+    assert not logged(server, "'archive' tried again") and not logged(server, "timed out")
+    assert [record for record in read_journal(server.data_dir / "system.log") if record[0] == "ALERT"] == []
+
+
 def test_peers_that_refuse_or_answer_late_hold_up_no_other_channel(server, cameras, peers, tmp_path):
     """The HTTP target answers after 6 s, the mail server keeps its reply to the end of each mail, the FTP server refuses every
     picture, and meanwhile the TCP receiver gets each edge."""

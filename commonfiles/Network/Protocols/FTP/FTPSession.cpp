@@ -17,6 +17,10 @@ namespace
 {
 
 constexpr long kPatienceSeconds = 30;
+// libcurl counts in its connection phase the login's replies and those that come before a data connection, each of them within
+// the patience for one reply, and a connection that makes no progress at all, its connect among them, gives up at the limit of
+// no progress (HasStalled). This only bounds a server that trickles its replies.
+constexpr long kConnectionPhaseSeconds = 10 * kPatienceSeconds;
 constexpr int kStopCheckMs = 50;
 constexpr long kUnknownCommand = 500;
 constexpr long kNotImplemented = 502;
@@ -199,6 +203,7 @@ bool CQVFTPClient::Session::Prepare(std::string_view path)
     m_incoming = nullptr;
     m_outgoing = {};
     m_bytesMoved = 0;
+    m_replyBytes = 0;
     m_stall.Start(CQVSocket::kUploadSendStallMs);
 
     curl_easy_reset(m_easy.get());
@@ -212,19 +217,20 @@ bool CQVFTPClient::Session::Prepare(std::string_view path)
     Set(CURLOPT_NOSIGNAL, 1L);
     Set(CURLOPT_FTP_USE_EPSV, 0L);
     Set(CURLOPT_FTP_FILEMETHOD, static_cast<long>(CURLFTPMETHOD_NOCWD));
-    Set(CURLOPT_CONNECTTIMEOUT, kPatienceSeconds);
+    Set(CURLOPT_CONNECTTIMEOUT, kConnectionPhaseSeconds);
     Set(CURLOPT_SERVER_RESPONSE_TIMEOUT, kPatienceSeconds);
     Set(CURLOPT_LOW_SPEED_TIME, kPatienceSeconds);
     Set(CURLOPT_LOW_SPEED_LIMIT, 1L);
 
     Set(CURLOPT_WRITEFUNCTION, OnData);
+    Set(CURLOPT_HEADERFUNCTION, OnReply);
     Set(CURLOPT_READFUNCTION, OnUploadData);
     Set(CURLOPT_XFERINFOFUNCTION, OnProgress);
     Set(CURLOPT_NOPROGRESS, 0L);
     Set(CURLOPT_OPENSOCKETFUNCTION, OnOpenSocket);
     Set(CURLOPT_CLOSESOCKETFUNCTION, OnCloseSocket);
-    for (CURLoption option :
-         {CURLOPT_WRITEDATA, CURLOPT_READDATA, CURLOPT_XFERINFODATA, CURLOPT_OPENSOCKETDATA, CURLOPT_CLOSESOCKETDATA})
+    for (CURLoption option : {CURLOPT_WRITEDATA, CURLOPT_HEADERDATA, CURLOPT_READDATA, CURLOPT_XFERINFODATA,
+                              CURLOPT_OPENSOCKETDATA, CURLOPT_CLOSESOCKETDATA})
         Set(option, this);
     return true;
 }
@@ -259,6 +265,13 @@ size_t CQVFTPClient::Session::OnData(char* data, size_t size, size_t count, Sess
     return bytes.size();
 }
 
+// libcurl hands over each line of the server's replies here.
+size_t CQVFTPClient::Session::OnReply(char*, size_t size, size_t count, Session* session)
+{
+    session->m_replyBytes += static_cast<curl_off_t>(size * count);
+    return size * count;
+}
+
 size_t CQVFTPClient::Session::OnUploadData(char* data, size_t size, size_t count, Session* session)
 {
     const size_t taken = std::min(size * count, session->m_outgoing.size());
@@ -271,13 +284,14 @@ size_t CQVFTPClient::Session::OnUploadData(char* data, size_t size, size_t count
 int CQVFTPClient::Session::OnProgress(Session* session, curl_off_t, curl_off_t received, curl_off_t, curl_off_t sent)
 {
     if (!session->IsStopping())
-        return session->HasStalled(received + sent) ? 1 : 0;
+        return session->HasStalled(received + sent + session->m_replyBytes) ? 1 : 0;
     session->StopWaitingForServer();
     return 1;
 }
 
-// An upload's limit of no progress, counted on the platform's ticks as a socket's send time-out is; libcurl's own low-speed
-// limit, in real time, stays behind it.
+// A call's limit of no progress, counted on the platform's ticks as a socket's send time-out is; libcurl's own low-speed
+// limit, in real time, stays behind it. Each reply of the server is progress, as each block of the transfer is: a server that
+// takes its time over every reply of a login, each within the patience for one reply, is not stalled.
 bool CQVFTPClient::Session::HasStalled(curl_off_t bytesMoved)
 {
     if (bytesMoved != m_bytesMoved)

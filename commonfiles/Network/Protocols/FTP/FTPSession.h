@@ -45,6 +45,7 @@ private:
     bool HasStalled(curl_off_t bytesMoved);
 
     static size_t OnData(char* data, size_t size, size_t count, Session* session);
+    static size_t OnReply(char* data, size_t size, size_t count, Session* session);
     static size_t OnUploadData(char* data, size_t size, size_t count, Session* session);
     static int OnProgress(Session* session, curl_off_t, curl_off_t, curl_off_t, curl_off_t);
     static curl_socket_t OnOpenSocket(Session* session, curlsocktype, curl_sockaddr*);
@@ -59,7 +60,8 @@ private:
     bool m_hasMachineListing = true;
     CQVBuffer* m_incoming = nullptr;
     ByteSpan m_outgoing;
-    curl_off_t m_bytesMoved = 0;
+    curl_off_t m_bytesMoved = 0; // of the transfer and of the server's replies, as the limit of no progress counts them
+    curl_off_t m_replyBytes = 0; // of this call
     CQVTimeout m_stall;
     long m_lastReply = 0;
 

@@ -147,6 +147,25 @@ TEST_F(FTPClient, AnUploadToAServerThatStopsReadingGivesUpAfterItsLimit)
     server->Signal(SIGCONT);
 }
 
+// libcurl's own bound of the connection phase holds the replies of a slow login; a connection that never completes makes no
+// progress, and ends at that limit.
+TEST_F(FTPClient, AConnectionThatTheServerNeverTakesGivesUpAtTheLimitOfNoProgress)
+{
+    using namespace std::chrono_literals;
+    const test::TcpListener full(0);
+    const test::TcpPeer waiting = test::TcpPeer::ConnectTo(full.Port());
+    platform::TestClock clock(platform::TestClock::Mode::Frozen);
+    const test::LogCapture log;
+    auto connected = std::async(std::launch::async, [&] { return client.Connect("127.0.0.1", full.Port(), "a", "b"); });
+    EXPECT_TRUE(test::WaitUntil([&] {
+        clock.Advance(1s);
+        return connected.wait_for(0s) == std::future_status::ready;
+    }));
+    EXPECT_FALSE(connected.get());
+    EXPECT_TRUE(client.IsTemporaryFailure());
+    EXPECT_TRUE(log.Contains("timed out after 30000 ms"));
+}
+
 TEST_F(FTPClient, DisconnectEndsALoginToASilentServer)
 {
     const test::TcpListener listener;
