@@ -12,6 +12,9 @@ namespace
 {
 
 constexpr int64_t kMillion = 1'000'000;
+// A wall clock runs off the boot time by less than this share of the time, as a clock that a broken time service steers does:
+// more is a step.
+constexpr int64_t kRunOffShare = 100;
 constexpr int kReadAttempts = 64; // past them a writer that lost the processor holds the course, and the wall clock is read
 
 } // namespace
@@ -68,28 +71,43 @@ int64_t WallCourse::Follow(int64_t tick, uint64_t wall, int64_t suspended, bool 
     if (!state)
     {
         if (close && version == 0)
-            (void)Write(version, {tick, seen, seen, suspended});
+            (void)Write(version, {.fromTick = tick, .offset = seen, .target = seen, .suspended = suspended});
         return seen;
     }
     int64_t used = OffsetAt(*state, tick);
-    const bool stepped = std::abs(seen - state->target) > kReadingNoise;
+    const int64_t step = seen - state->target;
+    const bool stepped = std::abs(step) > kReadingNoise;
+    const bool steppedFar = std::abs(step) >= kSaidStep;
     const int64_t slept = suspended - state->suspended;
+    // A wall clock that is read as it is goes on so until it steps.
+    const bool readAsIs = state->readAsIs && !steppedFar;
     if (close && (stepped || slept >= kSaidStep))
     {
-        const bool slewed = std::abs(seen - used) <= kLargestSlewed;
-        TState next{state->fromTick, state->offset, state->target, suspended};
+        const int64_t behind = std::abs(seen - used);
+        // A move faster than any clock runs off is a step, however small. Since the last step the course came no nearer the
+        // wall clock than `nearest`: where the wall clock now lies that much further from it, by moves that no step made while
+        // the course moved towards it by the slew, it runs off beyond the slew.
+        const bool jumped = steppedFar || std::abs(step) > (tick - state->fromTick) / kRunOffShare + kReadingNoise;
+        const int64_t nearest = jumped ? behind : std::min(state->nearest, behind);
+        const bool runsOff = !readAsIs && !jumped && behind >= state->nearest + kSaidStep;
+        const bool slewed = behind <= kLargestSlewed && !readAsIs && !runsOff;
+        TState next = *state;
+        next.suspended = suspended;
         if (stepped)
-            next = slewed ? TState{tick, used, seen, suspended} : TState{tick, seen, seen, suspended};
+            next = slewed ? TState{tick, used, seen, suspended, nearest, false}
+                          : TState{tick, seen, seen, suspended, 0, readAsIs || runsOff};
         if (Write(version, next))
         {
             if (slept >= kSaidStep)
                 SaySuspend(slept);
-            if (const int64_t step = seen - state->target; stepped && std::abs(step) >= kSaidStep)
+            if (steppedFar)
                 SayStep(step, slewed);
+            if (runsOff)
+                SayRunsOff(seen - used);
             used = OffsetAt(next, tick);
         }
     }
-    return std::abs(seen - used) <= kReadingNoise ? seen : used;
+    return std::abs(seen - used) <= kReadingNoise || (readAsIs && close) ? seen : used;
 }
 
 int64_t WallCourse::OffsetAt(const TState& state, int64_t tick)
@@ -108,7 +126,8 @@ std::optional<WallCourse::TState> WallCourse::Read(uint64_t& version) const
         if (version % 2 != 0)
             continue;
         const TState state{m_fromTick.load(std::memory_order_relaxed), m_offset.load(std::memory_order_relaxed),
-                           m_target.load(std::memory_order_relaxed), m_suspended.load(std::memory_order_relaxed)};
+                           m_target.load(std::memory_order_relaxed),   m_suspended.load(std::memory_order_relaxed),
+                           m_nearest.load(std::memory_order_relaxed),  m_readAsIs.load(std::memory_order_relaxed)};
         std::atomic_thread_fence(std::memory_order_acquire);
         if (m_version.load(std::memory_order_relaxed) == version)
             return state;
@@ -126,6 +145,8 @@ bool WallCourse::Write(uint64_t version, const TState& state)
     m_offset.store(state.offset, std::memory_order_relaxed);
     m_target.store(state.target, std::memory_order_relaxed);
     m_suspended.store(state.suspended, std::memory_order_relaxed);
+    m_nearest.store(state.nearest, std::memory_order_relaxed);
+    m_readAsIs.store(state.readAsIs, std::memory_order_relaxed);
     m_version.store(version + 2, std::memory_order_release);
     return true;
 }
@@ -149,4 +170,13 @@ void WallCourse::SaySuspend(int64_t slept)
 {
     QV_WARNING("system", "the machine was suspended for %.3f s : the times of what is recorded go on by the wall clock at once",
                static_cast<double>(slept) / kUnitsPerSecond);
+}
+
+void WallCourse::SayRunsOff(int64_t behind)
+{
+    QV_WARNING("system",
+               "the server's wall clock runs off its boot time by more than the %d ppm that the times of what is recorded "
+               "follow, and has run %.3f s %s of them : they take it at once, and follow it as it reads",
+               static_cast<int>(kMaxSlewPpm), static_cast<double>(std::abs(behind)) / kUnitsPerSecond,
+               behind > 0 ? "ahead" : "back");
 }

@@ -8,6 +8,10 @@
 // 2 s in about 67 minutes), so that a recording's times neither jump nor go back, no file ends there, and every track of every
 // source, whose frames are all dated here, stays in step with the others. A larger step, as of a clock set by hand, is the
 // clock that was set: the course takes it at once, as the stores then do too. Each step of kSaidStep or more is said once.
+// A wall clock that runs off the boot time by more than kMaxSlewPpm, as one that a broken time service steers, is one that no
+// slew follows: the course, slewing towards it, falls further behind. Once it lies kSaidStep further from the wall clock than
+// it came to since the last step, that is said once, the wall clock is taken at once, and from then on as it reads, until the
+// clock steps again, so that the times neither lag the wall clock without end nor catch it up by one large unsaid step.
 // A suspend of the machine is no step, and moves nothing; one of kSaidStep or more is said once.
 //
 // The instants given are on the boot time, as the arrivals of the frames that the media clocks place are, so that a suspend is
@@ -62,6 +66,8 @@ private:
         int64_t offset = 0;    // of the course at fromTick
         int64_t target = 0;    // what the wall clock less the boot time read last
         int64_t suspended = 0; // when the course last moved or said a suspend
+        int64_t nearest = 0;   // the least that the course lay from the wall clock since the wall clock last stepped
+        bool readAsIs = false; // the wall clock ran off beyond the slew, and is taken as it reads
     };
 
     static int64_t OffsetAt(const TState& state, int64_t tick);
@@ -69,10 +75,13 @@ private:
     bool Write(uint64_t version, const TState& state);
     static void SayStep(int64_t step, bool slewed);
     static void SaySuspend(int64_t slept);
+    static void SayRunsOff(int64_t behind);
 
     std::atomic<uint64_t> m_version{0}; // odd while a writer replaces the values; 0 before the first reading
     std::atomic<int64_t> m_fromTick{0};
     std::atomic<int64_t> m_offset{0};
     std::atomic<int64_t> m_target{0};
     std::atomic<int64_t> m_suspended{0};
+    std::atomic<int64_t> m_nearest{0};
+    std::atomic<bool> m_readAsIs{false};
 };

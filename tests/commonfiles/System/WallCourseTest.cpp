@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 namespace
@@ -103,6 +104,77 @@ INSTANTIATE_TEST_SUITE_P(Clocks, WallSteps,
                                          Wall{"ahead50ms", 50 * kMillisecond, 0, true}, Wall{"fast300ppm", 0, 300, true},
                                          Wall{"slow300ppm", 0, -300, true}, Wall{"back9s", -9 * kSecond, 0, true},
                                          Wall{"ahead30s", 30 * kSecond, 0, false}, Wall{"backAnHour", -3600 * kSecond, 0, false}),
+                         [](const testing::TestParamInfo<Wall>& info) { return std::string(info.param.name); });
+
+class WallRunsOff : public testing::TestWithParam<Wall>
+{
+};
+
+// A wall clock that runs off the ticks by more than the slew: the course falls behind it at the difference, and once it lies a
+// said step further from it than it came since the last step, the wall clock is taken at once, said once, and from then on read
+// as it is, until it steps again: a step of a few seconds is followed by the slew as any other, and taken at once the same way
+// once the wall clock has run a said step further off. Until each take the dates rise at the ticks' rate within the slew, and
+// none lies further from the wall clock than the step and a said step.
+TEST_P(WallRunsOff, IsTakenAtOnceOnceTheSlewFallsASaidStepBehindAndThenReadAsItIs)
+{
+    const Wall& wall = GetParam();
+    const test::LogCapture log(LogLevel::Warning);
+    WallCourse course;
+    // The course falls behind at `beyond`: a said step and a few readings' noise take this long from where it began to.
+    const int64_t beyond = std::abs(wall.ratePpm) - WallCourse::kMaxSlewPpm;
+    const auto takenBy = [beyond](int64_t from) {
+        return from + (WallCourse::kSaidStep + 4 * WallCourse::kReadingNoise) * 1'000'000 / beyond;
+    };
+    const std::vector<Reading> readings = ReadEveryFrame(course, wall, takenBy(kStepAt) / kSecond + 60);
+    std::vector<int64_t> takes;
+    bool readAsIs = false;
+    for (size_t index = 1; index < readings.size(); ++index)
+    {
+        const Reading& before = readings[index - 1];
+        const Reading& now = readings[index];
+        const int64_t spacing = now.date - before.date;
+        const bool steps = wall.step != 0 && now.tick == kStepAt;
+        EXPECT_LE(std::abs(now.date - now.wall),
+                  (now.tick >= kStepAt ? std::abs(wall.step) : 0) + WallCourse::kSaidStep + 2 * WallCourse::kReadingNoise)
+            << wall.name << " at " << now.tick;
+        if (steps)
+        {
+            readAsIs = false;
+        }
+        else if (readAsIs)
+        {
+            EXPECT_NEAR(spacing, now.wall - before.wall, 2 * WallCourse::kReadingNoise) << wall.name << " at " << now.tick;
+        }
+        else if (std::abs(now.date - now.wall) <= 2 * WallCourse::kReadingNoise &&
+                 std::abs(before.date - before.wall) > WallCourse::kSaidStep * 9 / 10)
+        {
+            takes.push_back(now.tick);
+            readAsIs = true;
+        }
+        else
+        {
+            EXPECT_NEAR(spacing, kFrame, kFrame * WallCourse::kMaxSlewPpm / 1'000'000 + WallCourse::kReadingNoise)
+                << wall.name << " at " << now.tick;
+        }
+    }
+    const size_t expected = wall.step != 0 ? 2 : 1;
+    ASSERT_EQ(takes.size(), expected) << wall.name;
+    EXPECT_LE(takes.front(), takenBy(kSecond)) << wall.name;
+    if (wall.step != 0)
+    {
+        EXPECT_GT(takes.back(), kStepAt) << wall.name;
+        EXPECT_LE(takes.back(), takenBy(kStepAt)) << wall.name;
+    }
+    const std::string text = log.Text();
+    EXPECT_EQ(log.Count("runs off its boot time"), expected) << text;
+    EXPECT_EQ(log.Count("the server's wall clock stepped"), wall.step != 0 ? 1u : 0u) << text;
+}
+
+INSTANTIATE_TEST_SUITE_P(Clocks, WallRunsOff,
+                         testing::Values(Wall{"fast1000ppm", 0, 1000, false}, Wall{"slow1000ppm", 0, -1000, false},
+                                         Wall{"fast600ppm", 0, 600, false}, Wall{"slow3000ppm", 0, -3000, false},
+                                         Wall{"ahead2sFast1000ppm", 2 * kSecond, 1000, true},
+                                         Wall{"back2sSlow1000ppm", -2 * kSecond, -1000, true}),
                          [](const testing::TestParamInfo<Wall>& info) { return std::string(info.param.name); });
 
 // A course read at ticks where the wall clock lies `off` from where it began: what the course dates by, less where it began.

@@ -1236,7 +1236,11 @@ void MediaClock::RateByOrigins()
     }
 }
 
-// Whether the sound's report before its last lies on the line from the origins' instant to the last, as exactly as reports do.
+// Whether the sound's report before its last lies on the line from the origins' instant to the last, as exactly as reports do,
+// or by as much as the slew of the rate over the time between the two reports moves the line there: in the share of the line
+// that lies before the report before. A last report that its sender paired off tilts the line about the instant, and moves it
+// at the report before by only that share of its error (a report 20 ms off, 10 s after one 2.5 s after the instant, by 4 ms):
+// the slew over the whole time between them would take that line for the sound's rate.
 bool MediaClock::OnOriginLine(const TTrack& sound, int64_t instant, double rate)
 {
     const std::optional<TReport>& before = sound.stretchStart;
@@ -1245,7 +1249,10 @@ bool MediaClock::OnOriginLine(const TTrack& sound, int64_t instant, double rate)
     const int32_t ticks = static_cast<int32_t>(before->rtpTimestamp - *sound.origin);
     const int64_t span = sound.report->wallTime - before->wallTime;
     const int64_t off = before->wallTime - instant - std::llround(static_cast<double>(ticks) * kSecond / rate);
-    return ticks > 0 && std::abs(off) <= kReportNoise + span * kMaxSlewPpm / static_cast<int64_t>(kMillion);
+    const int64_t sinceInstant = std::max<int64_t>(0, before->wallTime - instant);
+    const int64_t last = std::max<int64_t>(1, sound.report->wallTime - instant);
+    const auto slewed = static_cast<int64_t>(static_cast<__int128>(span) * kMaxSlewPpm * sinceInstant / last / 1'000'000);
+    return ticks > 0 && std::abs(off) <= kReportNoise + slewed;
 }
 
 // Where the origins put the sound's first report on the wall clock of the pictures' reports, which date their instant: a first

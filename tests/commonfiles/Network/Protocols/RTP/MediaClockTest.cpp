@@ -5824,6 +5824,72 @@ TEST(MediaClock, KeepsTheSoundByItsPicturesAfterAnOffFirstReportOnceThreeReports
                     }
 }
 
+namespace
+{
+
+// A later report of the sound off on RTP-Info, its second or third, 10, 20 or 35 ms early or late, the reports every 5 or 10 s,
+// in blocks of 20 or 250 ms, over a calm link or under up to 20 ms of jitter, with the clocks that `laid` keeps: the sound is
+// within 20 ms of its pictures from its first frame on, and the only warning is the rate of a clock that is off.
+void ExpectALaterReportOffHeldForOnePoint(const std::function<bool(const ReportedClock&, int64_t off)>& laid)
+{
+    const std::vector<ReportedClock> clocks = ReportedClocks();
+    for (const int64_t most : {int64_t{0}, 20 * kMs})
+        for (const int index : {1, 2})
+            for (const int64_t off : {10 * kMs, -10 * kMs, 20 * kMs, -20 * kMs, 35 * kMs, -35 * kMs})
+                for (const int64_t every : {5 * kSecond, 10 * kSecond})
+                    for (const int64_t samples : {int64_t{160}, int64_t{2000}})
+                        for (const ReportedClock& clock : clocks)
+                        {
+                            if (!laid(clock, off))
+                                continue;
+                            LaidPattern pattern = JitteredBlocks(samples, 0, true, most);
+                            pattern.speed = clock.sound;
+                            pattern.videoSpeed = clock.pictures;
+                            pattern.reports = true;
+                            pattern.reportEvery = every;
+                            pattern.reportOff = [off, index](Track track, int count) {
+                                return count == index && track == Track::Audio ? off : 0;
+                            };
+                            pattern.length = 60 * kSecond;
+                            pattern.name = std::to_string(samples / 8) + " ms blocks, " + clock.name +
+                                           ", true origins, reports every " + std::to_string(every / kSecond) +
+                                           " s, the sound's " + (index == 1 ? "second " : "third ") +
+                                           std::to_string(std::abs(off) / kMs) + (off > 0 ? " ms early" : " ms late") +
+                                           ", jitter of up to " + std::to_string(most / kMs) + " ms";
+                            SCOPED_TRACE(pattern.name);
+                            const test::LogCapture log(LogLevel::Warning);
+                            const Laid placed = LayTheSound(pattern);
+                            ASSERT_FALSE(placed.sound.empty());
+                            const int64_t worst = WorstOffPictures(placed, 0);
+                            EXPECT_LE(std::abs(worst), kInStep) << worst / kMs << " ms";
+                            const size_t rate = clock.said ? log.Count(clock.said) : 0;
+                            EXPECT_EQ(rate, clock.said ? 1u : 0u) << log.Text();
+                            EXPECT_EQ(log.Count("rtsp (warning)"), rate) << log.Text();
+                        }
+}
+
+} // namespace
+
+// The line from the origins' instant to a later report that is off is no rate of the sound where the report before lies off it
+// by more than reports do and than the slew of the rate over the time between the two moves the line there, in the share of
+// the line that lies before the report before (a report 20 ms off, 10 s after one 2.5 s after the instant, moves that line by
+// 4 ms there, and the slew over those 10 s is 5 ms): the report is then held as the one point that it is. With true clocks, a
+// picture clock 0.5 % fast or slow, or a sound clock 0.3 % fast whose report is early: see above.
+TEST(MediaClock, HoldsALaterReportOffOnRtpInfoForOnePointWhereTheReportBeforeLeavesItsLine)
+{
+    ExpectALaterReportOffHeldForOnePoint([](const ReportedClock& clock, int64_t off) { return clock.sound == 1 || off > 0; });
+}
+
+// Not met yet: the same of a sound clock 0.3 % fast whose later report is late: in 12 of these 48 rows it is off by 20 to
+// 42 ms for some seconds. The line from the instant to the late report lies within the slew of the rate of the sdp, which the
+// sound's own anchor still runs at, and the sound takes it at once (OriginRateHeld); the report's move that was held (its
+// settle) is then of another rate than the one in use, is dropped (GetWallTime), and the sound stands on that report until its
+// arrivals bound its rate again.
+TEST(MediaClock, DISABLED_HoldsALaterReportOffOnRtpInfoForOnePointBesideASoundClockThatRunsFast)
+{
+    ExpectALaterReportOffHeldForOnePoint([](const ReportedClock& clock, int64_t off) { return clock.sound != 1 && off < 0; });
+}
+
 // A picture clock 0.5 % fast or slow, with true reports every 5 s but either track's first one 10, 20 or 35 ms early or late, on
 // RTP-Info, in blocks of 20 or 250 ms, under up to 60 ms of jitter: the pictures' times drift by 5 ms a second from their
 // reports while their rate is not known, and the sound keeps its place by them. Where the pictures' first report was off, their
