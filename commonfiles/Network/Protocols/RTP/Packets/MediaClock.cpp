@@ -1578,7 +1578,7 @@ void MediaClock::TakeOrderRate()
         if (slope)
             rate = sound.clockRate * (1 + *slope) * picturesRate;
     }
-    if (rate > 0 && !sound.originMedia && !IsInStep())
+    if (rate > 0 && (!sound.originMedia || GetBasis() == Basis::Own) && !IsInStep())
         CarryByOrder(rate);
     if (rate == sound.orderRate)
         return;
@@ -1609,7 +1609,8 @@ std::optional<int64_t> MediaClock::OrderZero(const TTrack& track) const
     return paired ? m_pairedMedia[&track == &Get(Track::Audio)] : std::nullopt;
 }
 
-// Without origins nothing shares the tracks' times, and the sound's own anchor keeps the rate that the order gave it: it runs at
+// Without origins, or once they were left for a rate that a track's own arrivals found, nothing shares the tracks' times, and the
+// sound's own anchor keeps the rate that the order gave it: it runs at
 // that rate from where the band's middle line puts the sound's last frame against the pictures, as their own anchor places
 // them, up to what a re-anchoring moves. Its windows then take no rate of their own: where it is the pictures' clock that runs
 // off, the sound runs with them until their own windows find their rate, and the order then gives the sound its rate again.

@@ -5973,15 +5973,17 @@ TEST(MediaClock, SaysTheSoundsRateThatTheOrderCarriesThroughAHeldLinkOnceItsWind
 // arrivals, each track moves at a frame of its own, the sound's within what a spread takes up and the pictures' beyond it, which
 // holds both. The hold takes the sound's spread over, so that the two keep their place by each other where they stood: the
 // sound keeps within 20 ms of its pictures from 8 s to the end, and a rate that is said is the pictures', once, near its figure.
-// Drawn afresh for each track too, with no RTP-Info, the sound that the order carries with the pictures may come as early as a
-// step first, a second before any picture does: the pictures' line moves back with it, and no track stands 0.26 s off the other
-// meanwhile.
+// A rate that the pictures' windows take under that jitter may lie some tenths of a percent off their clock's (0.65 % fast for
+// one 0.5 % fast): with RTP-Info the origins are left for it, and the order then carries the sound at the pictures' rate in use,
+// as it does with none, so that the two drift alike and not apart. Drawn afresh for each track too, with no RTP-Info, the sound
+// that the order carries with the pictures may come as early as a step first, a second before any picture does: the pictures'
+// line moves back with it, and no track stands 0.26 s off the other meanwhile.
 TEST(MediaClock, KeepsTheSoundByItsPicturesWhenBothMoveBackOntoTheirArrivalsThroughAHeldLinkUnderHeavyJitter)
 {
     constexpr int64_t held = 200 * kMs;
     const int64_t phase = ((2 * kMs - kArrivalStart - kBaseDelay) % held + held) % held;
     for (const Origins origins : {Origins::True, Origins::None})
-        for (const double speed : {1.003, 0.997, 0.995})
+        for (const double speed : {1.003, 0.997, 1.005, 0.995})
             for (const bool eachTrack : {false, true})
             {
                 if (eachTrack && origins == Origins::True)
