@@ -2014,6 +2014,15 @@ void MediaClock::MovePicturesWithSound(const TTrack& sound, int64_t back)
         pictures.base -= back;
 }
 
+// A sound that the order carries stands against its pictures where their own anchor places them: what the pictures' windows
+// move that anchor by, as they take their rate or make it exact, moves the sound as much, so that the two move together.
+void MediaClock::MoveSoundWithPictures(const TTrack& pictures, bool own, int64_t move)
+{
+    TTrack& sound = Get(Track::Audio);
+    if (own && &pictures == &Get(Track::Video) && sound.carriedByOrder && sound.own.set && GetBasis() == Basis::Own)
+        sound.own.base += move;
+}
+
 // A step of a track's clock, ahead or back, is no step of time: the frame that shows it follows the last one by the track's
 // spacing, or, where the track paused before it, by the time that passed since the last one came. Its later frames and reports
 // are moved by as much, so that its anchors, its origin and its reports go on as though its clock had not stepped: nothing is
@@ -3413,7 +3422,9 @@ bool MediaClock::CloseWindow(TAnchor& anchor, TTrack& track, bool own)
             // A first rate takes the track onto the line of the teeth, as a re-anchoring does: until then the slew followed less
             // than the clock ran off, by the drift of the rate that was not known, tens of milliseconds after half a minute.
             const int64_t most = found ? kBurstMove : kReanchorMost;
-            anchor.base += std::clamp(fitted - least, -most, most);
+            const int64_t move = std::clamp(fitted - least, -most, most);
+            anchor.base += move;
+            MoveSoundWithPictures(track, own, move);
             anchor.rateMeasured = true;
             if (span >= kRateSaidSpan)
                 SayRate(anchor, track, own);
@@ -3478,7 +3489,11 @@ bool MediaClock::CloseWindow(TAnchor& anchor, TTrack& track, bool own)
         const int64_t least = anchor.base;
         Rebase(anchor, at, anchor.ratio + line.slope);
         if (reanchors)
-            anchor.base += std::clamp(fitted - least, -kReanchorMost, kReanchorMost);
+        {
+            const int64_t move = std::clamp(fitted - least, -kReanchorMost, kReanchorMost);
+            anchor.base += move;
+            MoveSoundWithPictures(track, own, move);
+        }
         // A rate taken up early may turn out to be within the slew after all, which is no other rate.
         if (span >= kRateSaidSpan)
             SayRate(anchor, track, own);

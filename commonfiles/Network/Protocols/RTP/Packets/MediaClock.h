@@ -987,6 +987,7 @@ private:
     void FollowStep(TTrack& clock, int64_t mediaTime, uint32_t rtpTimestamp, int64_t arrival);
     bool TakeRateOfEarlyFrame(TTrack& clock, int64_t media, int64_t arrival);
     void MovePicturesWithSound(const TTrack& sound, int64_t back);
+    void MoveSoundWithPictures(const TTrack& pictures, bool own, int64_t move);
     void FollowNewSource(TTrack& clock, int64_t mediaTime, uint32_t rtpTimestamp, int64_t arrival);
     static bool PlacesRestart(const TRestart& restart, std::optional<int64_t> error);
     bool MovesBackAlone(const TTrack& clock, std::optional<int64_t> error) const;
