@@ -1585,7 +1585,7 @@ void MediaClock::TakeOrderRate()
         if (slope)
             rate = sound.clockRate * (1 + *slope) * picturesRate;
     }
-    if (rate > 0 && !sound.originMedia && !IsInStep())
+    if (rate > 0 && (!sound.originMedia || GetBasis() == Basis::Own) && !IsInStep())
         CarryByOrder(rate);
     if (rate == sound.orderRate)
         return;
@@ -1616,7 +1616,8 @@ std::optional<int64_t> MediaClock::OrderZero(const TTrack& track) const
     return paired ? m_pairedMedia[&track == &Get(Track::Audio)] : std::nullopt;
 }
 
-// Without origins nothing shares the tracks' times, and the sound's own anchor keeps the rate that the order gave it: it runs at
+// Without origins, or once they were left for a rate that a track's own arrivals found, nothing shares the tracks' times, and the
+// sound's own anchor keeps the rate that the order gave it: it runs at
 // that rate from where the band's middle line puts the sound's last frame against the pictures, as their own anchor places
 // them, up to what a re-anchoring moves. Its windows then take no rate of their own: where it is the pictures' clock that runs
 // off, the sound runs with them until their own windows find their rate, and the order then gives the sound its rate again.
@@ -2018,6 +2019,15 @@ void MediaClock::MovePicturesWithSound(const TTrack& sound, int64_t back)
     if (sound.held && pictures.set && back > kJumpLimit / 2 &&
         2 * (pictures.base - std::min(pictures.window.delay, pictures.earlier)) >= back)
         pictures.base -= back;
+}
+
+// A sound that the order carries stands against its pictures where their own anchor places them: what the pictures' windows
+// move that anchor by, as they take their rate or make it exact, moves the sound as much, so that the two move together.
+void MediaClock::MoveSoundWithPictures(const TTrack& pictures, bool own, int64_t move)
+{
+    TTrack& sound = Get(Track::Audio);
+    if (own && &pictures == &Get(Track::Video) && sound.carriedByOrder && sound.own.set && GetBasis() == Basis::Own)
+        sound.own.base += move;
 }
 
 // A step of a track's clock, ahead or back, is no step of time: the frame that shows it follows the last one by the track's
@@ -3419,7 +3429,9 @@ bool MediaClock::CloseWindow(TAnchor& anchor, TTrack& track, bool own)
             // A first rate takes the track onto the line of the teeth, as a re-anchoring does: until then the slew followed less
             // than the clock ran off, by the drift of the rate that was not known, tens of milliseconds after half a minute.
             const int64_t most = found ? kBurstMove : kReanchorMost;
-            anchor.base += std::clamp(fitted - least, -most, most);
+            const int64_t move = std::clamp(fitted - least, -most, most);
+            anchor.base += move;
+            MoveSoundWithPictures(track, own, move);
             anchor.rateMeasured = true;
             if (span >= kRateSaidSpan)
                 SayRate(anchor, track, own);
@@ -3484,7 +3496,11 @@ bool MediaClock::CloseWindow(TAnchor& anchor, TTrack& track, bool own)
         const int64_t least = anchor.base;
         Rebase(anchor, at, anchor.ratio + line.slope);
         if (reanchors)
-            anchor.base += std::clamp(fitted - least, -kReanchorMost, kReanchorMost);
+        {
+            const int64_t move = std::clamp(fitted - least, -kReanchorMost, kReanchorMost);
+            anchor.base += move;
+            MoveSoundWithPictures(track, own, move);
+        }
         // A rate taken up early may turn out to be within the slew after all, which is no other rate.
         if (span >= kRateSaidSpan)
             SayRate(anchor, track, own);

@@ -243,21 +243,23 @@
 // and sent at the server's rate do, whose blocks keep their place against the pictures: its own arrivals find that rate), gives
 // it only once its lines lie within 15 ms of its middle where it ends, and then until the other band takes over. Pictures whose
 // clock runs off the same way keep the sound with them so, while the reports of one track only have measured its rate, and
-// after the origins were left for a rate that a track's own arrivals found, as they still count both tracks from one instant;
-// nothing is said for it, as the reports say each rate. With no reports, the origins carry the sound at that rate from their
-// instant for as long as they hold the tracks, unless its delays against its origin carry it already (ToShared), so that it keeps
-// with its pictures from the stair that gives it, and does not drift by what its clock runs off until the run's windows find a
-// rate; those delays take no line while the order carries the sound (TakeDrift), as they would carry a clock off beyond the slew
-// at the clamp of the slew. Nothing is said for it either, since the order tells only how the two clocks run against each other,
-// and not which of them runs off the server's. The own anchors keep the order meanwhile, so that once the origins are left for
-// the rate that the windows of one track find, each track stands where the order held it against the other, and the track whose
-// rate the teeth of its windows gave stands on their line (LowerLine): a first rate so moves its anchor as far as a
-// re-anchoring does, since the slew followed less than its clock ran off until then. Where the source gives no origins, each
-// track's first frame of the first release that brought both counts its media time for the order, as the sender let them go about
-// together, until a report pairs the tracks better (OrderZero), or the session's first frames of the two tracks where they came
-// one right after the other (NoteRelease): before a link first holds them, frames under a jitter of each track's own come alone,
-// and the first release that brings both may begin with a block of sound sent before its first picture, which would put that
-// instant a block off, and the band through it would bear out a slope far from the sound's. The band through that instant is
+// after the origins were left for a rate that a track's own arrivals found, as they still count both tracks from one instant:
+// each track then stands on its own anchor, and the sound's runs at the order's rate as it does where the source gives no
+// origins (CarryByOrder, below), so that a rate that the pictures' windows took some tenths of a percent off under jitter moves
+// both tracks alike; nothing is said for it, as the reports say each rate. With no reports, the origins carry the sound at that
+// rate from their instant for as long as they hold the tracks, unless its delays against its origin carry it already (ToShared),
+// so that it keeps with its pictures from the stair that gives it, and does not drift by what its clock runs off until the run's
+// windows find a rate; those delays take no line while the order carries the sound (TakeDrift), as they would carry a clock off
+// beyond the slew at the clamp of the slew. Nothing is said for it either, since the order tells only how the two clocks run
+// against each other, and not which of them runs off the server's. The own anchors keep the order meanwhile, so that once the
+// origins are left for the rate that the windows of one track find, each track stands where the order held it against the other,
+// and the track whose rate the teeth of its windows gave stands on their line (LowerLine): a first rate so moves its anchor as
+// far as a re-anchoring does, since the slew followed less than its clock ran off until then. Where the source gives no origins,
+// each track's first frame of the first release that brought both counts its media time for the order, as the sender let them go
+// about together, until a report pairs the tracks better (OrderZero), or the session's first frames of the two tracks where they
+// came one right after the other (NoteRelease): before a link first holds them, frames under a jitter of each track's own come
+// alone, and the first release that brings both may begin with a block of sound sent before its first picture, which would put
+// that instant a block off, and the band through it would bear out a slope far from the sound's. The band through that instant is
 // held to it only where the
 // first pairs bear it out, as with origins. The sound's own anchor then runs at the order's rate, from where the band's middle
 // line puts its last frame against the pictures as their own anchor places them, up to what a re-anchoring moves, once the
@@ -985,6 +987,7 @@ private:
     void FollowStep(TTrack& clock, int64_t mediaTime, uint32_t rtpTimestamp, int64_t arrival);
     bool TakeRateOfEarlyFrame(TTrack& clock, int64_t media, int64_t arrival);
     void MovePicturesWithSound(const TTrack& sound, int64_t back);
+    void MoveSoundWithPictures(const TTrack& pictures, bool own, int64_t move);
     void FollowNewSource(TTrack& clock, int64_t mediaTime, uint32_t rtpTimestamp, int64_t arrival);
     static bool PlacesRestart(const TRestart& restart, std::optional<int64_t> error);
     bool MovesBackAlone(const TTrack& clock, std::optional<int64_t> error) const;

@@ -5929,18 +5929,20 @@ TEST(MediaClock, KeepsTheSoundByPicturesWhoseClockIsOffOnceTwoOfTheirReportsThat
                 }
 }
 
-// A camera that sends no reports, through a link that holds what it is sent for 200 ms, 500 ms or a second, with or without 60
-// ms of jitter beside it, one clock 0.3 or 0.5 % off, with RTP-Info or none: the order of the frames on the one connection gives
-// the sound's rate against the pictures by the first stairs, counted from the origins or, with none, from each track's first
-// frame of the first release that brought both, and from 8 s the sound keeps within 20 ms of its pictures. With RTP-Info the
-// origins carry it at that rate, and it keeps there once the run's windows of the clock that is off find its rate and the
-// origins are left for it, some 15 to 35 s in: the own anchors were kept in the order of the frames meanwhile, and the track
-// whose rate was found stands on the line of its least-delayed windows, not where a drift of tens of seconds at the slew left
-// it. With none the sound's own anchor runs at the order's rate, where the order puts it against the pictures, and again at the
-// order's rate once the pictures' own windows find theirs, where their clock is the one that runs off. Under jitter the rows run
-// two minutes, as long as the windows take to say a rate: a window now and then whose frames the jitter let through apart is
-// still one of the link's releases, and the rate found is kept, in step to the end. A rate that is said is the clock's that is
-// off, once, within 0.02 % of its figure. True clocks keep within 20 ms throughout, and nothing is said of them.
+// A camera that sends no reports, through a link that holds what it is sent for 200 ms, 258 ms (no whole number of spacings of
+// either track), 500 ms or a second, with or without 60 ms of jitter beside it, one clock 0.3 or 0.5 % off, with RTP-Info or
+// none: the order of the frames on the one connection gives the sound's rate against the pictures by the first stairs, counted
+// from the origins or, with none, from each track's first frame of the first release that brought both, and from 8 s the sound
+// keeps within 20 ms of its pictures. With RTP-Info the origins carry it at that rate, and it keeps there once the run's windows
+// of the clock that is off find its rate and the origins are left for it, some 15 to 35 s in: the own anchors were kept in the
+// order of the frames meanwhile, and the track whose rate was found stands on the line of its least-delayed windows, not where a
+// drift of tens of seconds at the slew left it. With none the sound's own anchor runs at the order's rate, where the order puts
+// it against the pictures, and again at the order's rate once the pictures' own windows find theirs, where their clock is the one
+// that runs off. Under jitter the rows run two minutes, as long as the windows take to say a rate: a window now and then whose
+// frames the jitter let through apart is still one of the link's releases, and the rate found is kept, in step to the end. The
+// sound that the order carries stands against the pictures where their own anchor places them, and what their windows move that
+// anchor by as they make the rate exact moves it too. A rate that is said is the clock's that is off, once, within 0.02 % of its
+// figure. True clocks keep within 20 ms throughout, and nothing is said of them.
 TEST(MediaClock, CarriesTheSoundAtTheRateOfTheOrderThroughAHeldLinkWithoutReports)
 {
     constexpr int64_t kFound = 8 * kSecond;
@@ -5953,7 +5955,7 @@ TEST(MediaClock, CarriesTheSoundAtTheRateOfTheOrderThroughAHeldLinkWithoutReport
                                     {1.005, Track::Audio}, {0.995, Track::Audio}, {1.003, Track::Video},
                                     {0.997, Track::Video}, {1.005, Track::Video}, {0.995, Track::Video}};
     for (const Origins origins : {Origins::True, Origins::None})
-        for (const int64_t held : {200 * kMs, 500 * kMs, kSecond})
+        for (const int64_t held : {200 * kMs, 258 * kMs, 500 * kMs, kSecond})
             for (const Clock& clock : clocks)
                 for (const bool jitter : {false, true})
                 {
@@ -6039,15 +6041,17 @@ TEST(MediaClock, SaysTheSoundsRateThatTheOrderCarriesThroughAHeldLinkOnceItsWind
 // arrivals, each track moves at a frame of its own, the sound's within what a spread takes up and the pictures' beyond it, which
 // holds both. The hold takes the sound's spread over, so that the two keep their place by each other where they stood: the
 // sound keeps within 20 ms of its pictures from 8 s to the end, and a rate that is said is the pictures', once, near its figure.
-// Drawn afresh for each track too, with no RTP-Info, the sound that the order carries with the pictures may come as early as a
-// step first, a second before any picture does: the pictures' line moves back with it, and no track stands 0.26 s off the other
-// meanwhile.
+// A rate that the pictures' windows take under that jitter may lie some tenths of a percent off their clock's (0.65 % fast for
+// one 0.5 % fast): with RTP-Info the origins are left for it, and the order then carries the sound at the pictures' rate in use,
+// as it does with none, so that the two drift alike and not apart. Drawn afresh for each track too, with no RTP-Info, the sound
+// that the order carries with the pictures may come as early as a step first, a second before any picture does: the pictures'
+// line moves back with it, and no track stands 0.26 s off the other meanwhile.
 TEST(MediaClock, KeepsTheSoundByItsPicturesWhenBothMoveBackOntoTheirArrivalsThroughAHeldLinkUnderHeavyJitter)
 {
     constexpr int64_t held = 200 * kMs;
     const int64_t phase = ((2 * kMs - kArrivalStart - kBaseDelay) % held + held) % held;
     for (const Origins origins : {Origins::True, Origins::None})
-        for (const double speed : {1.003, 0.997, 0.995})
+        for (const double speed : {1.003, 0.997, 1.005, 0.995})
             for (const bool eachTrack : {false, true})
             {
                 if (eachTrack && origins == Origins::True)
