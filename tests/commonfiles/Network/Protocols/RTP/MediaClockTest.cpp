@@ -3024,6 +3024,40 @@ TEST(MediaClock, KeepsTheTimesOfACameraThatCatchesUpAfterItsProcessStood)
                 EXPECT_LE(OverlapFrom(played, 0), kOverlapNoise);
                 EXPECT_TRUE(played.pauses.empty()) << played.pauses.size() << " pauses in the sound";
             }
+    // A queue that lets go after the other's is no step back, but a clock that stepped back in the stop by more than the stop
+    // lasted still is one, said as such.
+    for (const int64_t step : {-5 * kSecond, -10 * kSecond})
+    {
+        const Order& order = orders[3];
+        const std::string name =
+            std::string(order.name) + ", the pictures' clock stepping " + std::to_string(step / kMs) + " ms in the first stop";
+        SCOPED_TRACE(name);
+        const auto delay = [&](Track track, int64_t sent) {
+            return leaves(track == Track::Video ? order.pictures : order.sound, sent) - sent;
+        };
+        const Pattern pattern{.name = name,
+                              .length = (kStops + 1) * kStopEvery + 20 * kSecond,
+                              .delay = delay,
+                              .timestampJumpAt = kStopEvery + kStopEvery / 2 + kSecond,
+                              .timestampJump = step,
+                              .jumpTrack = Track::Video,
+                              .byArrival = true};
+        const test::LogCapture log(LogLevel::Info);
+        const Played played = Play(pattern);
+        EXPECT_EQ(log.Count("rtsp ("), 1u) << log.Text();
+        EXPECT_EQ(log.Count("the clock of its video track stepped back by " + std::to_string(-step / kMs) + " ms"), 1u)
+            << log.Text();
+        for (int64_t stop = 1; stop <= kStops; ++stop)
+        {
+            const int64_t from = stop * kStopEvery + kStopEvery / 2;
+            EXPECT_LE(moved(played.video, from), kStopNoise) << from / kSecond << " s";
+            EXPECT_LE(moved(played.audio, from), kStopNoise) << from / kSecond << " s";
+            EXPECT_LE(std::abs(OffsetAt(played, from + kStood + kSecond).value_or(kSecond) -
+                               OffsetAt(played, from - kSecond).value_or(kSecond)),
+                      kStopNoise)
+                << from / kSecond << " s";
+        }
+    }
 }
 
 namespace
