@@ -2150,6 +2150,7 @@ void MediaClock::FollowNewSource(TTrack& clock, int64_t mediaTime, uint32_t rtpT
                              .arrival = arrival,
                              .lag = lag};
     clock.stepArrival = arrival;
+    clock.sourceSince = arrival;
     if (paused && !m_opened)
         m_firstArrival = arrival;
     clock.shift.media -= step;
@@ -2190,7 +2191,7 @@ bool MediaClock::PlacesRestart(const TRestart& restart, std::optional<int64_t> e
 void MediaClock::SettleStep(TTrack& clock, int64_t& media, uint32_t& rtpTimestamp, int64_t arrival)
 {
     if (!clock.stepArrival)
-        return;
+        return SettleNewSource(clock, media, rtpTimestamp, arrival);
     TAnchor& anchor = clock.own;
     const int64_t early = std::min(anchor.base - anchor.DelayOf(media, arrival), kJumpLimit);
     const auto toTicks = [&](int64_t time) {
@@ -2208,7 +2209,25 @@ void MediaClock::SettleStep(TTrack& clock, int64_t& media, uint32_t& rtpTimestam
         // Every frame of the new source's first second came later than the track's line by kRestartNoise or more beyond the lag
         // that the source left's frames showed: the sender paused as it restarted, by as much as the least delayed of them came
         // late beyond it.
-        if (!clock.restart || clock.restart->least - clock.restart->lag < kRestartNoise || clock.restart->frames < kRestartShown)
+        if (!clock.restart || clock.restart->frames < kRestartShown)
+            return;
+        // The other track's frames of that second, where it goes on from a source that it had before this one restarted, came
+        // as late as the link or the server's reading held them: that lag held this track's frames too, and is no pause of its
+        // sender. A new source of the other track lies where a guess put it, and its lateness tells nothing of the link.
+        const TTrack& other = &clock == &Get(Track::Video) ? Get(Track::Audio) : Get(Track::Video);
+        const bool otherGoesOn = !other.sourceSince || *other.sourceSince < clock.restart->arrival - kRestartLagSpan;
+        const int64_t otherLag = otherGoesOn ? LagOf(other) : 0;
+        if (const int64_t heldBeyond = otherLag - clock.restart->lag; heldBeyond >= kRestartNoise && clock.restart->placed > 0)
+        {
+            clock.restart->lag = otherLag;
+            const int64_t byLag = toTicks(heldBeyond);
+            const int64_t left = clock.restart->placed - byLag * kSecond / clock.clockRate;
+            ticks = left < kRestartNoise ? clock.restart->placedTicks : byLag;
+            clock.restart->placedTicks -= ticks;
+            clock.restart->placed = clock.restart->placedTicks * kSecond / clock.clockRate;
+            return MoveStepBack(clock, ticks, media, rtpTimestamp);
+        }
+        if (clock.restart->least - clock.restart->lag < kRestartNoise)
             return;
         ticks = -toTicks(clock.restart->least - clock.restart->lag);
         clock.restart->placedTicks -= ticks;
@@ -2227,6 +2246,36 @@ void MediaClock::SettleStep(TTrack& clock, int64_t& media, uint32_t& rtpTimestam
             return;
         clock.restart->least = 0;
     }
+    MoveStepBack(clock, ticks, media, rtpTimestamp);
+}
+
+// A lag of the link or of the server's reading that began with the restart itself holds the new source's first frames as late
+// as a pause of the sender would: the first second's least delayed frame then places the source after a pause that was never
+// made. Once the lag ends, its frames come that much earlier than the new source's line, which no pause makes, and the anchor
+// would follow them by the slew alone, or take their fall for a clock that runs fast: over the new source's first kSettle,
+// until its first report places it, a frame that comes earlier than that line moves the source back to where the frame puts
+// it, as a run's start is placed by its least delayed frame, no further than one spacing after the track's last frame, and all
+// the way there where less than kRestartNoise would be left, as in its first second.
+void MediaClock::SettleNewSource(TTrack& clock, int64_t& media, uint32_t& rtpTimestamp, int64_t arrival)
+{
+    if (!clock.restart || !clock.stepByArrival || clock.restart->placedTicks <= 0 || arrival - clock.restart->arrival >= kSettle)
+        return;
+    TAnchor& anchor = clock.own;
+    const int64_t early = std::min(anchor.base - anchor.DelayOf(media, arrival), kJumpLimit);
+    if (early <= 0)
+        return;
+    const int64_t ticks = std::llround(static_cast<double>(early) / anchor.ratio * clock.clockRate / kSecond);
+    const int64_t left = clock.restart->placed - ticks * kSecond / clock.clockRate;
+    const int64_t back = left < kRestartNoise ? clock.restart->placedTicks : ticks;
+    clock.restart->placedTicks -= back;
+    clock.restart->placed = clock.restart->placedTicks * kSecond / clock.clockRate;
+    MoveStepBack(clock, back, media, rtpTimestamp);
+}
+
+// Moves the track's frames since its step back by `ticks`, with everything that its anchor measured of them.
+void MediaClock::MoveStepBack(TTrack& clock, int64_t ticks, int64_t& media, uint32_t& rtpTimestamp)
+{
+    TAnchor& anchor = clock.own;
     const int64_t back = ticks * kSecond / clock.clockRate;
     const TShift was = clock.shift;
     const auto isWas = [&was](const TShift& shift) { return shift.media == was.media && shift.ticks == was.ticks; };
@@ -2294,7 +2343,14 @@ bool MediaClock::ShowsStep(const TTrack& clock, int64_t media, int64_t arrival) 
     if (!paused)
         return -later - std::max<int64_t>(0, anchor.lastArrival - arrival) > kJumpLimit;
     const std::optional<int64_t> moved = NetworkMoved(clock, arrival);
-    return moved && std::abs(later - *moved) > kJumpLimit;
+    if (!moved)
+        return false;
+    // A sender that was held up, as the other track's frames show it that came more than a step late meanwhile, lets each
+    // track's queue go at a pace of its own: this one's may come after the other's has caught up, later by up to as long as
+    // the sender stood. That is a backlog, whose RTP times go on, and no step back of the clock.
+    if (*moved > kJumpLimit && later > *moved && later - *moved <= *moved)
+        return false;
+    return std::abs(later - *moved) > kJumpLimit;
 }
 
 // How much later than its RTP times say, against its least delay, the other track came since this track's last frame than it

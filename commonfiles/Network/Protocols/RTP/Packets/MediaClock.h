@@ -53,7 +53,8 @@
 // once. What the other track says after a pause is how much later than before the latest of its frames since came, and not only
 // its last (NoteLateness): a camera whose process was held up sends what it owes of each track at once, each track's queue at a
 // pace of its own, and where the other's has caught up before this track's first frame comes, that frame is as late as the
-// other's first were, which is a backlog, no step.
+// other's first were, which is a backlog, no step; so is one that comes later than those, by no more than they came late, where
+// they came late by more than a step: this track's queue let go after the other's.
 // A frame that comes that much before its anchor allows while its RTP time follows the last one's at the
 // track's spacing shows no step but a clock that ran faster than the slew followed, since no frame comes less delayed than
 // none: the line through it under the least delays of the first half of its run (its floor groups) is the clock's rate, within
@@ -87,7 +88,12 @@
 // puts it (FollowNewSource, SettleStep): after the session's opening those frames are placed as they come, so the first few of
 // them lie late until then. Either way, where every frame of that second came later than the track's line by kRestartNoise or
 // more beyond the lag, the sender paused within the jitter, by as much as the least delayed of them came late beyond the lag,
-// and the new source moves on by that. A lag that begins with the restart is, to the arrivals, such a pause. The
+// and the new source moves on by that. A lag that begins with the restart is, to the arrivals, such a pause, until it ends or
+// the other track shows it: where the other goes on from a source that it had before this restart, what all of its frames of
+// that second came late by is a lag too, and moves the new source back by what it adds to the lag of before (where that is
+// kRestartNoise or more); and over the new source's first kSettle, until its first report, a frame that comes earlier than
+// the new source's line, as those do once the lag ends, moves it back to where it puts it, no further than one spacing after
+// the track's last frame (SettleNewSource). The
 // new source's first report, at once or seconds later, places it exactly, wherever between that spacing and its first frame's
 // arrival (and a second beyond, for a least delay that the slew left late) it puts it: its frames go there at once, or spread as
 // a report a little off the course is; pictures that it puts earlier than they lie, as a busy server that read them late leaves
@@ -944,13 +950,14 @@ private:
         // next kOpening take it from the least delayed of them, and its first report of the stepped clock from the report.
         std::optional<int64_t> stepArrival;
         bool stepByArrival = false;
-        bool startsAgain = false;        // its next frame is a new source's first
-        std::optional<TRestart> restart; // until that source's first report
-        int64_t bunchFrom = 0;           // the media time of the first of the frames that came together with its last one
-        int bunchFrames = 0;             // of those frames, its last one included
-        int64_t bunchesSince = 0;        // the media time of the first of its bunches of kHeldFrames or more since one of fewer
-        bool held = false;               // its frames came through a link that holds what it is sent and lets it through at once
-        bool carriedByOrder = false;     // its own anchor runs at the rate that the order of the frames gave it
+        bool startsAgain = false;           // its next frame is a new source's first
+        std::optional<TRestart> restart;    // until that source's first report
+        std::optional<int64_t> sourceSince; // the arrival of the first frame of a new source of the track
+        int64_t bunchFrom = 0;              // the media time of the first of the frames that came together with its last one
+        int bunchFrames = 0;                // of those frames, its last one included
+        int64_t bunchesSince = 0;    // the media time of the first of its bunches of kHeldFrames or more since one of fewer
+        bool held = false;           // its frames came through a link that holds what it is sent and lets it through at once
+        bool carriedByOrder = false; // its own anchor runs at the rate that the order of the frames gave it
         // The first report of a new source none of whose frames was placed yet, which waits for the first of them to be placed.
         std::optional<TWaitingReport> restartReport;
         // The least-delayed frame of each half second of its media time, of the last seconds, the oldest first: what its
@@ -995,6 +1002,8 @@ private:
     bool AwaitsSecondRelease(int64_t now) const;
     bool ShowsStep(const TTrack& clock, int64_t media, int64_t arrival) const;
     void SettleStep(TTrack& clock, int64_t& media, uint32_t& rtpTimestamp, int64_t arrival);
+    void SettleNewSource(TTrack& clock, int64_t& media, uint32_t& rtpTimestamp, int64_t arrival);
+    static void MoveStepBack(TTrack& clock, int64_t ticks, int64_t& media, uint32_t& rtpTimestamp);
     std::optional<int64_t> NetworkMoved(const TTrack& clock, int64_t arrival) const;
     static void NoteLateness(TTrack& clock, const TTrack& other);
     static std::optional<TLateness> LatenessOf(const TTrack& track);

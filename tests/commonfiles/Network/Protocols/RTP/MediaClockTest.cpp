@@ -2936,9 +2936,9 @@ TEST(MediaClock, KeepsTheCamerasTimesThroughALongBacklogOfALastingSession)
 }
 
 // A camera whose process was held up for some seconds, now and then, owes what it took meanwhile and sends it at once when it
-// runs again, each track's queue as fast as it can and the one's a little before the other's: its frames come seconds late and
-// then catch up within a second. That is no step of its clock, whose RTP times went on, and no rate: each track keeps its times
-// across every stop, in step with the other, and nothing is said.
+// runs again, each track's queue as fast as it can and the one's before the other's, by up to a second: its frames come seconds
+// late and then catch up within a second. That is no step of its clock, whose RTP times went on, and no rate: each track keeps
+// its times across every stop, in step with the other, and nothing is said.
 TEST(MediaClock, KeepsTheTimesOfACameraThatCatchesUpAfterItsProcessStood)
 {
     constexpr int64_t kStopEvery = 40 * kSecond;
@@ -2962,6 +2962,9 @@ TEST(MediaClock, KeepsTheTimesOfACameraThatCatchesUpAfterItsProcessStood)
         {"both tracks' queues together", {0, 50}, {0, 50}},
         {"the sound's queue first, the pictures' after it", {100 * kMs, 50}, {0, 200}},
         {"the pictures' queue first, the sound's after it", {0, 200}, {100 * kMs, 50}},
+        {"the sound's queue first, the pictures' 400 ms after it", {400 * kMs, 50}, {0, 200}},
+        {"the pictures' queue first, the sound's 400 ms after it", {0, 200}, {400 * kMs, 50}},
+        {"the pictures' queue first, the sound's 1 s after it", {0, 200}, {kSecond, 50}},
     };
     struct Link
     {
@@ -3021,6 +3024,40 @@ TEST(MediaClock, KeepsTheTimesOfACameraThatCatchesUpAfterItsProcessStood)
                 EXPECT_LE(OverlapFrom(played, 0), kOverlapNoise);
                 EXPECT_TRUE(played.pauses.empty()) << played.pauses.size() << " pauses in the sound";
             }
+    // A queue that lets go after the other's is no step back, but a clock that stepped back in the stop by more than the stop
+    // lasted still is one, said as such.
+    for (const int64_t step : {-5 * kSecond, -10 * kSecond})
+    {
+        const Order& order = orders[3];
+        const std::string name =
+            std::string(order.name) + ", the pictures' clock stepping " + std::to_string(step / kMs) + " ms in the first stop";
+        SCOPED_TRACE(name);
+        const auto delay = [&](Track track, int64_t sent) {
+            return leaves(track == Track::Video ? order.pictures : order.sound, sent) - sent;
+        };
+        const Pattern pattern{.name = name,
+                              .length = (kStops + 1) * kStopEvery + 20 * kSecond,
+                              .delay = delay,
+                              .timestampJumpAt = kStopEvery + kStopEvery / 2 + kSecond,
+                              .timestampJump = step,
+                              .jumpTrack = Track::Video,
+                              .byArrival = true};
+        const test::LogCapture log(LogLevel::Info);
+        const Played played = Play(pattern);
+        EXPECT_EQ(log.Count("rtsp ("), 1u) << log.Text();
+        EXPECT_EQ(log.Count("the clock of its video track stepped back by " + std::to_string(-step / kMs) + " ms"), 1u)
+            << log.Text();
+        for (int64_t stop = 1; stop <= kStops; ++stop)
+        {
+            const int64_t from = stop * kStopEvery + kStopEvery / 2;
+            EXPECT_LE(moved(played.video, from), kStopNoise) << from / kSecond << " s";
+            EXPECT_LE(moved(played.audio, from), kStopNoise) << from / kSecond << " s";
+            EXPECT_LE(std::abs(OffsetAt(played, from + kStood + kSecond).value_or(kSecond) -
+                               OffsetAt(played, from - kSecond).value_or(kSecond)),
+                      kStopNoise)
+                << from / kSecond << " s";
+        }
+    }
 }
 
 namespace
@@ -3506,6 +3543,105 @@ TEST(MediaClock, KeepsTheSpacingAndTheSoundOfASenderThatStartsAgain)
                 << (late == &played.soundLate ? "sound " : "pictures ") << least / kMs << " to " << most / kMs << " ms";
         }
         EXPECT_LE(std::abs(played.soundLate.back() - played.picturesLate.back()), 2 * kMs);
+        EXPECT_EQ(log.Text(), "");
+    }
+}
+
+// A link or a busy server that holds every frame late from the very instant at which the sender restarts makes the new source's
+// first frames look paused: nothing on the arrivals tells that lag from a pause until it ends, or until the other track, which
+// goes on from its source of before, shows its frames held as late. Then the new source goes back onto the spacing from the
+// track's last frame: the lag is given back, nothing takes it for a pause, a rate or a step, and no time goes back.
+TEST(MediaClock, GivesBackALagThatBeganAsItsSenderStartedAgain)
+{
+    constexpr int64_t kAfter = 3 * kMs;
+    const auto lag = [](int64_t late, int64_t lateFor, bool video = true, bool audio = true) {
+        return Restart{.at = 20 * kSecond, .video = video, .audio = audio, .late = late, .lateFor = lateFor};
+    };
+    const std::vector<RestartPattern> patterns{
+        {.name = "both tracks on a calm link, 25 ms for 1.5 s, true reports",
+         .restarts = {lag(25 * kMs, 1500 * kMs)},
+         .jitter = kMs},
+        {.name = "both tracks on a calm link, 40 ms for 3 s, no reports",
+         .restarts = {lag(40 * kMs, 3 * kSecond)},
+         .reports = false,
+         .jitter = kMs},
+        {.name = "both tracks, 30 ms for 2 s, true reports", .restarts = {lag(30 * kMs, 2 * kSecond)}},
+        {.name = "both tracks, 30 ms for 2 s, no reports", .restarts = {lag(30 * kMs, 2 * kSecond)}, .reports = false},
+        {.name = "both tracks, 60 ms for 3.5 s, no reports", .restarts = {lag(60 * kMs, 3500 * kMs)}, .reports = false},
+        {.name = "the pictures alone on a calm link, 40 ms for 3 s, no reports",
+         .restarts = {lag(40 * kMs, 3 * kSecond, true, false)},
+         .reports = false,
+         .jitter = kMs},
+        {.name = "the pictures alone, 30 ms for 3 s, true reports", .restarts = {lag(30 * kMs, 3 * kSecond, true, false)}},
+        {.name = "the sound alone on a calm link, 40 ms for 3 s, no reports",
+         .restarts = {lag(40 * kMs, 3 * kSecond, false)},
+         .reports = false,
+         .jitter = kMs},
+        {.name = "the sound alone, 30 ms for 3 s, true reports", .restarts = {lag(30 * kMs, 3 * kSecond, false)}},
+    };
+    for (const RestartPattern& pattern : patterns)
+    {
+        SCOPED_TRACE(pattern.name);
+        const test::LogCapture log(LogLevel::Warning);
+        const Restart& restart = pattern.restarts.front();
+        const RestartPlay played = PlayRestarts(pattern);
+        EXPECT_EQ(played.restarts, static_cast<size_t>(restart.video) + static_cast<size_t>(restart.audio));
+        EXPECT_EQ(played.pictures.size(), 60u * 25);
+        EXPECT_EQ(std::ranges::adjacent_find(played.pictures, std::greater_equal{}), played.pictures.end());
+        EXPECT_EQ(std::ranges::adjacent_find(
+                      played.blocks, [](const auto& one, const auto& next) { return next.first < one.second - kOverlapNoise; }),
+                  played.blocks.end());
+        // Sound that moves back is not held: what lies over the sound given already is left out, as much as the lag that the
+        // new source's first blocks lay late by, once.
+        EXPECT_LE(played.soundLeftOut, restart.audio ? restart.late + kMs : 0) << played.soundLeftOut / kMs;
+        // Each track lies where it lay before the restart against what it took, once the lag has ended and its move back has
+        // been taken up, and no further off than the lag and its jitter before that; where one track restarts alone, the other
+        // shows the lag within the new source's first second.
+        const int64_t settled = restart.at + restart.lateFor + 3 * kSecond;
+        for (const auto& [name, late, taken] : {std::tuple("pictures", &played.picturesLate, &played.picturesTaken),
+                                                std::tuple("sound", &played.soundLate, &played.soundTaken)})
+        {
+            std::vector<int64_t> before;
+            for (size_t each = 0; each < late->size(); ++each)
+                if ((*taken)[each] >= 5 * kSecond && (*taken)[each] < restart.at)
+                    before.push_back((*late)[each]);
+            ASSERT_FALSE(before.empty());
+            std::ranges::sort(before);
+            const int64_t was = before[before.size() / 2];
+            int64_t worst = 0;
+            int64_t worstSettled = 0;
+            for (size_t each = 0; each < late->size(); ++each)
+            {
+                const int64_t off = (*late)[each] - was;
+                worst = std::max(worst, std::abs(off));
+                if ((*taken)[each] >= settled)
+                    worstSettled = std::max(worstSettled, std::abs(off));
+            }
+            EXPECT_LE(worst, restart.late + pattern.jitter / 2 + kAfter) << name << " " << worst / kMs << " ms off";
+            EXPECT_LE(worstSettled, kAfter) << name << " " << worstSettled / kMs << " ms off at the end";
+        }
+        // The tracks lie in step throughout, but while the pictures take up their move back, over a second or two, beside a
+        // sound that moved back at once: from the end of the lag, or, where one track restarts alone, from its first second.
+        const int64_t movesFrom = restart.video && restart.audio ? restart.at + restart.lateFor - 300 * kMs : restart.at;
+        const int64_t movesTo =
+            restart.video && restart.audio ? restart.at + restart.lateFor + 2500 * kMs : restart.at + 3 * kSecond;
+        for (size_t each = 0; each < played.picturesLate.size(); ++each)
+        {
+            if (played.picturesTaken[each] >= movesFrom && played.picturesTaken[each] < movesTo)
+                continue;
+            // The block of sound that was taken as the picture was.
+            const auto block = std::prev(std::ranges::upper_bound(played.soundTaken, played.picturesTaken[each]));
+            if (std::next(block) == played.soundTaken.end())
+                break;
+            const int64_t apart =
+                played.soundLate[static_cast<size_t>(block - played.soundTaken.begin())] - played.picturesLate[each];
+            if (std::abs(apart) > kInStep)
+            {
+                ADD_FAILURE() << "the sound " << apart / kMs << " ms off the picture taken at "
+                              << played.picturesTaken[each] / kMs << " ms";
+                break;
+            }
+        }
         EXPECT_EQ(log.Text(), "");
     }
 }
