@@ -2732,16 +2732,6 @@ std::optional<MediaClock::TBlock> MediaClock::PlaceBlockFollowed(Track track, in
     return block;
 }
 
-// A block lasts its samples at the rate that its clock runs at (PlaceFreely): where that is longer than they last at its sdp's
-// rate, as a clock that runs slow makes it, the block is lengthened by the whole samples nearest to the difference, so that its
-// samples fill its span. And a block whose RTP times follow on from the end of the last one given came with no hole in its sound:
-// where its clock or the spread of its line places it after that end (a clock 0.5 % slow leaves 10 samples between blocks of
-// 2080 at its sdp's rate), it is lengthened by what lies between instead, and where they place it a little over that end (a
-// clock 0.5 % fast lays 10 samples over it), it is shortened by what lies over, taken out evenly, not off its front, whose
-// samples would all lie early by up to that much. Either way it begins where the last one's samples end and ends where its own
-// do, so that what is left of a sample goes with the next block and the sound runs on sample after sample. What lies over the
-// sound given already in any other way is cut as before. The block after a session's first keeps its samples: it shows where
-// the first was placed.
 // How far a block may lie from the end of the one before and still be laid on it, beyond what the blocks before kept.
 int64_t MediaClock::LayOnShare(const TTrack& clock, int64_t duration)
 {
@@ -2780,7 +2770,17 @@ int64_t MediaClock::TakeOthersHold(TTrack& clock, int64_t mediaTime, int64_t dur
     return clock.lastHold - lastHold;
 }
 
-// The block's `rise`: what it took of a hold that the other track began, by which it may be lengthened beyond its share.
+// A block lasts its samples at the rate that its clock runs at (PlaceFreely): where that is longer than they last at its sdp's
+// rate, as a clock that runs slow makes it, the block is lengthened by the whole samples nearest to the difference, so that its
+// samples fill its span. And a block whose RTP times follow on from the end of the last one given came with no hole in its sound:
+// where its clock or the spread of its line places it after that end (a clock 0.5 % slow leaves 10 samples between blocks of
+// 2080 at its sdp's rate), it is lengthened by what lies between instead, and where they place it a little over that end (a
+// clock 0.5 % fast lays 10 samples over it), it is shortened by what lies over, taken out evenly, not off its front, whose
+// samples would all lie early by up to that much. Either way it begins where the last one's samples end and ends where its own
+// do, so that what is left of a sample goes with the next block and the sound runs on sample after sample. What lies over the
+// sound given already in any other way is cut as before. The block after a session's first keeps its samples: it shows where
+// the first was placed.
+// Its `rise`, what it took of a hold that the other track began (TakeOthersHold), it may be lengthened by beyond its share.
 void MediaClock::LayOn(const TTrack& clock, int64_t mediaTime, int64_t duration, TBlock& block, int64_t rise) const
 {
     if (clock.clockRate <= 0)
