@@ -210,6 +210,10 @@ constexpr double kLayOnShare = kMaxEarlyDrift + static_cast<double>(kSpreadPpm) 
 // known less closely between two of them: a share of the block's length is added, four times the slew's.
 constexpr int64_t kLayOnKept = kMillisecond * 3 / 4;
 constexpr int64_t kLayOnKeptPpm = 2000;
+// A block of sound placed by its own anchor takes up to this share of its length of a hold that the other track began, laid on
+// the block before it: a quarter, so that blocks of a fiftieth of a second take a hold of some tens of milliseconds within a
+// tenth of a second or two, and those of a quarter second at once.
+constexpr int64_t kHoldTakenShare = 4;
 // How far a window of bursts moves its anchor onto the line of its least-delayed frames at most: the move is spread, and over
 // less time than the next window comes in.
 constexpr int64_t kBurstMove = kSpreadMost * 3 / 4;
@@ -2775,16 +2779,17 @@ std::optional<MediaClock::TBlock> MediaClock::PlaceBlockFollowed(Track track, in
         if (const std::optional<TBlock> placed = PlaceBeforeStep(track, mediaTime, rtpTimestamp, duration, true))
             return placed;
     const int64_t lastHold = clock.lastHold;
-    const std::optional<int64_t> end = PlaceFreely(clock, mediaTime, rtpTimestamp, duration, true);
+    std::optional<int64_t> end = PlaceFreely(clock, mediaTime, rtpTimestamp, duration, true);
     if (!end)
         return std::nullopt;
+    const int64_t rise = TakeOthersHold(clock, mediaTime, duration, lastHold, *end);
     // A session's first block may be longer than its opening, which then had no other to place it by: the one after it shows
     // how late it was placed, and keeps its samples.
     int64_t over = clock.lastPlaced ? std::max<int64_t>(0, *clock.lastPlaced - (*end - duration)) : 0;
     if ((over <= kOverlapNoise || clock.blocksGiven == 1) && over < duration)
         over = 0;
     TBlock block{.end = *end, .over = over};
-    LayOn(clock, mediaTime, duration, block);
+    LayOn(clock, mediaTime, duration, block, rise);
     if (clock.movedBack >= duration && !std::exchange(m_saidLeftOut, true))
         QV_LOG(clock.movedBack > kHoldLeast ? LogLevel::Warning : LogLevel::Info, kRtspLog,
                "%s: its %s track moves %lld ms back onto its %s; the sound that lies over what it gave is left out",
@@ -2800,6 +2805,44 @@ std::optional<MediaClock::TBlock> MediaClock::PlaceBlockFollowed(Track track, in
     return block;
 }
 
+// How far a block may lie from the end of the one before and still be laid on it, beyond what the blocks before kept.
+int64_t MediaClock::LayOnShare(const TTrack& clock, int64_t duration)
+{
+    return static_cast<int64_t>(static_cast<double>(duration) * kLayOnShare) + kSecond / clock.clockRate;
+}
+
+// A camera that stamps its packets by its own clock while its codec counts the samples on another crystal steps its RTP times
+// by a little more or less than each block's samples: that is no hole in its sound, nor sound given twice, and the block is
+// laid on as well, so that the sound follows its RTP times sample after sample. A hole of lost packets is a packet or more.
+bool MediaClock::FollowsOnLastBlock(const TTrack& clock, int64_t mediaTime, int64_t duration)
+{
+    return clock.clockRate > 0 && clock.lastPlaced && clock.blockEndMedia && clock.blocksGiven >= 2 &&
+           std::abs(mediaTime - *clock.blockEndMedia) <= LayOnShare(clock, duration);
+}
+
+// Without a shared anchor each track stands on its own, and a hold that the other track began, as pictures whose least-delayed
+// frame came after their opening and moved their own line back beyond what a spread takes up, holds this one too, so that it
+// keeps its place by them, although its own line did not move: a block of sound that followed on from the last one would lie
+// that much after it, and the sound would pause for as long as the hold while the camera sent it all along. The block takes the
+// hold's rise as far as it leaves it within a share of its length of the last block's end (kHoldTakenShare), laid on it sample
+// after sample, and the blocks after it take the rest, so that the tracks are in step again within a few blocks and none of the
+// sound pauses. On a shared anchor the line of every track moved back with the one that began the hold, which the hold makes up.
+// What the block took beyond the hold that the last one took, which it may be lengthened by (LayOn); its `end` and the track's
+// hold are moved back by what it leaves to the next blocks.
+int64_t MediaClock::TakeOthersHold(TTrack& clock, int64_t mediaTime, int64_t duration, int64_t lastHold, int64_t& end) const
+{
+    const int64_t hold = clock.lastHold;
+    if (hold <= lastHold || m_holdBegunBy == TrackOf(clock) || clock.placedBy != Basis::Own ||
+        !FollowsOnLastBlock(clock, mediaTime, duration))
+        return 0;
+    const int64_t most = duration / kHoldTakenShare;
+    const int64_t after = end - duration - *clock.lastPlaced;
+    const int64_t left = std::min(hold - lastHold, std::max<int64_t>(0, after - most));
+    end -= left;
+    clock.lastHold = hold - left;
+    return clock.lastHold - lastHold;
+}
+
 // A block lasts its samples at the rate that its clock runs at (PlaceFreely): where that is longer than they last at its sdp's
 // rate, as a clock that runs slow makes it, the block is lengthened by the whole samples nearest to the difference, so that its
 // samples fill its span. And a block whose RTP times follow on from the end of the last one given came with no hole in its sound:
@@ -2810,22 +2853,19 @@ std::optional<MediaClock::TBlock> MediaClock::PlaceBlockFollowed(Track track, in
 // do, so that what is left of a sample goes with the next block and the sound runs on sample after sample. What lies over the
 // sound given already in any other way is cut as before. The block after a session's first keeps its samples: it shows where
 // the first was placed.
-void MediaClock::LayOn(const TTrack& clock, int64_t mediaTime, int64_t duration, TBlock& block) const
+// Its `rise`, what it took of a hold that the other track began (TakeOthersHold), it may be lengthened by beyond its share.
+void MediaClock::LayOn(const TTrack& clock, int64_t mediaTime, int64_t duration, TBlock& block, int64_t rise) const
 {
     if (clock.clockRate <= 0)
         return;
     const int64_t rate = clock.clockRate;
     const int64_t tick = kSecond / rate;
-    // How far a block may lie from the end of the one before and still be laid on it, beyond what the blocks before kept.
-    const auto share = static_cast<int64_t>(static_cast<double>(duration) * kLayOnShare) + tick;
+    const int64_t share = LayOnShare(clock, duration);
+    const int64_t reach = share + rise;
     const int64_t kept = kLayOnKept + duration * kLayOnKeptPpm / static_cast<int64_t>(kMillion);
-    // A camera that stamps its packets by its own clock while its codec counts the samples on another crystal steps its RTP times
-    // by a little more or less than each block's samples: that is no hole in its sound, nor sound given twice, and the block is
-    // laid on as well, so that the sound follows its RTP times sample after sample. A hole of lost packets is a packet or more.
-    const bool followsOn =
-        clock.lastPlaced && clock.blockEndMedia && clock.blocksGiven >= 2 && std::abs(mediaTime - *clock.blockEndMedia) <= share;
+    const bool followsOn = FollowsOnLastBlock(clock, mediaTime, duration);
     const int64_t off = followsOn ? block.end - duration - *clock.lastPlaced : 0;
-    const bool laidOn = followsOn && off != 0 && std::abs(off) <= share + kept;
+    const bool laidOn = followsOn && off != 0 && (off > 0 ? off <= reach + kept : -off <= share + kept);
     if (block.over > 0 && !laidOn)
         return;
     // Rounded up to the unit, so that the user's whole samples come to it.
@@ -2837,7 +2877,7 @@ void MediaClock::LayOn(const TTrack& clock, int64_t mediaTime, int64_t duration,
         // clock, and comes back: within that the block is laid on whole, every sample kept. Only what lies beyond it is taken up,
         // so that a clock that runs at another rate loses or gains as many samples as that rate makes, evenly, however far it
         // runs; and no block by more than its share, so that a line that moved at once is taken up over the blocks after it.
-        const int64_t by = std::clamp(std::abs(off) <= kept ? 0 : off > 0 ? off - kept : off + kept, -share, share);
+        const int64_t by = std::clamp(std::abs(off) <= kept ? 0 : off > 0 ? off - kept : off + kept, -share, reach);
         const int64_t beyond = std::llround(static_cast<double>(by) * static_cast<double>(rate) / kSecond);
         block.over = 0;
         block.end = *clock.lastPlaced + duration;

@@ -405,7 +405,12 @@
 // their spacing within a millisecond or so and the sound neither pauses nor lies over itself for it, from the first frame of a
 // track that came in the session's opening (only after a pause of the track, or for a track that came after the opening, does
 // its first quarter second take its line at once); a move back beyond what a spread takes up holds the tracks, as a move onto
-// another anchor does, unsaid, so that no picture is stacked on the one before. A line at another rate than the one that placed
+// another anchor does, unsaid, so that no picture is stacked on the one before. Where each track stands on its own anchor, as
+// over UDP without RTP-Info, where the few pictures of the opening may all have come 40 ms or more above the link's floor, the
+// sound's line did not move with the pictures' own: held with them at once, it would pause for as long as the hold while the
+// camera sent it all along. It takes the hold over its next blocks instead, each laid on the one before and lengthened by up to
+// a quarter of its length (TakeOthersHold), so that it keeps its place by the pictures within a few blocks, at once where its
+// blocks are long, and never pauses for it. A line at another rate than the one that placed
 // the frame before (a rate found by the reports, the origins or the track's own arrivals) re-anchors the track once: that move,
 // the drift of the rate that was not known, is spread the same way, up to a quarter of a second, and the shared anchor measures
 // its windows again. A shared basis entered once the tracks have run settled takes them where they stand, and follows its least
@@ -511,7 +516,8 @@ public:
     // the last one's by a little more or less than its samples, within its share, follows on too (a camera that stamps its
     // packets by its own clock while its codec counts the samples on another crystal): so its sound keeps the place of its RTP
     // times, losing or gaining what they leave no room for. A block that follows a hole in its RTP times, as of lost packets or a
-    // pause, keeps that hole, and lies where its clock places it.
+    // pause, keeps that hole, and lies where its clock places it. A block that takes a hold that the other track began beside it,
+    // where each stands on its own anchor, is laid on as well, `under` the hold that it takes, up to a quarter of its length.
     struct TBlock
     {
         int64_t end = 0;
@@ -1011,7 +1017,10 @@ private:
     // Place and PlaceBlock of a frame whose times are on the track's clock as it ran before any step.
     std::optional<int64_t> PlaceFollowed(Track track, int64_t mediaTime, uint32_t rtpTimestamp, int64_t within = 0);
     std::optional<TBlock> PlaceBlockFollowed(Track track, int64_t mediaTime, uint32_t rtpTimestamp, int64_t duration);
-    void LayOn(const TTrack& clock, int64_t mediaTime, int64_t duration, TBlock& block) const;
+    static int64_t LayOnShare(const TTrack& clock, int64_t duration);
+    static bool FollowsOnLastBlock(const TTrack& clock, int64_t mediaTime, int64_t duration);
+    int64_t TakeOthersHold(TTrack& clock, int64_t mediaTime, int64_t duration, int64_t lastHold, int64_t& end) const;
+    void LayOn(const TTrack& clock, int64_t mediaTime, int64_t duration, TBlock& block, int64_t rise = 0) const;
     TTrack& Get(Track track) { return m_tracks[static_cast<size_t>(track)]; }
     const TTrack& Get(Track track) const { return m_tracks[static_cast<size_t>(track)]; }
     const TTrack& Other(const TTrack& track) const

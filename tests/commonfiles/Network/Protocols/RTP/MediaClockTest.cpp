@@ -5155,6 +5155,8 @@ struct OpeningPlay
     std::map<int64_t, int64_t> video;                  // taken: placed less taken
     std::map<int64_t, int64_t> audio;                  // the same, of the end of each block
     double mostRateOff = 0;                            // of either track's rate from 1, at any read
+    std::map<int64_t, int64_t> pauses;                 // of a block of sound given more than a millisecond after the last
+    int64_t leftOut = 0;                               // of the sound, as the server cuts it
 };
 
 OpeningPlay PlayOpening(const OpeningPattern& pattern, unsigned seed)
@@ -5231,6 +5233,7 @@ OpeningPlay PlayOpening(const OpeningPattern& pattern, unsigned seed)
     int64_t nextReport = pattern.reportEvery;
     int reportCount = 0;
     OpeningPlay played;
+    std::optional<int64_t> soundGiven; // the end of the last block of sound given
     for (const int64_t now : reads)
     {
         for (const Track each : {Track::Video, Track::Audio})
@@ -5279,6 +5282,16 @@ OpeningPlay PlayOpening(const OpeningPattern& pattern, unsigned seed)
                 }
                 const MediaClock::TBlock block = *clock.PlaceBlock(Track::Audio, media[index][at], timestamp, kBlock);
                 played.audio[unit.taken] = block.end - kArrivalStart - unit.taken - kBlock;
+                const int64_t cut = std::min(block.over / kSample * kSample, kBlock);
+                played.leftOut += cut;
+                if (cut == kBlock)
+                    continue;
+                // As the server gives it: what lies over is cut off its front, and it lasts its samples as lengthened or
+                // shortened.
+                const int64_t start = block.end - kBlock + cut - block.under + block.surplus;
+                if (soundGiven && start - *soundGiven > kMs)
+                    played.pauses[unit.taken] = start - *soundGiven;
+                soundGiven = block.end;
             }
     }
     return played;
@@ -5334,6 +5347,36 @@ TEST(MediaClock, KeepsThePicturesSpacingFromTheFirstWhateverTheOpeningsPacketsDo
                 }
             EXPECT_EQ(log.Text(), "");
         }
+}
+
+// Over UDP without RTP-Info each track stands on its own anchor. Under 100 ms of jitter drawn afresh for each packet, the few
+// pictures of the opening may all come 40 ms or more above the link's floor: a picture that comes that much less delayed, once
+// the sound's first blocks were given, moves the pictures' own line back beyond what a spread takes up, and they are held, and
+// the sound with them, so that it keeps its place by them, although its own line did not move. In these draws it did, from 0.3
+// to 1.1 s into the session: the sound takes the hold over its next blocks, each laid on the one before, so that none of it
+// pauses and none is left out, and the pictures keep their spacing; a second later the sound lies by its pictures as the draws
+// that held nothing leave it, beside the block's lead that it has over them for leaving once its last sample was taken.
+TEST(MediaClock, KeepsEverySampleOfTheSoundWherePicturesOnTheirOwnAnchorAreHeldAfterTheOpening)
+{
+    const OpeningPattern pattern{.name = "udp, no rtp-info", .origins = false};
+    for (const unsigned seed : {88u, 190u, 410u, 454u, 735u, 906u})
+    {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        const test::LogCapture log(LogLevel::Warning);
+        const OpeningPlay played = PlayOpening(pattern, seed);
+        EXPECT_TRUE(played.pauses.empty()) << played.pauses.begin()->first / kMs << " ms: a pause of "
+                                           << played.pauses.begin()->second / 10 << " us";
+        EXPECT_EQ(played.leftOut, 0) << played.leftOut / 10 << " us";
+        for (size_t at = 1; at < played.pictures.size(); ++at)
+            EXPECT_NEAR(played.pictures[at].second - played.pictures[at - 1].second, kVideoPeriod, kMs)
+                << played.pictures[at].first / kMs << " ms";
+        for (int64_t at = 2 * kSecond; at < pattern.length; at += kSecond / 4)
+        {
+            const int64_t off = played.audio.lower_bound(at)->second - played.video.lower_bound(at)->second - kBlock;
+            EXPECT_LE(std::abs(off), kInStep) << at / kMs << " ms: " << off / kMs << " ms";
+        }
+        EXPECT_EQ(log.Text(), "");
+    }
 }
 
 // A sound in blocks of half a second to two seconds gives a window of its arrivals one block or a few: their least delay is the
