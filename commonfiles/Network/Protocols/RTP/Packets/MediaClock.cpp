@@ -1053,6 +1053,7 @@ void MediaClock::FollowReportLean(TTrack& clock, int64_t media, uint32_t rtpTime
     if (!lean.since || paused)
     {
         lean.groups.clear();
+        lean.tries.clear();
         lean.group = {.delay = kNoDelay};
         lean.frames = 0;
         lean.since = media;
@@ -1076,7 +1077,7 @@ void MediaClock::FollowReportLean(TTrack& clock, int64_t media, uint32_t rtpTime
         if (lean.groups.size() > kLeanKept)
             lean.groups.erase(lean.groups.begin());
         int64_t changed = 0;
-        if (const std::optional<TLine> leaned = LeanSince(lean.groups, changed))
+        if (const std::optional<TLine> leaned = LeanSince(lean.groups, lean.tries, changed))
         {
             const double rate = 1 / (1 / lean.lineRate + leaned->slope / clock.clockRate);
             // A rate that the reports took since the change already carries the track.
@@ -3751,6 +3752,7 @@ void MediaClock::FollowLean(TAnchor& anchor, const TTrack& track, int64_t media,
     if (!follows || runBegan || paused)
     {
         anchor.lean.clear();
+        anchor.leanTries.clear();
         anchor.leanGroup = {.delay = kNoDelay};
         anchor.leanFrames = 0;
         if (!follows)
@@ -3770,7 +3772,7 @@ void MediaClock::FollowLean(TAnchor& anchor, const TTrack& track, int64_t media,
         if (anchor.lean.size() > kLeanKept)
             anchor.lean.erase(anchor.lean.begin());
         int64_t changed = 0;
-        if (const std::optional<TLine> line = LeanSince(anchor.lean, changed))
+        if (const std::optional<TLine> line = LeanSince(anchor.lean, anchor.leanTries, changed))
         {
             const int64_t at = anchor.lean.back().media;
             const auto fitted = static_cast<int64_t>(static_cast<double>(line->origin.delay) +
@@ -3797,10 +3799,16 @@ void MediaClock::FollowLean(TAnchor& anchor, const TTrack& track, int64_t media,
 // slew (a clock that runs off within the slew drifts from the floor of its last seconds by as much). Of the changes that the
 // groups allow, the one whose line the groups since it lie nearest: a point later than the change puts groups of the new rate
 // into the floor before, and one earlier puts groups of the old rate among the new.
-auto MediaClock::LeanSince(const std::vector<TPoint>& groups, int64_t& changed) -> std::optional<TLine>
+auto MediaClock::LeanSince(const std::vector<TPoint>& groups, std::vector<TLeanTry>& tries, int64_t& changed)
+    -> std::optional<TLine>
 {
+    const auto same = [](const TPoint& one, const TPoint& other) { return one.media == other.media && one.delay == other.delay; };
     std::optional<TLine> nearest;
     double nearestOff = 0;
+    // The tries run in the order of their changes, as the groups do: those before `read` were kept or dropped, those before
+    // `kept` are kept.
+    size_t read = 0;
+    size_t kept = 0;
     for (size_t change = kLeanBefore; change + kLeanAfter <= groups.size(); ++change)
     {
         const auto first = groups.begin() + static_cast<std::ptrdiff_t>(change - std::min(change, 2 * kLeanBefore));
@@ -3808,40 +3816,73 @@ auto MediaClock::LeanSince(const std::vector<TPoint>& groups, int64_t& changed) 
         const auto span = static_cast<double>(groups.back().media - since->media);
         if (span < static_cast<double>(kLeanAfterSpan))
             break;
-        // The floor before: the line of those groups, as low as the lowest of them, at the rate that the track ran at then.
-        const TLine fit = FitLine(first, since);
-        // At most 2 kLeanBefore groups before the change, on the stack: each change that the groups allow is tried.
-        std::array<int64_t, 2 * kLeanBefore> offs{};
-        const std::span above(offs.data(), static_cast<size_t>(since - first));
-        std::ranges::transform(first, since, above.begin(),
-                               [&](const TPoint& group) { return static_cast<int64_t>(fit.OffBy(group)); });
-        const int64_t lowest = *std::ranges::min_element(above);
-        for (int64_t& each : above)
-            each -= lowest;
-        std::array<int64_t, 2 * kLeanBefore> order = offs;
-        const std::span sorted(order.data(), above.size());
-        const auto middle = sorted.begin() + static_cast<std::ptrdiff_t>(sorted.size() / 2);
-        std::ranges::nth_element(sorted, middle);
-        // Under jitter the least of half a second's frames scatters by more than a lean of some seconds shows, and a floor of a
-        // few of them lies off the clock's line by chance: the run's windows follow such a track.
-        if (*middle > kLeanCalm)
+        while (read < tries.size() && tries[read].since.media < since->media)
+            ++read;
+        if (read < tries.size() && tries[read].since.media == since->media)
+        {
+            if (kept != read)
+                tries[kept] = tries[read];
+            ++read;
+        }
+        else if (kept < read)
+            tries[kept] = {};
+        else
+        {
+            tries.insert(tries.begin() + static_cast<std::ptrdiff_t>(kept), TLeanTry{});
+            ++read;
+        }
+        TLeanTry& known = tries[kept++];
+        const auto before = static_cast<size_t>(since - first);
+        if (!same(known.first, *first) || !same(known.since, *since) || known.before != before)
+        {
+            known = {.first = *first, .since = *since, .before = before};
+            // The floor before: the line of those groups, as low as the lowest of them, at the rate that the track ran at then.
+            const TLine fit = FitLine(first, since);
+            // At most 2 kLeanBefore groups before the change, on the stack.
+            std::array<int64_t, 2 * kLeanBefore> offs{};
+            const std::span above(offs.data(), before);
+            std::ranges::transform(first, since, above.begin(),
+                                   [&](const TPoint& group) { return static_cast<int64_t>(fit.OffBy(group)); });
+            const int64_t lowest = *std::ranges::min_element(above);
+            for (int64_t& each : above)
+                each -= lowest;
+            std::array<int64_t, 2 * kLeanBefore> order = offs;
+            const std::span sorted(order.data(), above.size());
+            const auto middle = sorted.begin() + static_cast<std::ptrdiff_t>(sorted.size() / 2);
+            std::ranges::nth_element(sorted, middle);
+            // Under jitter the least of half a second's frames scatters by more than a lean of some seconds shows, and a floor
+            // of a few of them lies off the clock's line by chance: the run's windows follow such a track.
+            known.calm = *middle <= kLeanCalm;
+            known.fitSlope = fit.slope;
+            known.noise = static_cast<double>(std::max(kEarlyNoise, *std::ranges::max_element(above)));
+            // The floor lasts until the last group that lies on it, as near as the groups do.
+            auto last = since - 1;
+            while (last != first && above[static_cast<size_t>(last - first)] > *middle)
+                --last;
+            known.origin = {.media = last->media, .delay = last->delay - above[static_cast<size_t>(last - first)]};
+        }
+        if (!known.calm)
             continue;
-        const auto noise = static_cast<double>(std::max(kEarlyNoise, *std::ranges::max_element(above)));
-        // The floor lasts until the last group that lies on it, as near as the groups do.
-        auto last = since - 1;
-        while (last != first && above[static_cast<size_t>(last - first)] > *middle)
-            --last;
-        const TPoint origin{.media = last->media, .delay = last->delay - above[static_cast<size_t>(last - first)]};
-        // The second least of the slopes to the groups since, so that no single group makes the line.
-        std::array<double, 2> slopes{std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity()};
-        for (auto group = since; group != groups.end(); ++group)
+        // The second least of the slopes to the groups since, so that no single group makes the line: taken from where the
+        // call before left off, if the groups since are still the same up to there.
+        const auto remaining = static_cast<size_t>(groups.end() - since);
+        if (known.taken == 0 || known.taken > remaining ||
+            !same(known.through, *(since + static_cast<std::ptrdiff_t>(known.taken) - 1)))
+        {
+            known.slopes = {std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity()};
+            known.taken = 0;
+        }
+        const TPoint& origin = known.origin;
+        for (auto group = since + static_cast<std::ptrdiff_t>(known.taken); group != groups.end(); ++group)
         {
             const double slope =
                 static_cast<double>(group->delay - origin.delay) / static_cast<double>(group->media - origin.media);
-            slopes = {std::min(slopes[0], slope), std::min(slopes[1], std::max(slopes[0], slope))};
+            known.slopes = {std::min(known.slopes[0], slope), std::min(known.slopes[1], std::max(known.slopes[0], slope))};
         }
-        const TLine line{.origin = origin, .slope = slopes[1]};
-        if ((std::abs(line.slope - fit.slope) - 2.0 * kMaxSlewPpm / kMillion) * span <= noise)
+        known.taken = remaining;
+        known.through = groups.back();
+        const TLine line{.origin = origin, .slope = known.slopes[1]};
+        if ((std::abs(line.slope - known.fitSlope) - 2.0 * kMaxSlewPpm / kMillion) * span <= known.noise)
             continue;
         double off = 0;
         double most = 0;
@@ -3852,12 +3893,14 @@ auto MediaClock::LeanSince(const std::vector<TPoint>& groups, int64_t& changed) 
             most = std::max(most, each);
         }
         off /= static_cast<double>(groups.end() - since);
-        if (most > noise || (nearest && off >= nearestOff))
+        if (most > known.noise || (nearest && off >= nearestOff))
             continue;
         nearest = line;
         nearestOff = off;
         changed = since->media;
     }
+    // Those of changes that the groups no longer hold go; those of changes not tried yet stay.
+    tries.erase(tries.begin() + static_cast<std::ptrdiff_t>(kept), tries.begin() + static_cast<std::ptrdiff_t>(read));
     return nearest;
 }
 
@@ -4653,6 +4696,7 @@ void MediaClock::Rebase(TAnchor& anchor, int64_t media, double ratio) const
     for (std::vector<TPoint>* points : {&anchor.points, &anchor.early, &anchor.lean})
         for (TPoint& point : *points)
             point.delay = moved(point.delay, point.media);
+    anchor.leanTries.clear();
     if (anchor.leanGroup.delay != kNoDelay)
         anchor.leanGroup.delay = moved(anchor.leanGroup.delay, anchor.leanGroup.media);
     for (TLateRead& each : anchor.lateRead)

@@ -172,7 +172,8 @@
 // Between two reports, which may come ten seconds apart, the track is carried on its reports' line, which such a clock has left
 // at once: 0.5 % over ten seconds is 50 ms. On a calm link the least delays of its half seconds, measured at one rate over the
 // run whatever the reports moved, show it within a second or two, as they do on a track's own anchor: those since the change
-// lean away from the floor of those before, along a line (LeanSince), and the track runs from where it left that floor at the
+// lean away from the floor of those before, along a line (LeanSince, which keeps what it found of each change that the half
+// seconds allow and takes in only the newest of them at each call), and the track runs from where it left that floor at the
 // rate of that line (FollowReportLean). The next report confirms it where it lies nearer that line than the reports' line: its
 // rate from where the clock left the reports' line to it is the one that the track runs at from it, until the one after gives
 // the new rate from two reports; one that lies nearer the reports' line shows a floor that only moved, and the track goes back
@@ -589,6 +590,23 @@ private:
         double intercept = 0;
     };
 
+    // What LeanSince found of one change that its groups allow, kept from one call to the next: the groups before a change stay
+    // what they were while groups come after it, so only the newest groups are taken into the slopes since. Keyed by the first
+    // group before the change, the first since it, and how many lie before it; `through` is the last group taken since.
+    struct TLeanTry
+    {
+        TPoint first;
+        TPoint since;
+        size_t before = 0;
+        bool calm = false; // the floor before lies on its line, as near as a calm link's does
+        double fitSlope = 0;
+        double noise = 0;
+        TPoint origin;
+        std::array<double, 2> slopes{}; // the least two from the origin to the groups since, through `through`
+        size_t taken = 0;               // groups since, `through` the last
+        TPoint through;
+    };
+
     // The frames of one track that came in one release of a link that holds what it is sent.
     struct TLateRead
     {
@@ -689,6 +707,7 @@ private:
         // open one, with its frames: where the floor of the latest of them leaves the floor before, the clock changed its rate
         // (FollowLean).
         std::vector<TPoint> lean;
+        std::vector<TLeanTry> leanTries; // of `lean`
         TPoint leanGroup{.delay = kNoDelay};
         int leanFrames = 0;
         // The least delay of each half second of its last seconds, as they came against the rate of the sdp (arrival less
@@ -726,7 +745,8 @@ private:
     // change of its clock's rate showed it at, until its reports measure that rate (FollowReportLean).
     struct TReportLean
     {
-        std::vector<TPoint> groups; // the oldest first
+        std::vector<TPoint> groups;  // the oldest first
+        std::vector<TLeanTry> tries; // of `groups`
         TPoint group{.delay = kNoDelay};
         int frames = 0;
         std::optional<int64_t> since; // the media time from which the delays are measured, at lineRate
@@ -1102,7 +1122,8 @@ private:
     // Moves the track onto the line of its least delays since a change of its clock's rate, once they show one.
     void FollowLean(TAnchor& anchor, const TTrack& track, int64_t media, int64_t arrival) const;
     // `changed`: the media time of the first group since the change.
-    static std::optional<TLine> LeanSince(const std::vector<TPoint>& groups, int64_t& changed);
+    // `tries`: what the calls before found of the same groups, which it brings up to date.
+    static std::optional<TLine> LeanSince(const std::vector<TPoint>& groups, std::vector<TLeanTry>& tries, int64_t& changed);
     static void ForgetFloor(TAnchor& anchor);
     // The slopes of the delays that the groups' least delays allow, if they agree: the least, the most, and the likeliest.
     struct TSlopes
