@@ -1599,13 +1599,15 @@ void MediaClock::TakeOrderRate()
 
 // Each track's media time from where the order counts it: its origin, or without origins the session's first frames of both
 // where they came one right after the other, else the first release that brought both tracks, whose first frames of each were
-// sent about together.
+// sent about together; these until the reports of either track measure its rate.
 std::optional<int64_t> MediaClock::OrderZero(const TTrack& track) const
 {
     if (track.originMedia)
         return track.originMedia;
-    // Reports pair the tracks far better, as soon as they come.
-    const bool paired = std::ranges::none_of(m_tracks, [](const TTrack& each) { return each.origin || each.report; });
+    // Through a link that holds what it is sent, the first reports may pair the clocks some 20 ms off and give no rate: the
+    // order still does, from the first frames, until a track's reports measure its rate.
+    const bool paired =
+        std::ranges::none_of(m_tracks, [](const TTrack& each) { return each.origin.has_value() || each.reportedRate > 0; });
     return paired ? m_pairedMedia[&track == &Get(Track::Audio)] : std::nullopt;
 }
 

@@ -993,6 +993,8 @@ TEST(MediaClock, KeepsItsTimesThroughBurstsAsLongAsSecondsAndSaysOnlyWhatIsTrue)
 // its teeth lie on the clock's line: two of them give the rate, which is followed and said once, with its figure, and never
 // taken for a step. Until then nothing tells the rate, and the track drifts as far as its clock does over two teeth; from then
 // on the sound is in step with its pictures, the pictures keep their spacing and the sound neither pauses nor lies over itself.
+// With reports, whose first ones such a link may pair some 20 ms off, the order of the frames on the one connection gives the
+// sound's rate against the pictures until the reports measure it, as it does without them: in step from the first frame.
 TEST(MediaClock, FindsAClockAtAnotherRateUnderBurstsAndFollowsIt)
 {
     struct Clock
@@ -1046,7 +1048,7 @@ TEST(MediaClock, FindsAClockAtAnotherRateUnderBurstsAndFollowsIt)
                 {
                     const std::optional<int64_t> offset = OffsetAt(played, from);
                     ASSERT_TRUE(offset) << from / kSecond << " s";
-                    if (std::abs(*offset) > (from < kFound ? kTwoTeeth : kInStep))
+                    if (std::abs(*offset) > (from < kFound && !reports ? kTwoTeeth : kInStep))
                     {
                         ADD_FAILURE() << "the sound " << *offset / kMs << " ms off its pictures at " << from / kSecond << " s";
                         break;
