@@ -1611,13 +1611,15 @@ void MediaClock::TakeOrderRate()
 
 // Each track's media time from where the order counts it: its origin, or without origins the session's first frames of both
 // where they came one right after the other, else the first release that brought both tracks, whose first frames of each were
-// sent about together.
+// sent about together; these until the reports of either track measure its rate.
 std::optional<int64_t> MediaClock::OrderZero(const TTrack& track) const
 {
     if (track.originMedia)
         return track.originMedia;
-    // Reports pair the tracks far better, as soon as they come.
-    const bool paired = std::ranges::none_of(m_tracks, [](const TTrack& each) { return each.origin || each.report; });
+    // Through a link that holds what it is sent, the first reports may pair the clocks some 20 ms off and give no rate: the
+    // order still does, from the first frames, until a track's reports measure its rate.
+    const bool paired =
+        std::ranges::none_of(m_tracks, [](const TTrack& each) { return each.origin.has_value() || each.reportedRate > 0; });
     return paired ? m_pairedMedia[&track == &Get(Track::Audio)] : std::nullopt;
 }
 
@@ -3194,6 +3196,13 @@ auto MediaClock::Judge(const TAnchor& anchor, const TTrack& track, bool own, int
     return across ? Judgement::Across : Judgement::Early;
 }
 
+// A report held as a point (TakeReport: its settle) stands off the line that the track's frames lie on by what its sender paired
+// off, and the rate that it leaves unknown drifts them from there: their delays on the shared anchor are not the link's.
+bool MediaClock::HeldAsPoint(const TTrack& track) const
+{
+    return GetBasis() == Basis::Reports && track.settle != 0 && !IsOffRate(track.RateInUse() / track.settleRate);
+}
+
 auto MediaClock::Feed(TAnchor& anchor, TTrack& track, int64_t media, int64_t arrival, bool own, Judgement judgement,
                       bool measures) -> Judgement
 {
@@ -3226,7 +3235,10 @@ auto MediaClock::Feed(TAnchor& anchor, TTrack& track, int64_t media, int64_t arr
     }
     int64_t delay = anchor.DelayOf(media, arrival);
     const bool settling = media - anchor.runStart < kSettle;
-    if (delay < anchor.base && settling)
+    // A run begins at its least-delayed frame, but not at one of a track whose times stand on a report held as a point while the
+    // other's stand on their own reports: a sound whose first report was off, or whose rate is not known yet, would drag the
+    // pictures below the link's floor by as much.
+    if (delay < anchor.base && settling && (own || !HeldAsPoint(track) || HeldAsPoint(Other(track))))
         anchor.base = delay;
     // The frames of a release that the server read in pieces came through the link at once, at the first piece.
     if (own && settling && track.held)

@@ -116,26 +116,29 @@
 // that keeps its SSRC and its count and moves its RTP times stepped its clock.
 //
 // While every track has had a sender report, the tracks share one anchor, on the source's wall clock that the reports give
-// (RFC 3550 6.4.1), so that they are in step as the source took them, whatever the delays of each. Before that, where the source
-// gave each track's RTP time at one instant (the PLAY answer's RTP-Info, RFC 2326 12.33), they share one anchor on those origins
-// from their first frames, and for good if no report comes; origins that put the tracks' arrivals further apart than a sender can
-// lag (some seconds: a camera may encode its sound in big blocks, or buffer it) are false, said once and left, as they are once a
-// track's clock steps. The opening's frames judge them before the first of them is placed (JudgeOriginsBeforePlacing): the
-// camera's thread places them as soon as the opening is over, before it reads any frame that comes after it.
-// They are left too once a track's own anchor finds it at another rate than it says (early, where that is
-// surely beyond the slew), but not forgotten: carried at that rate, they still put the tracks against each other where the
-// first reports enter (StandOnOrigins), so that a first report that a held link paired off moves neither track.
-// Otherwise each track has an anchor of its own, and where one connection carries every track in the order in which they were
-// sent, that order bounds each anchor by the others': a frame that came before another track's frame was sent no later than it,
-// so its anchor places it no later. Bursts leave each track's least delay late by the part of its own frame spacing that fell
-// before each release, and the order takes that back to the spacing between the tracks' frames, which is nothing where their
-// frames are taken at the same instants. Nothing orders the tracks over UDP: there each track keeps its own least delay, within
-// one frame spacing of its own. A track's reports that jump, or that put its clock at another rate than its SDP, are said once; a
-// jump is taken up, so that the track's times keep their course. Their rate is taken from three reports on one line, never from
-// a single report that a sender paired off (where the first two came less than a second apart, the one between is judged on
-// the line from the first to the third), and a report that moves the track's times by less than a jump moves them by the
-// slew. The pictures, whose rate places the sound too, take the rate of their last two reports before a third where their
-// own arrivals bear it out (the least delays of their last half seconds leave the rate in use out, allow the two reports'
+// (RFC 3550 6.4.1), so that they are in step as the source took them, whatever the delays of each. That anchor's run begins at
+// its least-delayed frame, but not at one of a track whose times stand where its last report was held as a single point
+// (HeldAsPoint) while the other's stand on their reports: under jitter such a track's delays there are that point's and those of
+// a rate not known yet, and a sound whose first report its sender paired off would drag true pictures below the link's floor by
+// as much (by 11 to 16 ms under 20 ms of jitter). Before that, where the source gave each track's RTP time at one instant (the
+// PLAY answer's RTP-Info, RFC 2326 12.33), they share one anchor on those origins from their first frames, and for good if no
+// report comes; origins that put the tracks' arrivals further apart than a sender can lag (some seconds: a camera may encode its
+// sound in big blocks, or buffer it) are false, said once and left, as they are once a track's clock steps. The opening's frames
+// judge them before the first of them is placed (JudgeOriginsBeforePlacing): the camera's thread places them as soon as the
+// opening is over, before it reads any frame that comes after it. They are left too once a track's own anchor finds it at another
+// rate than it says (early, where that is surely beyond the slew), but not forgotten: carried at that rate, they still put the
+// tracks against each other where the first reports enter (StandOnOrigins), so that a first report that a held link paired off
+// moves neither track. Otherwise each track has an anchor of its own, and where one connection carries every track in the order
+// in which they were sent, that order bounds each anchor by the others': a frame that came before another track's frame was sent
+// no later than it, so its anchor places it no later. Bursts leave each track's least delay late by the part of its own frame
+// spacing that fell before each release, and the order takes that back to the spacing between the tracks' frames, which is
+// nothing where their frames are taken at the same instants. Nothing orders the tracks over UDP: there each track keeps its own
+// least delay, within one frame spacing of its own. A track's reports that jump, or that put its clock at another rate than its
+// SDP, are said once; a jump is taken up, so that the track's times keep their course. Their rate is taken from three reports on
+// one line, never from a single report that a sender paired off (where the first two came less than a second apart, the one
+// between is judged on the line from the first to the third), and a report that moves the track's times by less than a jump moves
+// them by the slew. The pictures, whose rate places the sound too, take the rate of their last two reports before a third where
+// their own arrivals bear it out (the least delays of their last half seconds leave the rate in use out, allow the two reports'
 // rate and put their likeliest line within twice the slew of it: TakeRateOfTwoReports), as after a first report of theirs
 // that lay off, so that the sound does not stand on its own reports for seconds beside pictures that drift by what their
 // rate lacks; not through a link that holds what it is sent, whose least delays are its releases'.
@@ -263,8 +266,9 @@
 // and the track whose rate the teeth of its windows gave stands on their line (LowerLine): a first rate so moves its anchor as
 // far as a re-anchoring does, since the slew followed less than its clock ran off until then. Where the source gives no origins,
 // each track's first frame of the first release that brought both counts its media time for the order, as the sender let them go
-// about together, until a report pairs the tracks better (OrderZero), or the session's first frames of the two tracks where they
-// came one right after the other (NoteRelease): before a link first holds them, frames under a jitter of each track's own come
+// about together, until the reports of a track measure its rate (OrderZero: its first reports, which such a link may pair some
+// 20 ms off, give none, and a sound 0.5 % off would drift some 55 ms until three reports measured it), or the session's first
+// frames of the two tracks where they came one right after the other (NoteRelease): before a link first holds them, frames under a jitter of each track's own come
 // alone, and the first release that brings both may begin with a block of sound sent before its first picture, which would put
 // that instant a block off, and the band through it would bear out a slope far from the sound's. The band through that instant is
 // held to it only where the
@@ -1106,6 +1110,8 @@ private:
     static bool IsEarly(const TAnchor& anchor, int64_t media, int64_t arrival);
     static bool FallsFasterThanAClock(const TPoint& from, int64_t media, int64_t delay);
     Judgement Judge(const TAnchor& anchor, const TTrack& track, bool own, int64_t media, int64_t arrival) const;
+    // Whether the track's times stand, on the reports, where its last report was held as a single point off its line.
+    bool HeldAsPoint(const TTrack& track) const;
     void Drain(TTrack& track, int64_t arrival);
     void BoundByDrain(const TTrack& track);
     // `judgement`: what Judge says of this frame against this anchor, which the caller asked before keeping the clock of before

@@ -993,6 +993,8 @@ TEST(MediaClock, KeepsItsTimesThroughBurstsAsLongAsSecondsAndSaysOnlyWhatIsTrue)
 // its teeth lie on the clock's line: two of them give the rate, which is followed and said once, with its figure, and never
 // taken for a step. Until then nothing tells the rate, and the track drifts as far as its clock does over two teeth; from then
 // on the sound is in step with its pictures, the pictures keep their spacing and the sound neither pauses nor lies over itself.
+// With reports, whose first ones such a link may pair some 20 ms off, the order of the frames on the one connection gives the
+// sound's rate against the pictures until the reports measure it, as it does without them: in step from the first frame.
 TEST(MediaClock, FindsAClockAtAnotherRateUnderBurstsAndFollowsIt)
 {
     struct Clock
@@ -1046,7 +1048,7 @@ TEST(MediaClock, FindsAClockAtAnotherRateUnderBurstsAndFollowsIt)
                 {
                     const std::optional<int64_t> offset = OffsetAt(played, from);
                     ASSERT_TRUE(offset) << from / kSecond << " s";
-                    if (std::abs(*offset) > (from < kFound ? kTwoTeeth : kInStep))
+                    if (std::abs(*offset) > (from < kFound && !reports ? kTwoTeeth : kInStep))
                     {
                         ADD_FAILURE() << "the sound " << *offset / kMs << " ms off its pictures at " << from / kSecond << " s";
                         break;
@@ -4116,6 +4118,15 @@ int64_t WorstOffPictures(const Laid& laid, int64_t from)
     return worst;
 }
 
+// The least that a picture was placed after it was taken.
+int64_t LeastPictureDelay(const Laid& laid)
+{
+    int64_t least = INT64_MAX;
+    for (const auto& [taken, placed] : laid.pictures)
+        least = std::min(least, placed - kArrivalStart - taken);
+    return least;
+}
+
 } // namespace
 
 // A block of sound lasts its samples at the rate that its clock runs at: the blocks of a sound clock that runs slow lie back to
@@ -5909,9 +5920,12 @@ std::vector<ReportedClock> ReportedClocks()
 // tilt it. So from its first frame on the sound is within 20 ms of its pictures over a calm link (a report 35 ms off moves it by
 // no more than that), and within the report's offset and 20 ms under the jitter, where the bound narrows more slowly and a
 // line through a report off beside a picture clock that is off would tilt it by tenths of a second. A report that comes back to
-// its track's course after one held as a point is no jump, and the only warning is the rate of a clock that is off.
+// its track's course after one held as a point is no jump, and the only warning is the rate of a clock that is off. Under jitter
+// the sound's report held as a point, and its rate not known yet, put its delays below those of true pictures, which stay within
+// 6 ms of the link's floor all the same: the run that the reports begin does not begin at such a sound's frames.
 TEST(MediaClock, HoldsAnOffFirstReportOnRtpInfoForOnePointWhereTheArrivalsLeaveItsRateOut)
 {
+    constexpr int64_t kPicturesBelowFloor = 6 * kMs;
     const std::vector<ReportedClock> clocks = ReportedClocks();
     for (const int64_t most : {int64_t{0}, 20 * kMs})
         for (const Track track : {Track::Audio, Track::Video})
@@ -5946,6 +5960,14 @@ TEST(MediaClock, HoldsAnOffFirstReportOnRtpInfoForOnePointWhereTheArrivalsLeaveI
                             const int64_t worst = WorstOffPictures(laid, 0);
                             const int64_t bound = most == 0 ? std::max(kInStep, std::abs(off)) : std::abs(off) + kInStep;
                             EXPECT_LE(std::abs(worst), bound) << worst / kMs << " ms";
+                            // True pictures with true reports keep to the link's floor, whatever the sound's first report and
+                            // its rate that is not known yet put the sound's delays at; the slew follows those by a few
+                            // milliseconds until the sound's reports measure it.
+                            if (most > 0 && track == Track::Audio && std::abs(off) <= kInStep && clock.pictures == 1)
+                            {
+                                const int64_t least = LeastPictureDelay(laid);
+                                EXPECT_GE(least, kBaseDelay - kPicturesBelowFloor) << least / kMs << " ms";
+                            }
                             const size_t rate = clock.said ? log.Count(clock.said) : 0;
                             EXPECT_EQ(rate, clock.said ? 1u : 0u) << log.Text();
                             EXPECT_EQ(log.Count("rtsp (warning)"), rate) << log.Text();
