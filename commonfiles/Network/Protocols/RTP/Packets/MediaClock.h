@@ -268,24 +268,23 @@
 // each track's first frame of the first release that brought both counts its media time for the order, as the sender let them go
 // about together, until the reports of a track measure its rate (OrderZero: its first reports, which such a link may pair some
 // 20 ms off, give none, and a sound 0.5 % off would drift some 55 ms until three reports measured it), or the session's first
-// frames of the two tracks where they came one right after the other (NoteRelease): before a link first holds them, frames under a jitter of each track's own come
-// alone, and the first release that brings both may begin with a block of sound sent before its first picture, which would put
-// that instant a block off, and the band through it would bear out a slope far from the sound's. The band through that instant is
-// held to it only where the
-// first pairs bear it out, as with origins. The sound's own anchor then runs at the order's rate, from where the band's middle
-// line puts its last frame against the pictures as their own anchor places them, up to what a re-anchoring moves, once the
-// pictures' first seconds, which take a rate against the sound's own anchor, are over (CarryByOrder); and it keeps to the band
-// itself, without the slew's room. Its windows move it nowhere, since their teeth lie above its clock's line by as much as its
-// blocks fall before the releases: a line of theirs within the slew of that rate, once they span as long as a rate of the
-// windows is said after, bears it out against the server's clock, and it is said once, at the order's figure (Carried); a line
-// beyond the slew is of the pictures' clock, which is the one that runs off: the sound runs with the pictures until their own
-// windows find their rate, and the order then gives it its rate again. A clock within the slew, and a sound in
-// blocks of a second or more, take nothing from the order; pairs that no line passes between, within the few milliseconds by
-// which a sender's threads may hand its packets over out of order (a rate that changed, a lag of one track that changed), begin
-// the measure again.
-// While the order carries the sound at another rate than its own reports measured, as beside pictures whose clock is off and
-// whose reports have not measured it yet, its next report is judged by the line of its reports, and not by where the order's
-// rate carried it (JumpOf): it is no jump, and once the pictures' rate is known the sound stands on its reports again.
+// frames of the two tracks where they came one right after the other (NoteRelease): before a link first holds them, frames under
+// a jitter of each track's own come alone, and the first release that brings both may begin with a block of sound sent before its
+// first picture, which would put that instant a block off, and the band through it would bear out a slope far from the sound's.
+// The band through that instant is held to it only where the first pairs bear it out, as with origins. The sound's own anchor
+// then runs at the order's rate, from where the band's middle line puts its last frame against the pictures as their own anchor
+// places them, up to what a re-anchoring moves, once the pictures' first seconds, which take a rate against the sound's own
+// anchor, are over (CarryByOrder); and it keeps to the band itself, without the slew's room. Its windows move it nowhere, since
+// their teeth lie above its clock's line by as much as its blocks fall before the releases: a line of theirs within the slew of
+// that rate, once they span as long as a rate of the windows is said after, bears it out against the server's clock, and it is
+// said once, at the order's figure (Carried); a line beyond the slew is of the pictures' clock, which is the one that runs off:
+// the sound runs with the pictures until their own windows find their rate, and the order then gives it its rate again. A clock
+// within the slew, and a sound in blocks of a second or more, take nothing from the order; pairs that no line passes between,
+// within the few milliseconds by which a sender's threads may hand its packets over out of order (a rate that changed, a lag of
+// one track that changed), begin the measure again. While the order carries the sound at another rate than its own reports
+// measured, as beside pictures whose clock is off and whose reports have not measured it yet, its next report is judged by the
+// line of its reports, and not by where the order's rate carried it (JumpOf): it is no jump, and once the pictures' rate is known
+// the sound stands on its reports again.
 //
 // A link that holds what it is sent for some seconds and lets it through at once is no pause of a track: only a gap in its media
 // time, or arrivals that stop for longer than a burst lasts, start the measure of its rate again. Such a pause forgets nothing
