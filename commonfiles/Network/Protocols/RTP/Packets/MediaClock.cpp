@@ -115,6 +115,7 @@ constexpr size_t kEarlyPoints = 5;
 constexpr size_t kEarlyLeastPoints = 3;
 constexpr int64_t kEarlyPointsSpan = (kEarlyPoints - 1) * kEarlyWindow;
 constexpr int64_t kPausedEarlySpan = 2 * kSettle;
+constexpr double kPausedEarlyChance = 2;
 constexpr int64_t kEarlyNoise = 4 * kMillisecond;
 constexpr double kMaxEarlyDrift = 0.02;
 // Releases of a link that holds what it is sent come a second apart where it holds them long: fewer of them show the pictures'
@@ -3800,10 +3801,13 @@ double MediaClock::EarlyBound(const TAnchor& anchor, size_t from)
 {
     const auto first = anchor.early.begin() + static_cast<std::ptrdiff_t>(from);
     const auto span = static_cast<double>(anchor.early.back().media - first->media);
+    // A track that pauses has nothing after its first seconds that would put a rate that they took by chance right: its run's
+    // windows forget what they measured at each pause. Its line must leave twice as far what chance could tilt it by.
+    const double chance = anchor.earlyPaused ? kPausedEarlyChance : 1;
     // Asked at every frame of a run's first seconds: the windows are copied only where one of them must take another noise.
     if (std::ranges::none_of(first, anchor.early.end(), &TPoint::alone))
         return span * kMaxSlewPpm / kMillion +
-               std::max(2 * static_cast<double>(kEarlyNoise), ChanceDrift(first, anchor.early.end()));
+               std::max(2 * static_cast<double>(kEarlyNoise), chance * ChanceDrift(first, anchor.early.end()));
     std::vector<TPoint> early(first, anchor.early.end());
     // A half second that holds a single frame, as those of a sound in blocks of half a second or more do, gives its delay as the
     // jitter fell and no least delay: it scatters by the jitter's width, which the half seconds' delays show about their line
@@ -3820,7 +3824,7 @@ double MediaClock::EarlyBound(const TAnchor& anchor, size_t from)
                 point.noise = std::max(point.noise, width);
     }
     return span * kMaxSlewPpm / kMillion +
-           std::max(2 * static_cast<double>(kEarlyNoise), ChanceDrift(early.begin(), early.end()));
+           std::max(2 * static_cast<double>(kEarlyNoise), chance * ChanceDrift(early.begin(), early.end()));
 }
 
 // How far a window's least delay scatters from the line of the others, by how much they moved from one window to the next, about

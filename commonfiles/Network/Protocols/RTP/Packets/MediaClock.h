@@ -42,7 +42,8 @@
 // every few, has fewer half seconds in them, and a pause makes its run's windows forget what they measured, so that nothing
 // else finds its rate without reports: three half seconds or more that span as long as five side by side draw its line, and
 // it looks for them over twice those seconds, the half second that was open at their end closed by its next frame, so that
-// the half seconds before and after its first pauses give its rate.
+// the half seconds before and after its first pauses give its rate. Nothing later puts a rate that they took by chance right,
+// so their line must leave twice as far what the scatter could tilt it by.
 // What both tracks' frames fall by alike in those first seconds, as a queue
 // that a busy server drains makes them, is no rate of either clock: only what a track falls by beyond the other's, and where
 // the tracks fell together, the run's windows find which clock it was and take its rate where the track stands. A clock that

@@ -2103,6 +2103,44 @@ TEST(MediaClock, KeepsAClockAtAnotherRateOfATrackThatPausesInStepAcrossItsPauses
                 }
 }
 
+// Beside it, what those half seconds must not take for a rate: true clocks, a track that comes only in the first second of
+// every 2 to 4 under 20 or 60 ms of jitter, drawn afresh, on one connection or over UDP. A rate that its first pauses' half
+// seconds took by chance would stay, since nothing later measures the rate of such a track: the sound drifted 180 ms off its
+// pictures in a minute. The sound keeps within 20 ms of its pictures and nothing is said.
+TEST(MediaClock, TakesNoRateFromTheHalfSecondsAroundThePausesOfTrueClocksUnderJitter)
+{
+    for (const int64_t jitter : {20 * kMs, 60 * kMs})
+        for (const int64_t every : {2 * kSecond, 3 * kSecond, 4 * kSecond})
+            for (const Track pauses : {Track::Video, Track::Audio})
+                for (int64_t draw = 0; draw < 10; ++draw)
+                {
+                    const Pattern pattern{
+                        .name = std::string(pauses == Track::Video ? "pictures" : "sound") + " 1 s in " +
+                                std::to_string(every / kSecond) + ", jitter of " + std::to_string(jitter / kMs) + " ms, draw " +
+                                std::to_string(draw),
+                        .length = 60 * kSecond,
+                        .delay = [jitter,
+                                  draw](Track track,
+                                        int64_t sent) { return DrawnJitter(track, sent + draw * 7919) * jitter / (60 * kMs); },
+                        .sends = [pauses, every](Track track,
+                                                 int64_t taken) { return track != pauses || taken % every < kSecond; },
+                        .ordered = draw % 2 == 0};
+                    SCOPED_TRACE(pattern.name);
+                    const test::LogCapture log(LogLevel::Warning);
+                    const Played played = Play(pattern);
+                    for (int64_t at = 0; at < pattern.length; at += kSecond / 5)
+                    {
+                        const std::optional<int64_t> offset = OffsetAt(played, at);
+                        if (offset && at % every < kSecond * 4 / 5 && std::abs(*offset) > kInStep)
+                        {
+                            ADD_FAILURE() << "the sound " << *offset / kMs << " ms off its pictures at " << at / kMs << " ms";
+                            break;
+                        }
+                    }
+                    EXPECT_EQ(log.Text(), "");
+                }
+}
+
 // A track that comes back after a pause of its own, while the other track is still taking up a move of the line that both stand
 // on, as that of a rate that the reports of a clock 0.5 % off gave during the pause, lies where the other's frames of the same
 // instants lie, and takes up the rest of the move with them: it does not take its new line at once while the other's course
