@@ -112,6 +112,10 @@ constexpr int64_t kRestartLagSpan = kSecond;
 // slew by more than twice that shows a rate that the slew cannot follow, if a clock can run at it.
 constexpr int64_t kEarlyWindow = kSecond / 2;
 constexpr size_t kEarlyPoints = 5;
+constexpr size_t kEarlyLeastPoints = 3;
+constexpr int64_t kEarlyPointsSpan = (kEarlyPoints - 1) * kEarlyWindow;
+constexpr int64_t kPausedEarlySpan = 2 * kSettle;
+constexpr double kPausedEarlyChance = 2;
 constexpr int64_t kEarlyNoise = 4 * kMillisecond;
 constexpr double kMaxEarlyDrift = 0.02;
 // Releases of a link that holds what it is sent come a second apart where it holds them long: fewer of them show the pictures'
@@ -3244,7 +3248,7 @@ auto MediaClock::Feed(TAnchor& anchor, TTrack& track, int64_t media, int64_t arr
     if (own && settling && track.held)
         NoteLateRead(anchor, media, delay - (arrival - m_releaseStart), m_release);
     // A rate that the run's windows measured is surer than any that a few seconds can show.
-    if (own && settling && !anchor.rateMeasured)
+    if (own && (settling || anchor.earlyIndex >= 0) && !anchor.rateMeasured)
         TakeEarlyRate(anchor, Other(track).own, media, delay, track.held && &track == &Get(Track::Video),
                       arrival - anchor.lastArrival <= kMillisecond);
 
@@ -3916,12 +3920,22 @@ auto MediaClock::LeanSince(const std::vector<TPoint>& groups, std::vector<TLeanT
     return nearest;
 }
 
+// Whether the short windows draw a line: kEarlyPoints of them, or fewer where a pause of the track left windows out between
+// them, as long as they span what kEarlyPoints side by side span and are more than the two that any line passes through.
+bool MediaClock::EnoughEarlyWindows(std::vector<TPoint>::const_iterator first, std::vector<TPoint>::const_iterator end)
+{
+    const auto count = static_cast<size_t>(std::max<std::ptrdiff_t>(0, end - first));
+    if (count >= kEarlyPoints)
+        return true;
+    return count >= kEarlyLeastPoints && (end - 1)->media - first->media >= kEarlyPointsSpan;
+}
+
 // The line of the short windows of a run's first seconds: of them all, or where a queue that drained in those seconds left its
 // first windows above the line of the later ones, of those later ones, if there are enough of them. `from`: its first window.
 std::optional<MediaClock::TLine> MediaClock::EarlyLine(const TAnchor& anchor, size_t& from)
 {
     const auto begin = anchor.early.begin();
-    for (from = 0; from + kEarlyPoints <= anchor.early.size(); ++from)
+    for (from = 0; EnoughEarlyWindows(begin + static_cast<std::ptrdiff_t>(from), anchor.early.end()); ++from)
     {
         const auto first = begin + static_cast<std::ptrdiff_t>(from);
         const TLine line = FitLine(first, anchor.early.end());
@@ -3939,7 +3953,8 @@ std::optional<MediaClock::TLine> MediaClock::EarlyLine(const TAnchor& anchor, si
 // seconds, where they lie on a line, are of these seconds, and leave the slew by more than their noise.
 std::optional<double> MediaClock::EarlyDrift(const TAnchor& anchor)
 {
-    if (!anchor.set || anchor.early.size() < kEarlyPoints || anchor.lastMedia - anchor.runStart >= kSettle + kEarlyWindow)
+    if (!anchor.set || !EnoughEarlyWindows(anchor.early.begin(), anchor.early.end()) ||
+        anchor.lastMedia - anchor.runStart >= kSettle + kEarlyWindow)
         return std::nullopt;
     size_t from = 0;
     const std::optional<TLine> line = EarlyLine(anchor, from);
@@ -3960,10 +3975,13 @@ double MediaClock::EarlyBound(const TAnchor& anchor, size_t from)
 {
     const auto first = anchor.early.begin() + static_cast<std::ptrdiff_t>(from);
     const auto span = static_cast<double>(anchor.early.back().media - first->media);
+    // A track that pauses has nothing after its first seconds that would put a rate that they took by chance right: its run's
+    // windows forget what they measured at each pause. Its line must leave twice as far what chance could tilt it by.
+    const double chance = anchor.earlyPaused ? kPausedEarlyChance : 1;
     // Asked at every frame of a run's first seconds: the windows are copied only where one of them must take another noise.
     if (std::ranges::none_of(first, anchor.early.end(), &TPoint::alone))
         return span * kMaxSlewPpm / kMillion +
-               std::max(2 * static_cast<double>(kEarlyNoise), ChanceDrift(first, anchor.early.end()));
+               std::max(2 * static_cast<double>(kEarlyNoise), chance * ChanceDrift(first, anchor.early.end()));
     std::vector<TPoint> early(first, anchor.early.end());
     // A half second that holds a single frame, as those of a sound in blocks of half a second or more do, gives its delay as the
     // jitter fell and no least delay: it scatters by the jitter's width, which the half seconds' delays show about their line
@@ -3980,7 +3998,7 @@ double MediaClock::EarlyBound(const TAnchor& anchor, size_t from)
                 point.noise = std::max(point.noise, width);
     }
     return span * kMaxSlewPpm / kMillion +
-           std::max(2 * static_cast<double>(kEarlyNoise), ChanceDrift(early.begin(), early.end()));
+           std::max(2 * static_cast<double>(kEarlyNoise), chance * ChanceDrift(early.begin(), early.end()));
 }
 
 // How far a window's least delay scatters from the line of the others, by how much they moved from one window to the next, about
@@ -4150,7 +4168,16 @@ void MediaClock::TakeEarlyRate(TAnchor& anchor, const TAnchor& other, int64_t me
                                bool together) const
 {
     const int64_t index = (media - anchor.runStart) / kEarlyWindow;
-    if (index == anchor.earlyIndex)
+    // A track that paused in its first seconds has fewer windows in them: it goes on finding them for longer, and the one that
+    // was open as that time ended closes at the next frame, after its next pause as a rule.
+    anchor.earlyPaused |= anchor.earlyIndex >= 0 && index > anchor.earlyIndex + 1;
+    const bool past = media - anchor.runStart >= (anchor.earlyPaused ? kPausedEarlySpan : kSettle);
+    if (past && !anchor.earlyPaused)
+    {
+        anchor.earlyIndex = -2;
+        return;
+    }
+    if (index == anchor.earlyIndex && !past)
     {
         if (delay < anchor.earlyWindow.delay)
             anchor.earlyWindow = {media, delay};
@@ -4165,12 +4192,12 @@ void MediaClock::TakeEarlyRate(TAnchor& anchor, const TAnchor& other, int64_t me
         anchor.early.back().noise = EarlyWindowNoise(anchor);
         anchor.early.back().alone = anchor.earlyFrames == 1;
     }
-    anchor.earlyIndex = index;
+    anchor.earlyIndex = past ? -2 : index;
     anchor.earlyWindow = {media, delay};
     anchor.earlySum = delay;
     anchor.earlyFrames = 1;
     anchor.earlyTogether = 0;
-    if (anchor.early.size() < kEarlyPoints)
+    if (!EnoughEarlyWindows(anchor.early.begin(), anchor.early.end()))
         return;
 
     size_t from = 0;
@@ -4737,6 +4764,7 @@ void MediaClock::BeginAt(TAnchor& anchor, int64_t media, int64_t arrival)
     anchor.lateWindows = 0;
     anchor.early.clear();
     anchor.earlyIndex = -1;
+    anchor.earlyPaused = false;
     anchor.lateRead.clear();
     anchor.earlySide = 0;
     anchor.earlyRateTaken = false;
@@ -4782,6 +4810,7 @@ void MediaClock::NewRun(TAnchor& anchor, int64_t media, int64_t arrival) const
     anchor.lateWindows = 0;
     anchor.early.clear();
     anchor.earlyIndex = -1;
+    anchor.earlyPaused = false;
     anchor.lateRead.clear();
     anchor.earlySide = 0;
     anchor.earlyRateTaken = false;

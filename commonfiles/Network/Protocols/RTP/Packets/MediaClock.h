@@ -38,7 +38,12 @@
 // delays above it give that width, so that under 100 ms of jitter a line of some tenths of a percent is left to the run's
 // windows, and a calm link's is taken at once. A half second that holds a single frame, as those of a sound in blocks of half
 // a second or more do, scatters by the whole width, which the half seconds' delays show about their line. Frames that come
-// together, as bursts bring them, are no draws of a jitter.
+// together, as bursts bring them, are no draws of a jitter. A track that pauses in those seconds, as one that comes a second in
+// every few, has fewer half seconds in them, and a pause makes its run's windows forget what they measured, so that nothing
+// else finds its rate without reports: three half seconds or more that span as long as five side by side draw its line, and
+// it looks for them over twice those seconds, the half second that was open at their end closed by its next frame, so that
+// the half seconds before and after its first pauses give its rate. Nothing later puts a rate that they took by chance right,
+// so their line must leave twice as far what the scatter could tilt it by.
 // What both tracks' frames fall by alike in those first seconds, as a queue
 // that a busy server drains makes them, is no rate of either clock: only what a track falls by beyond the other's, and where
 // the tracks fell together, the run's windows find which clock it was and take its rate where the track stands. A clock that
@@ -670,9 +675,10 @@ private:
         std::vector<TPoint> early;
         TPoint earlyWindow;
         int64_t earlyIndex = -1;
-        int64_t earlySum = 0;  // of the delays of the open short window's frames, by which its least delay's noise is known
-        int earlyFrames = 0;   // observed in it
-        int earlyTogether = 0; // of those, that came at once with the frame before them
+        bool earlyPaused = false; // the track paused in those seconds, and left windows out
+        int64_t earlySum = 0;     // of the delays of the open short window's frames, by which its least delay's noise is known
+        int earlyFrames = 0;      // observed in it
+        int earlyTogether = 0;    // of those, that came at once with the frame before them
         // The least delays of the same windows, of arrivals since the session's first frame, where its frames come through a
         // link that holds what it is sent: the tracks' windows of one index came in the same releases (LateReadApart).
         std::vector<TLateRead> lateRead;
@@ -1155,6 +1161,7 @@ private:
     static std::optional<double> AboveOther(const TAnchor& anchor, const TAnchor& other);
     // What moves the track's own anchor's line at `media` onto the floor of its last seconds, which the other track's shares.
     int64_t PairedFloor(const TTrack& track, int64_t media) const;
+    static bool EnoughEarlyWindows(std::vector<TPoint>::const_iterator first, std::vector<TPoint>::const_iterator end);
     static std::optional<TLine> EarlyLine(const TAnchor& anchor, size_t& from);
     static std::optional<double> EarlyDrift(const TAnchor& anchor);
     static double EarlyBound(const TAnchor& anchor, size_t from);

@@ -2043,15 +2043,104 @@ TEST(MediaClock, KeepsAPictureClockAtAnotherRateThatPausesInStepOnceItsReportsGa
         [](Track track, int64_t taken) { return track == Track::Audio || taken % (3 * kSecond) < kSecond; }, 15 * kSecond);
 }
 
-// Not met yet: the same, from the first frame. The first 4 s of media time, where a run's first seconds look for a rate, hold
-// only two seconds of pictures, whose half seconds close too few windows to show one, so that only the third report of the
-// pictures gives it: until then their times drift 5 ms a second from their arrivals, and the sound lies 50 ms off them at
-// 12.6 s (-50 ms fast, +50 ms slow), then within a millisecond. A camera of this kind over loopback (pictures stamped 0.5 %
-// fast, the first second of every 3) shows it in the server: -34.6 and +45.1 ms in 2 of 6 runs before the third report.
-TEST(MediaClock, DISABLED_KeepsAPictureClockAtAnotherRateThatPausesInStepFromItsFirstFrame)
+// The same, from the first frame. The first 4 s of media time hold only two seconds of pictures, four half seconds with a
+// pause between, which the first seconds took for too few to show a rate: until the third report of the pictures gave it,
+// their times drifted 5 ms a second from their arrivals, the shared anchor's first seconds took the pictures that came
+// earlier and earlier for least delays and moved the sound with them, and the sound lay 22 ms off them at 6.6 s (50 ms at
+// 12.6 s before the pictures took the rate of two reports).
+TEST(MediaClock, KeepsAPictureClockAtAnotherRateThatPausesInStepFromItsFirstFrame)
 {
     ExpectAPictureClockAtAnotherRateInStepFromTheFirstFrame(
         [](Track track, int64_t taken) { return track == Track::Audio || taken % (3 * kSecond) < kSecond; });
+}
+
+// Its neighbours: a picture or a sound clock 0.5 % fast or slow over loopback whose track comes only in the first second of
+// every 2 to 5, beside the other that never pauses, with true reports or with nothing to go by. The half seconds before and
+// after the track's first pauses give its rate: with no reports, runs of a second never close enough of a run's windows to
+// measure one, a pause makes them forget it, and the track drifted from its arrivals by what its clock runs off until the slew
+// lagged a quarter second behind and more (250 to 500 ms off its sound). Until those half seconds show the rate, the track
+// drifts by what its clock runs off over its first pause or two: the sound is within 30 ms of its pictures then (within 20 ms
+// where the reports give the rate), within 10 ms from 10 s on, and nothing is said but the rate, once at most.
+TEST(MediaClock, KeepsAClockAtAnotherRateOfATrackThatPausesInStepAcrossItsPauses)
+{
+    const auto loopback = [](Track, int64_t sent) { return Jitter(sent) / 12; }; // 0 to 5 ms
+    for (const Track off : {Track::Video, Track::Audio})
+        for (const int ppm : {5000, -5000})
+            for (const int64_t every : {2 * kSecond, 3 * kSecond, 4 * kSecond, 5 * kSecond})
+                for (const bool reports : {true, false})
+                {
+                    const double speed = 1 + ppm / 1e6;
+                    const Pattern pattern{
+                        .name = std::string(off == Track::Video ? "a picture" : "a sound") + " clock " + std::to_string(ppm) +
+                                " ppm off, sent 1 s in " + std::to_string(every / kSecond) +
+                                (reports ? ", true reports" : ", nothing to go by"),
+                        .length = 120 * kSecond,
+                        .delay = loopback,
+                        .audioSpeed = off == Track::Audio ? speed : 1,
+                        .reports = reports,
+                        .sends = [off, every](Track track, int64_t taken) { return track != off || taken % every < kSecond; },
+                        .videoSpeed = off == Track::Video ? speed : 1};
+                    SCOPED_TRACE(pattern.name);
+                    const test::LogCapture log(LogLevel::Warning);
+                    const Played played = Play(pattern);
+                    const int64_t drifted = reports ? kInStep : kInStep * 3 / 2;
+                    for (int64_t at = 0; at < pattern.length; at += kSecond / 5)
+                    {
+                        const std::optional<int64_t> offset = OffsetAt(played, at);
+                        if (!offset || at % every >= kSecond * 4 / 5)
+                            continue;
+                        if (std::abs(*offset) > (at < 10 * kSecond ? drifted : kInStep / 2))
+                        {
+                            ADD_FAILURE() << "the sound " << *offset / kMs << " ms off its pictures at " << at / kMs << " ms";
+                            break;
+                        }
+                    }
+                    const std::string text = log.Text();
+                    const std::vector<double> said = RatesSaid(text);
+                    EXPECT_EQ(log.Count("rtsp (warning)"), said.size()) << text;
+                    EXPECT_EQ(said.size(), reports ? 1u : said.size() > 0) << text;
+                    const double rate = (off == Track::Video ? kVideoRate : kAudioRate) * speed;
+                    for (const double hz : said)
+                        EXPECT_NEAR(hz, rate, rate * 2e-4) << text;
+                }
+}
+
+// Beside it, what those half seconds must not take for a rate: true clocks, a track that comes only in the first second of
+// every 2 to 4 under 20 or 60 ms of jitter, drawn afresh, on one connection or over UDP. A rate that its first pauses' half
+// seconds took by chance would stay, since nothing later measures the rate of such a track: the sound drifted 180 ms off its
+// pictures in a minute. The sound keeps within 20 ms of its pictures and nothing is said.
+TEST(MediaClock, TakesNoRateFromTheHalfSecondsAroundThePausesOfTrueClocksUnderJitter)
+{
+    for (const int64_t jitter : {20 * kMs, 60 * kMs})
+        for (const int64_t every : {2 * kSecond, 3 * kSecond, 4 * kSecond})
+            for (const Track pauses : {Track::Video, Track::Audio})
+                for (int64_t draw = 0; draw < 10; ++draw)
+                {
+                    const Pattern pattern{
+                        .name = std::string(pauses == Track::Video ? "pictures" : "sound") + " 1 s in " +
+                                std::to_string(every / kSecond) + ", jitter of " + std::to_string(jitter / kMs) + " ms, draw " +
+                                std::to_string(draw),
+                        .length = 60 * kSecond,
+                        .delay = [jitter,
+                                  draw](Track track,
+                                        int64_t sent) { return DrawnJitter(track, sent + draw * 7919) * jitter / (60 * kMs); },
+                        .sends = [pauses, every](Track track,
+                                                 int64_t taken) { return track != pauses || taken % every < kSecond; },
+                        .ordered = draw % 2 == 0};
+                    SCOPED_TRACE(pattern.name);
+                    const test::LogCapture log(LogLevel::Warning);
+                    const Played played = Play(pattern);
+                    for (int64_t at = 0; at < pattern.length; at += kSecond / 5)
+                    {
+                        const std::optional<int64_t> offset = OffsetAt(played, at);
+                        if (offset && at % every < kSecond * 4 / 5 && std::abs(*offset) > kInStep)
+                        {
+                            ADD_FAILURE() << "the sound " << *offset / kMs << " ms off its pictures at " << at / kMs << " ms";
+                            break;
+                        }
+                    }
+                    EXPECT_EQ(log.Text(), "");
+                }
 }
 
 // A track that comes back after a pause of its own, while the other track is still taking up a move of the line that both stand
@@ -6236,6 +6325,32 @@ TEST(MediaClock, SaysTheSoundsRateThatTheOrderCarriesThroughAHeldLinkOnceItsWind
             }
 }
 
+namespace
+{
+
+// Every `step` from 8 s to the end, the sound within 20 ms of its pictures; no rate said but, at most once, that of the track
+// `off`, whose clock runs at `speed`, near its figure.
+void ExpectInStepFrom8sAndAtMostTheRateOf(const Pattern& pattern, const Played& played, const test::LogCapture& log, int64_t step,
+                                          Track off, double speed)
+{
+    for (int64_t at = 8 * kSecond; at < pattern.length; at += step)
+    {
+        const std::optional<int64_t> offset = OffsetAt(played, at);
+        ASSERT_TRUE(offset) << at / kMs << " ms";
+        EXPECT_LE(std::abs(*offset), kInStep) << at / kMs << " ms: " << *offset / kMs << " ms";
+    }
+    const std::string text = log.Text();
+    const std::vector<double> said = RatesSaid(text);
+    EXPECT_EQ(log.Count("rtsp (warning)"), said.size()) << text;
+    EXPECT_LE(said.size(), 1u) << text;
+    EXPECT_EQ(text.find(off == Track::Video ? "audio track runs at" : "video track runs at"), std::string::npos) << text;
+    const double rate = (off == Track::Video ? kVideoRate : kAudioRate) * speed;
+    for (const double hz : said)
+        EXPECT_NEAR(hz, rate, rate * 2e-4) << text;
+}
+
+} // namespace
+
 // The same link, 200 ms bursts with a jitter of up to 100 ms beside them, drawn afresh for each instant that a frame is sent, the
 // pictures' clock 0.3 or 0.5 % off, with RTP-Info or none, two minutes. While the pictures' rate is not known, both tracks drift
 // from their arrivals together, in step; when a rate found late, or a frame as early as a step, moves their lines back onto their
@@ -6270,20 +6385,7 @@ TEST(MediaClock, KeepsTheSoundByItsPicturesWhenBothMoveBackOntoTheirArrivalsThro
                                       .videoSpeed = speed};
                 SCOPED_TRACE(pattern.name);
                 const test::LogCapture log(LogLevel::Warning);
-                const Played played = Play(pattern);
-                for (int64_t at = 8 * kSecond; at < pattern.length; at += kSecond)
-                {
-                    const std::optional<int64_t> offset = OffsetAt(played, at);
-                    ASSERT_TRUE(offset) << at / kSecond << " s";
-                    EXPECT_LE(std::abs(*offset), kInStep) << at / kSecond << " s: " << *offset / kMs << " ms";
-                }
-                const std::string text = log.Text();
-                const std::vector<double> said = RatesSaid(text);
-                EXPECT_EQ(log.Count("rtsp (warning)"), said.size()) << text;
-                EXPECT_LE(said.size(), 1u) << text;
-                EXPECT_EQ(text.find("audio track runs at"), std::string::npos) << text;
-                for (const double hz : said)
-                    EXPECT_NEAR(hz, kVideoRate * speed, kVideoRate * speed * 2e-4) << text;
+                ExpectInStepFrom8sAndAtMostTheRateOf(pattern, Play(pattern), log, kSecond, Track::Video, speed);
             }
 }
 
@@ -6308,19 +6410,6 @@ TEST(MediaClock, KeepsTheSoundByItsPicturesWhenItsClockRunsOffThroughAHeldLinkUn
                                   .audioSpeed = speed};
             SCOPED_TRACE(pattern.name);
             const test::LogCapture log(LogLevel::Warning);
-            const Played played = Play(pattern);
-            for (int64_t at = 8 * kSecond; at < pattern.length; at += kSecond / 4)
-            {
-                const std::optional<int64_t> offset = OffsetAt(played, at);
-                ASSERT_TRUE(offset) << at / kMs << " ms";
-                EXPECT_LE(std::abs(*offset), kInStep) << at / kMs << " ms: " << *offset / kMs << " ms";
-            }
-            const std::string text = log.Text();
-            const std::vector<double> said = RatesSaid(text);
-            EXPECT_EQ(log.Count("rtsp (warning)"), said.size()) << text;
-            EXPECT_LE(said.size(), 1u) << text;
-            EXPECT_EQ(text.find("video track runs at"), std::string::npos) << text;
-            for (const double hz : said)
-                EXPECT_NEAR(hz, kAudioRate * speed, kAudioRate * speed * 2e-4) << text;
+            ExpectInStepFrom8sAndAtMostTheRateOf(pattern, Play(pattern), log, kSecond / 4, Track::Audio, speed);
         }
 }
