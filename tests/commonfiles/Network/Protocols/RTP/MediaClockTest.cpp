@@ -5391,12 +5391,16 @@ TEST(MediaClock, KeepsEverySampleOfTheSoundWherePicturesOnTheirOwnAnchorAreHeldA
 // 40 ms or more now and then, while the sound's dozen blocks lie near it: the pictures that come later less delayed then move
 // their line back after the sound was given, by more than a spread takes up by the first seconds. The opening goes on instead,
 // up to a second, until the scatter of each track's delays says that so many of its frames lie near the floor, and the sound
-// lies by its pictures from the first second on in all but a few draws in a thousand. A calm link, or one of a few milliseconds
-// of jitter, keeps its quarter second. Nothing pauses, nothing is left out, and the pictures keep their spacing.
+// lies by its pictures from the first second on in all but a few draws in a thousand. Over TCP, where a late packet holds back
+// those sent after it, and beside a busy server's late reads, it lies so in more draws than it did. A calm link, or one of a
+// few milliseconds of jitter, keeps its quarter second. Nothing pauses, nothing is left out, and the pictures keep their
+// spacing.
 TEST(MediaClock, WaitsInAScatteredOpeningUntilEachTracksFramesShowItsFloor)
 {
     struct Row
     {
+        bool udp;
+        int64_t busy; // the most that a read comes late
         int64_t jitter;
         unsigned draws;
         int64_t longestOpening; // from the first frame's arrival to the first placing
@@ -5404,16 +5408,23 @@ TEST(MediaClock, WaitsInAScatteredOpeningUntilEachTracksFramesShowItsFloor)
         int over15;
     };
     constexpr int64_t kRead = 2 * kVideoPeriod; // what the reads of the play come late by, at most
-    for (const Row& row :
-         {Row{0, 20, RtpReorder::kFirstWait + kRead, 0, 0}, Row{5 * kMs, 20, RtpReorder::kFirstWait + kRead, 0, 0},
-          Row{100 * kMs, 300, kSecond + 100 * kMs + kRead, 1, 3}})
+    // Beyond the opening, a packet that came within it waits for one that it overtook, up to the jitter, and the busy server's
+    // reads come later still.
+    constexpr int64_t kOvertaken = 100 * kMs;
+    for (const Row& row : {Row{true, 0, 0, 20, RtpReorder::kFirstWait + kRead, 0, 0},
+                           Row{true, 0, 5 * kMs, 20, RtpReorder::kFirstWait + kRead, 0, 0},
+                           Row{true, 0, 100 * kMs, 300, kSecond + kOvertaken + kRead, 1, 3},
+                           Row{false, 0, 100 * kMs, 100, kSecond + kOvertaken + kRead, 5, 13},
+                           Row{true, 30 * kMs, 100 * kMs, 100, kSecond + kOvertaken + 4 * kRead, 8, 13}})
     {
-        OpeningPattern pattern{.name = "udp, no rtp-info", .origins = false, .jitter = row.jitter};
+        const OpeningPattern pattern{
+            .name = "no rtp-info", .udp = row.udp, .origins = false, .busy = row.busy, .jitter = row.jitter};
         int over20 = 0;
         int over15 = 0;
         for (unsigned seed = 1; seed <= row.draws; ++seed)
         {
-            SCOPED_TRACE("up to " + std::to_string(row.jitter / kMs) + " ms of jitter, seed " + std::to_string(seed));
+            SCOPED_TRACE(std::string(row.udp ? "udp" : "tcp") + (row.busy > 0 ? ", a busy server" : "") + ", up to " +
+                         std::to_string(row.jitter / kMs) + " ms of jitter, seed " + std::to_string(seed));
             const test::LogCapture log(LogLevel::Warning);
             const OpeningPlay played = PlayOpening(pattern, seed);
             ASSERT_TRUE(played.firstPlaced);
@@ -5431,8 +5442,8 @@ TEST(MediaClock, WaitsInAScatteredOpeningUntilEachTracksFramesShowItsFloor)
             over15 += worst > 15 * kMs;
             EXPECT_EQ(log.Text(), "");
         }
-        EXPECT_LE(over20, row.over20) << "up to " << row.jitter / kMs << " ms of jitter";
-        EXPECT_LE(over15, row.over15) << "up to " << row.jitter / kMs << " ms of jitter";
+        EXPECT_LE(over20, row.over20) << (row.udp ? "udp" : "tcp") << ", up to " << row.jitter / kMs << " ms of jitter";
+        EXPECT_LE(over15, row.over15) << (row.udp ? "udp" : "tcp") << ", up to " << row.jitter / kMs << " ms of jitter";
     }
 }
 
