@@ -155,6 +155,13 @@ constexpr int64_t kPairMoves = kDelayNoise;
 constexpr int64_t kCatchUpSpan = 100 * kMillisecond;
 constexpr int64_t kCatchUpNoise = 20 * kMillisecond;
 constexpr int64_t kLongestOpening = 10 * kSecond;
+// An opening whose frames of a track scatter so widely that its few least delays may lie well above the link's floor goes on
+// until they show it within kOpeningDoubt, up to kScatteredOpening from the session's first frame (AwaitsFloor).
+constexpr int64_t kScatteredOpening = kSecond;
+constexpr int64_t kOpeningDoubt = 3 * kMillisecond;
+constexpr size_t kOpeningDrawsShown = 3;
+constexpr size_t kOpeningDrawsKept = 200;
+constexpr int64_t kOpeningJitter = MediaClock::kOpening; // the widest jitter that the opening's frames are taken to be draws of
 // Frames that come within kTogether of each other came together: a link that holds what it is sent brings as much media time at
 // once as it held, far more than a server's thread that comes to its socket late gathers.
 constexpr int64_t kTogether = 2 * kMillisecond;
@@ -350,6 +357,7 @@ MediaClock& MediaClock::operator=(const MediaClock& other)
     m_openedAt = other.m_openedAt;
     m_release = other.m_release;
     m_awaitedRelease = other.m_awaitedRelease;
+    m_floorShownAt = other.m_floorShownAt;
     m_lastArrival = other.m_lastArrival;
     m_releaseStart = other.m_releaseStart;
     m_releaseFrom = other.m_releaseFrom;
@@ -1868,6 +1876,7 @@ void MediaClock::Observe(Track track, int64_t mediaTime, uint32_t rtpTimestamp, 
         clock.originMedia = mediaTime - since * kSecond / clock.clockRate;
     }
     WatchOpening(clock, mediaTime, arrival);
+    NoteOpeningDraw(clock, mediaTime, arrival);
     NoteBunch(clock, mediaTime, arrival);
     NoteRelease(track, mediaTime, arrival);
     FollowOrder(clock, mediaTime, arrival, position);
@@ -2461,6 +2470,63 @@ bool MediaClock::AwaitsSecondRelease(int64_t now) const
     if (m_release == 1)
         return *m_lastArrival + piece < *m_firstArrival + kOpening && m_releaseSpans.back() > 0;
     return m_release == 2 && m_awaitedRelease && now - *m_lastArrival <= piece && now - m_releaseStart < kOpening;
+}
+
+// The least of n draws of a jitter of width W lies above its floor by W / (n + 1) on average, and their mean above that least by
+// W / 2 - W / (n + 1): so 2 (mean - least) / (n - 1) is how far the least of a track's frames of the opening may lie above the
+// link's floor. Frames that lie further above it than any such jitter, as a backlog that came at once before frames that come
+// as they are taken, are no draws of it. Under 100 ms of jitter the six pictures of a quarter second leave it some 15 ms above on
+// average, and 40 ms or more in one session in twenty, while the sound's dozen blocks lie near it: the pictures that come later
+// less delayed then move their line back after the sound was given, by more than a spread takes up. Frames that came together are
+// one draw.
+void MediaClock::NoteOpeningDraw(TTrack& track, int64_t media, int64_t arrival)
+{
+    if (m_opened || m_floorShownAt || !m_openedAt || !m_firstArrival || arrival - *m_openedAt >= kScatteredOpening)
+        return;
+    const bool openingPassed = arrival - *m_firstArrival >= kOpening;
+    if (openingPassed && !ShowsNoFloor())
+    {
+        m_floorShownAt = *m_firstArrival + kOpening;
+        for (const TTrack& each : m_tracks)
+            if (each.openingDraws.lastArrival)
+                m_floorShownAt = std::max(*m_floorShownAt, *each.openingDraws.lastArrival);
+        return;
+    }
+    TOpeningDraws& draws = track.openingDraws;
+    if ((!draws.lastArrival || std::abs(arrival - *draws.lastArrival) > kTogether) && draws.delays.size() < kOpeningDrawsKept)
+        draws.delays.push_back(arrival - media);
+    draws.lastArrival = std::max(draws.lastArrival.value_or(arrival), arrival);
+    if (openingPassed && !ShowsNoFloor())
+        m_floorShownAt = arrival;
+}
+
+bool MediaClock::ShowsNoFloor() const
+{
+    for (const TTrack& track : m_tracks)
+    {
+        const std::vector<int64_t>& delays = track.openingDraws.delays;
+        if (!track.IsThere() || delays.size() < kOpeningDrawsShown)
+            continue;
+        const int64_t least = std::ranges::min(delays);
+        int64_t above = 0;
+        int64_t draws = 0;
+        for (const int64_t delay : delays)
+            if (delay - least <= kOpeningJitter)
+            {
+                above += delay - least;
+                ++draws;
+            }
+        if (draws >= static_cast<int64_t>(kOpeningDrawsShown) && 2 * above > kOpeningDoubt * draws * (draws - 1))
+            return true;
+    }
+    return false;
+}
+
+bool MediaClock::AwaitsFloor(int64_t now) const
+{
+    if (!m_openedAt || now - *m_openedAt >= kScatteredOpening)
+        return false;
+    return m_floorShownAt ? now < *m_floorShownAt : ShowsNoFloor();
 }
 
 // A queue that drains, as a camera's that kept what it took while the server could not read it, brings its frames faster than

@@ -415,6 +415,12 @@
 // what it is sent for longer than kOpening lets a single release through in it, whose least-delayed frame, its last, waited for
 // the release by up to a frame spacing, above the floor that the next releases may show: an opening whose frames came in one
 // release of several frames, followed by a quiet link, waits for the next release and its last piece (AwaitsSecondRelease).
+// Under a jitter drawn afresh for each packet, a track's few frames of a quarter second may all lie well above the link's floor
+// (six pictures under 100 ms of it, 15 ms on average and 40 ms or more now and then), while the other's many lie near it: over
+// UDP without RTP-Info, where each track stands on its own anchor, the less delayed pictures that come later then move their
+// line back after the sound was given, by more than a spread takes up in the first seconds. So the session's opening goes on,
+// up to a second from its first frame, while the scatter of a track's frames that came apart says that the least of them may
+// still lie further above the floor than a few milliseconds (AwaitsFloor): a calm link's opening keeps its quarter second.
 //
 // A track keeps the course of its RTP times from the frame placed last: what moves the line that places it by a little (a run
 // that settles on a least-delayed frame that came late, a rate found in its first seconds, a move onto another anchor, a report
@@ -554,7 +560,7 @@ public:
     // Whether the frames that have come are still to wait for their places at `now`, on the ticks of the arrivals.
     bool IsOpening(int64_t now) const
     {
-        return m_firstArrival && !m_opened && (now - *m_firstArrival < kOpening || AwaitsSecondRelease(now));
+        return m_firstArrival && !m_opened && (now - *m_firstArrival < kOpening || AwaitsSecondRelease(now) || AwaitsFloor(now));
     }
     // A session that ends places what it has.
     void EndOpening() { m_opened = true; }
@@ -903,6 +909,13 @@ private:
         int64_t delay = 0; // its arrival less its media time
     };
 
+    // The frames of a track that the session's opening brought apart from the one before them, each a draw of the jitter.
+    struct TOpeningDraws
+    {
+        std::vector<int64_t> delays;        // of those frames, up to kOpeningDrawsKept
+        std::optional<int64_t> lastArrival; // of the track's last frame of the opening, apart or not
+    };
+
     struct TTrack
     {
         bool IsThere() const { return clockRate > 0; }
@@ -987,6 +1000,7 @@ private:
         std::optional<int64_t> nextOtherMedia;   // of the other track's first frame that came after that one
         std::vector<TOpeningFrame> opening;      // its last frames of the opening, the oldest first
         std::optional<TOpeningFrame> openingLeast; // the least delayed of those before them
+        TOpeningDraws openingDraws;
         // A report that waits for its next frame.
         std::optional<TWaitingReport> waitingReport;
         // The arrival of the first frame after a step in a pause of the track, whose size its arrivals gave: the frames of the
@@ -1043,6 +1057,11 @@ private:
     bool MovesBackAlone(const TTrack& clock, std::optional<int64_t> error) const;
     void WatchOpening(TTrack& track, int64_t media, int64_t arrival);
     bool AwaitsSecondRelease(int64_t now) const;
+    // Whether the least delay of a track's frames of the opening may still lie further above the link's floor than the scatter
+    // of their delays lets so few of them show it.
+    bool AwaitsFloor(int64_t now) const;
+    bool ShowsNoFloor() const;
+    void NoteOpeningDraw(TTrack& track, int64_t media, int64_t arrival);
     bool ShowsStep(const TTrack& clock, int64_t media, int64_t arrival) const;
     void SettleStep(TTrack& clock, int64_t& media, uint32_t& rtpTimestamp, int64_t arrival);
     void SettleNewSource(TTrack& clock, int64_t& media, uint32_t& rtpTimestamp, int64_t arrival);
@@ -1245,6 +1264,7 @@ private:
     std::optional<int64_t> m_openedAt;     // of the session's first frame: the opening lasts kLongestOpening at most
     int64_t m_release = 0;                 // frames that came together, of either track, counted from the first
     bool m_awaitedRelease = false;         // the second, which the opening waited for (AwaitsSecondRelease)
+    std::optional<int64_t> m_floorShownAt; // the arrival by which the opening's frames showed each track's floor (AwaitsFloor)
     std::optional<int64_t> m_lastArrival;  // of the last frame of either track
     bool m_opened = false;                 // the session ended before its opening did
     bool m_originsFalse = false;           // or left, for a step or another rate of a track's clock

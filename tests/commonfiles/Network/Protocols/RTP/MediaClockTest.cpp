@@ -5247,6 +5247,7 @@ struct OpeningPattern
     int64_t reportEvery = kSecond / 2;
     // The busy server reads whenever a datagram is there, late, and not only when the reorder lets packets go on.
     bool readsWhenThere = false;
+    int64_t jitter = 100 * kMs;
 };
 
 struct OpeningPlay
@@ -5257,11 +5258,11 @@ struct OpeningPlay
     double mostRateOff = 0;                            // of either track's rate from 1, at any read
     std::map<int64_t, int64_t> pauses;                 // of a block of sound given more than a millisecond after the last
     int64_t leftOut = 0;                               // of the sound, as the server cuts it
+    std::optional<int64_t> firstPlaced;                // the read at which the first frame was placed, after the first came
 };
 
 OpeningPlay PlayOpening(const OpeningPattern& pattern, unsigned seed)
 {
-    constexpr int64_t kJitter = 100 * kMs;
     struct Unit
     {
         Track track;
@@ -5272,7 +5273,7 @@ OpeningPlay PlayOpening(const OpeningPattern& pattern, unsigned seed)
         bool placed = false;
     };
     std::mt19937 random(seed);
-    std::uniform_int_distribution<int64_t> draw(0, kJitter);
+    std::uniform_int_distribution<int64_t> draw(0, pattern.jitter);
     std::array<std::vector<Unit>, 2> tracks;
     for (int64_t taken = pattern.videoFrom; taken < pattern.length; taken += kVideoPeriod)
         tracks[0].push_back({Track::Video, taken, kArrivalStart + taken + kBaseDelay + draw(random)});
@@ -5316,6 +5317,10 @@ OpeningPlay PlayOpening(const OpeningPattern& pattern, unsigned seed)
                 unit.released = *std::ranges::lower_bound(reads, unit.released);
             }
     }
+
+    int64_t sessionFirst = INT64_MAX;
+    for (const std::vector<Unit>& units : tracks)
+        sessionFirst = std::min(sessionFirst, std::ranges::min(units, {}, &Unit::arrival).arrival);
 
     MediaClock clock;
     clock.Start(kSource, kVideoRate, kAudioRate);
@@ -5366,6 +5371,8 @@ OpeningPlay PlayOpening(const OpeningPattern& pattern, unsigned seed)
                 opening |= unit.arrival <= now && unit.released > now && clock.IsOpening(unit.arrival);
         if (opening)
             continue;
+        if (!played.firstPlaced)
+            played.firstPlaced = now - sessionFirst;
         for (size_t index = 0; index < tracks.size(); ++index)
             for (size_t at = 0; at < tracks[index].size() && tracks[index][at].observed; ++at)
             {
@@ -5476,6 +5483,67 @@ TEST(MediaClock, KeepsEverySampleOfTheSoundWherePicturesOnTheirOwnAnchorAreHeldA
             EXPECT_LE(std::abs(off), kInStep) << at / kMs << " ms: " << off / kMs << " ms";
         }
         EXPECT_EQ(log.Text(), "");
+    }
+}
+
+// Over UDP without RTP-Info each track stands on the least delay of its own frames of the opening. Under 100 ms of jitter drawn
+// afresh for each packet, the half dozen pictures of a quarter second leave theirs 15 ms above the link's floor on average, and
+// 40 ms or more now and then, while the sound's dozen blocks lie near it: the pictures that come later less delayed then move
+// their line back after the sound was given, by more than a spread takes up by the first seconds. The opening goes on instead,
+// up to a second, until the scatter of each track's delays says that so many of its frames lie near the floor, and the sound
+// lies by its pictures from the first second on in all but a few draws in a thousand. Over TCP, where a late packet holds back
+// those sent after it, and beside a busy server's late reads, it lies so in more draws than it did. A calm link, or one of a
+// few milliseconds of jitter, keeps its quarter second. Nothing pauses, nothing is left out, and the pictures keep their
+// spacing.
+TEST(MediaClock, WaitsInAScatteredOpeningUntilEachTracksFramesShowItsFloor)
+{
+    struct Row
+    {
+        bool udp;
+        int64_t busy; // the most that a read comes late
+        int64_t jitter;
+        unsigned draws;
+        int64_t longestOpening; // from the first frame's arrival to the first placing
+        int over20;             // draws whose sound lies further off its pictures, at any whole second from 1 to 5
+        int over15;
+    };
+    constexpr int64_t kRead = 2 * kVideoPeriod; // what the reads of the play come late by, at most
+    // Beyond the opening, a packet that came within it waits for one that it overtook, up to the jitter, and the busy server's
+    // reads come later still.
+    constexpr int64_t kOvertaken = 100 * kMs;
+    for (const Row& row : {Row{true, 0, 0, 20, RtpReorder::kFirstWait + kRead, 0, 0},
+                           Row{true, 0, 5 * kMs, 20, RtpReorder::kFirstWait + kRead, 0, 0},
+                           Row{true, 0, 100 * kMs, 300, kSecond + kOvertaken + kRead, 1, 3},
+                           Row{false, 0, 100 * kMs, 100, kSecond + kOvertaken + kRead, 5, 13},
+                           Row{true, 30 * kMs, 100 * kMs, 100, kSecond + kOvertaken + 4 * kRead, 8, 13}})
+    {
+        const OpeningPattern pattern{
+            .name = "no rtp-info", .udp = row.udp, .origins = false, .busy = row.busy, .jitter = row.jitter};
+        int over20 = 0;
+        int over15 = 0;
+        for (unsigned seed = 1; seed <= row.draws; ++seed)
+        {
+            SCOPED_TRACE(std::string(row.udp ? "udp" : "tcp") + (row.busy > 0 ? ", a busy server" : "") + ", up to " +
+                         std::to_string(row.jitter / kMs) + " ms of jitter, seed " + std::to_string(seed));
+            const test::LogCapture log(LogLevel::Warning);
+            const OpeningPlay played = PlayOpening(pattern, seed);
+            ASSERT_TRUE(played.firstPlaced);
+            EXPECT_LE(*played.firstPlaced, row.longestOpening) << *played.firstPlaced / kMs << " ms";
+            EXPECT_TRUE(played.pauses.empty());
+            EXPECT_EQ(played.leftOut, 0);
+            for (size_t at = 1; at < played.pictures.size(); ++at)
+                ASSERT_NEAR(played.pictures[at].second - played.pictures[at - 1].second, kVideoPeriod, kMs)
+                    << played.pictures[at].first / kMs << " ms";
+            int64_t worst = 0;
+            for (int64_t at = kSecond; at <= 5 * kSecond; at += kSecond)
+                worst = std::max(worst,
+                                 std::abs(played.audio.lower_bound(at)->second - played.video.lower_bound(at)->second - kBlock));
+            over20 += worst > 20 * kMs;
+            over15 += worst > 15 * kMs;
+            EXPECT_EQ(log.Text(), "");
+        }
+        EXPECT_LE(over20, row.over20) << (row.udp ? "udp" : "tcp") << ", up to " << row.jitter / kMs << " ms of jitter";
+        EXPECT_LE(over15, row.over15) << (row.udp ? "udp" : "tcp") << ", up to " << row.jitter / kMs << " ms of jitter";
     }
 }
 
