@@ -3497,6 +3497,8 @@ bool MediaClock::CloseWindow(TAnchor& anchor, TTrack& track, bool own)
     const bool releases =
         bunched || (own && track.held &&
                     2 * std::ranges::count(points, true, &TPoint::bunched) > static_cast<std::ptrdiff_t>(points.size()));
+    if (own && !releases && !track.carriedByOrder && FollowBend(anchor, track, own))
+        return false;
     int64_t slack = 0;
     for (const TTrack& each : m_tracks)
         if (own ? &each == &track : each.IsThere())
@@ -3780,6 +3782,154 @@ std::optional<double> MediaClock::SlopeBeforeLate(const std::vector<TPoint>& poi
                      [&](const TPoint& point) { return std::abs(line.OffBy(point)) <= static_cast<double>(kDelayNoise); }))
         return std::nullopt;
     return line.slope;
+}
+
+// A clock that changes its rate within a run bends the line of the run's windows where it changed, and under jitter the windows
+// since are too few to measure the new rate for some seconds, over which the track drifts by what the slew cannot follow (5 ms a
+// second for a change of 0.5 %). But a window's least delay scatters about its line by what the windows before showed, and a
+// window that lies off the line of those before by more than any of them did and by twice the scatter seen from window to
+// window, beyond the lean that twice the slew makes, is no draw of the jitter: the track is carried on along the bend at once,
+// from where the windows since it meet the line of before, and each window since makes the bend's rate and place exact until
+// they span enough to measure the rate by themselves. A later window that lies back on the line of before undoes nothing: it
+// is measured with the others.
+bool MediaClock::FollowBend(TAnchor& anchor, TTrack& track, bool own)
+{
+    constexpr std::ptrdiff_t kBefore = 6;              // windows of the line of before
+    constexpr int64_t kBeforeSpan = 3 * kRateSpan / 2; // of those windows
+    constexpr int64_t kBendJitter = 80 * kMillisecond; // the widest that most windows' delays spread
+    constexpr double kMostLean = 0.015;                // beyond it, a queue that fills or drains
+    std::vector<TPoint>& points = anchor.points;
+    const bool bent = anchor.bendAt != kNoBend;
+    // Of a track whose windows hold many frames each, as they came one by one and with no pause between them.
+    const bool dense = track.leastSpacing < kWindow / 2 &&
+                       std::ranges::none_of(points, [](const TPoint& point) { return point.alone || point.bunched; });
+    const bool apart = std::ranges::adjacent_find(points, [](const TPoint& one, const TPoint& next) {
+                           return next.media - one.media > 2 * kWindow;
+                       }) != points.end();
+    // A track that held back the other's frames on one connection lowers their floor as it pauses and lifts it as it comes
+    // back, which its windows lean with as they would with a clock: only where the other track comes steadily beside it.
+    const TTrack& other = Other(track);
+    const bool steady =
+        !other.IsThere() || (other.own.set && anchor.windowEnd - other.own.lastArrival < kWindow / 2 &&
+                             other.own.points.size() >= static_cast<size_t>(kBefore) &&
+                             std::ranges::adjacent_find(other.own.points, [](const TPoint& one, const TPoint& next) {
+                                 return next.media - one.media > 2 * kWindow;
+                             }) == other.own.points.end());
+    // Under a jitter much wider than some 60 ms, a few windows lean off the line of the others by chance now and then.
+    const bool wide = std::ranges::count_if(anchor.windowWidths, [](int64_t width) { return width > kBendJitter; }) * 2 >
+                      static_cast<std::ptrdiff_t>(anchor.windowWidths.size());
+    if (!dense || apart || !steady || wide)
+    {
+        anchor.bendAt = kNoBend;
+        return false;
+    }
+    auto first = bent ? std::ranges::find_if(points, [&](const TPoint& point) { return point.media >= anchor.bendAt; })
+                      : points.end() - std::min<std::ptrdiff_t>(2, static_cast<std::ptrdiff_t>(points.size()));
+    // Once bent, the line of before is known, and the windows since carry the measure on from where they met it.
+    if (first - points.begin() < (bent ? 3 : kBefore) ||
+        (first - 1)->media - points.front().media < (bent ? kRateSpan / 2 : kBeforeSpan) || first == points.end())
+    {
+        anchor.bendAt = kNoBend;
+        return false;
+    }
+    TLine line = FitLine(points.begin(), first);
+    double below = 0;
+    double above = 0;
+    for (auto point = points.begin(); point != first; ++point)
+    {
+        below = std::max(below, -line.OffBy(*point));
+        above = std::max(above, line.OffBy(*point));
+    }
+    if (std::max(below, above) > static_cast<double>(kDelayNoise))
+    {
+        anchor.bendAt = kNoBend;
+        return false;
+    }
+    const auto scatter = static_cast<double>(ScatterSeen(anchor));
+    if (!bent)
+    {
+        // The last window lies off the line of before by more than any of those before did, beyond twice the scatter seen,
+        // and further than the window before it, which lay off on the same side beyond the scatter: a step of the link's delay,
+        // as one that a track which held back the other's frames makes as it pauses, moves the two windows alike.
+        const double off = line.OffBy(points.back());
+        const double previous = line.OffBy(*(points.end() - 2));
+        const double margin = std::max(static_cast<double>(kEarlyNoise), 3 * scatter);
+        const double apartBy = std::max(static_cast<double>(kEarlyNoise), 2 * scatter);
+        const double least = std::max(static_cast<double>(kEarlyNoise), scatter);
+        const bool falls = off < -(below + margin) && previous < -least && off < previous - apartBy;
+        const bool rises = off > above + margin && previous > least && off > previous + apartBy;
+        if (!falls && !rises)
+            return false;
+    }
+    // Where it bent, between the window before the last of those before and the first since, and the slope off the line of
+    // before that the windows since lie on from there: of the bends that they allow, the one that they lie nearest, counting
+    // the windows before it that lie off the line of before.
+    const auto at = [&](double media) {
+        return static_cast<double>(line.origin.delay) + line.intercept +
+               line.slope * (media - static_cast<double>(line.origin.media));
+    };
+    const auto from = first - std::clamp<std::ptrdiff_t>(first - points.begin() - 2, 0, 3);
+    const auto lowest = static_cast<double>(from->media);
+    const auto highest = static_cast<double>((points.end() - 2)->media);
+    double bend = lowest;
+    double lean = 0;
+    double nearest = std::numeric_limits<double>::max();
+    for (double each = lowest; each <= highest; each += static_cast<double>(kWindow) / 8)
+    {
+        double moment = 0;
+        double spread = 0;
+        for (auto point = from; point != points.end(); ++point)
+        {
+            const double after = static_cast<double>(point->media) - each;
+            if (after <= 0)
+                continue;
+            moment += line.OffBy(*point) * after;
+            spread += after * after;
+        }
+        if (spread <= 0)
+            continue;
+        const double slope = moment / spread;
+        double off = 0;
+        for (auto point = from; point != points.end(); ++point)
+            off += std::pow(line.OffBy(*point) - slope * std::max(0.0, static_cast<double>(point->media) - each), 2);
+        if (off < nearest)
+        {
+            nearest = off;
+            bend = each;
+            lean = slope;
+        }
+    }
+    if (nearest == std::numeric_limits<double>::max())
+        return false;
+    if ((!bent && std::abs(lean) * kMillion <= 2.0 * static_cast<double>(kMaxSlewPpm)) || std::abs(lean) > kMostLean)
+    {
+        anchor.bendAt = kNoBend;
+        return false;
+    }
+    const int64_t last = points.back().media;
+    const auto fitted = static_cast<int64_t>(at(static_cast<double>(last)) + lean * (static_cast<double>(last) - bend));
+    const int64_t least = anchor.base;
+    Rebase(anchor, last, anchor.ratio + line.slope + lean);
+    const int64_t move = std::clamp(fitted - least, -kReanchorMost, kReanchorMost);
+    anchor.base += move;
+    MoveSoundWithPictures(track, own, move);
+    anchor.bendAt = static_cast<int64_t>(bend);
+    if (!bent)
+    {
+        anchor.lateWindows = 0;
+        anchor.rateMeasured = true;
+        anchor.rateHeld = false;
+        anchor.leftLine = false;
+        ForgetFloor(anchor);
+    }
+    // Once the windows since the bend are enough to measure its rate by themselves, they go on alone.
+    const auto since = std::ranges::find_if(points, [&](const TPoint& point) { return point.media >= anchor.bendAt; });
+    if (points.back().media - since->media >= 2 * kRateSpan && points.end() - since >= 6)
+    {
+        points.erase(points.begin(), since);
+        anchor.bendAt = kNoBend;
+    }
+    return true;
 }
 
 // A clock that changes its rate within a run, as a crystal that warms up or a clock that NTP steers does, leaves the line of the

@@ -18,8 +18,13 @@
 // line some tenths of a percent off now and then. A clock that changes its rate within a run, as a crystal that warms up or a
 // clock that NTP steers does, leaves the line of the run's windows: the windows since the change lie on a line of their own, and
 // once they span some seconds that is the rate taken (KeepSinceRateChange), the track re-anchored where they put it, and each
-// change beyond the slew said, as the first rate is. The rate before the change is said at the figure of the windows before it,
-// where they are enough to measure it; the rate in use, which windows that the change had begun to move may have made exact
+// change beyond the slew said, as the first rate is. Until then, where the windows of a run's last dozen seconds or more lay on
+// their line, two windows that leave it on one side, the last by more than any of those lay off it and by three times the scatter
+// seen, and further than the one before, show the bend: the track is carried on along it at once, from where the two lines
+// meet, and each window since makes the bend's place and rate exact until they span enough to measure it alone (FollowBend),
+// of a track in many frames a window, beside another that comes steadily, under a jitter of some 60 ms or less.
+// The rate before the change is said at the figure of the windows before it, where they are enough to measure it; the rate in
+// use, which windows that the change had begun to move may have made exact
 // within the slew, blends the two, and is not said (nor, on a new run, a rate in use that the run's windows never held on their
 // line). On a calm link, where the least delays of a track's half seconds lie on their floor within a millisecond or so, such
 // a change shows first in them, seconds before the windows since it are enough: those since the change lean away from the floor
@@ -581,6 +586,7 @@ public:
 
 private:
     static constexpr int64_t kNoDelay = INT64_MAX;
+    static constexpr int64_t kNoBend = INT64_MIN;
 
     // The least delay of one window of arrivals, and at which media time it was.
     struct TPoint
@@ -708,6 +714,9 @@ private:
         // Its windows left the line of those before by a small step, and the measure began again from there: a line at another
         // rate that they find next is of a clock that changed its rate there (CloseWindow).
         bool leftLine = false;
+        // The media time at which its windows bent off the line of those before, as a clock that changed its rate bends them,
+        // while those since are too few to measure the new rate by themselves (FollowBend); kNoBend: none.
+        int64_t bendAt = kNoBend;
         // The least delays that the order of one connection gives, against the other tracks' anchors, over the window of
         // arrivals that is open and the one before: a delay of kNoDelay is none.
         TPoint orderWindow{.delay = kNoDelay};
@@ -1209,6 +1218,9 @@ private:
     // True where the run's windows show that the clock's rate changed: those before the change are left. `slopeBefore`: of
     // their line, where they are enough to measure the rate before the change.
     static bool KeepSinceRateChange(std::vector<TPoint>& points, std::optional<double>& slopeBefore);
+    // Whether the run's last windows bent off the line of those before by more than their scatter allows, as a clock that
+    // changed its rate bends them: the track is then carried on along the bend at once, and each window since makes it exact.
+    bool FollowBend(TAnchor& anchor, TTrack& track, bool own);
     // The slope of the windows before `late` that lay on the line of the rate before a change, where they are enough.
     static std::optional<double> SlopeBeforeLate(const std::vector<TPoint>& points, std::vector<TPoint>::const_iterator late);
     // The line of the least-delayed windows under bursts, once the points show it; `slack`: how far above it a window may lie.

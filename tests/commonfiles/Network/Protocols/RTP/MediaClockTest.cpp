@@ -4683,6 +4683,7 @@ TEST(MediaClock, FollowsAClockThatChangesItsRateMidRun)
         {"nothing to go by, jitter of up to 60 ms", false, Origins::None, false, 25 * kSecond}};
     // Until the rate is found, what it lacks over some seconds; and once the first reports have come, in step.
     constexpr int64_t kUnfoundSpan = 15 * kSecond;
+    constexpr int64_t kBendFound = 8 * kSecond;
     constexpr int64_t kReportsApart = 6500 * kMs; // the longest time between two reports of a track
     constexpr int64_t kFirstReports = 3 * kSecond;
     constexpr double kReportsMeasure = 30e-6;
@@ -4713,6 +4714,10 @@ TEST(MediaClock, FollowsAClockThatChangesItsRateMidRun)
                     const Played played = Play(pattern);
 
                     const bool leans = basis.reports && !basis.bursts;
+                    // Where the run's windows before the change lie on their line over some seconds, as by 40 s, those that
+                    // bend off it carry the track on along the bend within a few windows: it lacks what the new rate makes
+                    // over those, and not over the windows that a line of their own needs.
+                    const int64_t unfound = !basis.reports && at >= 40 * kSecond ? kBendFound : kUnfoundSpan;
                     const auto lacks = [&](double speed, int64_t span) {
                         return static_cast<int64_t>(std::abs(speed - 1) * static_cast<double>(span));
                     };
@@ -4724,7 +4729,7 @@ TEST(MediaClock, FollowsAClockThatChangesItsRateMidRun)
                         // A clock that runs off from the first second is found within that second on its reports, and
                         // within some seconds on its arrivals.
                         const int64_t bound =
-                            kInStep + (drifts      ? lacks(change.after / change.before, leans ? kReportsApart : kUnfoundSpan)
+                            kInStep + (drifts      ? lacks(change.after / change.before, leans ? kReportsApart : unfound)
                                        : from < at ? lacks(change.before, kUnfoundSpan)
                                                    : 0);
                         if (std::abs(*offset) > bound)
