@@ -179,7 +179,10 @@
 // gives that rate afresh, as the report stands where the pictures stand on their reports' line. But a report is one point,
 // which its sender may have paired some milliseconds off (10 ms over the seconds to a first report is a rate 0.4 % off): the
 // line from the instant to a single report is the sound's rate where the report before lies on it too, as exactly as reports
-// do, or where it lies within the slew of the rate in use. Else the sound's own arrivals choose (OriginRateHeld): the least
+// do, and the sound's own arrivals allow it (a report that lies far after the one before tilts the line only a little there),
+// or where it lies within the slew of the rate that was in use when the report came, which carried the sound up to it (that of
+// the report before, and not its own anchor's, which may not have found a clock that runs off yet). Else the sound's own
+// arrivals choose (OriginRateHeld): the least
 // delays of its last half seconds bound its rate, ever more narrowly as they add up, within the slew on a calm link long before
 // a second report, and their own line is its likeliest; the sound is carried at the rate between the line and the rate in use
 // that lies nearest that likeliest, within the bound (or, where the bound leaves both out, at the rate nearest the line that it
@@ -874,6 +877,7 @@ private:
         double settleRate = 0;               // the rate in use then
         double reportedRate = 0;             // ticks a second, as the reports have it
         double originRate = 0;               // the same, from the origins to its first report, until they measure it
+        double rateAtReport = 0;             // the rate in use when its last report came, that it is judged against
         double orderRate = 0;                // the same, of the sound against the pictures, by the order of their frames
         int64_t correction = 0;              // the jumps of its reports, taken up
         // A report that left the line of the ones before by more than a jump, and by no more than a change of the clock's rate
@@ -1096,6 +1100,9 @@ private:
     };
     static std::optional<TSlopes> FloorSlopes(const std::vector<TPoint>& groups);
     std::optional<TSlopes> RecentSlopes(const TTrack& clock) const;
+    // The slopes that the sound's arrivals allow its line, taken with what the pictures' times drift by against theirs.
+    std::optional<TSlopes> OriginBound(const TTrack& sound) const;
+    bool OriginBoundAllows(const TTrack& sound, double rate) const;
     static bool FloorAllows(const TAnchor& anchor, double slope, int64_t from);
     static std::optional<int64_t> FloorAt(const TAnchor& anchor, const TTrack& track, int64_t media);
     static void NotePairing(TAnchor& anchor, int64_t media, int64_t arrival);

@@ -5824,13 +5824,19 @@ TEST(MediaClock, KeepsTheSoundByItsPicturesAfterAnOffFirstReportOnceThreeReports
                     }
 }
 
-namespace
-{
-
-// A later report of the sound off on RTP-Info, its second or third, 10, 20 or 35 ms early or late, the reports every 5 or 10 s,
-// in blocks of 20 or 250 ms, over a calm link or under up to 20 ms of jitter, with the clocks that `laid` keeps: the sound is
-// within 20 ms of its pictures from its first frame on, and the only warning is the rate of a clock that is off.
-void ExpectALaterReportOffHeldForOnePoint(const std::function<bool(const ReportedClock&, int64_t off)>& laid)
+// The line from the origins' instant to a later report that is off is no rate of the sound where the report before lies off it
+// by more than reports do and than the slew of the rate over the time between the two moves the line there, in the share of
+// the line that lies before the report before (a report 20 ms off, 10 s after one 2.5 s after the instant, moves that line by
+// 4 ms there, and the slew over those 10 s is 5 ms), nor where the sound's own arrivals leave it out (a report 10 ms late,
+// 10 s after one 2.5 s after the instant, moves it by 2 ms only): the report is then held as the one point that it is. Beside a
+// sound clock 0.3 % fast, the line through a late report lies near the rate of the sdp, which the sound's own anchor still
+// runs at, but far from the rate of the report before, which carried the sound up to it: that rate, and not its own anchor's,
+// is the one in use that the line is judged against, and the sound does not stand on the late report.
+// So a later report of the sound, its second or third, 10, 20 or 35 ms early or late, the reports every 5 or 10 s, in blocks of
+// 20 or 250 ms, over a calm link or under up to 20 ms of jitter, with true clocks, a sound clock 0.3 % fast or a picture clock
+// 0.5 % fast or slow: the sound is within 20 ms of its pictures from its first frame on, and the only warning is the rate of a
+// clock that is off.
+TEST(MediaClock, HoldsALaterReportOffOnRtpInfoForOnePointWhereTheReportBeforeOrTheArrivalsLeaveItsLine)
 {
     const std::vector<ReportedClock> clocks = ReportedClocks();
     for (const int64_t most : {int64_t{0}, 20 * kMs})
@@ -5840,8 +5846,6 @@ void ExpectALaterReportOffHeldForOnePoint(const std::function<bool(const Reporte
                     for (const int64_t samples : {int64_t{160}, int64_t{2000}})
                         for (const ReportedClock& clock : clocks)
                         {
-                            if (!laid(clock, off))
-                                continue;
                             LaidPattern pattern = JitteredBlocks(samples, 0, true, most);
                             pattern.speed = clock.sound;
                             pattern.videoSpeed = clock.pictures;
@@ -5866,28 +5870,6 @@ void ExpectALaterReportOffHeldForOnePoint(const std::function<bool(const Reporte
                             EXPECT_EQ(rate, clock.said ? 1u : 0u) << log.Text();
                             EXPECT_EQ(log.Count("rtsp (warning)"), rate) << log.Text();
                         }
-}
-
-} // namespace
-
-// The line from the origins' instant to a later report that is off is no rate of the sound where the report before lies off it
-// by more than reports do and than the slew of the rate over the time between the two moves the line there, in the share of
-// the line that lies before the report before (a report 20 ms off, 10 s after one 2.5 s after the instant, moves that line by
-// 4 ms there, and the slew over those 10 s is 5 ms): the report is then held as the one point that it is. With true clocks, a
-// picture clock 0.5 % fast or slow, or a sound clock 0.3 % fast whose report is early: see above.
-TEST(MediaClock, HoldsALaterReportOffOnRtpInfoForOnePointWhereTheReportBeforeLeavesItsLine)
-{
-    ExpectALaterReportOffHeldForOnePoint([](const ReportedClock& clock, int64_t off) { return clock.sound == 1 || off > 0; });
-}
-
-// Not met yet: the same of a sound clock 0.3 % fast whose later report is late: in 12 of these 48 rows it is off by 20 to
-// 42 ms for some seconds. The line from the instant to the late report lies within the slew of the rate of the sdp, which the
-// sound's own anchor still runs at, and the sound takes it at once (OriginRateHeld); the report's move that was held (its
-// settle) is then of another rate than the one in use, is dropped (GetWallTime), and the sound stands on that report until its
-// arrivals bound its rate again.
-TEST(MediaClock, DISABLED_HoldsALaterReportOffOnRtpInfoForOnePointBesideASoundClockThatRunsFast)
-{
-    ExpectALaterReportOffHeldForOnePoint([](const ReportedClock& clock, int64_t off) { return clock.sound != 1 && off < 0; });
 }
 
 // A picture clock 0.5 % fast or slow, with true reports every 5 s but either track's first one 10, 20 or 35 ms early or late, on
