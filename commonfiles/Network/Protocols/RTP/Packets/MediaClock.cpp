@@ -54,6 +54,8 @@ constexpr size_t kLeastMovesKept = 32; // of the windows' least delays from one 
 constexpr int64_t kReportTolerance = 20 * kMillisecond;
 // How far a report may lie from the line of those before it and still be on it.
 constexpr int64_t kReportNoise = 2 * kMillisecond;
+// The last reports of a track that place it at a rate found since them.
+constexpr size_t kReportsKept = 3;
 constexpr int64_t kReportDriftShare = 1000;
 constexpr int64_t kUnmeasuredDriftShare = 50;
 constexpr int64_t kReportRateSpan = kSecond;      // before the reports' rate is used
@@ -304,8 +306,30 @@ std::optional<int64_t> MediaClock::TTrack::GetWallTime(uint32_t rtpTimestamp) co
     const int64_t wall = *ReportLine(rtpTimestamp);
     // What the last report moved is given back by the slew's share of the time since it; what it moved by a rate that has been
     // found since is of that rate, and not kept.
-    if (settle == 0 || IsOffRate(rate / settleRate))
+    if (settle == 0)
         return wall;
+    if (IsOffRate(rate / settleRate))
+    {
+        // The last report was held as a point off the course, and what it moved by the rate that carried the track to it is
+        // of no use at the rate found since. Where the two reports before it lie on one line at that rate, within what reports
+        // are off and the slew over the time between them, and the last lies off that line by more, its sender paired the
+        // last one off: the track goes on the line of the report before it. Else the last one places it.
+        const auto ofNow = [&](const TKeptReport& each) {
+            return each.correction == correction && each.shiftTicks == shift.ticks;
+        };
+        if (lastReports.size() < kReportsKept || !std::ranges::all_of(lastReports, ofNow) ||
+            lastReports.back().report.wallTime != report->wallTime)
+            return wall;
+        const TReport& first = lastReports[lastReports.size() - 3].report;
+        const TReport& before = lastReports[lastReports.size() - 2].report;
+        const int64_t firstOff = first.wallTime - *ReportLine(first.rtpTimestamp);
+        const int64_t beforeOff = before.wallTime - *ReportLine(before.rtpTimestamp);
+        const int64_t apart = before.wallTime - first.wallTime;
+        const int64_t within = kReportNoise + apart * kMaxSlewPpm / static_cast<int64_t>(kMillion);
+        if (std::abs(beforeOff - firstOff) > within || std::abs(beforeOff) <= within)
+            return wall;
+        return wall + beforeOff;
+    }
     const int64_t given = std::max<int64_t>(0, wall - settleSince) * kMaxSlewPpm / static_cast<int64_t>(kMillion);
     return wall + (settle > 0 ? std::max<int64_t>(0, settle - given) : std::min<int64_t>(0, settle + given));
 }
@@ -587,6 +611,9 @@ void MediaClock::TakeReport(TTrack& clock, uint64_t ntpTime, uint32_t rtpTimesta
     clock.settleRate = rate;
     clock.rateAtReport = rate;
     clock.report = report;
+    clock.lastReports.push_back({.report = report, .correction = clock.correction, .shiftTicks = clock.shift.ticks});
+    if (clock.lastReports.size() > kReportsKept)
+        clock.lastReports.erase(clock.lastReports.begin());
     clock.reanchors |= (measuresStep && !restart) || movesBackAlone;
     EndReportLean(clock);
     if (entering && IsInStep())

@@ -128,10 +128,14 @@
 // jump is taken up, so that the track's times keep their course. Their rate is taken from three reports on one line, never from
 // a single report that a sender paired off (where the first two came less than a second apart, the one between is judged on
 // the line from the first to the third), and a report that moves the track's times by less than a jump moves them by the
-// slew. The pictures, whose rate places the sound too, take the rate of their last two reports before a third where their
-// own arrivals bear it out (the least delays of their last half seconds leave the rate in use out, allow the two reports'
-// rate and put their likeliest line within twice the slew of it: TakeRateOfTwoReports), as after a first report of theirs
-// that lay off, so that the sound does not stand on its own reports for seconds beside pictures that drift by what their
+// slew. What it moved is of the rate that carried the track to it, and a rate found since keeps nothing of it: the track then
+// stands on its last report, unless the two reports before it lie on one line at the rate found, within what reports are off
+// and the slew over the time between them, and the last lies off that line by more; its sender paired that one off, and the
+// track stands on the line of the report before it (GetWallTime), rather than 20 ms off its pictures until a report after it
+// has moved it back by the slew. The pictures, whose rate places the sound too, take the rate of their last two reports before a
+// third where their own arrivals bear it out (the least delays of their last half seconds leave the rate in use out, allow the
+// two reports' rate and put their likeliest line within twice the slew of it: TakeRateOfTwoReports), as after a first report of
+// theirs that lay off, so that the sound does not stand on its own reports for seconds beside pictures that drift by what their
 // rate lacks; not through a link that holds what it is sent, whose least delays are its releases'.
 // A report off the line by more than a jump, but by no more than a rate can make, waits for the next (TakeJump): one that
 // goes on from it, as exactly as reports do, shows a jump, said then; one that leaves the line again the same way, by more than
@@ -877,9 +881,18 @@ private:
         double settleRate = 0;               // the rate in use then
         double reportedRate = 0;             // ticks a second, as the reports have it
         double originRate = 0;               // the same, from the origins to its first report, until they measure it
-        double rateAtReport = 0;             // the rate in use when its last report came, that it is judged against
         double orderRate = 0;                // the same, of the sound against the pictures, by the order of their frames
+        double rateAtReport = 0;             // the rate in use when its last report came, that it is judged against
         int64_t correction = 0;              // the jumps of its reports, taken up
+        // Its last reports, with the correction and the shift that they were taken with: at a rate found since, the one before
+        // the last places the track where the last lies off the line of the two before it, as one that its sender paired off.
+        struct TKeptReport
+        {
+            TReport report;
+            int64_t correction = 0;
+            uint32_t shiftTicks = 0;
+        };
+        std::vector<TKeptReport> lastReports;
         // A report that left the line of the ones before by more than a jump, and by no more than a change of the clock's rate
         // makes over the time since the last: taken up as a jump, until the next report tells which it was; `offBy`: by how much.
         std::optional<TReport> offReport;

@@ -5872,6 +5872,54 @@ TEST(MediaClock, HoldsALaterReportOffOnRtpInfoForOnePointWhereTheReportBeforeOrT
                         }
 }
 
+// Without RTP-Info, a sound clock 0.3 % fast or 0.5 % fast or slow, true reports every 5 s but the sound's second or third 20 ms
+// early or late, in blocks of 20 ms, under up to 20 or 60 ms of jitter or through a link that holds what it is sent for 200 ms:
+// the report that is off is held as a point, and where the sound's rate is found after it, by its arrivals or its reports, the
+// report before it, on one line with the one before that at the rate found, places the sound, and not the report that lies off
+// that line, on which the sound stood 14 to 25 ms off its pictures until the next report but one. From 20 s on, once the rate
+// is known, the sound is within 10 ms of its pictures, and the only warning is its clock's rate.
+TEST(MediaClock, KeepsTheSoundOffTheLaterReportThatLeavesTheLineOfTheTwoBeforeOnceItsRateIsFoundWithoutRtpInfo)
+{
+    constexpr int64_t kNear = 10 * kMs;
+    struct Link
+    {
+        const char* name;
+        int64_t most;
+        int64_t held;
+    };
+    const std::vector<Link> links{
+        {"jitter of up to 20 ms", 20 * kMs, 0}, {"jitter of up to 60 ms", 60 * kMs, 0}, {"bursts of 200 ms", 0, 200 * kMs}};
+    for (const Link& link : links)
+        for (const double speed : {1.003, 1.005, 0.995})
+            for (const int index : {1, 2})
+                for (const int64_t off : {20 * kMs, -20 * kMs})
+                {
+                    LaidPattern pattern = JitteredBlocks(160, 0, false, link.most);
+                    if (link.held > 0)
+                        pattern.delay = [held = link.held](Track, int64_t sent) { return Burst(sent, 0, held); };
+                    pattern.speed = speed;
+                    pattern.reports = true;
+                    pattern.reportEvery = 5 * kSecond;
+                    pattern.reportOff = [off, index](Track track, int count) {
+                        return count == index && track == Track::Audio ? off : 0;
+                    };
+                    pattern.length = 60 * kSecond;
+                    pattern.name = std::string("20 ms blocks, a sound clock at ") + std::to_string(speed) +
+                                   ", no RTP-Info, reports every 5 s, the sound's " + (index == 1 ? "second " : "third ") +
+                                   std::to_string(std::abs(off) / kMs) + (off > 0 ? " ms early, " : " ms late, ") + link.name;
+                    SCOPED_TRACE(pattern.name);
+                    const test::LogCapture log(LogLevel::Warning);
+                    const Laid laid = LayTheSound(pattern);
+                    ASSERT_FALSE(laid.sound.empty());
+                    const int64_t worst = WorstOffPictures(laid, 20 * kSecond);
+                    EXPECT_LE(std::abs(worst), kNear) << worst / kMs << " ms";
+                    const std::vector<double> said = RatesSaid(log.Text());
+                    ASSERT_EQ(said.size(), 1u) << log.Text();
+                    EXPECT_NEAR(said[0], kAudioRate * speed, 1) << log.Text();
+                    EXPECT_EQ(log.Count("rtsp (warning)"), 1u) << log.Text();
+                }
+}
+
 // A picture clock 0.5 % fast or slow, with true reports every 5 s but either track's first one 10, 20 or 35 ms early or late, on
 // RTP-Info, in blocks of 20 or 250 ms, under up to 60 ms of jitter: the pictures' times drift by 5 ms a second from their
 // reports while their rate is not known, and the sound keeps its place by them. Where the pictures' first report was off, their
