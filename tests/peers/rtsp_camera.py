@@ -101,6 +101,9 @@ def parse_options():
         help="with --beep, the beep of every that many seconds' first is three times as long, as a --clip's white frame that lasts"
              " three pictures there would be, so that sound stored some whole seconds off its pictures shows")
     add("--burst-every", type=int, metavar="SECONDS", help="silence but for the tone in the last 100 ms of each period of that many seconds")
+    add("--bursts-at", type=lambda text: [float(at) for at in text.split(",")], metavar="SECONDS,...",
+        help="with --burst-every, the tone in the 100 ms from each of these instants of the period instead, which a --clip of that"
+             " period can mark with its pictures")
     add("--audio-packet-ms", type=int, metavar="MS", help="sound in packets of that many milliseconds (G.711); default: 20")
     add("--no-reports", action="store_true", help="send no RTCP, so no sender reports")
     add("--no-rtp-info", action="store_true",
@@ -249,7 +252,7 @@ def make_fast_beeps(speed, mark_every=None):
     return caps, [Frame(Gst.Buffer.new_wrapped(block), index) for index, block in enumerate(blocks)]
 
 
-def make_tone(audio, beep=False, burst_every=None, speed=1.0, mark_every=None):
+def make_tone(audio, beep=False, burst_every=None, speed=1.0, mark_every=None, bursts_at=None):
     """The caps and blocks of whole periods, to be looped like a clip; for G.726 the codes that ffmpeg gives of the period, once
     the coder has settled on it."""
     if beep and speed != 1:
@@ -257,7 +260,10 @@ def make_tone(audio, beep=False, burst_every=None, speed=1.0, mark_every=None):
     count = 8000 // TONE_BLOCKS_PER_SECOND
     tone = struct.pack(f"<{count}h", *(round(16000 * math.sin(2 * math.pi * 400 * n / 8000)) for n in range(count)))
     silent = TONE_BLOCKS_PER_SECOND * (burst_every or 1) - BEEP_BLOCKS
-    if burst_every:
+    if burst_every and bursts_at:
+        loud = {round(at * TONE_BLOCKS_PER_SECOND) + block for at in bursts_at for block in range(BEEP_BLOCKS)}
+        blocks = [tone if block in loud else bytes(len(tone)) for block in range(TONE_BLOCKS_PER_SECOND * burst_every)]
+    elif burst_every:
         blocks = [bytes(len(tone))] * silent + [tone] * BEEP_BLOCKS
     elif beep:
         loud = [beep_blocks(second, mark_every) for second in range(mark_every or 1)]
@@ -408,7 +414,7 @@ def make_factory(options, caps, frames):
         if options.audio:
             speed = 1 + options.audio_clock_ppm / 1e6
             loop_clip(pipeline.get_by_name("audio"), *make_tone(options.audio, options.beep, options.burst_every, speed,
-                                                                     options.mark_every),
+                                                                     options.mark_every, options.bursts_at),
                       AUDIO_BLOCKS_PER_SECOND.get(options.audio, TONE_BLOCKS_PER_SECOND), options.sound_every, speed)
 
     factory.connect("media-configure", feed)
