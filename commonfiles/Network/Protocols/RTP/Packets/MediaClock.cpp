@@ -4345,8 +4345,15 @@ void MediaClock::TakeFloorRate(TAnchor& anchor, TTrack& track, int64_t media, in
     // give the rate.
     const bool windowsAlone = sparse || (!anchor.points.empty() && anchor.points.back().alone);
     const bool releasedApart = anchor.floorReleases > 0 && (media - anchor.floorFrom) / anchor.floorReleases >= kLinkRelease;
-    if ((track.held && releasedApart) || (track.report && !windowsAlone) || anchor.earlyShared || Other(track).own.earlyShared ||
-        groups.size() < (sparse ? kSparsePoints : kFloorGroups) || (!anchor.floorRateTaken && anchor.ratio != 1))
+    if ((track.report && !windowsAlone) || anchor.earlyShared || Other(track).own.earlyShared ||
+        groups.size() < (sparse ? kSparsePoints : kFloorGroups))
+        return;
+    if (track.held && releasedApart)
+    {
+        CheckHeldRate(anchor, track, media);
+        return;
+    }
+    if (!anchor.floorRateTaken && anchor.ratio != 1)
         return;
     const std::optional<TSlopes> slopes = FloorSlopes(groups);
     // Groups that no line lies under within their noise are of a clock that changed its rate, or of a network that changed its
@@ -4397,6 +4404,53 @@ void MediaClock::TakeFloorRate(TAnchor& anchor, TTrack& track, int64_t media, in
         anchor.rateMeasured = anchor.floorRateTaken = true;
         return;
     }
+    if (said)
+        SayRate(anchor, track, true);
+}
+
+// Through a link that holds what it is sent, the run's windows take the rate from the teeth of their sawtooth, or from their
+// own line where no teeth show; under a jitter beside the hold that line may lie some tenths of a percent off the clock, and
+// the windows, whose measure begins again each time they leave it, never make it right, so that the track drifts from its
+// arrivals by what the rate lacks, beyond what the slew follows. The least delay of each group lies above the clock's line by
+// no more than a frame's spacing that it waited for its release, and the jitter beside: the groups' bounds, as wide as the
+// holds make them, close in as the run grows, and a rate in use that they leave out, or none where they leave every rate within
+// the slew out, is taken at their likeliest slope, where the lowest line under the groups at that slope puts the track. A sound
+// that the order carries runs at the order's rate against its pictures, whose own check makes that right.
+void MediaClock::CheckHeldRate(TAnchor& anchor, TTrack& track, int64_t media)
+{
+    std::vector<TPoint>& groups = anchor.floor;
+    if (track.carriedByOrder || groups.back().media - groups.front().media < kFloorFirstSpan)
+        return;
+    const std::optional<TSlopes> slopes = FloorSlopes(groups);
+    if (!slopes)
+    {
+        groups.erase(groups.begin(), groups.begin() + static_cast<std::ptrdiff_t>(groups.size() / 2));
+        return;
+    }
+    const double inUse = anchor.ratio - 1;
+    const double slew = static_cast<double>(kMaxSlewPpm) / kMillion;
+    const bool said = groups.back().media - groups.front().media >= kRateSaidSpan;
+    if (inUse >= slopes->least && inUse <= slopes->most)
+    {
+        if (said && anchor.floorRateTaken)
+            SayRate(anchor, track, true);
+        return;
+    }
+    if (anchor.ratio == 1 && slopes->least <= slew && slopes->most >= -slew)
+        return;
+    const double slope = slopes->likeliest;
+    if (std::abs(slope) > kMaxEarlyDrift)
+        return;
+    int64_t lowest = kNoDelay;
+    for (const TPoint& group : groups)
+        lowest = std::min(lowest, group.delay - static_cast<int64_t>(slope * static_cast<double>(group.media)));
+    const int64_t fitted = lowest + static_cast<int64_t>(slope * static_cast<double>(media)) + media;
+    const int64_t line = anchor.Line(media);
+    Rebase(anchor, media, 1 + slope);
+    const int64_t move = std::clamp(fitted - line, -kReanchorMost, kReanchorMost);
+    anchor.base += move;
+    MoveSoundWithPictures(track, true, move);
+    anchor.rateMeasured = anchor.floorRateTaken = true;
     if (said)
         SayRate(anchor, track, true);
 }

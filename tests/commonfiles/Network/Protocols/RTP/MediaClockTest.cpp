@@ -6443,3 +6443,81 @@ TEST(MediaClock, KeepsTheSoundByItsPicturesWhenItsClockRunsOffThroughAHeldLinkUn
             ExpectInStepFrom8sAndAtMostTheRateOf(pattern, Play(pattern), log, kSecond / 4, Track::Audio, speed);
         }
 }
+
+// The least-squares slope of a track's times against the instants of taking, sampled every second from `from` on, and how far
+// they spread over that span: how much the track drifts from its arrivals, and so from the server's clock.
+struct Drift
+{
+    double slope = 0;
+    int64_t spread = 0;
+};
+
+Drift DriftOf(const std::map<int64_t, int64_t>& times, int64_t from, int64_t to)
+{
+    std::vector<std::pair<double, double>> samples;
+    for (int64_t at = from; at < to; at += kSecond)
+        if (const auto each = times.lower_bound(at); each != times.end())
+            samples.emplace_back(static_cast<double>(each->first), static_cast<double>(each->second));
+    const double n = static_cast<double>(samples.size());
+    double x = 0, y = 0;
+    for (const auto& [taken, off] : samples)
+        x += taken, y += off;
+    x /= n, y /= n;
+    double xy = 0, xx = 0;
+    double least = samples.front().second, most = least;
+    for (const auto& [taken, off] : samples)
+    {
+        xy += (taken - x) * (off - y);
+        xx += (taken - x) * (taken - x);
+        least = std::min(least, off);
+        most = std::max(most, off);
+    }
+    return {xy / xx, static_cast<int64_t>(most - least)};
+}
+
+// Through a link that holds what it is sent, with or without a jitter of up to 100 ms beside the hold, drawn afresh for each
+// instant, the pictures' clock 0.3 or 0.5 % off or true, with RTP-Info or none: a rate that the windows took off the clock's
+// under the jitter, or none that they took, is made right by the floor of the arrivals within what the holds allow, so that from
+// 40 s to two minutes neither track drifts from its arrivals by more than the slew follows, nor wanders by more than that slew
+// over the span; a rate that is said is the pictures', once, near its figure.
+TEST(MediaClock, KeepsEachTrackOnItsArrivalsThroughAHeldLinkWhateverRateItsWindowsTook)
+{
+    constexpr int64_t from = 40 * kSecond;
+    constexpr int64_t length = 121 * kSecond;
+    for (const int64_t held : {200 * kMs, 500 * kMs})
+        for (const int64_t jitter : {int64_t{0}, 100 * kMs})
+            for (const Origins origins : {Origins::True, Origins::None})
+                for (const double speed : {1.005, 0.997, 1.0})
+                {
+                    const int64_t phase = ((2 * kMs - kArrivalStart - kBaseDelay) % held + held) % held;
+                    const Pattern pattern{
+                        .name = "bursts of " + std::to_string(held / kMs) + " ms, jitter of " + std::to_string(jitter / kMs) +
+                                " ms, the pictures' clock at " + std::to_string(speed) +
+                                (origins == Origins::True ? ", RTP-Info" : ", no RTP-Info"),
+                        .length = length,
+                        .delay =
+                            [phase, held, jitter](Track, int64_t sent) {
+                                return Burst(sent, phase, held) + DrawnJitter(Track::Video, sent) * jitter / (60 * kMs);
+                            },
+                        .origins = origins,
+                        .videoSpeed = speed};
+                    SCOPED_TRACE(pattern.name);
+                    const test::LogCapture log(LogLevel::Warning);
+                    const Played played = Play(pattern);
+                    const double slew = static_cast<double>(MediaClock::kMaxSlewPpm) / 1e6;
+                    for (const auto& [name, times] : {std::pair{"pictures", &played.video}, std::pair{"sound", &played.audio}})
+                    {
+                        const Drift drift = DriftOf(*times, from, length);
+                        EXPECT_LE(std::abs(drift.slope), slew) << name << ": " << drift.slope * 1e6 << " ppm";
+                        EXPECT_LE(drift.spread, static_cast<int64_t>(slew * static_cast<double>(length - from)))
+                            << name << ": " << drift.spread / kMs << " ms";
+                    }
+                    const std::string text = log.Text();
+                    const std::vector<double> said = RatesSaid(text);
+                    EXPECT_EQ(log.Count("rtsp (warning)"), said.size()) << text;
+                    EXPECT_LE(said.size(), speed == 1.0 ? 0u : 1u) << text;
+                    EXPECT_EQ(text.find("audio track runs at"), std::string::npos) << text;
+                    for (const double hz : said)
+                        EXPECT_NEAR(hz, kVideoRate * speed, kVideoRate * speed * 2e-4) << text;
+                }
+}
