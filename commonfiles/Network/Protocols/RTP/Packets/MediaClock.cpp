@@ -612,6 +612,7 @@ void MediaClock::TakeReport(TTrack& clock, uint64_t ntpTime, uint32_t rtpTimesta
     // tracks against each other, only the reports do: the first report of three on one line places the track on that line, and
     // what reports off it moved is not kept (the move is spread, Spread), so that a first report that paired the clocks off
     // leaves the tracks apart only until the reports after it show it.
+    clock.cameHeld = HeldAsPoint(clock);
     clock.settle = expected && !measuresStep && !leaned ? *expected - report.wallTime : 0;
     if (!clock.origin && !lined && OnReportLine(clock, report))
         clock.settle = 0;
@@ -1266,6 +1267,13 @@ void MediaClock::RateByOrigins()
     }
     // Else the origins carry the sound at the rate held, and its report moves it from there by the slew.
     sound.originRate = OriginRateHeld(sound, rate);
+    // A line taken within the slew of the rate that carried the sound to its report, where that rate was held on a point before
+    // it, puts the sound on that report too: what the report moved it by is the distance from a course that was of the point
+    // and of a rate not known, and not of the sound's clock; kept, it would hold the sound off its line for as long as the slew
+    // takes to give it back, and the shared anchor, which follows the least delays of both tracks, would take the pictures
+    // with it below the link's floor.
+    if (sound.originRate == rate && picturesOnReports && sound.cameHeld)
+        sound.settle = 0;
     if (sound.originRate == rate || !picturesOnReports)
         return;
     if (const std::optional<int64_t> placed = WallTimeByOrigins(sound, sound.report->wallTime, sound.report->rtpTimestamp))

@@ -200,10 +200,12 @@
 // line from the instant to a single report is the sound's rate where the report before lies on it too, as exactly as reports
 // do, and the sound's own arrivals allow it (a report that lies far after the one before tilts the line only a little there),
 // or where it lies within the slew of the rate that was in use when the report came, which carried the sound up to it (that of
-// the report before, and not its own anchor's, which may not have found a clock that runs off yet). Else the sound's own
-// arrivals choose (OriginRateHeld): the least
-// delays of its last half seconds bound its rate, ever more narrowly as they add up, within the slew on a calm link long before
-// a second report, and their own line is its likeliest; the sound is carried at the rate between the line and the rate in use
+// the report before, and not its own anchor's, which may not have found a clock that runs off yet); where that rate was held on
+// a point before the report, the sound then stands on the report and keeps nothing of where the point's course had it (the
+// shared anchor follows both tracks' least delays, and a sound held 10 ms off its line would take true pictures 7 ms below the
+// link's floor). Else the sound's own arrivals choose (OriginRateHeld): the least delays of its last half seconds bound its
+// rate, ever more narrowly as they add up, within the slew on a calm link long before a second report, and their own line is
+// its likeliest; the sound is carried at the rate between the line and the rate in use
 // that lies nearest that likeliest, within the bound (or, where the bound leaves both out, at the rate nearest the line that it
 // allows), so that the choice follows the bound half second after half second and is not made once. The origins carry it at
 // that rate from the instant, and the report moves it from there by the slew, as a report off its track's line does (its first
@@ -932,6 +934,7 @@ private:
         double originRate = 0;               // the same, from the origins to its first report, until they measure it
         double orderRate = 0;                // the same, of the sound against the pictures, by the order of their frames
         double rateAtReport = 0;             // the rate in use when its last report came, that it is judged against
+        bool cameHeld = false;               // its times stood on a report held as a point when its last report came
         int64_t correction = 0;              // the jumps of its reports, taken up
         // Its last reports, with the correction and the shift that they were taken with: at a rate found since, the one before
         // the last places the track where the last lies off the line of the two before it, as one that its sender paired off.
