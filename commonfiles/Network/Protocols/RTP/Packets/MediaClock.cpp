@@ -54,6 +54,8 @@ constexpr size_t kLeastMovesKept = 32; // of the windows' least delays from one 
 constexpr int64_t kReportTolerance = 20 * kMillisecond;
 // How far a report may lie from the line of those before it and still be on it.
 constexpr int64_t kReportNoise = 2 * kMillisecond;
+// The last reports of a track that place it at a rate found since them.
+constexpr size_t kReportsKept = 3;
 constexpr int64_t kReportDriftShare = 1000;
 constexpr int64_t kUnmeasuredDriftShare = 50;
 constexpr int64_t kReportRateSpan = kSecond;      // before the reports' rate is used
@@ -319,8 +321,30 @@ std::optional<int64_t> MediaClock::TTrack::GetWallTime(uint32_t rtpTimestamp) co
     const int64_t wall = *ReportLine(rtpTimestamp);
     // What the last report moved is given back by the slew's share of the time since it; what it moved by a rate that has been
     // found since is of that rate, and not kept.
-    if (settle == 0 || IsOffRate(rate / settleRate))
+    if (settle == 0)
         return wall;
+    if (IsOffRate(rate / settleRate))
+    {
+        // The last report was held as a point off the course, and what it moved by the rate that carried the track to it is
+        // of no use at the rate found since. Where the two reports before it lie on one line at that rate, within what reports
+        // are off and the slew over the time between them, and the last lies off that line by more, its sender paired the
+        // last one off: the track goes on the line of the report before it. Else the last one places it.
+        const auto ofNow = [&](const TKeptReport& each) {
+            return each.correction == correction && each.shiftTicks == shift.ticks;
+        };
+        if (lastReports.size() < kReportsKept || !std::ranges::all_of(lastReports, ofNow) ||
+            lastReports.back().report.wallTime != report->wallTime)
+            return wall;
+        const TReport& first = lastReports[lastReports.size() - 3].report;
+        const TReport& before = lastReports[lastReports.size() - 2].report;
+        const int64_t firstOff = first.wallTime - *ReportLine(first.rtpTimestamp);
+        const int64_t beforeOff = before.wallTime - *ReportLine(before.rtpTimestamp);
+        const int64_t apart = before.wallTime - first.wallTime;
+        const int64_t within = kReportNoise + apart * kMaxSlewPpm / static_cast<int64_t>(kMillion);
+        if (std::abs(beforeOff - firstOff) > within || std::abs(beforeOff) <= within)
+            return wall;
+        return wall + beforeOff;
+    }
     const int64_t given = std::max<int64_t>(0, wall - settleSince) * kMaxSlewPpm / static_cast<int64_t>(kMillion);
     return wall + (settle > 0 ? std::max<int64_t>(0, settle - given) : std::min<int64_t>(0, settle + given));
 }
@@ -596,12 +620,17 @@ void MediaClock::TakeReport(TTrack& clock, uint64_t ntpTime, uint32_t rtpTimesta
     // tracks against each other, only the reports do: the first report of three on one line places the track on that line, and
     // what reports off it moved is not kept (the move is spread, Spread), so that a first report that paired the clocks off
     // leaves the tracks apart only until the reports after it show it.
+    clock.cameHeld = HeldAsPoint(clock);
     clock.settle = expected && !measuresStep && !leaned ? *expected - report.wallTime : 0;
     if (!clock.origin && !lined && OnReportLine(clock, report))
         clock.settle = 0;
     clock.settleSince = report.wallTime;
     clock.settleRate = rate;
+    clock.rateAtReport = rate;
     clock.report = report;
+    clock.lastReports.push_back({.report = report, .correction = clock.correction, .shiftTicks = clock.shift.ticks});
+    if (clock.lastReports.size() > kReportsKept)
+        clock.lastReports.erase(clock.lastReports.begin());
     clock.reanchors |= (measuresStep && !restart) || movesBackAlone;
     EndReportLean(clock);
     if (entering && IsInStep())
@@ -1234,8 +1263,10 @@ void MediaClock::RateByOrigins()
     const double rate = static_cast<double>(ticks) * kSecond / static_cast<double>(span);
     if (std::abs(rate / sound.clockRate - 1) > kMaxEarlyDrift)
         return;
-    // The report before on the same line shows the report as true: the sound goes onto it, and keeps nothing of a point before.
-    if (OnOriginLine(sound, instant, rate))
+    // The report before on the same line shows the report as true, where the sound's own arrivals allow that line too: the sound
+    // goes onto it, and keeps nothing of a point before. A report that lies far after the one before tilts the line through the
+    // instant only a little there, by less than reports are off, and the arrivals, which have bounded the rate since, tell it.
+    if (OnOriginLine(sound, instant, rate) && OriginBoundAllows(sound, rate))
     {
         sound.originRate = rate;
         if (picturesOnReports)
@@ -1244,6 +1275,13 @@ void MediaClock::RateByOrigins()
     }
     // Else the origins carry the sound at the rate held, and its report moves it from there by the slew.
     sound.originRate = OriginRateHeld(sound, rate);
+    // A line taken within the slew of the rate that carried the sound to its report, where that rate was held on a point before
+    // it, puts the sound on that report too: what the report moved it by is the distance from a course that was of the point
+    // and of a rate not known, and not of the sound's clock; kept, it would hold the sound off its line for as long as the slew
+    // takes to give it back, and the shared anchor, which follows the least delays of both tracks, would take the pictures
+    // with it below the link's floor.
+    if (sound.originRate == rate && picturesOnReports && sound.cameHeld)
+        sound.settle = 0;
     if (sound.originRate == rate || !picturesOnReports)
         return;
     if (const std::optional<int64_t> placed = WallTimeByOrigins(sound, sound.report->wallTime, sound.report->rtpTimestamp))
@@ -1288,41 +1326,61 @@ std::optional<int64_t> MediaClock::WallTimeByOrigins(const TTrack& clock, int64_
     return std::abs(placed - wallTime) <= kSpreadMost ? std::optional(placed) : std::nullopt;
 }
 
-// A report is one point, and the rate from the origins' instant to it a line through a single report, which its sender may have
-// paired some milliseconds off: over the seconds to a first report, 10 ms is a rate 0.4 % off. The line is taken where it lies
-// within the slew of the rate in use; else the sound's own arrivals choose between the line and the rate in use, the report then
-// held as the one point that it is (its settle, which the slew gives back). The least delays of its last half seconds bound its
-// rate, and their own line is its likeliest: the sound is carried at the rate between the two that lies nearest that likeliest,
-// within that bound, so that the choice follows the bound as it narrows half second after half second, and is not made once;
-// where the bound leaves both out, at the rate nearest the line that it allows. What the sound must keep is its place by the
-// pictures, which their rate in use places: where their own least delays show that rate off, as a picture clock 0.5 % fast
-// whose reports have not measured it yet, the line is the pictures' as much as the sound's. So the rate in use and the
-// likeliest are taken with what the pictures' times drift by against their arrivals, at their likeliest, and where the
-// pictures' bound leaves their rate in use out, the sound's bound with what it leaves of that drift. The rate to carry the sound
-// at.
-double MediaClock::OriginRateHeld(const TTrack& sound, double rate) const
+// The slopes of the sound's delays that its own arrivals allow, with what the pictures' times drift by against theirs: what the
+// sound must keep is its place by the pictures, which their rate in use places, and where their own least delays show that rate
+// off, as a picture clock 0.5 % fast whose reports have not measured it yet, the line is the pictures' as much as the sound's.
+// So the likeliest is taken with the pictures' drift at their likeliest, and where the pictures' bound leaves their rate in use
+// out, the bound with what it leaves of that drift.
+auto MediaClock::OriginBound(const TTrack& sound) const -> std::optional<TSlopes>
 {
     const TTrack& pictures = Get(Track::Video);
     const std::optional<TSlopes> slopes = RecentSlopes(sound);
     const std::optional<TSlopes> seen = RecentSlopes(pictures);
-    const auto slopeOf = [&](double each) { return sound.clockRate / each - 1; };
-    const double line = slopeOf(rate);
-    const double inUse = slopeOf(sound.clockRate / sound.own.ratio);
-    if (!slopes || !seen || std::abs(line - inUse) * kMillion <= kMaxSlewPpm)
-        return rate;
+    if (!slopes || !seen)
+        return std::nullopt;
     const double placed = pictures.clockRate / pictures.RateInUse() - 1;
     const double drift = placed - seen->likeliest;
-    double least = slopes->least;
-    double most = slopes->most;
+    TSlopes bound = *slopes;
+    bound.likeliest += drift;
     if (placed < seen->least || placed > seen->most)
     {
-        least += placed - seen->most;
-        most += placed - seen->least;
+        bound.least += placed - seen->most;
+        bound.most += placed - seen->least;
     }
+    return bound;
+}
+
+// Whether the sound's arrivals allow the rate `rate`: where they are too few, they tell nothing against it.
+bool MediaClock::OriginBoundAllows(const TTrack& sound, double rate) const
+{
+    const std::optional<TSlopes> bound = OriginBound(sound);
+    const double slope = sound.clockRate / rate - 1;
+    return !bound || (slope >= bound->least && slope <= bound->most);
+}
+
+// A report is one point, and the rate from the origins' instant to it a line through a single report, which its sender may have
+// paired some milliseconds off: over the seconds to a first report, 10 ms is a rate 0.4 % off. The line is taken where it lies
+// within the slew of the rate that was in use when the report came, which carried the sound up to it: the rate that the
+// origins gave by the report before, or the one of its own anchor before any; not that of its own anchor alone, which may not
+// have found a clock that runs off yet, nor the rate that this report's line gave a moment ago, which would take the line at
+// the next picture. Else the sound's own arrivals choose between the line and that rate, the report then held as the one point
+// that it is (its settle, which the slew gives back): their bound (OriginBound) narrows half second after half second, and the
+// sound is carried at the rate between the two that lies nearest their likeliest, within that bound, or where the bound leaves
+// both out, at the rate nearest the line that it allows. The rate to carry the sound at.
+double MediaClock::OriginRateHeld(const TTrack& sound, double rate) const
+{
+    const std::optional<TSlopes> bound = OriginBound(sound);
+    const auto slopeOf = [&](double each) { return sound.clockRate / each - 1; };
+    const double line = slopeOf(rate);
+    const double inUse = slopeOf(sound.rateAtReport > 0 ? sound.rateAtReport : sound.clockRate / sound.own.ratio);
+    if (!bound || std::abs(line - inUse) * kMillion <= kMaxSlewPpm)
+        return rate;
+    const TTrack& pictures = Get(Track::Video);
+    const double drift = pictures.clockRate / pictures.RateInUse() - 1 - RecentSlopes(pictures)->likeliest;
     const double held = inUse + drift;
-    const double from = std::max(std::min(line, held), least);
-    const double to = std::min(std::max(line, held), most);
-    const double slope = from <= to ? std::clamp(slopes->likeliest + drift, from, to) : std::clamp(line, least, most);
+    const double from = std::max(std::min(line, held), bound->least);
+    const double to = std::min(std::max(line, held), bound->most);
+    const double slope = from <= to ? std::clamp(bound->likeliest, from, to) : std::clamp(line, bound->least, bound->most);
     return slope == line ? rate : sound.clockRate / (1 + slope);
 }
 

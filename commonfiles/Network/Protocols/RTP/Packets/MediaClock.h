@@ -147,10 +147,14 @@
 // SDP, are said once; a jump is taken up, so that the track's times keep their course. Their rate is taken from three reports on
 // one line, never from a single report that a sender paired off (where the first two came less than a second apart, the one
 // between is judged on the line from the first to the third), and a report that moves the track's times by less than a jump moves
-// them by the slew. The pictures, whose rate places the sound too, take the rate of their last two reports before a third where
-// their own arrivals bear it out (the least delays of their last half seconds leave the rate in use out, allow the two reports'
-// rate and put their likeliest line within twice the slew of it: TakeRateOfTwoReports), as after a first report of theirs
-// that lay off, so that the sound does not stand on its own reports for seconds beside pictures that drift by what their
+// them by the slew. What it moved is of the rate that carried the track to it, and a rate found since keeps nothing of it: the
+// track then stands on its last report, unless the two reports before it lie on one line at the rate found, within what reports
+// are off and the slew over the time between them, and the last lies off that line by more; its sender paired that one off, and
+// the track stands on the line of the report before it (GetWallTime), rather than 20 ms off its pictures until a report after it
+// has moved it back by the slew. The pictures, whose rate places the sound too, take the rate of their last two reports before a
+// third where their own arrivals bear it out (the least delays of their last half seconds leave the rate in use out, allow the
+// two reports' rate and put their likeliest line within twice the slew of it: TakeRateOfTwoReports), as after a first report of
+// theirs that lay off, so that the sound does not stand on its own reports for seconds beside pictures that drift by what their
 // rate lacks; not through a link that holds what it is sent, whose least delays are its releases'.
 // A report off the line by more than a jump, but by no more than a rate can make, waits for the next (TakeJump): one that
 // goes on from it, as exactly as reports do, shows a jump, said then; one that leaves the line again the same way, by more than
@@ -199,9 +203,14 @@
 // gives that rate afresh, as the report stands where the pictures stand on their reports' line. But a report is one point,
 // which its sender may have paired some milliseconds off (10 ms over the seconds to a first report is a rate 0.4 % off): the
 // line from the instant to a single report is the sound's rate where the report before lies on it too, as exactly as reports
-// do, or where it lies within the slew of the rate in use. Else the sound's own arrivals choose (OriginRateHeld): the least
-// delays of its last half seconds bound its rate, ever more narrowly as they add up, within the slew on a calm link long before
-// a second report, and their own line is its likeliest; the sound is carried at the rate between the line and the rate in use
+// do, and the sound's own arrivals allow it (a report that lies far after the one before tilts the line only a little there),
+// or where it lies within the slew of the rate that was in use when the report came, which carried the sound up to it (that of
+// the report before, and not its own anchor's, which may not have found a clock that runs off yet); where that rate was held on
+// a point before the report, the sound then stands on the report and keeps nothing of where the point's course had it (the
+// shared anchor follows both tracks' least delays, and a sound held 10 ms off its line would take true pictures 7 ms below the
+// link's floor). Else the sound's own arrivals choose (OriginRateHeld): the least delays of its last half seconds bound its
+// rate, ever more narrowly as they add up, within the slew on a calm link long before a second report, and their own line is
+// its likeliest; the sound is carried at the rate between the line and the rate in use
 // that lies nearest that likeliest, within the bound (or, where the bound leaves both out, at the rate nearest the line that it
 // allows), so that the choice follows the bound half second after half second and is not made once. The origins carry it at
 // that rate from the instant, and the report moves it from there by the slew, as a report off its track's line does (its first
@@ -946,7 +955,18 @@ private:
         double reportedRate = 0;             // ticks a second, as the reports have it
         double originRate = 0;               // the same, from the origins to its first report, until they measure it
         double orderRate = 0;                // the same, of the sound against the pictures, by the order of their frames
+        double rateAtReport = 0;             // the rate in use when its last report came, that it is judged against
+        bool cameHeld = false;               // its times stood on a report held as a point when its last report came
         int64_t correction = 0;              // the jumps of its reports, taken up
+        // Its last reports, with the correction and the shift that they were taken with: at a rate found since, the one before
+        // the last places the track where the last lies off the line of the two before it, as one that its sender paired off.
+        struct TKeptReport
+        {
+            TReport report;
+            int64_t correction = 0;
+            uint32_t shiftTicks = 0;
+        };
+        std::vector<TKeptReport> lastReports;
         // A report that left the line of the ones before by more than a jump, and by no more than a change of the clock's rate
         // makes over the time since the last: taken up as a jump, until the next report tells which it was; `offBy`: by how much.
         std::optional<TReport> offReport;
@@ -1184,6 +1204,9 @@ private:
     };
     static std::optional<TSlopes> FloorSlopes(const std::vector<TPoint>& groups);
     std::optional<TSlopes> RecentSlopes(const TTrack& clock) const;
+    // The slopes that the sound's arrivals allow its line, taken with what the pictures' times drift by against theirs.
+    std::optional<TSlopes> OriginBound(const TTrack& sound) const;
+    bool OriginBoundAllows(const TTrack& sound, double rate) const;
     static bool FloorAllows(const TAnchor& anchor, double slope, int64_t from);
     static std::optional<int64_t> FloorAt(const TAnchor& anchor, const TTrack& track, int64_t media);
     static void NotePairing(TAnchor& anchor, int64_t media, int64_t arrival);

@@ -6187,13 +6187,19 @@ TEST(MediaClock, KeepsTheSoundByItsPicturesAfterAnOffFirstReportOnceThreeReports
                     }
 }
 
-namespace
-{
-
-// A later report of the sound off on RTP-Info, its second or third, 10, 20 or 35 ms early or late, the reports every 5 or 10 s,
-// in blocks of 20 or 250 ms, over a calm link or under up to 20 ms of jitter, with the clocks that `laid` keeps: the sound is
-// within 20 ms of its pictures from its first frame on, and the only warning is the rate of a clock that is off.
-void ExpectALaterReportOffHeldForOnePoint(const std::function<bool(const ReportedClock&, int64_t off)>& laid)
+// The line from the origins' instant to a later report that is off is no rate of the sound where the report before lies off it
+// by more than reports do and than the slew of the rate over the time between the two moves the line there, in the share of
+// the line that lies before the report before (a report 20 ms off, 10 s after one 2.5 s after the instant, moves that line by
+// 4 ms there, and the slew over those 10 s is 5 ms), nor where the sound's own arrivals leave it out (a report 10 ms late,
+// 10 s after one 2.5 s after the instant, moves it by 2 ms only): the report is then held as the one point that it is. Beside a
+// sound clock 0.3 % fast, the line through a late report lies near the rate of the sdp, which the sound's own anchor still
+// runs at, but far from the rate of the report before, which carried the sound up to it: that rate, and not its own anchor's,
+// is the one in use that the line is judged against, and the sound does not stand on the late report.
+// So a later report of the sound, its second or third, 10, 20 or 35 ms early or late, the reports every 5 or 10 s, in blocks of
+// 20 or 250 ms, over a calm link or under up to 20 ms of jitter, with true clocks, a sound clock 0.3 % fast or a picture clock
+// 0.5 % fast or slow: the sound is within 20 ms of its pictures from its first frame on, and the only warning is the rate of a
+// clock that is off.
+TEST(MediaClock, HoldsALaterReportOffOnRtpInfoForOnePointWhereTheReportBeforeOrTheArrivalsLeaveItsLine)
 {
     const std::vector<ReportedClock> clocks = ReportedClocks();
     for (const int64_t most : {int64_t{0}, 20 * kMs})
@@ -6203,8 +6209,6 @@ void ExpectALaterReportOffHeldForOnePoint(const std::function<bool(const Reporte
                     for (const int64_t samples : {int64_t{160}, int64_t{2000}})
                         for (const ReportedClock& clock : clocks)
                         {
-                            if (!laid(clock, off))
-                                continue;
                             LaidPattern pattern = JitteredBlocks(samples, 0, true, most);
                             pattern.speed = clock.sound;
                             pattern.videoSpeed = clock.pictures;
@@ -6231,26 +6235,52 @@ void ExpectALaterReportOffHeldForOnePoint(const std::function<bool(const Reporte
                         }
 }
 
-} // namespace
-
-// The line from the origins' instant to a later report that is off is no rate of the sound where the report before lies off it
-// by more than reports do and than the slew of the rate over the time between the two moves the line there, in the share of
-// the line that lies before the report before (a report 20 ms off, 10 s after one 2.5 s after the instant, moves that line by
-// 4 ms there, and the slew over those 10 s is 5 ms): the report is then held as the one point that it is. With true clocks, a
-// picture clock 0.5 % fast or slow, or a sound clock 0.3 % fast whose report is early: see above.
-TEST(MediaClock, HoldsALaterReportOffOnRtpInfoForOnePointWhereTheReportBeforeLeavesItsLine)
+// Without RTP-Info, a sound clock 0.3 % fast or 0.5 % fast or slow, true reports every 5 s but the sound's second or third 20 ms
+// early or late, in blocks of 20 ms, under up to 20 or 60 ms of jitter or through a link that holds what it is sent for 200 ms:
+// the report that is off is held as a point, and where the sound's rate is found after it, by its arrivals or its reports, the
+// report before it, on one line with the one before that at the rate found, places the sound, and not the report that lies off
+// that line, on which the sound stood 14 to 25 ms off its pictures until the next report but one. From 20 s on, once the rate
+// is known, the sound is within 10 ms of its pictures, and the only warning is its clock's rate.
+TEST(MediaClock, KeepsTheSoundOffTheLaterReportThatLeavesTheLineOfTheTwoBeforeOnceItsRateIsFoundWithoutRtpInfo)
 {
-    ExpectALaterReportOffHeldForOnePoint([](const ReportedClock& clock, int64_t off) { return clock.sound == 1 || off > 0; });
-}
-
-// Not met yet: the same of a sound clock 0.3 % fast whose later report is late: in 12 of these 48 rows it is off by 20 to
-// 42 ms for some seconds. The line from the instant to the late report lies within the slew of the rate of the sdp, which the
-// sound's own anchor still runs at, and the sound takes it at once (OriginRateHeld); the report's move that was held (its
-// settle) is then of another rate than the one in use, is dropped (GetWallTime), and the sound stands on that report until its
-// arrivals bound its rate again.
-TEST(MediaClock, DISABLED_HoldsALaterReportOffOnRtpInfoForOnePointBesideASoundClockThatRunsFast)
-{
-    ExpectALaterReportOffHeldForOnePoint([](const ReportedClock& clock, int64_t off) { return clock.sound != 1 && off < 0; });
+    constexpr int64_t kNear = 10 * kMs;
+    struct Link
+    {
+        const char* name;
+        int64_t most;
+        int64_t held;
+    };
+    const std::vector<Link> links{
+        {"jitter of up to 20 ms", 20 * kMs, 0}, {"jitter of up to 60 ms", 60 * kMs, 0}, {"bursts of 200 ms", 0, 200 * kMs}};
+    for (const Link& link : links)
+        for (const double speed : {1.003, 1.005, 0.995})
+            for (const int index : {1, 2})
+                for (const int64_t off : {20 * kMs, -20 * kMs})
+                {
+                    LaidPattern pattern = JitteredBlocks(160, 0, false, link.most);
+                    if (link.held > 0)
+                        pattern.delay = [held = link.held](Track, int64_t sent) { return Burst(sent, 0, held); };
+                    pattern.speed = speed;
+                    pattern.reports = true;
+                    pattern.reportEvery = 5 * kSecond;
+                    pattern.reportOff = [off, index](Track track, int count) {
+                        return count == index && track == Track::Audio ? off : 0;
+                    };
+                    pattern.length = 60 * kSecond;
+                    pattern.name = std::string("20 ms blocks, a sound clock at ") + std::to_string(speed) +
+                                   ", no RTP-Info, reports every 5 s, the sound's " + (index == 1 ? "second " : "third ") +
+                                   std::to_string(std::abs(off) / kMs) + (off > 0 ? " ms early, " : " ms late, ") + link.name;
+                    SCOPED_TRACE(pattern.name);
+                    const test::LogCapture log(LogLevel::Warning);
+                    const Laid laid = LayTheSound(pattern);
+                    ASSERT_FALSE(laid.sound.empty());
+                    const int64_t worst = WorstOffPictures(laid, 20 * kSecond);
+                    EXPECT_LE(std::abs(worst), kNear) << worst / kMs << " ms";
+                    const std::vector<double> said = RatesSaid(log.Text());
+                    ASSERT_EQ(said.size(), 1u) << log.Text();
+                    EXPECT_NEAR(said[0], kAudioRate * speed, 1) << log.Text();
+                    EXPECT_EQ(log.Count("rtsp (warning)"), 1u) << log.Text();
+                }
 }
 
 // A picture clock 0.5 % fast or slow, with true reports every 5 s but either track's first one 10, 20 or 35 ms early or late, on
