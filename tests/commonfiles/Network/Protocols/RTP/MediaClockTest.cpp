@@ -1985,6 +1985,85 @@ TEST(MediaClock, KeepsAPictureClockAtAnotherRateInStepFromTheFirstFrame)
         }
 }
 
+// A clock of one track at another rate than its sdp says, 0.1 to 1 % fast or slow, whose tracks never pause, beside true clocks
+// and clocks within the slew: whatever goes by (nothing, RTP-Info, reports from 1, 5 or 10 s), over one connection or UDP,
+// under the jitter of loopback, 60 ms of jitter drawn afresh, or 200 ms bursts. True clocks take no rate by chance: the sound
+// lies within a few milliseconds of its pictures from the first frame (within 20 ms under 60 ms of jitter). Clocks within the
+// slew keep within 20 ms and nothing is said of them. A clock 0.3 to 1 % off is found within 20 s, and from then on the sound is
+// within 20 ms of its pictures; so is one 0.1 % off on loopback. Not here: under jitter a clock 0.1 % off, and under bursts over
+// UDP one beyond the slew, take longer than that to show their rate.
+TEST(MediaClock, KeepsTheTracksOfAClockAtAnotherRateThatNeverPausesInStep)
+{
+    struct Link
+    {
+        const char* name;
+        std::function<int64_t(Track, int64_t)> delay;
+        int64_t trueWithin; // of true clocks, from the first frame
+        bool calm = false;
+        bool bursts = false;
+    };
+    const std::vector<Link> links{
+        {"loopback", [](Track, int64_t sent) { return Jitter(sent) / 12; }, 5 * kMs, true},
+        {"60 ms of jitter", [](Track track, int64_t sent) { return DrawnJitter(track, sent); }, kInStep},
+        {"bursts of 200 ms", [](Track, int64_t sent) { return Burst(sent); }, 10 * kMs, false, true},
+    };
+    struct Reports
+    {
+        const char* name;
+        bool reports;
+        int64_t first;
+    };
+    const std::array<Reports, 4> reports{{{"no reports", false, 0},
+                                          {"reports from 1 s", true, kSecond},
+                                          {"reports from 5 s", true, 5 * kSecond},
+                                          {"reports from 10 s", true, 10 * kSecond}}};
+    constexpr int64_t kFound = 20 * kSecond;
+    for (const Link& link : links)
+        for (const Track off : {Track::Audio, Track::Video})
+            for (const int ppm : {0, 300, -300, 1000, 3000, 5000, 10000, -1000, -3000, -5000, -10000})
+                for (const Reports& report : reports)
+                    for (const Origins origins : {Origins::None, Origins::True})
+                        for (const bool ordered : {true, false})
+                        {
+                            if ((ppm == 0 && off == Track::Video) ||
+                                (link.bursts && !ordered && std::abs(ppm) > MediaClock::kMaxSlewPpm) ||
+                                (std::abs(ppm) == 1000 && !link.calm))
+                                continue;
+                            const double speed = 1 + ppm / 1e6;
+                            const Pattern pattern{.name = std::string(off == Track::Video ? "a picture" : "a sound") + " clock " +
+                                                          std::to_string(ppm) + " ppm off, " + link.name + ", " + report.name +
+                                                          (origins == Origins::True ? ", RTP-Info" : "") +
+                                                          (ordered ? ", TCP" : ", UDP"),
+                                                  .length = 40 * kSecond,
+                                                  .delay = link.delay,
+                                                  .audioSpeed = off == Track::Audio ? speed : 1,
+                                                  .reports = report.reports,
+                                                  .origins = origins,
+                                                  .videoSpeed = off == Track::Video ? speed : 1,
+                                                  .ordered = ordered,
+                                                  .firstReport = report.first};
+                            SCOPED_TRACE(pattern.name);
+                            const test::LogCapture log(LogLevel::Warning);
+                            const Played played = Play(pattern);
+                            const bool within = std::abs(ppm) <= MediaClock::kMaxSlewPpm;
+                            for (int64_t at = within ? 0 : kFound; at < pattern.length - kSecond; at += kSecond / 10)
+                            {
+                                const std::optional<int64_t> offset = OffsetAt(played, at);
+                                ASSERT_TRUE(offset) << at / kMs << " ms";
+                                if (std::abs(*offset) > (ppm == 0 ? link.trueWithin : kInStep))
+                                {
+                                    ADD_FAILURE()
+                                        << "the sound " << *offset / kMs << " ms off its pictures at " << at / kMs << " ms";
+                                    break;
+                                }
+                            }
+                            if (within)
+                            {
+                                EXPECT_EQ(log.Count("rtsp (warning)"), 0u) << log.Text();
+                            }
+                        }
+}
+
 // The worst offset of the sound from its pictures at the fifths of a second from `since` where a track that comes only in the
 // first second of every 3 is sent, and where it was.
 std::pair<int64_t, int64_t> WorstOffsetInTheRuns(const Pattern& pattern, const Played& played, int64_t since)
