@@ -230,7 +230,12 @@ ClockShifts ReadClockShifts(const std::string& folder)
     }
     ClockShifts shifts;
     size_t unread = 0;
-    for (const std::string& line : SplitString(*text, "\r\n"))
+    // Every line ends with its line feed: a last one without it was cut short, and its number may have lost digits and
+    // still read as one, a false shift.
+    const std::string_view whole = std::string_view(*text).substr(0, text->rfind('\n') + 1);
+    if (whole.size() != text->size())
+        ++unread;
+    for (const std::string& line : SplitString(whole, "\r\n"))
     {
         if (const auto shift = ParseShiftLine(line))
             shifts.insert(*shift);

@@ -257,6 +257,10 @@ StoreClock::TMarkReading StoreClock::ReadMark() const
         const bool missing = error == ENOENT && !platform::GetFileInfo(ToNative(m_markPath), platform::Links::DoNotFollow);
         return {std::nullopt, missing ? std::string() : Format("it cannot be read (%d)", error)};
     }
+    // Every line of a mark ends with its line feed: one that ends without it was cut short by a crash or a full disk, and its
+    // last number may have lost digits and still read as one, a false time that the next start would take for a step.
+    if (!text->empty() && text->back() != '\n')
+        return {std::nullopt, "it is cut short"};
     TMark mark;
     int fields = 0;
     for (const std::string& line : SplitString(*text, "\r\n"))

@@ -386,6 +386,9 @@ def spoil_the_clock_mark(storage, how):
         mark.unlink()
     elif how == "junk":
         mark.write_bytes(b"\x00\xff not what the clocks said")
+    elif how == "cut short":
+        # As a crash or a full disk may leave it: its last line loses its end and some digits, and still reads as a number.
+        mark.write_bytes(mark.read_bytes()[:-6])
     elif how == "a directory":
         mark.unlink()
         mark.mkdir()
@@ -398,8 +401,9 @@ def spoil_the_clock_mark(storage, how):
 
 @pytest.mark.parametrize(
     "how, offsets",
-    [("deleted", (0, 1)), ("junk", (-1, 0)), ("a directory", (0, 1)), ("a tick ahead", (-1, 0))],
-    ids=["deleted, a year ahead", "junk, a year behind", "a directory, a year ahead", "a tick ahead, a year behind"],
+    [("deleted", (0, 1)), ("junk", (-1, 0)), ("a directory", (0, 1)), ("a tick ahead", (-1, 0)), ("cut short", (0, 1))],
+    ids=["deleted, a year ahead", "junk, a year behind", "a directory, a year ahead", "a tick ahead, a year behind",
+         "cut short, a year ahead"],
 )
 def test_a_lost_or_false_clock_mark_keeps_the_recordings_of_the_runs_before(server, camera, tmp_path, how, offsets):
     """Recorded, stopped, the storage folder's mark of the clocks spoilt, and started a year later by the clock than the first
@@ -467,11 +471,12 @@ def test_an_entry_in_the_way_of_the_clock_mark_is_set_aside_and_a_step_is_taken_
     assert "cannot be written" not in log
 
 
-@pytest.mark.parametrize("loss", ["a crash", "the catalogue deleted"])
+@pytest.mark.parametrize("loss", ["a crash", "the catalogue deleted", "the catalogue deleted and the shifts cut short"])
 def test_the_recordings_of_a_run_a_year_behind_keep_their_age_through_a_crash_or_a_lost_catalogue(server, camera, tmp_path, loss):
     """Recorded with the clock a year behind, then started with the right clock, which moves those recordings by the step; then
     killed, or stopped and the stream's catalogue deleted. The next start reads the files again, and with the default retention
-    of 30 days no regulation pass takes the first run's frames."""
+    of 30 days no regulation pass takes the first run's frames. Where the note of the shifts lost the end of its last line as
+    well, a few of its digits with it, that file's shift is lost, and said, before the pass takes its frames as a year old."""
     year = 365 * 86400
     server.configure(camera, continuous=True)
     set_offset = fake_wall_clock(server, tmp_path)
@@ -488,16 +493,23 @@ def test_the_recordings_of_a_run_a_year_behind_keep_their_age_through_a_crash_or
     else:
         server.stop()
         (index / ".db").unlink()
+    cut = loss.endswith("cut short")
+    if cut:
+        note = (index / ".shift").read_bytes()
+        assert re.fullmatch(rb"\d+-\d+=315\d{5}\n", note), note  # a year, to the second or so
+        (index / ".shift").write_bytes(note[:-4])
     passes = lambda: server.log().count("free disk space regulation check")  # noqa: E731
     seen = passes()
     server.start()
     wait_until(lambda: passes() > seen, "a regulation pass")
     wait_until(lambda: len(server.recorded(stream)) >= len(before) + FPS, "frames of the later run")
     kept = {bubble.time for bubble in server.recorded(stream)}
-    assert all(bubble.time in kept for bubble in before)
+    assert all(bubble.time in kept for bubble in before) != cut
     server.stop()
-    assert server.log().count("the clock went forward 365 days while the server was stopped") == 1
-    assert "recordings from" not in server.log()
+    log = server.log()
+    assert log.count("the clock went forward 365 days while the server was stopped") == 1
+    assert cut or "recordings from" not in log
+    assert log.count("/.shift' is damaged : 1 of its lines do not read") == cut
 
 
 def test_the_journal_names_the_stream_and_the_whole_span_of_deleted_recordings(server, camera):
