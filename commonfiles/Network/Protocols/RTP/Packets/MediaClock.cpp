@@ -4611,10 +4611,7 @@ void MediaClock::TakeFloorRate(TAnchor& anchor, TTrack& track, int64_t media, in
                            (!sparse && slopes->most - slopes->least > std::abs(slope)) || (late && !slopes->scattered)))
             return;
         // The track is re-anchored where the lowest line at that rate under every group puts it.
-        int64_t lowest = kNoDelay;
-        for (const TPoint& group : groups)
-            lowest = std::min(lowest, group.delay - static_cast<int64_t>(slope * static_cast<double>(group.media)));
-        const int64_t fitted = lowest + static_cast<int64_t>(slope * static_cast<double>(media)) + media;
+        const int64_t fitted = LowestUnder(groups, slope, media);
         // A new run at that rate, as a rate that the run's windows find begins one, which stands on the line from its start.
         // Its groups go on measuring in it, since their delays are against the sdp's rate.
         const int64_t line = anchor.Line(media);
@@ -4665,10 +4662,7 @@ void MediaClock::CheckHeldRate(TAnchor& anchor, TTrack& track, int64_t media)
     const double slope = slopes->likeliest;
     if (std::abs(slope) > kMaxEarlyDrift)
         return;
-    int64_t lowest = kNoDelay;
-    for (const TPoint& group : groups)
-        lowest = std::min(lowest, group.delay - static_cast<int64_t>(slope * static_cast<double>(group.media)));
-    const int64_t fitted = lowest + static_cast<int64_t>(slope * static_cast<double>(media)) + media;
+    const int64_t fitted = LowestUnder(groups, slope, media);
     const int64_t line = anchor.Line(media);
     Rebase(anchor, media, 1 + slope);
     const int64_t move = std::clamp(fitted - line, -kReanchorMost, kReanchorMost);
@@ -4677,6 +4671,14 @@ void MediaClock::CheckHeldRate(TAnchor& anchor, TTrack& track, int64_t media)
     anchor.rateMeasured = anchor.floorRateTaken = true;
     if (said)
         SayRate(anchor, track, true);
+}
+
+int64_t MediaClock::LowestUnder(const std::vector<TPoint>& groups, double slope, int64_t media)
+{
+    int64_t lowest = kNoDelay;
+    for (const TPoint& group : groups)
+        lowest = std::min(lowest, group.delay - static_cast<int64_t>(slope * static_cast<double>(group.media)));
+    return lowest + static_cast<int64_t>(slope * static_cast<double>(media)) + media;
 }
 
 // A track whose frames lie half a second or more apart has a block in each group: the floor of its delays (arrival less media

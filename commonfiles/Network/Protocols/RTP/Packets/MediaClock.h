@@ -1188,6 +1188,8 @@ private:
     void TakeFloorRate(TAnchor& anchor, TTrack& track, int64_t media, int64_t arrival);
     // Of a track whose frames come through a link that holds them: keeps its rate within what the floor of its groups allows.
     void CheckHeldRate(TAnchor& anchor, TTrack& track, int64_t media);
+    // The server time at `media` of the lowest line at `slope` under every group of a run's floor.
+    static int64_t LowestUnder(const std::vector<TPoint>& groups, double slope, int64_t media);
     // Moves the track onto the line of its least delays since a change of its clock's rate, once they show one.
     void FollowLean(TAnchor& anchor, const TTrack& track, int64_t media, int64_t arrival) const;
     // `changed`: the media time of the first group since the change.

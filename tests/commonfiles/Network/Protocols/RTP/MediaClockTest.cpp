@@ -6431,6 +6431,19 @@ TEST(MediaClock, SaysTheSoundsRateThatTheOrderCarriesThroughAHeldLinkOnceItsWind
 namespace
 {
 
+// No warning but, at most once, the rate of the track `off`, whose clock runs at `speed`, near its figure; none of a true clock.
+void ExpectAtMostTheRateOf(const test::LogCapture& log, Track off, double speed)
+{
+    const std::string text = log.Text();
+    const std::vector<double> said = RatesSaid(text);
+    EXPECT_EQ(log.Count("rtsp (warning)"), said.size()) << text;
+    EXPECT_LE(said.size(), speed == 1 ? 0u : 1u) << text;
+    EXPECT_EQ(text.find(off == Track::Video ? "audio track runs at" : "video track runs at"), std::string::npos) << text;
+    const double rate = (off == Track::Video ? kVideoRate : kAudioRate) * speed;
+    for (const double hz : said)
+        EXPECT_NEAR(hz, rate, rate * 2e-4) << text;
+}
+
 // Every `step` from 8 s to the end, the sound within 20 ms of its pictures; no rate said but, at most once, that of the track
 // `off`, whose clock runs at `speed`, near its figure.
 void ExpectInStepFrom8sAndAtMostTheRateOf(const Pattern& pattern, const Played& played, const test::LogCapture& log, int64_t step,
@@ -6442,14 +6455,7 @@ void ExpectInStepFrom8sAndAtMostTheRateOf(const Pattern& pattern, const Played& 
         ASSERT_TRUE(offset) << at / kMs << " ms";
         EXPECT_LE(std::abs(*offset), kInStep) << at / kMs << " ms: " << *offset / kMs << " ms";
     }
-    const std::string text = log.Text();
-    const std::vector<double> said = RatesSaid(text);
-    EXPECT_EQ(log.Count("rtsp (warning)"), said.size()) << text;
-    EXPECT_LE(said.size(), 1u) << text;
-    EXPECT_EQ(text.find(off == Track::Video ? "audio track runs at" : "video track runs at"), std::string::npos) << text;
-    const double rate = (off == Track::Video ? kVideoRate : kAudioRate) * speed;
-    for (const double hz : said)
-        EXPECT_NEAR(hz, rate, rate * 2e-4) << text;
+    ExpectAtMostTheRateOf(log, off, speed);
 }
 
 } // namespace
@@ -6585,12 +6591,6 @@ TEST(MediaClock, KeepsEachTrackOnItsArrivalsThroughAHeldLinkWhateverRateItsWindo
                         EXPECT_LE(drift.spread, static_cast<int64_t>(slew * static_cast<double>(length - from)))
                             << name << ": " << drift.spread / kMs << " ms";
                     }
-                    const std::string text = log.Text();
-                    const std::vector<double> said = RatesSaid(text);
-                    EXPECT_EQ(log.Count("rtsp (warning)"), said.size()) << text;
-                    EXPECT_LE(said.size(), speed == 1.0 ? 0u : 1u) << text;
-                    EXPECT_EQ(text.find("audio track runs at"), std::string::npos) << text;
-                    for (const double hz : said)
-                        EXPECT_NEAR(hz, kVideoRate * speed, kVideoRate * speed * 2e-4) << text;
+                    ExpectAtMostTheRateOf(log, Track::Video, speed);
                 }
 }
