@@ -138,6 +138,9 @@ constexpr size_t kFloorGroups = 6;
 // A rate is taken first from the groups of a run's first seconds only: later, a rate that changed within the run would lie on
 // them blended with the one of before, which the run's windows tell apart (KeepSinceRateChange).
 constexpr int64_t kFloorFirstSpan = 30 * kSecond;
+// Through a link that holds what it is sent, the groups check the rate in use from then on: their bounds are as wide as the
+// holds and the jitter beside make them, and leave a rate out only once they show it.
+constexpr int64_t kHeldFirstSpan = 5 * kSecond;
 // Under a jitter whose least delays scatter by more than a calm link's, the windows find no rate of some tenths of a percent in
 // minutes, and the groups take it later too, once they leave out twice the slew: a clock that changed its rate within the run
 // lies on them blended with the one of before, but far nearer than the slew would follow it.
@@ -3658,6 +3661,10 @@ bool MediaClock::CloseWindow(TAnchor& anchor, TTrack& track, bool own)
                                   static_cast<double>(span) * kMaxSlewPpm / kMillion - 2 * static_cast<double>(kDelayNoise);
             if (!found && beyond <= 0)
                 return false;
+            // A rate that the floor of the run's groups checked (CheckHeldRate) is left only for one that they allow too: a
+            // jitter beside the hold may line a few teeth up by chance, some tenths of a percent off the clock.
+            if (anchor.floorRateTaken && own && !FloorAllows(anchor, anchor.ratio - 1 + lower->slope, anchor.runStart))
+                return false;
             // The line is taken where it stands, and the windows are kept on it: as a rate that the first seconds found, it is
             // made exact as they go on, and said once they span enough for its figure.
             const int64_t at = points.back().media;
@@ -4611,10 +4618,7 @@ void MediaClock::TakeFloorRate(TAnchor& anchor, TTrack& track, int64_t media, in
                            (!sparse && slopes->most - slopes->least > std::abs(slope)) || (late && !slopes->scattered)))
             return;
         // The track is re-anchored where the lowest line at that rate under every group puts it.
-        int64_t lowest = kNoDelay;
-        for (const TPoint& group : groups)
-            lowest = std::min(lowest, group.delay - static_cast<int64_t>(slope * static_cast<double>(group.media)));
-        const int64_t fitted = lowest + static_cast<int64_t>(slope * static_cast<double>(media)) + media;
+        const int64_t fitted = LowestUnder(groups, slope, media);
         // A new run at that rate, as a rate that the run's windows find begins one, which stands on the line from its start.
         // Its groups go on measuring in it, since their delays are against the sdp's rate.
         const int64_t line = anchor.Line(media);
@@ -4643,12 +4647,15 @@ void MediaClock::TakeFloorRate(TAnchor& anchor, TTrack& track, int64_t media, in
 void MediaClock::CheckHeldRate(TAnchor& anchor, TTrack& track, int64_t media)
 {
     std::vector<TPoint>& groups = anchor.floor;
-    if (track.carriedByOrder || groups.back().media - groups.front().media < kFloorFirstSpan)
+    const int64_t spans = groups.back().media - groups.front().media;
+    const bool early = !track.report && anchor.ratio == 1 && !std::ranges::all_of(anchor.points, &TPoint::bunched);
+    if (track.carriedByOrder || spans < (early ? kHeldFirstSpan : kFloorFirstSpan))
         return;
     const std::optional<TSlopes> slopes = FloorSlopes(groups);
     if (!slopes)
     {
-        groups.erase(groups.begin(), groups.begin() + static_cast<std::ptrdiff_t>(groups.size() / 2));
+        if (spans >= kFloorFirstSpan)
+            groups.erase(groups.begin(), groups.begin() + static_cast<std::ptrdiff_t>(groups.size() / 2));
         return;
     }
     const double inUse = anchor.ratio - 1;
@@ -4665,18 +4672,25 @@ void MediaClock::CheckHeldRate(TAnchor& anchor, TTrack& track, int64_t media)
     const double slope = slopes->likeliest;
     if (std::abs(slope) > kMaxEarlyDrift)
         return;
-    int64_t lowest = kNoDelay;
-    for (const TPoint& group : groups)
-        lowest = std::min(lowest, group.delay - static_cast<int64_t>(slope * static_cast<double>(group.media)));
-    const int64_t fitted = lowest + static_cast<int64_t>(slope * static_cast<double>(media)) + media;
+    const int64_t fitted = LowestUnder(groups, slope, media);
     const int64_t line = anchor.Line(media);
+    // A rate that the groups took before is made exact where the track stands, as the bounds narrow, and the slew takes up the
+    // little that it drifted by: only a first rate re-anchors the track.
     Rebase(anchor, media, 1 + slope);
-    const int64_t move = std::clamp(fitted - line, -kReanchorMost, kReanchorMost);
+    const int64_t move = anchor.floorRateTaken ? 0 : std::clamp(fitted - line, -kReanchorMost, kReanchorMost);
     anchor.base += move;
     MoveSoundWithPictures(track, true, move);
     anchor.rateMeasured = anchor.floorRateTaken = true;
     if (said)
         SayRate(anchor, track, true);
+}
+
+int64_t MediaClock::LowestUnder(const std::vector<TPoint>& groups, double slope, int64_t media)
+{
+    int64_t lowest = kNoDelay;
+    for (const TPoint& group : groups)
+        lowest = std::min(lowest, group.delay - static_cast<int64_t>(slope * static_cast<double>(group.media)));
+    return lowest + static_cast<int64_t>(slope * static_cast<double>(media)) + media;
 }
 
 // A track whose frames lie half a second or more apart has a block in each group: the floor of its delays (arrival less media

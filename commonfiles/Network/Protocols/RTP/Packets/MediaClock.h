@@ -331,11 +331,13 @@
 // A jitter beside the hold hides the teeth, and the windows' own line, or a line that they draw between two chance teeth, may lie
 // some tenths of a percent off the clock (0.65 % fast for one 0.5 % fast), or find no rate of a clock 0.3 % off, since their
 // measure begins again each time they leave their line: the track would drift from its arrivals by what that lacks, beyond the
-// slew. So the groups of the run's floor (below) check the rate in use once they span half a minute (CheckHeldRate): each
+// slew. So the groups of the run's floor (below) check the rate in use once they span half a minute (CheckHeldRate), or five
+// seconds where the windows found none and the jitter lets some of them through apart, and the track has no reports: each
 // group's least delay lies above the clock's line by no more than the frame spacing that it waited for its release and the
 // jitter beside, which their bounds allow for; a rate that the bounds leave out, or none where they leave every rate within the
-// slew out, is taken at their likeliest slope, where the lowest line under them at that slope puts the track, and the sound
-// that the order carries moves with its pictures.
+// slew out, is taken at their likeliest slope, a first one where the lowest line under them at that slope puts the track, and
+// the sound that the order carries moves with its pictures; one that they took before is made exact where the track stands.
+// The windows' teeth do not replace a rate that the groups took with one that the groups leave out.
 // A busy server reads each release late by whatever it is late then, alone or for a spell of some releases, and
 // lifts every frame of that release off its line by as much, the sound's as the pictures': release by release (the frames of
 // either track that came together; a release of some hundred kilobytes is read in pieces, which such a server comes to some
@@ -1188,6 +1190,8 @@ private:
     void TakeFloorRate(TAnchor& anchor, TTrack& track, int64_t media, int64_t arrival);
     // Of a track whose frames come through a link that holds them: keeps its rate within what the floor of its groups allows.
     void CheckHeldRate(TAnchor& anchor, TTrack& track, int64_t media);
+    // The server time at `media` of the lowest line at `slope` under every group of a run's floor.
+    static int64_t LowestUnder(const std::vector<TPoint>& groups, double slope, int64_t media);
     // Moves the track onto the line of its least delays since a change of its clock's rate, once they show one.
     void FollowLean(TAnchor& anchor, const TTrack& track, int64_t media, int64_t arrival) const;
     // `changed`: the media time of the first group since the change.

@@ -6510,6 +6510,19 @@ TEST(MediaClock, SaysTheSoundsRateThatTheOrderCarriesThroughAHeldLinkOnceItsWind
 namespace
 {
 
+// No warning but, at most once, the rate of the track `off`, whose clock runs at `speed`, near its figure; none of a true clock.
+void ExpectAtMostTheRateOf(const test::LogCapture& log, Track off, double speed)
+{
+    const std::string text = log.Text();
+    const std::vector<double> said = RatesSaid(text);
+    EXPECT_EQ(log.Count("rtsp (warning)"), said.size()) << text;
+    EXPECT_LE(said.size(), speed == 1 ? 0u : 1u) << text;
+    EXPECT_EQ(text.find(off == Track::Video ? "audio track runs at" : "video track runs at"), std::string::npos) << text;
+    const double rate = (off == Track::Video ? kVideoRate : kAudioRate) * speed;
+    for (const double hz : said)
+        EXPECT_NEAR(hz, rate, rate * 2e-4) << text;
+}
+
 // Every `step` from 8 s to the end, the sound within 20 ms of its pictures; no rate said but, at most once, that of the track
 // `off`, whose clock runs at `speed`, near its figure.
 void ExpectInStepFrom8sAndAtMostTheRateOf(const Pattern& pattern, const Played& played, const test::LogCapture& log, int64_t step,
@@ -6521,14 +6534,7 @@ void ExpectInStepFrom8sAndAtMostTheRateOf(const Pattern& pattern, const Played& 
         ASSERT_TRUE(offset) << at / kMs << " ms";
         EXPECT_LE(std::abs(*offset), kInStep) << at / kMs << " ms: " << *offset / kMs << " ms";
     }
-    const std::string text = log.Text();
-    const std::vector<double> said = RatesSaid(text);
-    EXPECT_EQ(log.Count("rtsp (warning)"), said.size()) << text;
-    EXPECT_LE(said.size(), 1u) << text;
-    EXPECT_EQ(text.find(off == Track::Video ? "audio track runs at" : "video track runs at"), std::string::npos) << text;
-    const double rate = (off == Track::Video ? kVideoRate : kAudioRate) * speed;
-    for (const double hz : said)
-        EXPECT_NEAR(hz, rate, rate * 2e-4) << text;
+    ExpectAtMostTheRateOf(log, off, speed);
 }
 
 } // namespace
@@ -6596,12 +6602,14 @@ TEST(MediaClock, KeepsTheSoundByItsPicturesWhenItsClockRunsOffThroughAHeldLinkUn
         }
 }
 
-// The least-squares slope of a track's times against the instants of taking, sampled every second from `from` on, and how far
-// they spread over that span: how much the track drifts from its arrivals, and so from the server's clock.
+// The least-squares slope of a track's times against the instants of taking, sampled every second from `from` on, how far they
+// spread over that span, and the most that they move from one second to the next: how much the track drifts from its arrivals,
+// and so from the server's clock, and how far it is moved at once.
 struct Drift
 {
     double slope = 0;
     int64_t spread = 0;
+    int64_t step = 0;
 };
 
 Drift DriftOf(const std::map<int64_t, int64_t>& times, int64_t from, int64_t to)
@@ -6616,26 +6624,34 @@ Drift DriftOf(const std::map<int64_t, int64_t>& times, int64_t from, int64_t to)
         x += taken, y += off;
     x /= n, y /= n;
     double xy = 0, xx = 0;
-    double least = samples.front().second, most = least;
-    for (const auto& [taken, off] : samples)
+    double least = samples.front().second, most = least, step = 0;
+    for (size_t at = 0; at < samples.size(); ++at)
     {
+        const auto& [taken, off] = samples[at];
         xy += (taken - x) * (off - y);
         xx += (taken - x) * (taken - x);
         least = std::min(least, off);
         most = std::max(most, off);
+        if (at > 0)
+            step = std::max(step, std::abs(off - samples[at - 1].second));
     }
-    return {xy / xx, static_cast<int64_t>(most - least)};
+    return {xy / xx, static_cast<int64_t>(most - least), static_cast<int64_t>(step)};
 }
 
 // Through a link that holds what it is sent, with or without a jitter of up to 100 ms beside the hold, drawn afresh for each
 // instant, the pictures' clock 0.3 or 0.5 % off or true, with RTP-Info or none: a rate that the windows took off the clock's
 // under the jitter, or none that they took, is made right by the floor of the arrivals within what the holds allow, so that from
 // 40 s to two minutes neither track drifts from its arrivals by more than the slew follows, nor wanders by more than that slew
-// over the span; a rate that is said is the pictures', once, near its figure.
+// over the span; a rate that is said is the pictures', once, near its figure. Under the jitter, where the windows find no rate,
+// the groups check it as soon as their bounds leave the rate of the sdp out, some 15 s in (a clock 0.3 % slow drifted 90 ms from
+// its arrivals over the first 30 s, and 0.5 ms a second from 20 s to two minutes); a rate that they took is not left for one
+// that a few windows' teeth line up by chance beyond their bounds (which moved both tracks 10 ms and back), and it is made exact
+// where the track stands (a re-anchoring moved them 19 ms at once at 106 s): from 20 s on, neither track moves by more than
+// 8 ms from one second to the next.
 TEST(MediaClock, KeepsEachTrackOnItsArrivalsThroughAHeldLinkWhateverRateItsWindowsTook)
 {
-    constexpr int64_t from = 40 * kSecond;
     constexpr int64_t length = 121 * kSecond;
+    constexpr int64_t kStepMost = 8 * kMs;
     for (const int64_t held : {200 * kMs, 500 * kMs})
         for (const int64_t jitter : {int64_t{0}, 100 * kMs})
             for (const Origins origins : {Origins::True, Origins::None})
@@ -6657,19 +6673,15 @@ TEST(MediaClock, KeepsEachTrackOnItsArrivalsThroughAHeldLinkWhateverRateItsWindo
                     const test::LogCapture log(LogLevel::Warning);
                     const Played played = Play(pattern);
                     const double slew = static_cast<double>(MediaClock::kMaxSlewPpm) / 1e6;
+                    const int64_t from = jitter > 0 ? 20 * kSecond : 40 * kSecond;
                     for (const auto& [name, times] : {std::pair{"pictures", &played.video}, std::pair{"sound", &played.audio}})
                     {
                         const Drift drift = DriftOf(*times, from, length);
                         EXPECT_LE(std::abs(drift.slope), slew) << name << ": " << drift.slope * 1e6 << " ppm";
                         EXPECT_LE(drift.spread, static_cast<int64_t>(slew * static_cast<double>(length - from)))
                             << name << ": " << drift.spread / kMs << " ms";
+                        EXPECT_LE(drift.step, kStepMost) << name << ": " << drift.step / kMs << " ms";
                     }
-                    const std::string text = log.Text();
-                    const std::vector<double> said = RatesSaid(text);
-                    EXPECT_EQ(log.Count("rtsp (warning)"), said.size()) << text;
-                    EXPECT_LE(said.size(), speed == 1.0 ? 0u : 1u) << text;
-                    EXPECT_EQ(text.find("audio track runs at"), std::string::npos) << text;
-                    for (const double hz : said)
-                        EXPECT_NEAR(hz, kVideoRate * speed, kVideoRate * speed * 2e-4) << text;
+                    ExpectAtMostTheRateOf(log, Track::Video, speed);
                 }
 }
