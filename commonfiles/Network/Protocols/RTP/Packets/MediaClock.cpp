@@ -412,6 +412,9 @@ MediaClock& MediaClock::operator=(const MediaClock& other)
     m_entry = other.m_entry;
     m_order = other.m_order;
     m_orderFromOrigins = other.m_orderFromOrigins;
+    m_pairedMedia = other.m_pairedMedia;
+    m_sessionFirst = other.m_sessionFirst;
+    m_sessionMore = other.m_sessionMore;
     m_firstRelease = other.m_firstRelease;
     return *this;
 }
@@ -932,11 +935,13 @@ bool MediaClock::TakeReportedRate(TTrack& clock, const TReport& report)
 // rate of the two reports and put their likeliest line within twice the slew of it, that rate is taken, unsaid, and the next
 // report on its line makes it three. A pair of which one was paired off by tens of milliseconds lies off that likeliest line
 // by tenths of a percent over the seconds between them, and is left. Of a link that holds what it sends, the least delays are
-// those of its releases, and bear nothing out.
+// those of its releases, and bear nothing out. The sound's two reports give its rate the same way, where its pictures keep to
+// their reports (PicturesKeepTheirReports): a sound clock 0.3 % off whose reports come every 10 s drifts 3 ms a second from its
+// pictures until a third report, or its arrivals alone, give its rate.
 void MediaClock::TakeRateOfTwoReports(TTrack& clock, const TReport& before, const TReport& last) const
 {
-    if (&clock != &Get(Track::Video) || clock.reportedRate > 0 || last.wallTime - before.wallTime < kReportRateSpan ||
-        std::ranges::any_of(m_tracks, &TTrack::held))
+    if (clock.reportedRate > 0 || last.wallTime - before.wallTime < kReportRateSpan ||
+        std::ranges::any_of(m_tracks, &TTrack::held) || (&clock == &Get(Track::Audio) && !PicturesKeepTheirReports()))
         return;
     const std::optional<TSlopes> slopes = RecentSlopes(clock);
     const double rate = RateBetween(before, last);
@@ -946,6 +951,19 @@ void MediaClock::TakeRateOfTwoReports(TTrack& clock, const TReport& before, cons
     if (slopes && IsOffRate(rate / inUse) && (slopeInUse < slopes->least || slopeInUse > slopes->most) &&
         slope >= slopes->least && slope <= slopes->most && std::abs(slope - slopes->likeliest) * kMillion <= 2 * kMaxSlewPpm)
         clock.reportedRate = rate;
+}
+
+// The sound keeps its place by its pictures: it may leave the rate that carries it for its own reports' only where the
+// pictures' times keep to their reports, by a rate that their reports measured or on the line of their last two.
+bool MediaClock::PicturesKeepTheirReports() const
+{
+    const TTrack& pictures = Get(Track::Video);
+    if (pictures.reportedRate > 0)
+        return true;
+    if (!pictures.report || !pictures.stretchStart ||
+        pictures.report->wallTime - pictures.stretchStart->wallTime < kReportRateSpan)
+        return false;
+    return !IsOffRate(RateBetween(*pictures.stretchStart, *pictures.report) / pictures.RateInUse());
 }
 
 // The least delays, against the rate in use, of the kLeanSpan of media time before each report's: where the clock's rate changed

@@ -155,7 +155,9 @@
 // third where their own arrivals bear it out (the least delays of their last half seconds leave the rate in use out, allow the
 // two reports' rate and put their likeliest line within twice the slew of it: TakeRateOfTwoReports), as after a first report of
 // theirs that lay off, so that the sound does not stand on its own reports for seconds beside pictures that drift by what their
-// rate lacks; not through a link that holds what it is sent, whose least delays are its releases'.
+// rate lacks; not through a link that holds what it is sent, whose least delays are its releases'. The sound's last two reports
+// give its rate the same way beside pictures that keep to their reports (PicturesKeepTheirReports), so that without RTP-Info a
+// sound clock off by tenths of a percent with reports every 10 s does not drift from its pictures until a third report.
 // A report off the line by more than a jump, but by no more than a rate can make, waits for the next (TakeJump): one that
 // goes on from it, as exactly as reports do, shows a jump, said then; one that leaves the line again the same way, by more than
 // that (by less than a jump too, as a new rate makes over a shorter time where a sender's reports come at uneven times), shows a
@@ -1127,9 +1129,11 @@ private:
     // True where the report left the line of those before it, its arrivals since the one before leaning as far the same way:
     // it is taken as it stands, as the first of a rate that changed.
     bool TakeReportedRate(TTrack& clock, const TReport& report);
-    // Of the pictures, whose rate in use their reports have not measured: the rate of their last two, where their arrivals bear
-    // it out.
+    // Of a track whose rate in use its reports have not measured: the rate of their last two, where its arrivals bear it out; of
+    // the sound, only beside pictures that keep to their own reports (PicturesKeepTheirReports).
     void TakeRateOfTwoReports(TTrack& clock, const TReport& before, const TReport& last) const;
+    // Whether the pictures' times keep to their reports: their rate measured, or their last two on the line of the rate in use.
+    bool PicturesKeepTheirReports() const;
     // Whether the track's least delays, from the frames of the report `from` to those of `to`, moved by about `off`, the way
     // that a report which lies that far off the line of those before it says that its clock moved.
     bool LeansWith(const TTrack& clock, uint32_t from, uint32_t to, int64_t off) const;

@@ -6685,3 +6685,113 @@ TEST(MediaClock, KeepsEachTrackOnItsArrivalsThroughAHeldLinkWhateverRateItsWindo
                     ExpectAtMostTheRateOf(log, Track::Video, speed);
                 }
 }
+
+// Without RTP-Info, true reports every 5 or 10 s, a sound clock 0.3, 0.5 or 1 % fast or slow, in blocks of 20 or 250 ms, over a
+// calm link, under up to 20 ms of jitter or through a link that holds what it is sent for 200 ms: the sound's second report
+// gives its rate where its arrivals bear that out, beside pictures that keep to their own reports, and not only a third one or
+// its arrivals alone, which left it 30 to 95 ms off its pictures until 15 to 25 s (through the held link the arrivals bear
+// nothing out, and the order keeps the sound there). From 5 s after its second report the sound is within 20 ms of its pictures,
+// and the only warning is its clock's rate, at its figure.
+TEST(MediaClock, TakesTheSoundsRateFromItsTwoReportsThatItsArrivalsBearOutWithoutRtpInfo)
+{
+    struct Link
+    {
+        const char* name;
+        int64_t most;
+        int64_t held;
+    };
+    const std::vector<Link> links{
+        {"a calm link", 0, 0}, {"jitter of up to 20 ms", 20 * kMs, 0}, {"bursts of 200 ms", 0, 200 * kMs}};
+    for (const Link& link : links)
+        for (const double speed : {1.003, 1.005, 1.01, 0.997, 0.995, 0.99})
+            for (const int64_t every : {5 * kSecond, 10 * kSecond})
+                for (const int64_t samples : {int64_t{160}, int64_t{2000}})
+                {
+                    LaidPattern pattern = JitteredBlocks(samples, 0, false, link.most);
+                    if (link.held > 0)
+                        pattern.delay = [held = link.held](Track, int64_t sent) { return Burst(sent, 0, held); };
+                    pattern.speed = speed;
+                    pattern.reports = true;
+                    pattern.reportEvery = every;
+                    pattern.length = 40 * kSecond;
+                    pattern.name = std::to_string(samples / 8) + " ms blocks, a sound clock at " + std::to_string(speed) +
+                                   ", no RTP-Info, reports every " + std::to_string(every / kSecond) + " s, " + link.name;
+                    SCOPED_TRACE(pattern.name);
+                    const test::LogCapture log(LogLevel::Warning);
+                    const Laid laid = LayTheSound(pattern);
+                    ASSERT_FALSE(laid.sound.empty());
+                    const int64_t worst = WorstOffPictures(laid, every + 5 * kSecond);
+                    EXPECT_LE(std::abs(worst), kInStep) << worst / kMs << " ms";
+                    const std::vector<double> said = RatesSaid(log.Text());
+                    ASSERT_EQ(said.size(), 1u) << log.Text();
+                    EXPECT_NEAR(said[0], kAudioRate * speed, 1) << log.Text();
+                    EXPECT_EQ(log.Count("rtsp (warning)"), 1u) << log.Text();
+                }
+}
+
+// A copy of a clock places what the clock itself would from there on, whatever it learnt of the session before: over one
+// connection that holds what it is sent for 200 ms, with neither RTP-Info nor reports, the order of the frames pairs the tracks'
+// first frames and gives a sound clock 0.3 % fast its rate against the pictures; a copy taken 5 s in, before that rate is found,
+// and fed the same frames as the clock, gives every frame the same time.
+TEST(MediaClock, ACopyPlacesWhatTheClockWould)
+{
+    struct Sent
+    {
+        Track track;
+        int64_t media;
+        uint32_t timestamp;
+        int64_t arrival;
+    };
+    std::vector<Sent> sent;
+    constexpr double kSpeed = 1.003;
+    for (int64_t taken = 0; taken < 40 * kSecond; taken += kBlock)
+    {
+        const int64_t arrival = kArrivalStart + taken + kBaseDelay + Burst(taken);
+        if (taken % kVideoPeriod == 0)
+        {
+            const auto ticks = static_cast<uint32_t>(taken * kVideoRate / kSecond);
+            sent.push_back({Track::Video, taken, ticks, arrival});
+        }
+        const auto samples = static_cast<int64_t>(static_cast<double>(taken) * kSpeed * kAudioRate / kSecond);
+        sent.push_back({Track::Audio, samples * kSecond / kAudioRate, static_cast<uint32_t>(samples), arrival});
+    }
+    MediaClock clock;
+    clock.Start(kSource, kVideoRate, kAudioRate);
+    std::optional<MediaClock> copy;
+    std::array<std::vector<std::optional<int64_t>>, 2> placed;
+    const auto place = [](MediaClock& each, const Sent& frame) -> std::optional<int64_t> {
+        if (frame.track == Track::Video)
+            return each.Place(Track::Video, frame.media, frame.timestamp);
+        const std::optional<MediaClock::TBlock> block = each.PlaceBlock(Track::Audio, frame.media, frame.timestamp, kBlock);
+        return block ? std::optional(block->end) : std::nullopt;
+    };
+    size_t unplaced = 0;
+    int64_t copied = 0;
+    for (size_t index = 0; index < sent.size(); ++index)
+    {
+        const Sent& frame = sent[index];
+        if (!copy && frame.media >= 5 * kSecond && frame.arrival != sent[index - 1].arrival)
+        {
+            copy.emplace(clock);
+            copied = frame.media;
+        }
+        clock.Observe(frame.track, frame.media, frame.timestamp, frame.arrival, index + 1);
+        if (copy)
+            copy->Observe(frame.track, frame.media, frame.timestamp, frame.arrival, index + 1);
+        if ((index + 1 < sent.size() && sent[index + 1].arrival == frame.arrival) || clock.IsOpening(frame.arrival))
+            continue;
+        for (; unplaced <= index; ++unplaced)
+        {
+            placed[0].push_back(place(clock, sent[unplaced]));
+            if (copy)
+                placed[1].push_back(place(*copy, sent[unplaced]));
+        }
+    }
+    ASSERT_TRUE(copy);
+    ASSERT_GT(placed[1].size(), 1000u);
+    const size_t from = placed[0].size() - placed[1].size();
+    size_t differ = 0;
+    for (size_t index = 0; index < placed[1].size(); ++index)
+        differ += placed[0][from + index] != placed[1][index];
+    EXPECT_EQ(differ, 0u) << "of " << placed[1].size() << " frames placed after the copy, taken at " << copied / kMs << " ms";
+}
