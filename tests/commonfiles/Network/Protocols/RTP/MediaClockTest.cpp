@@ -4859,6 +4859,66 @@ TEST(MediaClock, FollowsAClockThatChangesItsRateMidRun)
                 }
 }
 
+// True clocks under 20, 40 or 60 ms of jitter drawn afresh for each frame, on one connection (where a late frame holds back
+// those sent after it) or on one for each track, with nothing to go by, RTP-Info, or true reports and RTP-Info: the least
+// delays of their half seconds and windows scatter, and a run of them lies high or low now and then, but no draw of them is a
+// change of a clock's rate. Each track stays on the true instants, as the link's floor puts them, the sound in step with its
+// pictures, and no rate is said.
+TEST(MediaClock, TakesNoChangeOfRateFromJitterOnTrueClocks)
+{
+    struct Basis
+    {
+        const char* name;
+        bool reports;
+        Origins origins;
+    };
+    constexpr int64_t kSettled = 5 * kSecond; // the opening and the first seconds' rate
+    // Where the floor of the windows of a track of many frames under such a jitter puts it, off the true instants (9 ms at
+    // most over these draws): a lean of 0.2 % taken for 6 s moves it as far.
+    constexpr int64_t kOffFloor = 12 * kMs;
+    for (const int64_t jitter : {20 * kMs, 40 * kMs, 60 * kMs})
+        for (const bool ordered : {true, false})
+            for (const Basis& basis : {Basis{"nothing to go by", false, Origins::None}, Basis{"RTP-Info", false, Origins::True},
+                                       Basis{"true reports and RTP-Info", true, Origins::True}})
+                for (int64_t draw = 0; draw < 12; ++draw)
+                {
+                    const Pattern pattern{.name = "jitter of " + std::to_string(jitter / kMs) + " ms, draw " +
+                                                  std::to_string(draw) + ", " +
+                                                  (ordered ? "one connection, " : "a connection a track, ") + basis.name,
+                                          .length = 90 * kSecond,
+                                          .delay = std::function([jitter, draw](Track track, int64_t sent) {
+                                              return DrawnJitter(track, sent + draw * 7919) * jitter / (60 * kMs);
+                                          }),
+                                          .reports = basis.reports,
+                                          .origins = basis.origins,
+                                          .ordered = ordered};
+                    SCOPED_TRACE(pattern.name);
+                    const test::LogCapture log(LogLevel::Warning);
+                    const Played played = Play(pattern);
+                    EXPECT_EQ(log.Count("rtsp (warning)"), 0u) << log.Text();
+                    for (const auto& [name, track] : {std::pair("pictures", &played.video), std::pair("sound", &played.audio)})
+                    {
+                        const auto off =
+                            std::ranges::max_element(track->lower_bound(kSettled), track->end(), {},
+                                                     [](const auto& each) { return std::abs(each.second - kBaseDelay); });
+                        ASSERT_NE(off, track->end());
+                        EXPECT_LE(std::abs(off->second - kBaseDelay), kOffFloor)
+                            << "the " << name << " " << (off->second - kBaseDelay) / kMs << " ms off at " << off->first / kMs
+                            << " ms";
+                    }
+                    for (int64_t at = kSettled; at < pattern.length - kSecond; at += kSecond / 2)
+                    {
+                        const std::optional<int64_t> offset = OffsetAt(played, at);
+                        ASSERT_TRUE(offset) << at / kMs << " ms";
+                        if (std::abs(*offset) > kOffFloor)
+                        {
+                            ADD_FAILURE() << "the sound " << *offset / kMs << " ms off its pictures at " << at / kMs << " ms";
+                            break;
+                        }
+                    }
+                }
+}
+
 // A single report in the middle of a run that its sender paired off, by less than the slew lets a report lie off, by less than
 // a jump or by more, on true clocks on a calm link or under 20 or 60 ms of jitter, and alone or while the link's queue grows by a
 // tenth of what it lies off: the arrivals since the report before neither lean with it nor bend as a clock whose rate changed
