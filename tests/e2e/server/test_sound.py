@@ -623,10 +623,10 @@ SOUND_STEP_BACK_IN_PAUSE_SAID = r"the clock of its audio track stepped back by (
 SOUND_STEP_SAID = r"the clock of its audio track stepped ahead by (?:699\d|700\d) ms"
 PICTURES_STEP_SAID = r"the clock of its video track stepped ahead by (?:699\d|700\d) ms"
 RATE_SAID_AT = r"the sender reports put the clock of its audio track at {} Hz, not at the 8000 Hz of its sdp"
-# A clock that runs 1 % off or more: the half seconds of a run's first seconds give its rate only once five of them lie on a line,
-# two in a row, some 3 s in, and none at a slope beyond 2 % (where a clock 2 % slow lies, at 2.04 %), which is left to the run's
-# windows and the sender reports, some 8 s in; until then the sound drifts 10 to 20 ms a second from its pictures (to +33 ms
-# for 1.5 % fast, -150 ms for 2 % slow; a picture clock 2 % slow, +62 ms), and then stays within 2 ms.
+# A clock that runs some 1 % off or more: the half seconds of a run's first seconds give its rate only once five of them lie on a
+# line, two in a row, some 3 s in, and none at a slope beyond 2 % (where a clock 2 % slow lies, at 2.04 %), which is left to the
+# sender reports, some 8 s in; until then the sound drifts 10 to 20 ms a second from its pictures (to +33 ms for 1.5 % fast,
+# -150 ms for 2 % slow; a picture clock 2 % slow, +62 ms), and then stays within 2 ms.
 FAR_OFF_CLOCK = "a sound clock some 1 % off or more drifts beyond 20 ms in its first seconds, before its rate is found"
 RESTART_SAID = (r"the rtp sender of its (?:video|audio) track started again, as ssrc [0-9A-F]{8}; its frames go on where their"
                 r" arrival and its sender reports put them")
