@@ -120,6 +120,11 @@ constexpr int64_t kPausedEarlySpan = 2 * kSettle;
 constexpr double kPausedEarlyChance = 2;
 constexpr int64_t kEarlyNoise = 4 * kMillisecond;
 constexpr double kMaxEarlyDrift = 0.02;
+// On a calm link, as loopback or a quiet LAN, the least delay of a half second of frames lies within a millisecond of its floor
+// and of the line of the others: three such half seconds side by side (their least-delayed frames half a second apart at least)
+// draw the clock's line, which leaves the slew beyond twice that millisecond as surely as five under kEarlyNoise do beyond twice
+// theirs.
+constexpr int64_t kCalmEarlyNoise = kMillisecond;
 // Releases of a link that holds what it is sent come a second apart where it holds them long: fewer of them show the pictures'
 // line against the sound's, as long as they span a second and a half, against a wider noise.
 constexpr size_t kLateReadPoints = 3;
@@ -1139,20 +1144,40 @@ void MediaClock::FollowReportLean(TTrack& clock, int64_t media, uint32_t rtpTime
         if (lean.groups.size() > kLeanKept)
             lean.groups.erase(lean.groups.begin());
         int64_t changed = 0;
-        if (const std::optional<TLine> leaned = LeanSince(lean.groups, lean.tries, changed))
-        {
-            const double rate = 1 / (1 / lean.lineRate + leaned->slope / clock.clockRate);
+        const auto takeLean = [&](int64_t at, double slope) {
+            const double rate = 1 / (1 / lean.lineRate + slope / clock.clockRate);
             // A rate that the reports took since the change already carries the track.
-            if (IsOffRate(rate / clock.RateInUse()))
-            {
-                const int64_t since = media - leaned->origin.media;
-                lean.from =
-                    rtpTimestamp - static_cast<uint32_t>(std::llround(static_cast<double>(since) * clock.clockRate / kSecond));
-                lean.rate = rate;
-                lean.reports = 0;
-            }
-            std::erase_if(lean.groups, [&](const TPoint& group) { return group.media < changed; });
+            if (!IsOffRate(rate / clock.RateInUse()))
+                return false;
+            const int64_t since = media - at;
+            lean.from =
+                rtpTimestamp - static_cast<uint32_t>(std::llround(static_cast<double>(since) * clock.clockRate / kSecond));
+            lean.rate = rate;
+            return true;
+        };
+        const std::optional<TLine> leaned = LeanSince(lean.groups, lean.tries, changed);
+        if (leaned && takeLean(leaned->origin.media, leaned->slope))
+        {
+            lean.reports = 0;
+            lean.around.clear();
+            lean.floor = FloorBefore(lean.groups, leaned->origin);
+            std::ranges::copy_if(lean.groups, std::back_inserter(lean.around),
+                                 [&](const TPoint& group) { return group.media > leaned->origin.media; });
         }
+        else if (lean.rate > 0 && lean.reports == 0 && !lean.around.empty())
+        {
+            lean.around.push_back(lean.groups.back());
+            if (lean.around.size() > kLeanKept)
+                lean.around.erase(lean.around.begin());
+        }
+        if (leaned)
+            std::erase_if(lean.groups, [&](const TPoint& group) { return group.media < changed; });
+        // The change is placed where the groups since the lean was found bend off the floor, and not only where the first
+        // of them allowed: a place too early takes groups of the old rate into the new one, and the report after the change
+        // measures the new rate from that place.
+        if (lean.rate > 0 && lean.reports == 0 && !lean.around.empty())
+            if (const auto placed = PlaceLeanChange(lean.around, lean.floor))
+                takeLean(placed->first, placed->second.slope);
     }
     lean.group = {media, delay};
     lean.frames = 1;
@@ -4219,6 +4244,70 @@ auto MediaClock::LeanSince(const std::vector<TPoint>& groups, std::vector<TLeanT
     return nearest;
 }
 
+// The floor of the groups up to `origin` (at most 2 kLeanBefore of them): their line, moved down to the lowest of them, through
+// `origin`'s media time.
+MediaClock::TLine MediaClock::FloorBefore(const std::vector<TPoint>& groups, const TPoint& origin)
+{
+    auto end = std::ranges::find_if(groups, [&](const TPoint& group) { return group.media > origin.media; });
+    const auto first = end - std::min<std::ptrdiff_t>(end - groups.begin(), 2 * kLeanBefore);
+    if (end - first < 2)
+        return {.origin = origin};
+    TLine fit = FitLine(first, end);
+    double lowest = 0;
+    for (auto group = first; group != end; ++group)
+        lowest = std::min(lowest, fit.OffBy(*group));
+    fit.intercept += lowest;
+    const double at = fit.intercept + fit.slope * static_cast<double>(origin.media - fit.origin.media);
+    return {.origin = {.media = origin.media, .delay = fit.origin.delay + std::llround(at)}, .slope = fit.slope};
+}
+
+// Each group after the floor may be the first of the new rate: the lowest line of it and those after it meets the floor at
+// the change, and the groups before it should lie on the floor up to there and on that line after. The place whose bent line
+// the groups lie nearest is taken, and with every group that comes the groups after it weigh more than the first few did.
+auto MediaClock::PlaceLeanChange(const std::vector<TPoint>& around, const TLine& floor)
+    -> std::optional<std::pair<int64_t, TLine>>
+{
+    std::optional<std::pair<int64_t, TLine>> nearest;
+    double nearestOff = 0;
+    const auto onFloor = [&](int64_t media) {
+        return static_cast<double>(floor.origin.delay) + floor.slope * static_cast<double>(media - floor.origin.media);
+    };
+    for (auto since = around.begin(); since + static_cast<std::ptrdiff_t>(kLeanAfter) <= around.end(); ++since)
+    {
+        if (around.back().media - since->media < kLeanAfterSpan)
+            break;
+        TLine line = FitLine(since, around.end());
+        double lowest = 0;
+        for (auto group = since; group != around.end(); ++group)
+            lowest = std::min(lowest, line.OffBy(*group));
+        line.intercept += lowest;
+        const auto onLine = [&](int64_t media) {
+            return static_cast<double>(line.origin.delay) + line.intercept +
+                   line.slope * static_cast<double>(media - line.origin.media);
+        };
+        const double bend = line.slope - floor.slope;
+        if (bend == 0)
+            continue;
+        // Where the two lines meet, between the floor's last group and the first since.
+        const double meet =
+            static_cast<double>(floor.origin.media) + (onFloor(floor.origin.media) - onLine(floor.origin.media)) / bend;
+        const int64_t first = since == around.begin() ? floor.origin.media : (since - 1)->media;
+        if (meet < static_cast<double>(first) || meet > static_cast<double>(since->media))
+            continue;
+        const auto at = static_cast<int64_t>(std::llround(meet));
+        double off = 0;
+        for (const TPoint& group : around)
+            off += std::abs(static_cast<double>(group.delay) - (group.media < at ? onFloor(group.media) : onLine(group.media)));
+        if (nearest && off >= nearestOff)
+            continue;
+        line.origin = {.media = at, .delay = std::llround(onLine(at))};
+        line.intercept = 0;
+        nearest = {at, line};
+        nearestOff = off;
+    }
+    return nearest;
+}
+
 // Whether the short windows draw a line: kEarlyPoints of them, or fewer where a pause of the track left windows out between
 // them, as long as they span what kEarlyPoints side by side span and are more than the two that any line passes through.
 bool MediaClock::EnoughEarlyWindows(std::vector<TPoint>::const_iterator first, std::vector<TPoint>::const_iterator end)
@@ -4248,12 +4337,48 @@ std::optional<MediaClock::TLine> MediaClock::EarlyLine(const TAnchor& anchor, si
     return std::nullopt;
 }
 
+// The line of the short windows of a run's first seconds where every one of them, from the first, is calm: of frames that came
+// apart and not at once, as bursts bring them, more than one, whose least delay scatters by kCalmEarlyNoise at most, and that
+// lies within as much of the line, side by side with the next, of a track that did not pause in those seconds. Nothing of a
+// queue that drained lies on such a line, nor any jitter beyond a few milliseconds.
+std::optional<MediaClock::TLine> MediaClock::CalmEarlyLine(const TAnchor& anchor)
+{
+    const std::vector<TPoint>& early = anchor.early;
+    if (anchor.earlyPaused || early.size() < kEarlyLeastPoints || early.back().media - early.front().media < kEarlyWindow)
+        return std::nullopt;
+    const bool quiet = std::ranges::all_of(
+        early, [](const TPoint& point) { return !point.alone && !point.bunched && point.noise <= kCalmEarlyNoise; });
+    if (!quiet)
+        return std::nullopt;
+    const TLine line = FitLine(early.begin(), early.end());
+    const bool on = std::ranges::all_of(
+        early, [&line](const TPoint& point) { return std::abs(line.OffBy(point)) <= static_cast<double>(kCalmEarlyNoise); });
+    return on ? std::optional(line) : std::nullopt;
+}
+
+// How far a calm line of the short windows must leave the rate in use over their span to show another rate: beyond the slew,
+// by twice the noise of a calm link, and by as much as the least delays' own scatter could tilt a line by chance.
+double MediaClock::CalmEarlyBound(const TAnchor& anchor)
+{
+    const auto span = static_cast<double>(anchor.early.back().media - anchor.early.front().media);
+    return span * kMaxSlewPpm / kMillion +
+           std::max(2 * static_cast<double>(kCalmEarlyNoise), ChanceDrift(anchor.early.begin(), anchor.early.end()));
+}
+
 // How fast a track's frames come against the rate that its sdp gives, by the least delays of the short windows of its first
 // seconds, where they lie on a line, are of these seconds, and leave the slew by more than their noise.
 std::optional<double> MediaClock::EarlyDrift(const TAnchor& anchor)
 {
-    if (!anchor.set || !EnoughEarlyWindows(anchor.early.begin(), anchor.early.end()) ||
-        anchor.lastMedia - anchor.runStart >= kSettle + kEarlyWindow)
+    if (!anchor.set || anchor.lastMedia - anchor.runStart >= kSettle + kEarlyWindow)
+        return std::nullopt;
+    if (const std::optional<TLine> calm = CalmEarlyLine(anchor))
+    {
+        const double drift = calm->slope + anchor.ratio - 1;
+        const auto span = static_cast<double>(anchor.early.back().media - anchor.early.front().media);
+        if (std::abs(drift) * span > CalmEarlyBound(anchor))
+            return drift;
+    }
+    if (!EnoughEarlyWindows(anchor.early.begin(), anchor.early.end()))
         return std::nullopt;
     size_t from = 0;
     const std::optional<TLine> line = EarlyLine(anchor, from);
@@ -4490,17 +4615,23 @@ void MediaClock::TakeEarlyRate(TAnchor& anchor, const TAnchor& other, int64_t me
         anchor.early.push_back(anchor.earlyWindow);
         anchor.early.back().noise = EarlyWindowNoise(anchor);
         anchor.early.back().alone = anchor.earlyFrames == 1;
+        anchor.early.back().bunched = 2 * anchor.earlyTogether > anchor.earlyFrames;
     }
     anchor.earlyIndex = past ? -2 : index;
     anchor.earlyWindow = {media, delay};
     anchor.earlySum = delay;
     anchor.earlyFrames = 1;
     anchor.earlyTogether = 0;
-    if (!EnoughEarlyWindows(anchor.early.begin(), anchor.early.end()))
+    // On a calm link three half seconds show the rate, against a calm link's noise, once the other track's show what a queue
+    // that drains made both fall by, if anything.
+    const bool otherShown =
+        !other.set || EnoughEarlyWindows(other.early.begin(), other.early.end()) || CalmEarlyLine(other).has_value();
+    const std::optional<TLine> calm = readLate || !otherShown ? std::nullopt : CalmEarlyLine(anchor);
+    if (!calm && !EnoughEarlyWindows(anchor.early.begin(), anchor.early.end()))
         return;
 
     size_t from = 0;
-    std::optional<TLine> early = EarlyLine(anchor, from);
+    std::optional<TLine> early = calm ? calm : EarlyLine(anchor, from);
     // A busy server that reads a link's releases late leaves each window's least delay above its line by as much, and the sound
     // that came in the same releases as much above its own: what the pictures' least delays lie above the sound's, window by
     // release by release, is the line of their clock against the sound's, and no lateness of the server's; the pictures' own
@@ -4531,9 +4662,11 @@ void MediaClock::TakeEarlyRate(TAnchor& anchor, const TAnchor& other, int64_t me
     }
     // A line that two windows in a row find, the same way, is no chance of the delays; nor is one that every release of both
     // tracks lies on.
-    const bool beyond = early && std::abs(slope) <= kMaxEarlyDrift && (apart || drift > EarlyBound(anchor, from));
+    const bool beyond = early && std::abs(slope) <= kMaxEarlyDrift &&
+                        (apart || drift > (calm ? CalmEarlyBound(anchor) : EarlyBound(anchor, from)));
     const int side = !beyond ? 0 : slope > 0 ? 1 : -1;
-    if ((std::exchange(anchor.earlySide, side) != side && !apart) || side == 0)
+    // A calm line lies within a calm link's noise of each of its windows: none of them tilts it beyond its bound.
+    if ((std::exchange(anchor.earlySide, side) != side && !apart && !calm) || side == 0)
         return;
     const auto fitted = static_cast<int64_t>(static_cast<double>(line.origin.delay) + line.intercept +
                                              line.slope * static_cast<double>(media - line.origin.media));

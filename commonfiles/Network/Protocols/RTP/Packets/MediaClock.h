@@ -193,7 +193,10 @@
 // run whatever the reports moved, show it within a second or two, as they do on a track's own anchor: those since the change
 // lean away from the floor of those before, along a line (LeanSince, which keeps what it found of each change that the half
 // seconds allow and takes in only the newest of them at each call), and the track runs from where it left that floor at the
-// rate of that line (FollowReportLean). The next report confirms it where it lies nearer that line than the reports' line: its
+// rate of that line (FollowReportLean). The first groups since a change allow it a second early or more, which takes some of
+// the old rate into the new: until the next report, the change is placed again with each group where the floor before and the
+// lowest line of the groups after it meet, so that they lie nearest that bent line (PlaceLeanChange). The next report
+// confirms it where it lies nearer that line than the reports' line: its
 // rate from where the clock left the reports' line to it is the one that the track runs at from it, until the one after gives
 // the new rate from two reports; one that lies nearer the reports' line shows a floor that only moved, and the track goes back
 // onto that line. Only the reports say the new rate, at their figure. Under jitter the least delays scatter by more than such a
@@ -799,6 +802,10 @@ private:
         double rate = 0;   // ticks a second since `from`, 0 for none
         uint32_t from = 0; // the RTP time where the clock left the reports' line
         int reports = 0;   // taken since
+        // Until the first report after the change: the groups from the floor before it on, and that floor, along which the
+        // change is placed again as groups come (PlaceLeanChange).
+        std::vector<TPoint> around;
+        TLine floor;
     };
 
     // What the shared anchor's media time is: none, the source's wall clock of its reports, or the tracks' origins.
@@ -1201,6 +1208,10 @@ private:
     // `changed`: the media time of the first group since the change.
     // `tries`: what the calls before found of the same groups, which it brings up to date.
     static std::optional<TLine> LeanSince(const std::vector<TPoint>& groups, std::vector<TLeanTry>& tries, int64_t& changed);
+    // Where the floor's line and the lowest line of the groups after a change meet, and that line: of the places the groups
+    // allow, the one whose bent line they lie nearest.
+    static TLine FloorBefore(const std::vector<TPoint>& groups, const TPoint& origin);
+    static std::optional<std::pair<int64_t, TLine>> PlaceLeanChange(const std::vector<TPoint>& around, const TLine& floor);
     static void ForgetFloor(TAnchor& anchor);
     // The slopes of the delays that the groups' least delays allow, if they agree: the least, the most, and the likeliest.
     struct TSlopes
@@ -1233,6 +1244,8 @@ private:
     static bool EnoughEarlyWindows(std::vector<TPoint>::const_iterator first, std::vector<TPoint>::const_iterator end);
     static std::optional<TLine> EarlyLine(const TAnchor& anchor, size_t& from);
     static std::optional<double> EarlyDrift(const TAnchor& anchor);
+    static std::optional<TLine> CalmEarlyLine(const TAnchor& anchor);
+    static double CalmEarlyBound(const TAnchor& anchor);
     static double EarlyBound(const TAnchor& anchor, size_t from);
     static int64_t EarlyWindowNoise(const TAnchor& anchor);
     static int64_t ScatterSeen(const TAnchor& anchor);

@@ -5145,6 +5145,73 @@ TEST(MediaClock, FollowsAChangeOfRateBetweenItsReportsByTheFloorOfItsArrivals)
                         }
 }
 
+// A change of rate between reports, by 0.2 % to 0.5 % either way, from its own rate or back to it, from 1.4 s to 7 s before the
+// next report, with reports every 5 or 10 s, in blocks of sound of 20, 100 or 250 ms, on a calm link, and from its own rate
+// under 20 ms of jitter. The least delays bend off their floor where the clock changed, and only the groups after that bend
+// show where: a change placed where the first groups since it allow (a second early or more) takes some of the old rate into
+// the new, and the report after it measures the new rate from there, which a report 10 s later leaves 20 ms off. The sound
+// stays within 20 ms of its pictures, but for what the new rate makes until the second report after the change where its
+// arrivals do not show it, and every figure said is a rate that the clock ran at. A sound in blocks of 250 ms, fewer than
+// three a half second, shows no bend, and the first seconds of a clock that runs off under jitter are not this table's.
+TEST(MediaClock, PlacesAChangeOfRateBetweenItsReportsWhereItsArrivalsBend)
+{
+    const std::vector<RateChange> changes{{"its rate to 0.2 % fast", 1, 1.002}, {"its rate to 0.3 % slow", 1, 0.997},
+                                          {"its rate to 0.5 % slow", 1, 0.995}, {"its rate to 0.5 % fast", 1, 1.005},
+                                          {"0.5 % fast to its rate", 1.005, 1}, {"0.5 % slow to its rate", 0.995, 1},
+                                          {"0.3 % fast to its rate", 1.003, 1}, {"0.2 % slow to its rate", 0.998, 1}};
+    constexpr double kReportsMeasure = 30e-6;
+    for (const int64_t apart : {5 * kSecond, 10 * kSecond})
+        for (const int64_t jitter : {int64_t{0}, 20 * kMs})
+            for (const int64_t block : {kBlock, 100 * kMs, 250 * kMs})
+                for (const Track track : {Track::Video, Track::Audio})
+                    for (const RateChange& change : changes)
+                        for (const int64_t at :
+                             {20 * kSecond + 200 * kMs, 30 * kSecond, 45 * kSecond + 500 * kMs, 50 * kSecond + 600 * kMs})
+                        {
+                            const bool video = track == Track::Video;
+                            if ((!video && block == 250 * kMs) || (jitter > 0 && change.before != 1))
+                                continue;
+                            Pattern pattern = ChangingRate(track, change, at, block);
+                            pattern.name = std::string(video ? "a picture" : "a sound") + " clock from " + change.name + " at " +
+                                           std::to_string(at / kMs) + " ms, reports every " + std::to_string(apart / kSecond) +
+                                           " s, jitter of up to " + std::to_string(jitter / kMs) + " ms, blocks of " +
+                                           std::to_string(block / kMs) + " ms";
+                            pattern.length = 70 * kSecond;
+                            pattern.delay = [jitter](Track each, int64_t sent) {
+                                return DrawnJitter(each, sent) * jitter / (60 * kMs);
+                            };
+                            pattern.reports = true;
+                            pattern.reportSpacings = {apart};
+                            SCOPED_TRACE(pattern.name);
+                            const test::LogCapture log(LogLevel::Warning);
+                            const Played played = Play(pattern);
+                            // Half seconds scattered by the jitter show no bend, but of pictures or of blocks of 20 ms
+                            // where the reports come 5 s apart.
+                            const bool bends = jitter == 0 || (block == kBlock && apart <= 5 * kSecond);
+                            const auto lacks = static_cast<int64_t>(std::abs(change.after / change.before - 1) *
+                                                                    static_cast<double>(bends ? 0 : apart));
+                            int64_t worst = 0;
+                            int64_t worstAt = 0;
+                            for (int64_t from = at - 5 * kSecond; from + kSecond < pattern.length; from += kSecond / 4)
+                            {
+                                const std::optional<int64_t> offset = OffsetAt(played, from);
+                                ASSERT_TRUE(offset) << from / kSecond << " s";
+                                const int64_t bound = kInStep + (from >= at && from < at + 2 * apart + kSecond ? lacks : 0);
+                                if (std::abs(*offset) > bound && std::abs(*offset) > std::abs(worst))
+                                    worst = *offset, worstAt = from;
+                            }
+                            EXPECT_EQ(worst, 0) << "the sound " << static_cast<double>(worst) / kMs << " ms off its pictures at "
+                                                << static_cast<double>(worstAt) / kSecond << " s";
+                            const double rate = video ? kVideoRate : kAudioRate;
+                            for (const double hz : RatesSaid(log.Text()))
+                            {
+                                const double off =
+                                    std::min(std::abs(hz - rate * change.before), std::abs(hz - rate * change.after));
+                                EXPECT_LE(off, 1 + rate * kReportsMeasure) << hz << " Hz\n" << log.Text();
+                            }
+                        }
+}
+
 // Pictures that leave on time, stamped by a clock that changes its rate in the middle of a run, by 0.3 % or 0.5 % either way,
 // from its own rate or back to it, at 20 or 40 s, behind a link that holds everything 200 ms and lets it through at once, the
 // true reports every 4 or 5 s held with it, placed a picture and a block a turn: and a true clock under the same. Each release's
