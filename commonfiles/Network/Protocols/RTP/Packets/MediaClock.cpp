@@ -3543,6 +3543,14 @@ bool MediaClock::FollowOtherStep(TAnchor& anchor, TTrack& track, int64_t arrival
     return true;
 }
 
+// Whether the windows of a run, too few to span kRateSpan, may give its first rate: over a link that holds what it is sent, with
+// no connection that orders the tracks, on the track's own anchor, once they span half of that.
+bool MediaClock::FirstRateFromFewWindows(const TAnchor& anchor, const TTrack& track, bool own, bool bunched, int64_t span) const
+{
+    return own && bunched && anchor.ratio == 1 && span >= kRateSpan / 2 && track.lastPosition == 0 &&
+           Other(track).lastPosition == 0;
+}
+
 // Whether three of the track's reports on one line measured its rate, and put it further from this slope of its delays (its
 // server time per media time, less 1) than the slew.
 bool MediaClock::ReportsDeny(const TTrack& track, double slope)
@@ -3671,7 +3679,11 @@ bool MediaClock::CloseWindow(TAnchor& anchor, TTrack& track, bool own)
 
     changed = own && !releases && (KeepSinceRateChange(points, slopeBefore) || changed);
     const int64_t span = points.back().media - points.front().media;
-    if (points.size() < 3 || span < kRateSpan)
+    // Behind a link that holds what it is sent, the windows of a clock at another rate whose teeth lie less than a window apart
+    // lie on their line within a calm link's noise, and over UDP nothing else gives the track its rate: a first rate is taken
+    // from half the span there, since the slew follows a clock 1 % off by a twentieth of what it drifts (9.5 ms a second).
+    const bool shortSpan = span < kRateSpan;
+    if (points.size() < 3 || (shortSpan && !FirstRateFromFewWindows(anchor, track, own, bunched, span)))
         return false;
     const TLine line = FitLine(points.begin(), points.end());
     // Least delays that fall faster than any clock runs are of a queue that drains, and tell of no rate. Those that rise as fast
@@ -3693,7 +3705,7 @@ bool MediaClock::CloseWindow(TAnchor& anchor, TTrack& track, bool own)
         bool fits = false;
         std::optional<TLine> lower = LowerLine(points, slack, fits);
         // Teeth shorter than two windows leave a frame on the line in every window or two, and the windows' own line shows it.
-        if (!lower && worst <= static_cast<double>(std::max(kDelayNoise, std::abs(drift) / 4)))
+        if (!lower && worst <= static_cast<double>(shortSpan ? kDelayNoise : std::max(kDelayNoise, std::abs(drift) / 4)))
             lower = line;
         if (lower && Carried(anchor, track, own, lower->slope, span))
             return false;
@@ -3727,7 +3739,7 @@ bool MediaClock::CloseWindow(TAnchor& anchor, TTrack& track, bool own)
             return false;
         }
         // Until the sawtooth shows the line, the windows are kept for it.
-        if (fits)
+        if (fits || shortSpan)
             return false;
     }
 

@@ -329,8 +329,11 @@
 // Under such bursts a window's least-delayed frame waited for its release by up to a frame spacing, and a clock at another rate
 // makes the windows' least delays a sawtooth above its line: only the windows at its teeth lie on the line, and two teeth give
 // the rate (LowerLine), which is then followed where the anchor stands; windows within a spacing above the others are no
-// congestion. A jitter beside the hold lets a window's frames through apart now and then, and the teeth are then no longer read
-// from those windows; but through a link that holds what it is sent, while most of a track's windows came in bunches, they are
+// congestion. Teeth less than a window apart, as a clock a percent off makes them of blocks of sound, leave the windows on
+// their own line within a calm link's noise, and where nothing orders the tracks, as over UDP, a first rate is taken from
+// them once they span half of what the run's windows span otherwise (FirstRateFromFewWindows).
+// A jitter beside the hold lets a window's frames through apart now and then, and the teeth are then no longer read from those
+// windows; but through a link that holds what it is sent, while most of a track's windows came in bunches, they are
 // still of its releases, and their teeth are no change of the clock's rate: the rate that the teeth gave is kept, and not left
 // for a line that the windows since a tooth draw by themselves (KeepSinceRateChange).
 // A jitter beside the hold hides the teeth, and the windows' own line, or a line that they draw between two chance teeth, may lie
@@ -1255,6 +1258,7 @@ private:
     static std::pair<const TSent*, const TSent*> Around(std::span<const TSent> sent, uint64_t position);
     static void SentBy(TTrack& track, int64_t media, int64_t latest);
     bool CloseWindow(TAnchor& anchor, TTrack& track, bool own); // true when a new run begins
+    bool FirstRateFromFewWindows(const TAnchor& anchor, const TTrack& track, bool own, bool bunched, int64_t span) const;
     static bool ReportsDeny(const TTrack& track, double slope);
     // Whether the track's rate is the order's, which its windows' line at this slope, over `span`, only bears out or not.
     bool Carried(const TAnchor& anchor, TTrack& track, bool own, double slope, int64_t span);
