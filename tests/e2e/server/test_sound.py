@@ -730,7 +730,10 @@ LATE_SOUND_PLAYERS = dict.fromkeys(("rtspsrc over tcp", "rtspsrc over udp"),
     pytest.param(["--burst-ms", "200", "--no-rtp-info"], None, id="bursts, no rtp-info"),
     pytest.param(["--burst-ms", "200", "--no-reports", "--no-rtp-info"], None, id="bursts, nothing to go by"),
     pytest.param(["--audio-clock-ppm", "-5000", "--burst-ms", "200"], SLOW_RATE_SAID, id="slow clock with bursts"),
-    pytest.param(["--audio-clock-ppm", "5000", "--audio-packet-ms", "250"], RATE_SAID, id="fast clock in blocks of 250 ms"),
+    # The camera's reports stamp their RTP time from the block before at the SDP rate, up to 10 samples short in blocks of 250
+    # ms, so that two of them a few seconds apart put the rate within 2 Hz of the truth.
+    pytest.param(["--audio-clock-ppm", "5000", "--audio-packet-ms", "250"], RATE_SAID_AT.format("80(?:3[89]|4[0-2])"),
+                 id="fast clock in blocks of 250 ms"),
     pytest.param(["--timestamps-jump-ms", "7000", "--jump-track", "sound"], SOUND_STEP_SAID, id="sound's times that jump"),
     pytest.param(["--timestamps-jump-ms", "7000", "--jump-track", "pictures", "--burst-ms", "200"], PICTURES_STEP_SAID,
                  id="pictures' times that jump, bursts"),
