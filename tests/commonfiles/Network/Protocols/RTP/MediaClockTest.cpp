@@ -4981,6 +4981,21 @@ Pattern ChangingRate(Track track, const RateChange& change, int64_t at, int64_t 
             .block = block};
 }
 
+// The same change with true reports `apart` and drawn jitter of up to `jitter`, for `length`, named after all of it.
+Pattern ReportedChangingRate(Track track, const RateChange& change, int64_t at, int64_t block, int64_t apart, int64_t jitter,
+                             int64_t length)
+{
+    Pattern pattern = ChangingRate(track, change, at, block);
+    pattern.name = std::string(track == Track::Video ? "a picture" : "a sound") + " clock from " + change.name + " at " +
+                   std::to_string(at / kMs) + " ms, reports every " + std::to_string(apart / kSecond) + " s, jitter of up to " +
+                   std::to_string(jitter / kMs) + " ms, blocks of " + std::to_string(block / kMs) + " ms";
+    pattern.length = length;
+    pattern.delay = [jitter](Track each, int64_t sent) { return DrawnJitter(each, sent) * jitter / (60 * kMs); };
+    pattern.reports = true;
+    pattern.reportSpacings = {apart};
+    return pattern;
+}
+
 // A clock that changes its rate in the middle of a run, by 0.1 % to 0.5 % either way, from its own rate or back to it, at 20 or
 // 40 s, with true reports every 6 s or with nothing to go by, in blocks of sound of 20 or 100 ms. On a calm link the least delays
 // of its half seconds lean away from their floor within a second or two of the change, and the track is moved onto their line:
@@ -5082,17 +5097,7 @@ TEST(MediaClock, FollowsAChangeOfRateBetweenItsReportsByTheFloorOfItsArrivals)
                         for (const int64_t at : {20 * kSecond + 700 * kMs, 40 * kSecond + 300 * kMs})
                         {
                             const bool video = track == Track::Video;
-                            Pattern pattern = ChangingRate(track, change, at, block);
-                            pattern.name = std::string(video ? "a picture" : "a sound") + " clock from " + change.name + " at " +
-                                           std::to_string(at / kMs) + " ms, reports every " + std::to_string(apart / kSecond) +
-                                           " s, jitter of up to " + std::to_string(jitter / kMs) + " ms, blocks of " +
-                                           std::to_string(block / kMs) + " ms";
-                            pattern.length = 90 * kSecond;
-                            pattern.delay = [jitter](Track each, int64_t sent) {
-                                return DrawnJitter(each, sent) * jitter / (60 * kMs);
-                            };
-                            pattern.reports = true;
-                            pattern.reportSpacings = {apart};
+                            const Pattern pattern = ReportedChangingRate(track, change, at, block, apart, jitter, 90 * kSecond);
                             SCOPED_TRACE(pattern.name);
                             const test::LogCapture log(LogLevel::Warning);
                             const Played played = Play(pattern);
@@ -5172,17 +5177,7 @@ TEST(MediaClock, PlacesAChangeOfRateBetweenItsReportsWhereItsArrivalsBend)
                             const bool video = track == Track::Video;
                             if ((!video && block == 250 * kMs) || (jitter > 0 && change.before != 1))
                                 continue;
-                            Pattern pattern = ChangingRate(track, change, at, block);
-                            pattern.name = std::string(video ? "a picture" : "a sound") + " clock from " + change.name + " at " +
-                                           std::to_string(at / kMs) + " ms, reports every " + std::to_string(apart / kSecond) +
-                                           " s, jitter of up to " + std::to_string(jitter / kMs) + " ms, blocks of " +
-                                           std::to_string(block / kMs) + " ms";
-                            pattern.length = 70 * kSecond;
-                            pattern.delay = [jitter](Track each, int64_t sent) {
-                                return DrawnJitter(each, sent) * jitter / (60 * kMs);
-                            };
-                            pattern.reports = true;
-                            pattern.reportSpacings = {apart};
+                            const Pattern pattern = ReportedChangingRate(track, change, at, block, apart, jitter, 70 * kSecond);
                             SCOPED_TRACE(pattern.name);
                             const test::LogCapture log(LogLevel::Warning);
                             const Played played = Play(pattern);
