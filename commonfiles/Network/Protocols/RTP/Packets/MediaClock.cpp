@@ -125,6 +125,21 @@ constexpr double kMaxEarlyDrift = 0.02;
 // draw the clock's line, which leaves the slew beyond twice that millisecond as surely as five under kEarlyNoise do beyond twice
 // theirs.
 constexpr int64_t kCalmEarlyNoise = kMillisecond;
+// Such a link's least delays are drawn from quarter seconds: three of them side by side show a clock 1 to 2 % off within its
+// first second, before it has drifted 20 ms, and a clock half a percent off a quarter second later.
+constexpr int64_t kCalmEarlyWindow = kSecond / 4;
+// A quarter second of a few pictures has a least delay that scatters by up to kCalmEarlyNoise above the floor, and a line through
+// a few of them lies as far off it: each lies within twice that of their line.
+constexpr int64_t kCalmLineNoise = 2 * kCalmEarlyNoise;
+// The furthest that the first seconds take a clock's rate from the rate of its sdp, as the ratio of the two, either way alike: a
+// clock 2 % off, and what a line of a few half seconds may lie off its rate. A clock 2 % slow lies at a slope of 2.04 % of its
+// delays, and one 2 % fast at 1.96 %.
+constexpr double kMaxEarlyRate = 0.025;
+// Whether a clock whose media time takes `ratio` of the server's time runs within kMaxEarlyRate of the rate of its sdp.
+bool ClockCanRunAt(double ratio)
+{
+    return ratio > 0 && std::abs(1 / ratio - 1) <= kMaxEarlyRate;
+}
 // Releases of a link that holds what it is sent come a second apart where it holds them long: fewer of them show the pictures'
 // line against the sound's, as long as they span a second and a half, against a wider noise.
 constexpr size_t kLateReadPoints = 3;
@@ -2123,7 +2138,7 @@ bool MediaClock::TakeRateOfEarlyFrame(TTrack& clock, int64_t media, int64_t arri
         if (media - group.media >= half && group.media > anchor.runStart)
             slope = std::max(slope.value_or(-1.0),
                              static_cast<double>(delay - group.delay) / static_cast<double>(media - group.media));
-    if (!slope || std::abs(*slope) > kMaxEarlyDrift || std::abs(*slope) * kMillion <= kMaxSlewPpm)
+    if (!slope || !ClockCanRunAt(1 + *slope) || std::abs(*slope) * kMillion <= kMaxSlewPpm)
         return false;
     anchor.ratio = 1 + *slope;
     NewRun(anchor, media, arrival);
@@ -4349,14 +4364,45 @@ std::optional<MediaClock::TLine> MediaClock::EarlyLine(const TAnchor& anchor, si
     return std::nullopt;
 }
 
+bool MediaClock::NoteCalmWindow(TAnchor& anchor, int64_t media, int64_t delay, bool together)
+{
+    const int64_t index = (media - anchor.runStart) / kCalmEarlyWindow;
+    if (index == anchor.calmIndex)
+    {
+        if (delay < anchor.calmWindow.delay)
+            anchor.calmWindow = {media, delay};
+        anchor.calmSum += delay;
+        ++anchor.calmFrames;
+        anchor.calmTogether += together;
+        return false;
+    }
+    const bool closes = anchor.calmIndex >= 0;
+    if (closes)
+    {
+        anchor.calm.push_back(anchor.calmWindow);
+        anchor.calm.back().noise =
+            ScatterOfLeast(anchor.calmSum, anchor.calmFrames, anchor.calmTogether, anchor.calmWindow.delay);
+        anchor.calm.back().alone = anchor.calmFrames == 1;
+        anchor.calm.back().bunched = 2 * anchor.calmTogether > anchor.calmFrames;
+        anchor.calmPaused |= index > anchor.calmIndex + 1;
+    }
+    anchor.calmIndex = index;
+    anchor.calmWindow = {media, delay};
+    anchor.calmSum = delay;
+    anchor.calmFrames = 1;
+    anchor.calmTogether = 0;
+    return closes;
+}
+
 // The line of the short windows of a run's first seconds where every one of them, from the first, is calm: of frames that came
 // apart and not at once, as bursts bring them, more than one, whose least delay scatters by kCalmEarlyNoise at most, and that
 // lies within as much of the line, side by side with the next, of a track that did not pause in those seconds. Nothing of a
 // queue that drained lies on such a line, nor any jitter beyond a few milliseconds.
 std::optional<MediaClock::TLine> MediaClock::CalmEarlyLine(const TAnchor& anchor)
 {
-    const std::vector<TPoint>& early = anchor.early;
-    if (anchor.earlyPaused || early.size() < kEarlyLeastPoints || early.back().media - early.front().media < kEarlyWindow)
+    const std::vector<TPoint>& early = anchor.calm;
+    if (anchor.earlyPaused || anchor.calmPaused || early.size() < kEarlyLeastPoints ||
+        early.back().media - early.front().media < kCalmEarlyWindow)
         return std::nullopt;
     const bool quiet = std::ranges::all_of(
         early, [](const TPoint& point) { return !point.alone && !point.bunched && point.noise <= kCalmEarlyNoise; });
@@ -4364,7 +4410,7 @@ std::optional<MediaClock::TLine> MediaClock::CalmEarlyLine(const TAnchor& anchor
         return std::nullopt;
     const TLine line = FitLine(early.begin(), early.end());
     const bool on = std::ranges::all_of(
-        early, [&line](const TPoint& point) { return std::abs(line.OffBy(point)) <= static_cast<double>(kCalmEarlyNoise); });
+        early, [&line](const TPoint& point) { return std::abs(line.OffBy(point)) <= static_cast<double>(kCalmLineNoise); });
     return on ? std::optional(line) : std::nullopt;
 }
 
@@ -4372,9 +4418,9 @@ std::optional<MediaClock::TLine> MediaClock::CalmEarlyLine(const TAnchor& anchor
 // by twice the noise of a calm link, and by as much as the least delays' own scatter could tilt a line by chance.
 double MediaClock::CalmEarlyBound(const TAnchor& anchor)
 {
-    const auto span = static_cast<double>(anchor.early.back().media - anchor.early.front().media);
+    const auto span = static_cast<double>(anchor.calm.back().media - anchor.calm.front().media);
     return span * kMaxSlewPpm / kMillion +
-           std::max(2 * static_cast<double>(kCalmEarlyNoise), ChanceDrift(anchor.early.begin(), anchor.early.end()));
+           std::max(2 * static_cast<double>(kCalmEarlyNoise), ChanceDrift(anchor.calm.begin(), anchor.calm.end()));
 }
 
 // How fast a track's frames come against the rate that its sdp gives, by the least delays of the short windows of its first
@@ -4386,7 +4432,7 @@ std::optional<double> MediaClock::EarlyDrift(const TAnchor& anchor)
     if (const std::optional<TLine> calm = CalmEarlyLine(anchor))
     {
         const double drift = calm->slope + anchor.ratio - 1;
-        const auto span = static_cast<double>(anchor.early.back().media - anchor.early.front().media);
+        const auto span = static_cast<double>(anchor.calm.back().media - anchor.calm.front().media);
         if (std::abs(drift) * span > CalmEarlyBound(anchor))
             return drift;
     }
@@ -4613,33 +4659,43 @@ void MediaClock::TakeEarlyRate(TAnchor& anchor, const TAnchor& other, int64_t me
         anchor.earlyIndex = -2;
         return;
     }
-    if (index == anchor.earlyIndex && !past)
+    // A quarter second that closes within a half second shows a calm link's line, and nothing else.
+    const bool quarter = !past && (NoteCalmWindow(anchor, media, delay, together) ||
+                                   (!anchor.earlyRateTaken && anchor.calm.size() >= kEarlyLeastPoints));
+    const bool half = index != anchor.earlyIndex || past;
+    if (!half)
     {
         if (delay < anchor.earlyWindow.delay)
             anchor.earlyWindow = {media, delay};
         anchor.earlySum += delay;
         ++anchor.earlyFrames;
         anchor.earlyTogether += together;
-        return;
+        if (!quarter)
+            return;
     }
-    if (anchor.earlyIndex >= 0)
+    else
     {
-        anchor.early.push_back(anchor.earlyWindow);
-        anchor.early.back().noise = EarlyWindowNoise(anchor);
-        anchor.early.back().alone = anchor.earlyFrames == 1;
-        anchor.early.back().bunched = 2 * anchor.earlyTogether > anchor.earlyFrames;
+        if (anchor.earlyIndex >= 0)
+        {
+            anchor.early.push_back(anchor.earlyWindow);
+            anchor.early.back().noise = EarlyWindowNoise(anchor);
+            anchor.early.back().alone = anchor.earlyFrames == 1;
+            anchor.early.back().bunched = 2 * anchor.earlyTogether > anchor.earlyFrames;
+        }
+        anchor.earlyIndex = past ? -2 : index;
+        anchor.earlyWindow = {media, delay};
+        anchor.earlySum = delay;
+        anchor.earlyFrames = 1;
+        anchor.earlyTogether = 0;
     }
-    anchor.earlyIndex = past ? -2 : index;
-    anchor.earlyWindow = {media, delay};
-    anchor.earlySum = delay;
-    anchor.earlyFrames = 1;
-    anchor.earlyTogether = 0;
-    // On a calm link three half seconds show the rate, against a calm link's noise, once the other track's show what a queue
-    // that drains made both fall by, if anything.
+    // On a calm link three quarter seconds show the rate, against a calm link's noise: a rise at once, and a fall once the other
+    // track's show what a queue that drains made both fall by, if anything.
     const bool otherShown =
         !other.set || EnoughEarlyWindows(other.early.begin(), other.early.end()) || CalmEarlyLine(other).has_value();
-    const std::optional<TLine> calm = readLate || !otherShown ? std::nullopt : CalmEarlyLine(anchor);
-    if (!calm && !EnoughEarlyWindows(anchor.early.begin(), anchor.early.end()))
+    std::optional<TLine> calm = readLate ? std::nullopt : CalmEarlyLine(anchor);
+    if (calm && !otherShown && calm->slope <= 0)
+        calm.reset();
+    if (!calm && (!half || !EnoughEarlyWindows(anchor.early.begin(), anchor.early.end())))
         return;
 
     size_t from = 0;
@@ -4664,8 +4720,9 @@ void MediaClock::TakeEarlyRate(TAnchor& anchor, const TAnchor& other, int64_t me
     const double shared = apart ? 0 : SharedFall(anchor, other);
     const double slope = line.slope - shared;
     anchor.earlyShared |= shared != 0;
-    const auto span = apart ? static_cast<double>(anchor.lateRead.back().least.media - anchor.lateRead.front().least.media)
-                            : static_cast<double>(anchor.early.back().media - anchor.early[from].media);
+    const auto span = apart  ? static_cast<double>(anchor.lateRead.back().least.media - anchor.lateRead.front().least.media)
+                      : calm ? static_cast<double>(anchor.calm.back().media - anchor.calm.front().media)
+                             : static_cast<double>(anchor.early.back().media - anchor.early[from].media);
     const double drift = std::abs(slope) * span;
     if (anchor.earlyRateTaken)
     {
@@ -4673,12 +4730,14 @@ void MediaClock::TakeEarlyRate(TAnchor& anchor, const TAnchor& other, int64_t me
         return;
     }
     // A line that two windows in a row find, the same way, is no chance of the delays; nor is one that every release of both
-    // tracks lies on.
-    const bool beyond = early && std::abs(slope) <= kMaxEarlyDrift &&
-                        (apart || drift > (calm ? CalmEarlyBound(anchor) : EarlyBound(anchor, from)));
+    // tracks lies on. The releases' line of a busy server's reads keeps the bound of the slope of the delays: those of a link
+    // that holds what it is sent for a second lie on a line a little beyond 2 % now and then, of a clock half a percent off.
+    const bool canRun = apart ? std::abs(slope) <= kMaxEarlyDrift : ClockCanRunAt(anchor.ratio + slope);
+    const bool beyond = early && canRun && (apart || drift > (calm ? CalmEarlyBound(anchor) : EarlyBound(anchor, from)));
     const int side = !beyond ? 0 : slope > 0 ? 1 : -1;
     // A calm line lies within a calm link's noise of each of its windows: none of them tilts it beyond its bound.
-    if ((std::exchange(anchor.earlySide, side) != side && !apart && !calm) || side == 0)
+    const int sideBefore = half ? std::exchange(anchor.earlySide, side) : side;
+    if ((sideBefore != side && !apart && !calm) || side == 0)
         return;
     const auto fitted = static_cast<int64_t>(static_cast<double>(line.origin.delay) + line.intercept +
                                              line.slope * static_cast<double>(media - line.origin.media));
@@ -5233,11 +5292,13 @@ void MediaClock::Rebase(TAnchor& anchor, int64_t media, double ratio) const
     anchor.lastDelay = moved(old.lastDelay, old.lastMedia);
     anchor.earlyWindow.delay = moved(old.earlyWindow.delay, old.earlyWindow.media);
     anchor.earlySum += old.earlyFrames * (anchor.earlyWindow.delay - old.earlyWindow.delay);
+    anchor.calmWindow.delay = moved(old.calmWindow.delay, old.calmWindow.media);
+    anchor.calmSum += old.calmFrames * (anchor.calmWindow.delay - old.calmWindow.delay);
     anchor.windowSum += old.windowFrames * (anchor.window.delay - old.window.delay);
     for (TPoint* point : {&anchor.orderWindow, &anchor.orderEarlier, &anchor.lastWindow})
         if (point->delay != kNoDelay)
             point->delay = moved(point->delay, point->media);
-    for (std::vector<TPoint>* points : {&anchor.points, &anchor.early, &anchor.lean})
+    for (std::vector<TPoint>* points : {&anchor.points, &anchor.early, &anchor.lean, &anchor.calm})
         for (TPoint& point : *points)
             point.delay = moved(point.delay, point.media);
     anchor.leanTries.clear();
@@ -5270,6 +5331,9 @@ void MediaClock::BeginAt(TAnchor& anchor, int64_t media, int64_t arrival)
     anchor.early.clear();
     anchor.earlyIndex = -1;
     anchor.earlyPaused = false;
+    anchor.calm.clear();
+    anchor.calmIndex = -1;
+    anchor.calmPaused = false;
     anchor.lateRead.clear();
     anchor.earlySide = 0;
     anchor.earlyRateTaken = false;
@@ -5316,6 +5380,9 @@ void MediaClock::NewRun(TAnchor& anchor, int64_t media, int64_t arrival) const
     anchor.early.clear();
     anchor.earlyIndex = -1;
     anchor.earlyPaused = false;
+    anchor.calm.clear();
+    anchor.calmIndex = -1;
+    anchor.calmPaused = false;
     anchor.lateRead.clear();
     anchor.earlySide = 0;
     anchor.earlyRateTaken = false;

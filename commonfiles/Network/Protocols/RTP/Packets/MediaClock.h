@@ -41,7 +41,10 @@
 // that leaves the slew by more than a calm link's noise and by more than the scatter of those least delays could tilt it by
 // chance (EarlyBound): the least of a half second's frames scatters as its jitter's width over their number, and the frames'
 // delays above it give that width, so that under 100 ms of jitter a line of some tenths of a percent is left to the run's
-// windows, and a calm link's is taken at once. A half second that holds a single frame, as those of a sound in blocks of half
+// windows, and a calm link's is taken at once, from three quarter seconds, before a clock 2 % off has drifted 20 ms: a rise at
+// once, and a fall once the other track's first windows show what a queue that drains made both fall by. A clock slow by some
+// percent is taken as the one as fast (ClockCanRunAt: the ratio of the rates, not the slope of the delays, which a slow clock
+// makes steeper). A half second that holds a single frame, as those of a sound in blocks of half
 // a second or more do, scatters by the whole width, which the half seconds' delays show about their line. Frames that come
 // together, as bursts bring them, are no draws of a jitter. A track that pauses in those seconds, as one that comes a second in
 // every few, has fewer half seconds in them, and a pause makes its run's windows forget what they measured, so that nothing
@@ -726,6 +729,15 @@ private:
         // Its short windows fell with the other track's, as a queue that drains makes them: what it took for its rate is what
         // it fell by beyond that, and either track's clock may be the one that runs at another rate; the run's windows tell.
         bool earlyShared = false;
+        // The least delays of the quarter seconds of the same seconds, by which a calm link shows such a rate within its first
+        // second, and the open one's frames as above.
+        std::vector<TPoint> calm;
+        TPoint calmWindow;
+        int64_t calmIndex = -1;
+        bool calmPaused = false;
+        int64_t calmSum = 0;
+        int calmFrames = 0;
+        int calmTogether = 0;
         bool rateMeasured = false; // by the windows of a run, over kRateSpan at least
         // The windows of this run have lain on the rate in use, within the slew, over kRateSpan: it is no blend of the rates
         // before and after a change that windows across it measured.
@@ -1247,6 +1259,8 @@ private:
     static bool EnoughEarlyWindows(std::vector<TPoint>::const_iterator first, std::vector<TPoint>::const_iterator end);
     static std::optional<TLine> EarlyLine(const TAnchor& anchor, size_t& from);
     static std::optional<double> EarlyDrift(const TAnchor& anchor);
+    // True where the frame closed the quarter second before its own.
+    static bool NoteCalmWindow(TAnchor& anchor, int64_t media, int64_t delay, bool together);
     static std::optional<TLine> CalmEarlyLine(const TAnchor& anchor);
     static double CalmEarlyBound(const TAnchor& anchor);
     static double EarlyBound(const TAnchor& anchor, size_t from);

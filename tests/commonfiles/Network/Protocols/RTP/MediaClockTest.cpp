@@ -2065,6 +2065,77 @@ TEST(MediaClock, KeepsTheTracksOfAClockAtAnotherRateThatNeverPausesInStep)
                         }
 }
 
+// A clock of one track 1 to 2 % off the rate of its sdp, fast or slow, whose tracks never pause, beside clocks 0.5 % off and true
+// ones, over one connection or UDP, with reports from 1 s or none, with RTP-Info or without. On a calm link its quarter seconds
+// show its rate before it has drifted 20 ms, a slow clock's as a fast one's: the sound is within 20 ms of its pictures from the
+// first second on. Under 20 ms of jitter drawn afresh five half seconds show it, two in a row, and the sound is within 20 ms of
+// its pictures from 6 s on. True clocks take no rate, on those links, under 60 ms of jitter and behind 200 ms bursts. (Not here:
+// under 60 ms of jitter or behind bursts, a clock 1 to 2 % off is found only some tens of seconds later.)
+TEST(MediaClock, KeepsAClockOneToTwoPercentOffInStepFromItsFirstSeconds)
+{
+    struct Link
+    {
+        const char* name;
+        std::function<int64_t(Track, int64_t)> delay;
+        int64_t inStepFrom; // of a clock 1 to 2 % off; none where it is not tested
+        int64_t trueWithin;
+    };
+    const std::vector<Link> links{
+        {"loopback", [](Track, int64_t sent) { return Jitter(sent) / 12; }, kSecond, 5 * kMs},
+        {"20 ms of jitter", [](Track track, int64_t sent) { return DrawnJitter(track, sent) / 3; }, 6 * kSecond, 5 * kMs},
+        {"60 ms of jitter", [](Track track, int64_t sent) { return DrawnJitter(track, sent); }, -1, kInStep},
+        {"bursts of 200 ms", [](Track, int64_t sent) { return Burst(sent); }, -1, 10 * kMs},
+    };
+    for (const Link& link : links)
+        for (const Track off : {Track::Audio, Track::Video})
+            for (const int ppm : {0, 5000, -5000, 10000, -10000, 15000, -15000, 20000, -20000})
+                for (const bool reports : {false, true})
+                    for (const Origins origins : {Origins::None, Origins::True})
+                        for (const bool ordered : {true, false})
+                        {
+                            // A clock half a percent off under jitter is found later, by the run's windows or its floor.
+                            const bool tested =
+                                ppm == 0 ? off == Track::Audio
+                                         : link.inStepFrom >= 0 && (std::abs(ppm) >= 10000 || link.inStepFrom <= kSecond);
+                            if (!tested)
+                                continue;
+                            const double speed = 1 + ppm / 1e6;
+                            const Pattern pattern{.name = std::string(off == Track::Video ? "a picture" : "a sound") + " clock " +
+                                                          std::to_string(ppm) + " ppm off, " + link.name +
+                                                          (reports ? ", reports from 1 s" : ", no reports") +
+                                                          (origins == Origins::True ? ", RTP-Info" : "") +
+                                                          (ordered ? ", TCP" : ", UDP"),
+                                                  .length = 20 * kSecond,
+                                                  .delay = link.delay,
+                                                  .audioSpeed = off == Track::Audio ? speed : 1,
+                                                  .reports = reports,
+                                                  .origins = origins,
+                                                  .videoSpeed = off == Track::Video ? speed : 1,
+                                                  .ordered = ordered,
+                                                  .firstReport = kSecond};
+                            SCOPED_TRACE(pattern.name);
+                            const test::LogCapture log(LogLevel::Warning);
+                            const Played played = Play(pattern);
+                            const int64_t from = ppm == 0 ? 0 : link.inStepFrom;
+                            const int64_t within = ppm == 0 ? link.trueWithin : kInStep;
+                            for (int64_t at = from; at < pattern.length - kSecond; at += kSecond / 10)
+                            {
+                                const std::optional<int64_t> offset = OffsetAt(played, at);
+                                ASSERT_TRUE(offset) << at / kMs << " ms";
+                                if (std::abs(*offset) > within)
+                                {
+                                    ADD_FAILURE() << "the sound " << static_cast<double>(*offset) / kMs
+                                                  << " ms off its pictures at " << at / kMs << " ms";
+                                    break;
+                                }
+                            }
+                            if (ppm == 0)
+                            {
+                                EXPECT_EQ(log.Count("rtsp (warning)"), 0u) << log.Text();
+                            }
+                        }
+}
+
 // The worst offset of the sound from its pictures at the fifths of a second from `since` where a track that comes only in the
 // first second of every 3 is sent, and where it was.
 std::pair<int64_t, int64_t> WorstOffsetInTheRuns(const Pattern& pattern, const Played& played, int64_t since)
