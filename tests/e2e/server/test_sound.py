@@ -623,11 +623,6 @@ SOUND_STEP_BACK_IN_PAUSE_SAID = r"the clock of its audio track stepped back by (
 SOUND_STEP_SAID = r"the clock of its audio track stepped ahead by (?:699\d|700\d) ms"
 PICTURES_STEP_SAID = r"the clock of its video track stepped ahead by (?:699\d|700\d) ms"
 RATE_SAID_AT = r"the sender reports put the clock of its audio track at {} Hz, not at the 8000 Hz of its sdp"
-# A clock that runs some 1 % off or more: the half seconds of a run's first seconds give its rate only once five of them lie on a
-# line, two in a row, some 3 s in, and none at a slope beyond 2 % (where a clock 2 % slow lies, at 2.04 %), which is left to the
-# sender reports, some 8 s in; until then the sound drifts 10 to 20 ms a second from its pictures (to +33 ms for 1.5 % fast,
-# -150 ms for 2 % slow; a picture clock 2 % slow, +62 ms), and then stays within 2 ms.
-FAR_OFF_CLOCK = "a sound clock some 1 % off or more drifts beyond 20 ms in its first seconds, before its rate is found"
 RESTART_SAID = (r"the rtp sender of its (?:video|audio) track started again, as ssrc [0-9A-F]{8}; its frames go on where their"
                 r" arrival and its sender reports put them")
 # A sound sent late with no RTP-Info is put in step by the camera's first sender reports, which come within 4 s.
@@ -737,11 +732,9 @@ LATE_SOUND_PLAYERS = dict.fromkeys(("rtspsrc over tcp", "rtspsrc over udp"),
     pytest.param(["--timestamps-jump-ms", "7000", "--jump-track", "sound"], SOUND_STEP_SAID, id="sound's times that jump"),
     pytest.param(["--timestamps-jump-ms", "7000", "--jump-track", "pictures", "--burst-ms", "200"], PICTURES_STEP_SAID,
                  id="pictures' times that jump, bursts"),
-    # A clock further off than the 0.7 % or so that drifts 20 ms in the first 3 s: its rate is found only after them.
-    pytest.param(["--audio-clock-ppm", "15000"], RATE_SAID_AT.format(8120), id="sound clock 1.5 % fast",
-                 marks=pytest.mark.skip(reason=FAR_OFF_CLOCK)),
-    pytest.param(["--audio-clock-ppm", "-20000"], RATE_SAID_AT.format(7840), id="sound clock 2 % slow",
-                 marks=pytest.mark.skip(reason=FAR_OFF_CLOCK)),
+    # A clock 1.5 % fast or 2 % slow, whose rate the quarter seconds of its first second show before it drifts 20 ms.
+    pytest.param(["--audio-clock-ppm", "15000"], RATE_SAID_AT.format(8120), id="sound clock 1.5 % fast"),
+    pytest.param(["--audio-clock-ppm", "-20000"], RATE_SAID_AT.format(7840), id="sound clock 2 % slow"),
 ])
 def test_the_sound_keeps_its_place_by_its_pictures_whatever_moves_its_arrival(server, cameras, tmp_path, camera_options, said):
     start_camera_with_sound(server, cameras, "--audio", "pcmu", "--beep", *MARKED, "--clip",
