@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <numeric>
 #include <span>
 
 namespace
@@ -83,6 +84,10 @@ constexpr size_t kLeanAfter = 4;
 constexpr int64_t kLeanAfterSpan = 3 * kSecond / 2;
 constexpr size_t kLeanKept = 40;
 constexpr int64_t kLeanCalm = kMillisecond;
+// The least of a group's frames lies above the link's floor by x or more with a chance of about exp(-x / s), where s is what it
+// scatters by: groups since a change that lie above the floor before along a line by chance alone, all of them, are as unlikely
+// as exp(-Σx / s). Over the changes that a run's groups allow in minutes, a lean is taken only beyond kLeanChance times s.
+constexpr double kLeanChance = 15;
 constexpr int64_t kLeanPause = kWindow; // of media time between two groups, across which the clock did what it did unseen
 // A report whose RTP time lies this much from the last frame's tells of a clock that the frames have not shown yet, as when the
 // sender's clock steps and its report comes before its next frame: it is left, and the frames are waited for.
@@ -1136,10 +1141,12 @@ void MediaClock::FollowReportLean(TTrack& clock, int64_t media, uint32_t rtpTime
         if (index == open && delay < lean.group.delay)
             lean.group = {media, delay};
         lean.frames += index == open;
+        lean.sum += index == open ? delay : 0;
         return;
     }
     if (lean.group.delay != kNoDelay && lean.frames >= kFloorFrames)
     {
+        lean.group.noise = ScatterOfLeast(lean.sum, lean.frames, 0, lean.group.delay);
         lean.groups.push_back(lean.group);
         if (lean.groups.size() > kLeanKept)
             lean.groups.erase(lean.groups.begin());
@@ -1181,6 +1188,7 @@ void MediaClock::FollowReportLean(TTrack& clock, int64_t media, uint32_t rtpTime
     }
     lean.group = {media, delay};
     lean.frames = 1;
+    lean.sum = delay;
 }
 
 // A report that lies nearer the line of the reports before it than the line that the arrivals showed since tells that the clock
@@ -4090,9 +4098,10 @@ bool MediaClock::KeepSinceRateChange(std::vector<TPoint>& points, std::optional<
 // delays along a line at the new rate from where it changed, and no jitter moves a floor so: a window's least delay scatters
 // above the floor, and the line of windows since the change needs seconds of them, over which the track drifts from its pictures
 // by what the slew cannot follow. So the least delay of each half second of the run is kept, and where those since a change lean
-// away from the floor of those before, beyond the slew, the track is moved onto their line at once: the windows since then make
-// its rate exact and say it. Only where the track is placed by its own anchor, its frames lie less than half a window apart, and
-// no link holds what it is sent, whose releases make the least delays their own.
+// away from the floor of those before, beyond the slew and beyond what their scatter makes by chance, the track is moved onto
+// their line at once: the windows since then make its rate exact and say it. Only where the track is placed by its own anchor,
+// its frames lie less than half a window apart, and no link holds what it is sent, whose releases make the least delays their
+// own.
 void MediaClock::FollowLean(TAnchor& anchor, const TTrack& track, int64_t media, int64_t arrival) const
 {
     const int64_t index = media >= 0 ? media / kEarlyWindow : -((-media + kEarlyWindow - 1) / kEarlyWindow);
@@ -4116,10 +4125,12 @@ void MediaClock::FollowLean(TAnchor& anchor, const TTrack& track, int64_t media,
         if (index == open && delay < anchor.leanGroup.delay)
             anchor.leanGroup = {media, delay};
         anchor.leanFrames += index == open;
+        anchor.leanSum += index == open ? delay : 0;
         return;
     }
     if (anchor.leanGroup.delay != kNoDelay && anchor.leanFrames >= kFloorFrames)
     {
+        anchor.leanGroup.noise = ScatterOfLeast(anchor.leanSum, anchor.leanFrames, 0, anchor.leanGroup.delay);
         anchor.lean.push_back(anchor.leanGroup);
         if (anchor.lean.size() > kLeanKept)
             anchor.lean.erase(anchor.lean.begin());
@@ -4144,6 +4155,7 @@ void MediaClock::FollowLean(TAnchor& anchor, const TTrack& track, int64_t media,
     }
     anchor.leanGroup = {media, anchor.DelayOf(media, arrival)};
     anchor.leanFrames = 1;
+    anchor.leanSum = anchor.leanGroup.delay;
 }
 
 // The line from the floor of the groups before a change, where it changed, along which every group since it lies as near as
@@ -4207,6 +4219,9 @@ auto MediaClock::LeanSince(const std::vector<TPoint>& groups, std::vector<TLeanT
             known.calm = *middle <= kLeanCalm;
             known.fitSlope = fit.slope;
             known.noise = static_cast<double>(std::max(kEarlyNoise, *std::ranges::max_element(above)));
+            known.scatter = std::transform_reduce(first, since, 0.0, std::plus{},
+                                                  [](const TPoint& group) { return static_cast<double>(group.noise); }) /
+                            static_cast<double>(before);
             // The floor lasts until the last group that lies on it, as near as the groups do.
             auto last = since - 1;
             while (last != first && above[static_cast<size_t>(last - first)] > *middle)
@@ -4238,14 +4253,17 @@ auto MediaClock::LeanSince(const std::vector<TPoint>& groups, std::vector<TLeanT
             continue;
         double off = 0;
         double most = 0;
+        double departed = 0;
+        const double beyond = std::abs(line.slope - known.fitSlope) - 2.0 * kMaxSlewPpm / kMillion;
         for (auto group = since; group != groups.end(); ++group)
         {
             const double each = std::abs(line.OffBy(*group));
             off += each;
             most = std::max(most, each);
+            departed += beyond * static_cast<double>(group->media - origin.media);
         }
         off /= static_cast<double>(groups.end() - since);
-        if (most > known.noise || (nearest && off >= nearestOff))
+        if (most > known.noise || departed <= kLeanChance * known.scatter || (nearest && off >= nearestOff))
             continue;
         nearest = line;
         nearestOff = off;
@@ -5243,6 +5261,7 @@ void MediaClock::Rebase(TAnchor& anchor, int64_t media, double ratio) const
     anchor.leanTries.clear();
     if (anchor.leanGroup.delay != kNoDelay)
         anchor.leanGroup.delay = moved(anchor.leanGroup.delay, anchor.leanGroup.media);
+    anchor.leanSum += anchor.leanFrames * (anchor.leanGroup.delay - old.leanGroup.delay);
     for (TLateRead& each : anchor.lateRead)
         for (TPoint* point : {&each.least, &each.mean})
             point->delay = moved(point->delay, point->media);

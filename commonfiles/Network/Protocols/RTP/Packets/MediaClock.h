@@ -30,8 +30,12 @@
 // a change shows first in them, seconds before the windows since it are enough: those since the change lean away from the floor
 // of those before, along a line, by more than any of those lay above it, and at a slope beyond twice the slew, and the track
 // is moved onto that line at once (FollowLean, LeanSince; of a track placed by its own anchor alone, whose frames lie less
-// than half a window apart and come through no link that holds them). The windows since the move make its rate exact and say
-// it; nothing is said from the half seconds. Under jitter their least delays scatter by more than such a lean, and a floor
+// than half a window apart and come through no link that holds them). The least of a half second's frames lies above the floor
+// as its jitter's width over their number, which the frames' delays above it show: under 20 ms of it a dozen pictures' least
+// delays lie within a millisecond of their floor now and then, and a few half seconds after them high along a line by chance,
+// so the groups since must lie off the floor by more than that chance allows over all of them (kLeanChance). The windows since
+// the move make its rate exact and say it; nothing is said from the half seconds. Under jitter their least delays scatter by
+// more than such a lean, and a floor
 // of a few of them lies off the clock's line by chance: the windows alone find the change there, as below.
 // A run that began at a rate that a run's windows measured, and whose windows
 // find a line beyond the slew from it, shows such a change too, before the windows since it are enough to leave that line: the
@@ -648,6 +652,7 @@ private:
         bool calm = false; // the floor before lies on its line, as near as a calm link's does
         double fitSlope = 0;
         double noise = 0;
+        double scatter = 0; // what the least of each group before scatters by, as its frames' delays show it (ScatterOfLeast)
         TPoint origin;
         std::array<double, 2> slopes{}; // the least two from the origin to the groups since, through `through`
         size_t taken = 0;               // groups since, `through` the last
@@ -761,6 +766,7 @@ private:
         std::vector<TLeanTry> leanTries; // of `lean`
         TPoint leanGroup{.delay = kNoDelay};
         int leanFrames = 0;
+        int64_t leanSum = 0; // of the open group's delays, by which what its least scatters by is known
         // The least delay of each half second of its last seconds, as they came against the rate of the sdp (arrival less
         // media time), of every run, and of the open one, with its frames: the floor that the track stands on (PairedFloor).
         std::vector<TPoint> pairing;
@@ -800,6 +806,7 @@ private:
         std::vector<TLeanTry> tries; // of `groups`
         TPoint group{.delay = kNoDelay};
         int frames = 0;
+        int64_t sum = 0;              // of the open group's delays
         std::optional<int64_t> since; // the media time from which the delays are measured, at lineRate
         double lineRate = 0;
         double rate = 0;   // ticks a second since `from`, 0 for none

@@ -5074,6 +5074,104 @@ TEST(MediaClock, FollowsAChangeOfRateNearTheSlewOrWellBeyondIt)
                         }
 }
 
+// Clocks that keep their rate, true or 0.1 % to 1 % off, and clocks that change it by 0.3 % to 1 % at 40 s, under 10 to 60 ms of
+// jitter drawn afresh for each frame, with nothing to go by, RTP-Info, true reports, or both, over two minutes. The least of a
+// half second's frames scatters above the link's floor by the jitter's width over their number, so that under 20 ms of it a
+// dozen pictures' least delays lie within a millisecond of their floor now and then, and a few half seconds after them lie high
+// along a line: no such draw is a change of the clock's rate. A clock that keeps its rate stays in step with the other track once
+// its rate is found, and no change is said; a clock that changes it is followed, and lacks at most what the new rate makes until
+// its reports or its windows find it. Clocks within twice the slew under 20 ms of jitter or more are left to the line of their
+// minutes (their windows lie too near their line to show them), and so is a sound 1 % slow whose reports carry it under 60 ms.
+TEST(MediaClock, TakesNoChangeOfRateFromTheJitterOfItsHalfSeconds)
+{
+    struct Basis
+    {
+        const char* name;
+        bool reports;
+        Origins origins;
+    };
+    const std::vector<RateChange> changes{{"its rate", 1, 1},
+                                          {"0.1 % fast", 1.001, 1.001},
+                                          {"0.3 % fast", 1.003, 1.003},
+                                          {"0.3 % slow", 0.997, 0.997},
+                                          {"0.5 % fast", 1.005, 1.005},
+                                          {"1 % slow", 0.99, 0.99},
+                                          {"its rate to 0.3 % fast", 1, 1.003},
+                                          {"its rate to 0.5 % slow", 1, 0.995},
+                                          {"its rate to 1 % fast", 1, 1.01},
+                                          {"0.5 % fast to its rate", 1.005, 1}};
+    const std::vector<Basis> bases{{"nothing to go by", false, Origins::None},
+                                   {"RTP-Info", false, Origins::True},
+                                   {"true reports", true, Origins::None},
+                                   {"true reports and RTP-Info", true, Origins::True}};
+    constexpr int64_t kAt = 40 * kSecond + 300 * kMs;
+    constexpr int64_t kFound = 25 * kSecond;            // a rate that the clock ran at from the first frame
+    constexpr int64_t kFoundUnderJitter = 35 * kSecond; // of 1 % under 40 ms of jitter or more
+    constexpr int64_t kReportsApart = 6500 * kMs;
+    constexpr int64_t kUnfoundSpan = 15 * kSecond;
+    constexpr int64_t kFollowed = 30 * kSecond; // after the change, when the sound is back within 20 ms for good
+    constexpr double kReportsMeasure = 30e-6;
+    constexpr double kWindowsMeasure = 350e-6;
+    for (const int64_t jitter : {10 * kMs, 20 * kMs, 40 * kMs, 60 * kMs})
+        for (const Basis& basis : bases)
+            for (const Track track : {Track::Video, Track::Audio})
+                for (const RateChange& change : changes)
+                    for (int64_t draw = 0; draw < (jitter == 20 * kMs ? (change.before == change.after ? 8 : 2) : 1); ++draw)
+                    {
+                        const bool video = track == Track::Video;
+                        const bool steady = change.before == change.after;
+                        const double ppm = std::abs(change.before - 1) * 1e6;
+                        const bool nearSlew = ppm > 0 && ppm <= 2 * MediaClock::kMaxSlewPpm;
+                        if (!video && basis.reports && change.before == 0.99 && jitter >= 60 * kMs)
+                            continue;
+                        Pattern pattern = ChangingRate(track, change, kAt, kBlock);
+                        pattern.name = std::string(video ? "a picture" : "a sound") + " clock at " + change.name + ", " +
+                                       basis.name + ", jitter of up to " + std::to_string(jitter / kMs) + " ms, draw " +
+                                       std::to_string(draw);
+                        pattern.length = 120 * kSecond;
+                        pattern.delay = [jitter, draw](Track each, int64_t sent) {
+                            return DrawnJitter(each, sent + draw * 7919) * jitter / (60 * kMs);
+                        };
+                        pattern.reports = basis.reports;
+                        pattern.origins = basis.origins;
+                        SCOPED_TRACE(pattern.name);
+                        const test::LogCapture log(LogLevel::Warning);
+                        const Played played = Play(pattern);
+                        const bool checked = !(nearSlew && jitter >= 20 * kMs);
+                        const int64_t from = ppm >= 10'000 && jitter >= 40 * kMs ? kFoundUnderJitter : kFound;
+                        const auto lacks =
+                            static_cast<int64_t>(std::abs(change.after / change.before - 1) *
+                                                 static_cast<double>(basis.reports ? kReportsApart : kUnfoundSpan));
+                        for (int64_t at = from; checked && at + kSecond < pattern.length; at += kSecond / 4)
+                        {
+                            const std::optional<int64_t> offset = OffsetAt(played, at);
+                            ASSERT_TRUE(offset) << at / kSecond << " s";
+                            const bool drifts = !steady && at >= kAt && at < kAt + kFollowed;
+                            if (std::abs(*offset) > kInStep + (drifts ? lacks : 0))
+                            {
+                                ADD_FAILURE() << "the sound " << static_cast<double>(*offset) / kMs << " ms off its pictures at "
+                                              << static_cast<double>(at) / kSecond << " s";
+                                break;
+                            }
+                        }
+                        const std::string name = video ? "video" : "audio";
+                        const size_t changed =
+                            log.Count("now put the clock of its " + name) + log.Count("the clock of its " + name + " track now");
+                        if (steady)
+                        {
+                            EXPECT_EQ(changed, 0u) << log.Text();
+                            EXPECT_LE(log.Count("rtsp (warning)"), 1u) << log.Text();
+                        }
+                        const double rate = video ? kVideoRate : kAudioRate;
+                        for (const double hz : RatesSaid(log.Text()))
+                        {
+                            const double off = std::min(std::abs(hz - rate * change.before), std::abs(hz - rate * change.after));
+                            EXPECT_LE(off, 1 + rate * (basis.reports ? kReportsMeasure : kWindowsMeasure)) << hz << " Hz\n"
+                                                                                                           << log.Text();
+                        }
+                    }
+}
+
 // A clock that changes its rate in the middle of a run, by 0.3 % or 0.5 % either way, from its own rate or back to it, while its
 // true sender reports, every 1, 5 or 10 s, carry it, on a calm link or under a jitter of 20 or 60 ms, in blocks of sound of 20 or
 // 100 ms; and a true clock under the same. Between two reports the track is carried on its reports' line, which the clock has
