@@ -4099,9 +4099,9 @@ bool MediaClock::KeepSinceRateChange(std::vector<TPoint>& points, std::optional<
 // above the floor, and the line of windows since the change needs seconds of them, over which the track drifts from its pictures
 // by what the slew cannot follow. So the least delay of each half second of the run is kept, and where those since a change lean
 // away from the floor of those before, beyond the slew and beyond what their scatter makes by chance, the track is moved onto
-// their line at once: the windows since then make its rate exact and say it. Only where the track is placed by its own anchor,
-// its frames lie less than half a window apart, and no link holds what it is sent, whose releases make the least delays their
-// own.
+// their line at once, and onto the bent line that the groups since then place the change at (PlaceOwnLean): the windows since
+// then make its rate exact and say it. Only where the track is placed by its own anchor, its frames lie less than half a window
+// apart, and no link holds what it is sent, whose releases make the least delays their own.
 void MediaClock::FollowLean(TAnchor& anchor, const TTrack& track, int64_t media, int64_t arrival) const
 {
     const int64_t index = media >= 0 ? media / kEarlyWindow : -((-media + kEarlyWindow - 1) / kEarlyWindow);
@@ -4116,6 +4116,7 @@ void MediaClock::FollowLean(TAnchor& anchor, const TTrack& track, int64_t media,
         anchor.leanTries.clear();
         anchor.leanGroup = {.delay = kNoDelay};
         anchor.leanFrames = 0;
+        anchor.leanAround.clear();
         if (!follows)
             return;
     }
@@ -4135,14 +4136,23 @@ void MediaClock::FollowLean(TAnchor& anchor, const TTrack& track, int64_t media,
         if (anchor.lean.size() > kLeanKept)
             anchor.lean.erase(anchor.lean.begin());
         int64_t changed = 0;
-        if (const std::optional<TLine> line = LeanSince(anchor.lean, anchor.leanTries, changed))
+        // A line within the slew of the rate in use is no change of it, whatever the floor before drew: the slew follows it.
+        const std::optional<TLine> line = LeanSince(anchor.lean, anchor.leanTries, changed);
+        if (line && IsOffRate(1 + line->slope))
         {
             const int64_t at = anchor.lean.back().media;
             const auto fitted = static_cast<int64_t>(static_cast<double>(line->origin.delay) +
                                                      line->slope * static_cast<double>(at - line->origin.media));
             const int64_t least = anchor.base;
+            anchor.leanFloor = FloorBefore(anchor.lean, line->origin);
+            anchor.leanAround.clear();
+            std::ranges::copy_if(anchor.lean, std::back_inserter(anchor.leanAround),
+                                 [&](const TPoint& group) { return group.media > line->origin.media; });
+            anchor.leanFromRatio = anchor.ratio;
+            anchor.leanFromMedia = anchor.baseMedia;
             Rebase(anchor, at, anchor.ratio + line->slope);
             anchor.base += std::clamp(fitted - least, -kReanchorMost, kReanchorMost);
+            anchor.leanRatio = anchor.ratio;
             // The windows before the change measured the rate before it.
             anchor.points.clear();
             anchor.lateWindows = 0;
@@ -4152,10 +4162,42 @@ void MediaClock::FollowLean(TAnchor& anchor, const TTrack& track, int64_t media,
             ForgetFloor(anchor);
             std::erase_if(anchor.lean, [&](const TPoint& group) { return group.media < changed; });
         }
+        else
+            PlaceOwnLean(anchor);
     }
     anchor.leanGroup = {media, anchor.DelayOf(media, arrival)};
     anchor.leanFrames = 1;
     anchor.leanSum = anchor.leanGroup.delay;
+}
+
+// The first groups since a change allow it a second early or more, which takes some of the old rate into the new: the change is
+// placed again with each group where the floor before and the lowest line of the groups after it meet (PlaceLeanChange), and
+// the anchor moved onto that line, until another rate moves it, as the windows since the change do once they measure it.
+void MediaClock::PlaceOwnLean(TAnchor& anchor) const
+{
+    if (anchor.leanAround.empty())
+        return;
+    if (anchor.ratio != anchor.leanRatio || anchor.leanAround.size() >= kLeanKept)
+    {
+        anchor.leanAround.clear();
+        return;
+    }
+    // The group that closed, against the anchor's line before the change.
+    const TPoint& group = anchor.lean.back();
+    const int64_t arrival = group.delay + Scale(group.media - anchor.baseMedia, anchor.ratio);
+    anchor.leanAround.push_back(
+        {.media = group.media, .delay = arrival - Scale(group.media - anchor.leanFromMedia, anchor.leanFromRatio)});
+    const auto placed = PlaceLeanChange(anchor.leanAround, anchor.leanFloor);
+    if (!placed)
+        return;
+    const TLine& line = placed->second;
+    const auto onLine = static_cast<int64_t>(static_cast<double>(line.origin.delay) +
+                                             line.slope * static_cast<double>(group.media - line.origin.media));
+    const int64_t target = onLine + Scale(group.media - anchor.leanFromMedia, anchor.leanFromRatio);
+    const int64_t now = anchor.Line(group.media);
+    Rebase(anchor, group.media, anchor.leanFromRatio + line.slope);
+    anchor.base += std::clamp(target - now, -kReanchorMost, kReanchorMost);
+    anchor.leanRatio = anchor.ratio;
 }
 
 // The line from the floor of the groups before a change, where it changed, along which every group since it lies as near as
