@@ -145,6 +145,12 @@ constexpr double kEarlyChance = 4;
 // clock's rate once there are kFloorGroups of them; at most kMaxPoints groups are kept, merged two by two.
 constexpr int kFloorFrames = 3;
 constexpr size_t kFloorGroups = 6;
+// A first rate of a run's groups whose bounds are still wide is taken once their line leaves the slew by that many times what
+// the scatter of their least delays about it lets the slope of as many groups stray by (the standard error of a line's slope).
+// The least delays of neighbouring groups share some of the jitter, as a late frame holds back those sent after it: true
+// clocks under 10 to 150 ms of jitter, in 2880 sessions of 40 s, drew lines of twelve groups or more up to 5.5 times that
+// error beyond the slew, and never more.
+constexpr double kFloorChance = 9;
 // A rate is taken first from the groups of a run's first seconds only: later, a rate that changed within the run would lie on
 // them blended with the one of before, which the run's windows tell apart (KeepSinceRateChange).
 constexpr int64_t kFloorFirstSpan = 30 * kSecond;
@@ -4838,7 +4844,8 @@ void MediaClock::TakeFloorRate(TAnchor& anchor, TTrack& track, int64_t media, in
         const bool late = media - anchor.runStart > kFloorFirstSpan;
         const double slew = static_cast<double>(late ? kLateFloorPpm : kMaxSlewPpm) / kMillion;
         if (!byReports && ((slopes->least <= slew && slopes->most >= -slew) || std::abs(slope) > kMaxEarlyDrift ||
-                           (!sparse && slopes->most - slopes->least > std::abs(slope)) || (late && !slopes->scattered)))
+                           (!sparse && slopes->most - slopes->least > std::abs(slope) && !FloorLeavesChance(groups, slew)) ||
+                           (late && !slopes->scattered)))
             return;
         // The track is re-anchored where the lowest line at that rate under every group puts it.
         const int64_t fitted = LowestUnder(groups, slope, media);
@@ -4857,6 +4864,30 @@ void MediaClock::TakeFloorRate(TAnchor& anchor, TTrack& track, int64_t media, in
     }
     if (said)
         SayRate(anchor, track, true);
+}
+
+// Whether the line of the groups' least delays leaves the slew by more than their scatter about it could tilt it by chance. The
+// bounds of the groups take the worst that any of them may lie above the floor for every two of them, and narrow slowly; the
+// line through them all strays from the clock's by the scatter that the jitter gave them, over how widely they spread, so that
+// under 20 to 60 ms of jitter a clock 0.3 % off is known to be off some seconds before the bounds know its rate within half of
+// itself.
+bool MediaClock::FloorLeavesChance(const std::vector<TPoint>& groups, double slew)
+{
+    if (groups.size() < 2 * kFloorGroups)
+        return false;
+    const TLine line = FitLine(groups.begin(), groups.end());
+    double middle = 0;
+    for (const TPoint& group : groups)
+        middle += static_cast<double>(group.media) / static_cast<double>(groups.size());
+    double off = 0;
+    double spread = 0;
+    for (const TPoint& group : groups)
+    {
+        off += line.OffBy(group) * line.OffBy(group);
+        spread += (static_cast<double>(group.media) - middle) * (static_cast<double>(group.media) - middle);
+    }
+    const double error = std::sqrt(off / static_cast<double>(groups.size() - 2) / spread);
+    return std::abs(line.slope) - slew > kFloorChance * error;
 }
 
 // Through a link that holds what it is sent, the run's windows take the rate from the teeth of their sawtooth, or from their

@@ -379,7 +379,9 @@
 // in long blocks) lies above the clock's line by no more than the worst that any of them lies above the line under them all,
 // taken wider while the groups are few; every two groups then bound the slope of the clock's line, and the bounds close in as
 // the run grows longer and its groups come nearer the line. A rate beyond the slew is taken once the bounds leave every rate
-// within it out (and, where the run's windows would find it soon enough, once they know it within half of itself), at the line
+// within it out (and, where the run's windows would find it soon enough, once they know it within half of itself, or once the
+// line through the groups' least delays leaves the slew by more than their scatter about it could tilt it by chance, as that
+// scatter puts the error of its slope: FloorLeavesChance, seconds sooner under 20 to 60 ms of jitter), at the line
 // of the groups' least delays, as a rate that the windows find: a new run begins at it, standing on the line under the groups,
 // whose groups go on measuring. Only a run's first half minute gives a first rate so: later the groups would blend a rate that
 // changed within the run with the one before, which the windows tell apart; but where the groups' least delays lie further
@@ -1219,6 +1221,8 @@ private:
     // `open`: the release that is still coming.
     static std::optional<TLine> LateReadApart(const TAnchor& pictures, const TAnchor& sound, int64_t open);
     void TakeFloorRate(TAnchor& anchor, TTrack& track, int64_t media, int64_t arrival);
+    // Whether the line of the groups' least delays leaves `slew` by more than their scatter about it allows by chance.
+    static bool FloorLeavesChance(const std::vector<TPoint>& groups, double slew);
     // Of a track whose frames come through a link that holds them: keeps its rate within what the floor of its groups allows.
     void CheckHeldRate(TAnchor& anchor, TTrack& track, int64_t media);
     // The server time at `media` of the lowest line at `slope` under every group of a run's floor.

@@ -195,6 +195,8 @@ struct Played
     int64_t closest = INT64_MAX;         // the least spacing of two pictures after the first second
     int64_t widest = 0;                  // the greatest, over the same
     int64_t unspaced = 0;                // the most that two pictures after the first second lie off their spacing as taken
+    // Of each track, the instant of taking of the first frame placed once its clock ran at a rate beyond the slew.
+    std::array<std::optional<int64_t>, 2> offRateFrom;
 };
 
 int64_t LeftOut(const Played& played)
@@ -344,6 +346,9 @@ Played Play(const Pattern& pattern)
                 played.pauses[frame.taken] = pause;
         }
         lastPlaced[frame.track] = placed;
+        if (std::optional<int64_t>& from = played.offRateFrom[frame.track == Track::Audio];
+            !from && std::abs(clock.GetRate(frame.track) - 1) > MediaClock::kMaxSlewPpm / 1e6)
+            from = frame.taken;
         if (video)
         {
             played.uneven += lastVideo && std::abs(placed - *lastVideo - (frame.taken - lastTaken)) > kMs;
@@ -7067,4 +7072,116 @@ TEST(MediaClock, ACopyPlacesWhatTheClockWould)
     for (size_t index = 0; index < placed[1].size(); ++index)
         differ += placed[0][from + index] != placed[1][index];
     EXPECT_EQ(differ, 0u) << "of " << placed[1].size() << " frames placed after the copy, taken at " << copied / kMs << " ms";
+}
+
+namespace
+{
+
+// A clock a little off beside a true one, under jitter drawn afresh for each frame or behind a link that holds what it is sent
+// (with a jitter of 10 ms beside), over one connection or each track its own, with nothing to go by, RTP-Info, or RTP-Info and
+// true reports.
+struct SmallRateRow
+{
+    std::string name;
+    int ppm = 0;
+    bool sound = false; // the sound's clock is off, else the pictures'
+    int64_t jitter = 0;
+    int64_t held = 0;
+    bool ordered = true;
+    Origins origins = Origins::None;
+    bool reports = false;
+};
+
+std::vector<SmallRateRow> SmallRateRows()
+{
+    std::vector<SmallRateRow> rows;
+    for (const int ppm : {0, 1000, -1000, 3000, -3000, 5000, 10000})
+        for (const bool sound : {false, true})
+            for (const auto& [jitter, held] :
+                 {std::pair{20 * kMs, int64_t{0}}, std::pair{40 * kMs, int64_t{0}}, std::pair{60 * kMs, int64_t{0}},
+                  std::pair{int64_t{0}, 100 * kMs}, std::pair{int64_t{0}, 250 * kMs}})
+                for (const bool ordered : {true, false})
+                    for (const auto& [origins, reports] :
+                         {std::pair{Origins::None, false}, std::pair{Origins::True, false}, std::pair{Origins::True, true}})
+                    {
+                        if (ppm == 0 && sound)
+                            continue;
+                        const std::string name =
+                            (ppm == 0 ? std::string("true clocks")
+                                      : std::string(sound ? "sound " : "pictures ") + std::to_string(ppm) + " ppm") +
+                            (held > 0 ? ", bursts of " + std::to_string(held / kMs) + " ms"
+                                      : ", jitter " + std::to_string(jitter / kMs) + " ms") +
+                            (ordered ? ", tcp" : ", udp") + (origins == Origins::True ? ", rtp-info" : "") +
+                            (reports ? ", reports" : "");
+                        rows.push_back({name, ppm, sound, jitter, held, ordered, origins, reports});
+                    }
+    return rows;
+}
+
+} // namespace
+
+// Clocks 0.1 to 1 % off, fast and slow, of the sound or the pictures, under 20 to 60 ms of jitter drawn afresh for each frame or
+// behind bursts of 100 or 250 ms, over TCP or UDP, with nothing to go by, RTP-Info, or RTP-Info and reports, a minute each.
+// True clocks take no rate beyond the slew and keep within a few milliseconds. Every clock 0.3 % off or more is found within the
+// minute, and its sound is within 20 ms of its pictures from 20 s on; with reports, so is a clock 0.1 % off, from the first
+// second but the first seconds of a clock 1 % off. Measured over 0-5 / 5-20 / 20-60 s, rows whose sound lies over 20 ms off its
+// pictures (of 390): 57 / 131 / 34 (before the groups' line was taken once chance was ruled out: 57 / 135 / 34). The worst of
+// those: 0.1 % clocks on RTP-Info alone, whose tracks part at 24-50 s, -23 to +43 ms; the first 5-20 s of 0.3-1 % clocks under
+// 60 ms of jitter (found at 8-16 s) and behind bursts of 250 ms over UDP (found at 10-17 s, with reports too), up to 102 ms.
+TEST(MediaClock, FindsSmallRatesUnderJitterAndBurstsAndGivesTrueClocksNone)
+{
+    for (const SmallRateRow& row : SmallRateRows())
+    {
+        const double speed = 1 + row.ppm / 1e6;
+        const int64_t jitter = row.jitter;
+        const int64_t held = row.held;
+        const Pattern pattern{.name = row.name,
+                              .length = 60 * kSecond,
+                              .delay =
+                                  [jitter, held](Track track, int64_t sent) {
+                                      if (held > 0)
+                                          return Burst(sent, 0, held) + DrawnJitter(track, sent) / 6;
+                                      return DrawnJitter(track, sent) * jitter / (60 * kMs);
+                                  },
+                              .audioSpeed = row.sound ? speed : 1,
+                              .reports = row.reports,
+                              .origins = row.origins,
+                              .videoSpeed = row.sound ? 1 : speed,
+                              .ordered = row.ordered,
+                              .reportsHeld = held > 0 && row.ordered};
+        SCOPED_TRACE(pattern.name);
+        const test::LogCapture log(LogLevel::Warning);
+        const Played played = Play(pattern);
+        std::array<int64_t, 3> worst{}; // over 0-5, 5-20 and 20-60 s
+        for (int64_t at = kSecond / 2; at < pattern.length - kSecond; at += kSecond / 5)
+            if (const std::optional<int64_t> offset = OffsetAt(played, at))
+            {
+                int64_t& most = worst[at < 5 * kSecond ? 0 : at < 20 * kSecond ? 1 : 2];
+                most = std::max(most, std::abs(*offset));
+            }
+        EXPECT_FALSE(log.Contains("stepped")) << log.Text();
+        if (row.ppm == 0)
+        {
+            EXPECT_FALSE(played.offRateFrom[0] || played.offRateFrom[1]) << log.Text();
+            EXPECT_LE(std::ranges::max(worst), 10 * kMs) << std::ranges::max(worst) << " units";
+            continue;
+        }
+        const std::optional<int64_t>& found = played.offRateFrom[row.sound];
+        if (std::abs(row.ppm) >= 3000)
+        {
+            EXPECT_TRUE(found) << "no rate found";
+            EXPECT_LE(worst[2], kInStep) << worst[2] << " units from 20 s";
+            // The line of the groups' least delays shows it once it leaves the slew by more than their scatter allows, before
+            // their bounds know it within half of itself: 0.3 % found at 8-12.4 s, where the bounds took 8.3-14 s.
+            if (row.held == 0 && row.jitter <= 40 * kMs && !row.reports)
+            {
+                EXPECT_LE(found.value_or(INT64_MAX), 13 * kSecond) << found.value_or(-1) << " units";
+            }
+        }
+        if (row.reports)
+        {
+            const int64_t most = row.held == 0 && std::abs(row.ppm) <= 1000 ? std::ranges::max(worst) : worst[2];
+            EXPECT_LE(most, kInStep) << most << " units";
+        }
+    }
 }
