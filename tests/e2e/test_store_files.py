@@ -2,10 +2,11 @@
 recording and makes the file whole again. The server runs without the right to pass over a file's mode, as a service does."""
 
 import os
+import time
 
 import pytest
 from harness import wait_until
-from test_faults import FPS, browse, camera, make_camera  # noqa: F401
+from test_faults import FPS, browse, camera, fake_wall_clock, make_camera  # noqa: F401
 
 UNPRIVILEGED = ["setpriv", "--bounding-set", "-dac_override,-dac_read_search"]
 
@@ -57,3 +58,40 @@ def test_a_spoilt_catalogue_costs_no_recording_and_is_written_whole_again(server
     server.stop()
     assert server.log()[len(log) :].count("every file of its store is read again") == 0
 
+
+def test_drafts_that_the_server_may_not_open_are_made_anew_and_the_recordings_keep_their_age(server, camera, tmp_path):
+    """The drafts of the mark of the clocks and of the note of the shifts lie in the way, files of mode 000, when a start takes a
+    step of the clock of a year: both are written all the same, so that the recordings of the run a year behind keep their age
+    once the catalogue is lost, and the default retention of 30 days takes none of them."""
+    year = 365 * 86400
+    server.configure(camera, continuous=True)
+    set_offset = fake_wall_clock(server, tmp_path)
+    set_offset(-year)
+    (stream,) = server.start(wrapper=UNPRIVILEGED).guids()
+    before = server.wait_for_recording(stream, 2 * FPS)
+    server.stop()
+    index = server.storage / "video" / stream / "index"
+    for draft in (server.storage / ".clock.tmp", index / ".shift.tmp"):
+        draft.write_bytes(b"")
+        draft.chmod(0)
+    set_offset(0)
+    started = time.time()
+    server.start(wrapper=UNPRIVILEGED)
+    wait_until(lambda: "the clock went forward 365 days while the server was stopped" in server.log(), "the step said")
+    wait_until((index / ".shift").is_file, "the clock's shifts noted beside the catalogue")
+    server.stop()
+    mark = dict(line.split("=") for line in (server.storage / ".clock").read_text().splitlines())
+    assert int(mark["wall"]) >= started * 1000
+    (index / ".db").unlink()
+
+    passes = lambda: server.log().count("free disk space regulation check")  # noqa: E731
+    seen = passes()
+    server.start(wrapper=UNPRIVILEGED)
+    wait_until(lambda: passes() > seen, "a regulation pass")
+    wait_until(lambda: len(server.recorded(stream)) >= len(before) + FPS, "frames of the later run")
+    kept = {bubble.time for bubble in server.recorded(stream)}
+    assert all(bubble.time in kept for bubble in before)
+    server.stop()
+    log = server.log()
+    assert "cannot be written" not in log and "could not write the clock's shifts" not in log
+    assert "recordings from" not in log
