@@ -8,7 +8,8 @@ import pytest
 from harness import wait_until
 from test_faults import FPS, browse, camera, fake_wall_clock, make_camera  # noqa: F401
 
-UNPRIVILEGED = ["setpriv", "--bounding-set", "-dac_override,-dac_read_search"]
+# Root passes over modes; any other user is held by them already.
+UNPRIVILEGED = ["setpriv", "--bounding-set", "-dac_override,-dac_read_search"] if os.geteuid() == 0 else []
 
 
 def record_two_runs(server, camera):
@@ -95,3 +96,26 @@ def test_drafts_that_the_server_may_not_open_are_made_anew_and_the_recordings_ke
     log = server.log()
     assert "cannot be written" not in log and "could not write the clock's shifts" not in log
     assert "recordings from" not in log
+
+
+def test_a_lock_that_the_server_may_not_open_is_said_with_what_it_costs_and_taken_once_it_can_be(server, camera):
+    """A lock left behind, of mode 000: the server starts and records, says that a second server is not kept out, and takes the
+    lock once its mode lets it."""
+    server.configure(camera, continuous=True)
+    (stream,) = server.start(wrapper=UNPRIVILEGED).guids()
+    server.wait_for_recording(stream, FPS)
+    server.stop()
+    lock = server.storage / ".lock"
+    lock.write_bytes(b"")
+    lock.chmod(0)
+    recorded = len(server.recorded(stream))
+
+    server.start(wrapper=UNPRIVILEGED)
+    server.wait_for_recording(stream, recorded + FPS)
+    refused = f"lock '{lock}' cannot be made : 13, a second server is not kept out of '"
+    wait_until(lambda: refused in server.log(), "the refused lock said")
+    lock.chmod(0o644)
+    wait_until(lambda: f"lock '{lock}' is made at last" in server.log(), "the lock made")
+    server.stop()
+    assert not lock.exists()
+    assert server.log().count(refused) == 1
