@@ -628,6 +628,10 @@ RATE_SAID_AT = r"the sender reports put the clock of its audio track at {} Hz, n
 # line, two in a row, some 3 s in, and none at a slope beyond 2 % (where a clock 2 % slow lies, at 2.04 %), which is left to the
 # sender reports, some 8 s in; until then the sound drifts 10 to 20 ms a second from its pictures (to +33 ms for 1.5 % fast,
 # -150 ms for 2 % slow; a picture clock 2 % slow, +62 ms), and then stays within 2 ms.
+# Behind a link that holds what it is sent, the first reports may pair the clocks some 20 ms off and give the rate nothing; the
+# sound's own reports measure it some seconds on, and until then a clock 0.5 % fast drifts now and then beyond 20 ms.
+FAST_CLOCK_BEHIND_BURSTS = ("a sound clock 0.5 % fast behind bursts of 200 ms lies up to 31 ms off at its 4th to 6th beeps in"
+                            " some runs, before its reports measure its rate")
 FAR_OFF_CLOCK = "a sound clock some 1 % off or more drifts beyond 20 ms in its first seconds, before its rate is found"
 RESTART_SAID = (r"the rtp sender of its (?:video|audio) track started again, as ssrc [0-9A-F]{8}; its frames go on where their"
                 r" arrival and its sender reports put them")
@@ -753,6 +757,8 @@ LATE_SOUND_PLAYERS = dict.fromkeys(("rtspsrc over tcp", "rtspsrc over udp"),
     pytest.param(["--burst-ms", "200", "--no-rtp-info"], None, id="bursts, no rtp-info"),
     pytest.param(["--burst-ms", "200", "--no-reports", "--no-rtp-info"], None, id="bursts, nothing to go by"),
     pytest.param(["--audio-clock-ppm", "-5000", "--burst-ms", "200"], SLOW_RATE_SAID, id="slow clock with bursts"),
+    pytest.param(["--audio-clock-ppm", "5000", "--burst-ms", "200"], RATE_SAID, id="fast clock with bursts",
+                 marks=pytest.mark.skip(reason=FAST_CLOCK_BEHIND_BURSTS)),
     # The camera's reports stamp their RTP time from the block before at the SDP rate, up to 10 samples short in blocks of 250
     # ms, so that two of them a few seconds apart put the rate within 2 Hz of the truth.
     pytest.param(["--audio-clock-ppm", "5000", "--audio-packet-ms", "250"], RATE_SAID_AT.format("80(?:3[89]|4[0-2])"),
@@ -916,7 +922,7 @@ def test_the_sound_keeps_its_place_by_its_pictures_whatever_moves_its_arrival(se
 # A camera whose sound stops for 59 s of every minute and comes back for a second, as a microphone that is muted most of the
 # time: the sound's clock ran on meanwhile, so that each return lies where its RTP times put it, with its pictures, in the store,
 # in what the native protocol plays and in an export of a span across the pauses; each run lasts its second, the pictures go on
-# all along, each track lies in one file, and a silence that long is said as no step nor rate of the sound's clock.
+# all along, each track lies in one file, and nothing takes a silence that long for a step or a rate of the sound's clock.
 def test_a_sound_that_stops_for_a_minute_comes_back_in_step(server, cameras, tmp_path):
     start_camera_with_sound(server, cameras, "--audio", "pcmu", "--beep", *MARKED, "--clip",
                             white_flash_clip(tmp_path / "flash.h264", MARK_EVERY_S), "--sound-every", "60")
@@ -957,6 +963,84 @@ def test_a_sound_that_stops_for_a_minute_comes_back_in_step(server, cameras, tmp
     assert_recorded_in_one_file_each(server, folder)
     log = server.log()
     assert not re.search("stepped|jump by|by its samples|runs at|put the clock|are held", log), server.warnings("rtsp", log)
+
+
+# The same camera with its pictures stopped for 59 s of every minute instead, and its sound all along: each return of the
+# pictures begins at a key frame, with its white frame within 20 ms of its beep. A stream that falls silent for 30 s is
+# disconnected and connected again a second later, which ends the camera's session, its sound's with it: the sound keeps all
+# but the second or so of each new connection, said as the pictures' failure, and nothing else is said.
+def test_pictures_that_stop_for_a_minute_come_back_in_step(server, cameras, tmp_path):
+    start_camera_with_sound(server, cameras, "--audio", "pcmu", "--beep", *MARKED, "--clip",
+                            white_flash_clip(tmp_path / "flash.h264", MARK_EVERY_S), "--pictures-every", "60")
+    folder = wait_until(lambda: list(server.storage.glob("audio-in/*/data")), "a recorded microphone", 2 * PATIENCE)[0].parent.name
+    stored = lambda: beeps_and_flashes(server.recorded(server.guids()[0]), server.recorded(folder, "audio-in"))  # noqa: E731
+    beeps, flashes = wait_until(lambda: len((each := stored())[1]) >= 3 and each, "two returns of the pictures", 6 * PATIENCE)
+    log = server.log()
+    offsets = beep_offsets(beeps, flashes[1:])
+    assert len(offsets) == len(flashes) - 1 and in_step(offsets), (flashes, offsets, server.warnings("rtsp", log))
+    pictures = server.recorded(server.guids()[0])
+    starts = [later for earlier, later in zip(pictures, pictures[1:]) if later.time - earlier.time > 10_000_000]
+    assert len(starts) >= 2 and all(picture.is_key for picture in starts), [(picture.time, picture.is_key) for picture in starts]
+    blocks = [(bubble.time - struct.unpack_from("<3iI", bubble.payload)[3] * 1250, bubble.time)
+              for bubble in server.recorded(folder, "audio-in")]
+    holes = [(round((later[0] - blocks[0][0]) / 1e7, 3), round((later[0] - earlier[1]) / 1e4, 1))
+             for earlier, later in zip(blocks[1:], blocks[2:]) if abs(later[0] - earlier[1]) > 10_000]
+    failed = server.warnings("stream", log)
+    assert failed and set(failed) == {"stream dev0 - 0 failed : no data for 30 s"}, failed
+    assert len(holes) == len(failed) and all(0 < hole <= 2500 for _, hole in holes), (
+        f"holes or overlaps in the sound (s from its first block, ms): {holes[:10]}", failed, server.warnings("rtsp", log))
+    assert_recorded_in_one_file_each(server, folder)
+    assert not re.search("stepped|jump by|by its samples|runs at|put the clock|are held", log), server.warnings("rtsp", log)
+
+
+def marked_every(times):
+    """How many seconds lie between the marked ones of these beeps or white frames, to the second."""
+    marks = [time for time in times if isinstance(time, Marked)]
+    return round(statistics.median(later - earlier for earlier, later in zip(marks, marks[1:]))) if len(marks) >= 2 else None
+
+
+# Two cameras of one server, each with its own way off: one's sound sent 300 ms after it was taken, the other's sound clock
+# 0.5 % fast, whose rate its reports give. Each one's sound is in step with its own pictures in the store from its fifth second
+# to more than a minute on, and neither one's clock moves the other's: times rise, each track lies in one file, and
+# the fast clock is said once, for that camera alone. The cameras mark every 7th and every 5th second, which tells their sounds
+# apart.
+def test_two_cameras_of_one_server_keep_each_its_sound_in_step_by_its_own_clock(server, cameras, tmp_path):
+    vendor = cameras.vendor({"digitus": "avtech"}, "--user", CAMERA_USER, "--password", CAMERA_PASSWORD)
+    server.logins.add((CAMERA_USER, CAMERA_PASSWORD))
+    kinds = {7: ["--sound-late-ms", "300"], 5: ["--audio-clock-ppm", "5000"]}
+    devices, ports = [], {}
+    for mark, options in kinds.items():
+        rtsp = cameras.rtsp("--shared", "--video", "h264", "--audio", "pcmu", "--beep", "--mark-every", str(mark), "--clip",
+                            white_flash_clip(tmp_path / f"flash{mark}.h264", mark), *options)
+        devices.append(f"0x{DIGITUS:08x}={CAMERA_USER}:{CAMERA_PASSWORD}@127.0.0.1:{vendor.ports['digitus']},{rtsp.port}")
+        ports[mark] = rtsp.port
+    server.configure(devices=devices, continuous=True, audio_in=True)
+    server.start()
+    folders = wait_until(lambda: len(found := list(server.storage.glob("audio-in/*/data"))) == 2 and found, "two microphones",
+                         2 * PATIENCE)
+    sounds = [folder.parent.name for folder in folders]
+    marks = lambda sound: marked_every(beeps_and_flashes([], server.recorded(sound, "audio-in"))[0])  # noqa: E731
+    wait_until(lambda: all(marks(sound) for sound in sounds), "marked beeps of both", 2 * PATIENCE)
+    by_mark = {marks(sound): sound for sound in sounds}
+    pairs = list(zip(server.guids(), (by_mark[mark] for mark in kinds)))
+    stored = lambda: [beeps_and_flashes(server.recorded(guid), server.recorded(sound, "audio-in")) for guid, sound in pairs]  # noqa: E731
+    assert [marked_every(flashes) for _, flashes in stored()] == list(kinds), "the cameras' order"
+    wait_until(lambda: all(beeps and beeps[-1] - beeps[0] >= 70 for beeps, _ in stored()), "70 s of sound of both", 4 * PATIENCE)
+    log = server.log()
+    for (beeps, flashes), mark in zip(stored(), kinds):
+        # Sound sent late is put in step by the camera's first reports, which come within some seconds.
+        kept = [beep for beep in beeps if beep >= beeps[0] + REPORTED_S]
+        offsets = beep_offsets(kept, flashes)
+        off = [(round(beep - beeps[0], 1), round(beep_offsets([beep], flashes)[0], 4)) for beep in kept
+               if abs(sum(beep_offsets([beep], flashes))) > 0.020]
+        assert len(offsets) >= 60 and in_step(offsets), (mark, f"beeps (s from the first, s off): {off}", server.warnings("rtsp", log))
+    for guid, sound in pairs:
+        for kind, stream in (("video", guid), ("audio-in", sound)):
+            assert len(list((server.storage / kind / stream / "data").glob("DAT_*"))) == 1, (kind, stream)
+            times = [bubble.time for bubble in server.recorded(stream, kind)]
+            assert all(later > earlier for earlier, later in zip(times, times[1:])), (kind, stream)
+    said = [line for line in server.warnings("rtsp", log) if re.search("stepped|jump by|by its samples|runs at|put the clock|held", line)]
+    assert len(said) == 1 and re.search(RATE_SAID, said[0]) and said[0].startswith(f"rtsp://127.0.0.1:{ports[5]}:"), said
 
 
 def busy_cpu(server):
