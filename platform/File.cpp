@@ -49,6 +49,11 @@ bool Fail(int error)
     return false;
 }
 
+bool IsRefusedDraft(int error)
+{
+    return error == EACCES || error == EPERM;
+}
+
 // `step` moves some bytes from the given count onwards.
 template <typename Step>
 size_t Transfer(size_t size, Step step)
@@ -254,12 +259,15 @@ bool WriteFileAtomically(const NativeString& path, std::string_view bytes, Priva
     const NativeString temporary(path.Bytes() + std::string(kDraftSuffix));
     File file;
     // A pipe in the way would hold the writer until something reads it.
-    if (!file.Open(temporary, {.access = Access::Write,
-                               .creation = Creation::CreateOrEmpty,
-                               .privacy = privacy,
-                               .exclusive = true,
-                               .followLink = false,
-                               .regularOnly = true}))
+    const OpenOptions draft{.access = Access::Write,
+                            .creation = Creation::CreateOrEmpty,
+                            .privacy = privacy,
+                            .exclusive = true,
+                            .followLink = false,
+                            .regularOnly = true};
+    // A draft holds nothing worth keeping, so one that this process may not open (another owner's, or mode 000) is made anew
+    // where the folder lets it, instead of refusing every write to come.
+    if (!file.Open(temporary, draft) && !(IsRefusedDraft(errno) && RemoveFile(temporary) && file.Open(temporary, draft)))
         return false;
     if (!file.WriteAll(bytes) || !file.Sync() || !Rename(temporary, path, IfExists::Replace))
     {

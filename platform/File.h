@@ -132,7 +132,8 @@ std::optional<std::string> ReadWholeFile(const NativeString& path, size_t maxSiz
 inline constexpr std::string_view kDraftSuffix = ".tmp";
 
 // Goes through a synced temporary file, so that after a power cut the path holds either the old or the new content. Anything
-// but a regular file in the place of the temporary file (a pipe, a directory, a link) fails the write at once.
+// but a regular file in the place of the temporary file (a pipe, a directory, a link) fails the write at once; a file there
+// that may not be opened is removed and made anew.
 [[nodiscard]] bool WriteFileAtomically(const NativeString& path, std::string_view bytes, Privacy privacy = Privacy::Shared);
 
 } // namespace platform

@@ -300,10 +300,19 @@ bool CQVBubbleStoreManager::LockStorageAt(const std::string& path, bool quiet)
     m_lockFile = std::move(file);
     if (!quiet)
     {
-        m_lockRefused = !m_lockFile.IsOpen(); // which the file said
+        m_lockRefused = !m_lockFile.IsOpen();
         m_lockLost = false;
+        if (m_lockRefused && m_lockFile.GetLastError() != ENOENT)
+            SayLockRefused(path, m_lockFile.GetLastError());
     }
     return true;
+}
+
+// What the file said names the error only; this names what it costs.
+void CQVBubbleStoreManager::SayLockRefused(const std::string& path, int error) const
+{
+    QV_WARNING("storage", "lock '%s' cannot be made : %d, a second server is not kept out of '%s' until it is", path.c_str(),
+               error, m_storagePath.c_str());
 }
 
 // Once a pass: a lock that went with its folder, or that someone deleted, is made again, so that a second server is not let into
@@ -330,8 +339,7 @@ void CQVBubbleStoreManager::KeepStorageLocked()
     }
     const int error = locked ? m_lockFile.GetLastError() : EWOULDBLOCK;
     if (error != ENOENT && !std::exchange(m_lockRefused, true))
-        QV_WARNING("storage", "lock '%s' cannot be made : %d, a second server is not kept out of '%s' until it is", path.c_str(),
-                   error, m_storagePath.c_str());
+        SayLockRefused(path, error);
 }
 
 void CQVBubbleStoreManager::UnlockStorage()

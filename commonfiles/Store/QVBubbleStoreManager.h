@@ -117,6 +117,7 @@ private:
     bool ArePathsUsable() const;
     bool LockStorage();
     bool LockStorageAt(const std::string& path, bool quiet);
+    void SayLockRefused(const std::string& path, int error) const;
     void KeepStorageLocked();
     void UnlockStorage();
     void DropLock();

@@ -102,6 +102,14 @@ void MoveAsideFromWay(const std::string& path)
     SetAsideFromWay(path, "the catalogue");
 }
 
+// The draft replaces a file, a pipe or a link, but not a directory, which would refuse every catalogue to come.
+void MoveDirectoryFromWay(const std::string& path)
+{
+    if (const auto info = platform::GetFileInfo(ToNative(path), platform::Links::DoNotFollow);
+        info && info->kind == platform::FileKind::Directory)
+        MoveAsideFromWay(path);
+}
+
 bool CreateDraft(CQVDataFile& file, const std::string& folder)
 {
     const std::string draft = JoinPath(folder, kDraftName);
@@ -200,6 +208,8 @@ int WriteCatalogue(const std::string& folder, std::span<const TFileRecord> recor
     const std::string draft = JoinPath(folder, kDraftName);
     if (error == 0)
         error = WriteDraft(folder, records, ofDataStore);
+    if (error == 0)
+        MoveDirectoryFromWay(JoinPath(folder, kName));
     if (error == 0 && !ReplaceFile(draft, JoinPath(folder, kName)))
         error = LastErrorOrIO();
     if (error != 0)

@@ -7,9 +7,9 @@ of them cost little, and each one joins wherever the loop is.
 
 Standard output gets "port N" once the camera listens, then one line a request, such as "DESCRIBE /live?channel=1".
 With --burst-ms, --sound-late-ms, --pictures-late-ms, --reports-jump-ms, --timestamps-jump-ms, --restart-rtp, --pictures-clock-ppm,
---no-rtp-info, --jitter-ms or --session-seconds the camera's connections pass a relay (Relay): one that holds what the camera sends
-and lets it through at once every so often, as a Wi-Fi link does, that sends the sound or the pictures late or each packet a little
-late, that moves the sender reports or the RTP times, that leaves RTP-Info out of its answers, or that ends its connections; media
+--no-rtp-info, --jitter-ms, --session-seconds or --reports-every the camera's connections pass a relay (Relay): one that holds what
+the camera sends and lets it through at once every so often, as a Wi-Fi link does, that sends the sound or the pictures late or
+each packet a little late, that moves the sender reports or the RTP times or passes few of them, that leaves RTP-Info out of its answers, or that ends its connections; media
 over UDP does not pass it, unless --udp-loss, --udp-reorder, --udp-ssrc-every, --udp-collision-at or --udp-restart-at sends each
 track over UDP through a relay of its own (Datagrams) that loses or reorders its RTP packets, changes their SSRC, makes the camera
 meet its own SSRC, or restarts its sender.
@@ -106,6 +106,12 @@ def parse_options():
              " period can mark with its pictures (at their true instants, whatever --audio-clock-ppm says)")
     add("--audio-packet-ms", type=int, metavar="MS", help="sound in packets of that many milliseconds (G.711); default: 20")
     add("--no-reports", action="store_true", help="send no RTCP, so no sender reports")
+    add("--starts-late", nargs=2, metavar=("TRACK", "SECONDS"),
+        help="over TCP, that track (sound or pictures) sends nothing, packets nor reports, for the first SECONDS of each"
+             " connection, as a camera whose encoder of that track starts late; the pictures then begin at a picture's start")
+    add("--reports-every", type=float, metavar="SECONDS",
+        help="over TCP, pass a track's first sender report and then only the first of each that many seconds of its reports, as a"
+             " camera that reports rarely (a large number: one report only)")
     add("--no-rtp-info", action="store_true",
         help="answer PLAY without RTP-Info, so that nothing gives the tracks' RTP times at one instant")
     add("--audio-clock-ppm", type=int, default=0, metavar="PPM",
@@ -130,6 +136,9 @@ def parse_options():
              " restarts within the session; the pictures' change comes between two packets of one picture, as a relay's may")
     add("--restart-every", type=float, metavar="SECONDS",
         help="with --restart-rtp, the sender restarts again every that many seconds")
+    add("--restart-other-at", type=float, metavar="SECONDS",
+        help="with --restart-rtp and --jump-track, the other track's sender restarts too, that long into each connection, so that"
+             " the tracks restart in turn")
     add("--restart-pause-ms", type=int, metavar="MS",
         help="with --restart-rtp, each track that restarts sends nothing for that many ms before its first restart, the pictures"
              " from the start of a picture on; they then restart at the start of a picture")
@@ -511,7 +520,8 @@ class Relay:
     packet after `jump_at` that ends a pause of that track. With `burst_track`, only that track's packets wait for the next multiple
     of `burst_ms`. With `restart_rtp`, from `jump_at` on every track (or the `jump_track`) has a new SSRC and its RTP times a new
     origin, in its packets and its reports; the sequence numbers run on, and the pictures change at their first packet after
-    `jump_at` that follows one with no marker, the rest of a picture, as a relay that switches its sources between two packets.
+    `jump_at` that follows one with no marker, the rest of a picture, as a relay that switches its sources between two packets;
+    with `restart_other_at` too, the track other than `jump_track` restarts likewise that long into the connection.
     With `restart_pause` too, each such track sends nothing from `restart_pause` before `jump_at` (the pictures from the start of
     a picture) until its restart, which the pictures then make at the start of a picture, with a count of its own. With `pictures_clock_ppm`, the RTP times of the pictures run that much fast from their first one, as from a
     camera whose picture clock is off while its pictures leave on time; with `pictures_clock_ppm_from`, only from that many
@@ -520,7 +530,10 @@ class Relay:
     fast as they came, in their order, until they catch up; with `backlog_sound_after` too, the sound's wait until that long
     after the pictures' have caught up, then leave as fast. With `jitter`, each RTP packet leaves up to that many seconds late, drawn
     anew for each, but never before the packet before it; over UDP they pass a relay of their own (Datagrams), where they overtake
-    each other. With `session_seconds`, each connection ends that long after it opened. Bytes that are neither a reply nor a frame end the camera, loudly."""
+    each other. With `session_seconds`, each connection ends that long after it opened. With `reports_every`, a compound RTCP
+    packet that holds a sender report passes only where it is the first of its SSRC or comes that many seconds after the last
+    one of it that passed. With `starts_late` (payload type, seconds), that track's packets and reports pass only from that many
+    seconds into the connection on, the pictures' from the start of a picture. Bytes that are neither a reply nor a frame end the camera, loudly."""
 
     def __init__(self, listener, camera_port, options):
         self.listener, self.camera_port = listener, camera_port
@@ -548,6 +561,7 @@ class Relay:
         self.jump_type = track_payload_type(options, options.jump_track) if options.jump_track else None
         self.restart = options.restart_rtp
         self.restart_every = options.restart_every
+        self.restart_other_at = options.restart_other_at
         self.restart_pause = (options.restart_pause_ms or 0) / 1000
         self.pictures_speed = 1 + options.pictures_clock_ppm / 1e6 if options.pictures_clock_ppm else None
         self.pictures_speed_from = options.pictures_clock_ppm_from
@@ -561,6 +575,13 @@ class Relay:
         self.chance = random.Random(options.port or 85)
         self.jitter = (options.jitter_ms or 0) / 1000
         self.session_seconds = options.session_seconds
+        self.reports_every = options.reports_every
+        self.starts_late = None  # (payload type, seconds) of the track that sends nothing at first
+        if options.starts_late:
+            track, seconds = options.starts_late
+            if track not in ("sound", "pictures"):
+                fail(f"--starts-late names sound or pictures, not {track}")
+            self.starts_late = (track_payload_type(options, track), float(seconds))
         threading.Thread(target=self.accept, daemon=True).start()
 
     def accept(self):
@@ -600,6 +621,8 @@ class Relay:
         taken = {}  # by SSRC: (RTP time, when) of its least-delayed packet, whence the instant that each packet was taken
         open_picture = set()  # the SSRCs whose last packet carried no marker
         late_as_last = 0.0  # with jitter, when the last packet leaves
+        reported = {}  # by SSRC, with --reports-every: when its last sender report passed
+        begun = set()  # with --starts-late: the SSRCs of the late track that send from now on
 
         def scaled(ssrc, rtp_time):
             """The RTP time of the pictures as their fast or slow clock gives it."""
@@ -628,6 +651,13 @@ class Relay:
         def moves(ssrc):
             return self.jump_type is None or types.get(ssrc) == self.jump_type
 
+        def restarts_now(ssrc, now):
+            """Whether the track's sender has restarted by now: the jumping track's from `jump_at`, the other's from
+            `restart_other_at`."""
+            if moves(ssrc):
+                return now - opened >= self.jump_at
+            return self.restart_other_at is not None and now - opened >= self.restart_other_at
+
         try:
             while first := stream.read(1):
                 now = time.monotonic()
@@ -655,7 +685,16 @@ class Relay:
                     if self.sound_held is not None and types.get(ssrc, packet[1] & 0x7F) == self.sound_type:
                         held = self.sound_held
                     now = max(now, opened + held + (now - opened) / speed)
+                late_type, late_s = self.starts_late or (None, 0)
                 if is_rtcp(packet):
+                    sender = int.from_bytes(packet[4:8], "big")
+                    if late_type is not None and types.get(sender) == late_type and sender not in begun:
+                        continue
+                    if self.reports_every and packet[1] == 200:
+                        sender = int.from_bytes(packet[4:8], "big")
+                        if now - reported.get(sender, -math.inf) < self.reports_every:
+                            continue
+                        reported[sender] = now
                     if self.pictures_speed or (jumped and (self.jump or self.timestamps_jump or self.restart)):
                         packet = rewrite_reports(packet, lambda ssrc: self.jump if jumped and moves(ssrc) else 0,
                                                  lambda ssrc, rtp_time: (scaled(ssrc, rtp_time) + ticks.get(ssrc, 0)
@@ -667,6 +706,15 @@ class Relay:
                     fail("an RTP packet shorter than its header")
                 ssrc, payload_type = int.from_bytes(packet[8:12], "big"), packet[1] & 0x7F
                 types.setdefault(ssrc, payload_type)
+                if payload_type == late_type and ssrc not in begun:
+                    # the pictures begin after a packet that ends one
+                    if now - opened < late_s or (payload_type == self.pictures_type and ssrc in open_picture):
+                        if packet[1] & 0x80:
+                            open_picture.discard(ssrc)
+                        else:
+                            open_picture.add(ssrc)
+                        continue
+                    begun.add(ssrc)
                 rtp_time = scaled(ssrc, int.from_bytes(packet[4:8], "big"))
                 paused = now - last_read.get(ssrc, now) > PAUSE_S
                 last_read[ssrc] = now
@@ -689,7 +737,7 @@ class Relay:
                         pausing.add(ssrc)
                     if ssrc in pausing and not (at >= self.jump_at and begins):
                         continue
-                if self.restart and jumped and moves(ssrc):
+                if self.restart and restarts_now(ssrc, now):
                     restarts = int((now - opened - self.jump_at) // self.restart_every) if self.restart_every else 0
                     # the pictures' sender changes between two packets of one picture, as a relay's may, or after a pause
                     if restarted.get(ssrc, (0, 0, None))[2] != restarts and (payload_type != self.pictures_type or within_picture
@@ -698,7 +746,7 @@ class Relay:
                         if ssrc in pausing:
                             renumbered[ssrc] = 1000 + int.from_bytes(os.urandom(2), "big") % 60000
                     pausing.discard(ssrc)
-                if self.restart and jumped and ssrc in restarted:
+                if self.restart and ssrc in restarted:
                     new_ssrc, offset, _ = restarted[ssrc]
                     rtp_time += offset
                     packet = packet[:8] + new_ssrc.to_bytes(4, "big") + packet[12:]
@@ -1000,7 +1048,7 @@ def main():
     if (options.burst_ms or options.sound_late_ms or options.pictures_late_ms or options.reports_jump_ms or options.timestamps_jump_ms
             or options.no_rtp_info or options.restart_rtp or options.pictures_clock_ppm or options.udp_loss or options.udp_reorder
             or options.backlog or options.jitter_ms or options.session_seconds or options.udp_ssrc_every
-            or options.udp_collision_at is not None or options.udp_restart_at):
+            or options.udp_collision_at is not None or options.udp_restart_at or options.reports_every or options.starts_late):
         relay = socket.create_server(("127.0.0.1", options.port), backlog=1024)
         server.set_service("0")
     else:

@@ -1155,20 +1155,24 @@ TEST_F(DataStoreTest, APipeInThePlaceOfAFileOfTheStoreHoldsNoStart)
     }
 }
 
-// Whatever stands in the place of the catalogue's draft is set aside, once, and the catalogue is written as always.
+// Whatever stands in the place of the catalogue's draft, and a directory in that of the catalogue, is set aside, once, and the
+// catalogue is written as always.
 TEST_F(DataStoreTest, AnEntryInTheWayOfTheCatalogueIsSetAside)
 {
     const fs::path indexFolder = fs::path(folder.Path()) / "index";
-    const std::array<std::function<void(const fs::path&)>, 2> entries{
-        [](const fs::path& draft) { fs::create_directories(draft / "inside"); },
-        [&](const fs::path& draft) { fs::create_symlink(folder.Path("elsewhere"), draft); },
-    };
-    for (const auto& makeEntry : entries)
+    const auto makeDirectory = [](const fs::path& path) { fs::create_directories(path / "inside"); };
+    const std::array<std::pair<const char*, std::function<void(const fs::path&)>>, 3> entries{{
+        {".db.tmp", makeDirectory},
+        {".db.tmp", [&](const fs::path& draft) { fs::create_symlink(folder.Path("elsewhere"), draft); }},
+        {".db", makeDirectory},
+    }};
+    for (const auto& [name, makeEntry] : entries)
     {
+        SCOPED_TRACE(name);
         fs::remove_all(folder.Path());
         Open();
-        fs::remove(indexFolder / ".db.tmp");
-        makeEntry(indexFolder / ".db.tmp");
+        fs::remove(indexFolder / name);
+        makeEntry(indexFolder / name);
         {
             const LogCapture log(LogLevel::Warning);
             Record(bubbles);
@@ -1178,9 +1182,9 @@ TEST_F(DataStoreTest, AnEntryInTheWayOfTheCatalogueIsSetAside)
         }
         size_t aside = 0;
         for (const auto& entry : fs::directory_iterator(indexFolder))
-            aside += entry.path().filename().string().starts_with(".db.tmp.rejected-") ? 1 : 0;
+            aside += entry.path().filename().string().starts_with(std::string(name) + ".rejected-") ? 1 : 0;
         EXPECT_EQ(aside, 1U);
-        EXPECT_TRUE(fs::is_regular_file(indexFolder / ".db.tmp"));
+        EXPECT_TRUE(fs::is_regular_file(indexFolder / name));
         EXPECT_FALSE(fs::exists(folder.Path("elsewhere")));
         const LogCapture log;
         Open();

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <numeric>
 #include <span>
 
 namespace
@@ -83,6 +84,10 @@ constexpr size_t kLeanAfter = 4;
 constexpr int64_t kLeanAfterSpan = 3 * kSecond / 2;
 constexpr size_t kLeanKept = 40;
 constexpr int64_t kLeanCalm = kMillisecond;
+// The least of a group's frames lies above the link's floor by x or more with a chance of about exp(-x / s), where s is what it
+// scatters by: groups since a change that lie above the floor before along a line by chance alone, all of them, are as unlikely
+// as exp(-Σx / s). Over the changes that a run's groups allow in minutes, a lean is taken only beyond kLeanChance times s.
+constexpr double kLeanChance = 15;
 constexpr int64_t kLeanPause = kWindow; // of media time between two groups, across which the clock did what it did unseen
 // A report whose RTP time lies this much from the last frame's tells of a clock that the frames have not shown yet, as when the
 // sender's clock steps and its report comes before its next frame: it is left, and the frames are waited for.
@@ -155,6 +160,12 @@ constexpr double kEarlyChance = 4;
 // clock's rate once there are kFloorGroups of them; at most kMaxPoints groups are kept, merged two by two.
 constexpr int kFloorFrames = 3;
 constexpr size_t kFloorGroups = 6;
+// A first rate of a run's groups whose bounds are still wide is taken once their line leaves the slew by that many times what
+// the scatter of their least delays about it lets the slope of as many groups stray by (the standard error of a line's slope).
+// The least delays of neighbouring groups share some of the jitter, as a late frame holds back those sent after it: true
+// clocks under 10 to 150 ms of jitter, in 2880 sessions of 40 s, drew lines of twelve groups or more up to 5.5 times that
+// error beyond the slew, and never more.
+constexpr double kFloorChance = 9;
 // A rate is taken first from the groups of a run's first seconds only: later, a rate that changed within the run would lie on
 // them blended with the one of before, which the run's windows tell apart (KeepSinceRateChange).
 constexpr int64_t kFloorFirstSpan = 30 * kSecond;
@@ -1151,10 +1162,12 @@ void MediaClock::FollowReportLean(TTrack& clock, int64_t media, uint32_t rtpTime
         if (index == open && delay < lean.group.delay)
             lean.group = {media, delay};
         lean.frames += index == open;
+        lean.sum += index == open ? delay : 0;
         return;
     }
     if (lean.group.delay != kNoDelay && lean.frames >= kFloorFrames)
     {
+        lean.group.noise = ScatterOfLeast(lean.sum, lean.frames, 0, lean.group.delay);
         lean.groups.push_back(lean.group);
         if (lean.groups.size() > kLeanKept)
             lean.groups.erase(lean.groups.begin());
@@ -1196,6 +1209,7 @@ void MediaClock::FollowReportLean(TTrack& clock, int64_t media, uint32_t rtpTime
     }
     lean.group = {media, delay};
     lean.frames = 1;
+    lean.sum = delay;
 }
 
 // A report that lies nearer the line of the reports before it than the line that the arrivals showed since tells that the clock
@@ -4105,9 +4119,10 @@ bool MediaClock::KeepSinceRateChange(std::vector<TPoint>& points, std::optional<
 // delays along a line at the new rate from where it changed, and no jitter moves a floor so: a window's least delay scatters
 // above the floor, and the line of windows since the change needs seconds of them, over which the track drifts from its pictures
 // by what the slew cannot follow. So the least delay of each half second of the run is kept, and where those since a change lean
-// away from the floor of those before, beyond the slew, the track is moved onto their line at once: the windows since then make
-// its rate exact and say it. Only where the track is placed by its own anchor, its frames lie less than half a window apart, and
-// no link holds what it is sent, whose releases make the least delays their own.
+// away from the floor of those before, beyond the slew and beyond what their scatter makes by chance, the track is moved onto
+// their line at once, and onto the bent line that the groups since then place the change at (PlaceOwnLean): the windows since
+// then make its rate exact and say it. Only where the track is placed by its own anchor, its frames lie less than half a window
+// apart, and no link holds what it is sent, whose releases make the least delays their own.
 void MediaClock::FollowLean(TAnchor& anchor, const TTrack& track, int64_t media, int64_t arrival) const
 {
     const int64_t index = media >= 0 ? media / kEarlyWindow : -((-media + kEarlyWindow - 1) / kEarlyWindow);
@@ -4122,6 +4137,7 @@ void MediaClock::FollowLean(TAnchor& anchor, const TTrack& track, int64_t media,
         anchor.leanTries.clear();
         anchor.leanGroup = {.delay = kNoDelay};
         anchor.leanFrames = 0;
+        anchor.leanAround.clear();
         if (!follows)
             return;
     }
@@ -4131,22 +4147,33 @@ void MediaClock::FollowLean(TAnchor& anchor, const TTrack& track, int64_t media,
         if (index == open && delay < anchor.leanGroup.delay)
             anchor.leanGroup = {media, delay};
         anchor.leanFrames += index == open;
+        anchor.leanSum += index == open ? delay : 0;
         return;
     }
     if (anchor.leanGroup.delay != kNoDelay && anchor.leanFrames >= kFloorFrames)
     {
+        anchor.leanGroup.noise = ScatterOfLeast(anchor.leanSum, anchor.leanFrames, 0, anchor.leanGroup.delay);
         anchor.lean.push_back(anchor.leanGroup);
         if (anchor.lean.size() > kLeanKept)
             anchor.lean.erase(anchor.lean.begin());
         int64_t changed = 0;
-        if (const std::optional<TLine> line = LeanSince(anchor.lean, anchor.leanTries, changed))
+        // A line within the slew of the rate in use is no change of it, whatever the floor before drew: the slew follows it.
+        const std::optional<TLine> line = LeanSince(anchor.lean, anchor.leanTries, changed);
+        if (line && IsOffRate(1 + line->slope))
         {
             const int64_t at = anchor.lean.back().media;
             const auto fitted = static_cast<int64_t>(static_cast<double>(line->origin.delay) +
                                                      line->slope * static_cast<double>(at - line->origin.media));
             const int64_t least = anchor.base;
+            anchor.leanFloor = FloorBefore(anchor.lean, line->origin);
+            anchor.leanAround.clear();
+            std::ranges::copy_if(anchor.lean, std::back_inserter(anchor.leanAround),
+                                 [&](const TPoint& group) { return group.media > line->origin.media; });
+            anchor.leanFromRatio = anchor.ratio;
+            anchor.leanFromMedia = anchor.baseMedia;
             Rebase(anchor, at, anchor.ratio + line->slope);
             anchor.base += std::clamp(fitted - least, -kReanchorMost, kReanchorMost);
+            anchor.leanRatio = anchor.ratio;
             // The windows before the change measured the rate before it.
             anchor.points.clear();
             anchor.lateWindows = 0;
@@ -4156,9 +4183,42 @@ void MediaClock::FollowLean(TAnchor& anchor, const TTrack& track, int64_t media,
             ForgetFloor(anchor);
             std::erase_if(anchor.lean, [&](const TPoint& group) { return group.media < changed; });
         }
+        else
+            PlaceOwnLean(anchor);
     }
     anchor.leanGroup = {media, anchor.DelayOf(media, arrival)};
     anchor.leanFrames = 1;
+    anchor.leanSum = anchor.leanGroup.delay;
+}
+
+// The first groups since a change allow it a second early or more, which takes some of the old rate into the new: the change is
+// placed again with each group where the floor before and the lowest line of the groups after it meet (PlaceLeanChange), and
+// the anchor moved onto that line, until another rate moves it, as the windows since the change do once they measure it.
+void MediaClock::PlaceOwnLean(TAnchor& anchor) const
+{
+    if (anchor.leanAround.empty())
+        return;
+    if (anchor.ratio != anchor.leanRatio || anchor.leanAround.size() >= kLeanKept)
+    {
+        anchor.leanAround.clear();
+        return;
+    }
+    // The group that closed, against the anchor's line before the change.
+    const TPoint& group = anchor.lean.back();
+    const int64_t arrival = group.delay + Scale(group.media - anchor.baseMedia, anchor.ratio);
+    anchor.leanAround.push_back(
+        {.media = group.media, .delay = arrival - Scale(group.media - anchor.leanFromMedia, anchor.leanFromRatio)});
+    const auto placed = PlaceLeanChange(anchor.leanAround, anchor.leanFloor);
+    if (!placed)
+        return;
+    const TLine& line = placed->second;
+    const auto onLine = static_cast<int64_t>(static_cast<double>(line.origin.delay) +
+                                             line.slope * static_cast<double>(group.media - line.origin.media));
+    const int64_t target = onLine + Scale(group.media - anchor.leanFromMedia, anchor.leanFromRatio);
+    const int64_t now = anchor.Line(group.media);
+    Rebase(anchor, group.media, anchor.leanFromRatio + line.slope);
+    anchor.base += std::clamp(target - now, -kReanchorMost, kReanchorMost);
+    anchor.leanRatio = anchor.ratio;
 }
 
 // The line from the floor of the groups before a change, where it changed, along which every group since it lies as near as
@@ -4222,6 +4282,9 @@ auto MediaClock::LeanSince(const std::vector<TPoint>& groups, std::vector<TLeanT
             known.calm = *middle <= kLeanCalm;
             known.fitSlope = fit.slope;
             known.noise = static_cast<double>(std::max(kEarlyNoise, *std::ranges::max_element(above)));
+            known.scatter = std::transform_reduce(first, since, 0.0, std::plus{},
+                                                  [](const TPoint& group) { return static_cast<double>(group.noise); }) /
+                            static_cast<double>(before);
             // The floor lasts until the last group that lies on it, as near as the groups do.
             auto last = since - 1;
             while (last != first && above[static_cast<size_t>(last - first)] > *middle)
@@ -4253,14 +4316,17 @@ auto MediaClock::LeanSince(const std::vector<TPoint>& groups, std::vector<TLeanT
             continue;
         double off = 0;
         double most = 0;
+        double departed = 0;
+        const double beyond = std::abs(line.slope - known.fitSlope) - 2.0 * kMaxSlewPpm / kMillion;
         for (auto group = since; group != groups.end(); ++group)
         {
             const double each = std::abs(line.OffBy(*group));
             off += each;
             most = std::max(most, each);
+            departed += beyond * static_cast<double>(group->media - origin.media);
         }
         off /= static_cast<double>(groups.end() - since);
-        if (most > known.noise || (nearest && off >= nearestOff))
+        if (most > known.noise || departed <= kLeanChance * known.scatter || (nearest && off >= nearestOff))
             continue;
         nearest = line;
         nearestOff = off;
@@ -4837,7 +4903,8 @@ void MediaClock::TakeFloorRate(TAnchor& anchor, TTrack& track, int64_t media, in
         const bool late = media - anchor.runStart > kFloorFirstSpan;
         const double slew = static_cast<double>(late ? kLateFloorPpm : kMaxSlewPpm) / kMillion;
         if (!byReports && ((slopes->least <= slew && slopes->most >= -slew) || std::abs(slope) > kMaxEarlyDrift ||
-                           (!sparse && slopes->most - slopes->least > std::abs(slope)) || (late && !slopes->scattered)))
+                           (!sparse && slopes->most - slopes->least > std::abs(slope) && !FloorLeavesChance(groups, slew)) ||
+                           (late && !slopes->scattered)))
             return;
         // The track is re-anchored where the lowest line at that rate under every group puts it.
         const int64_t fitted = LowestUnder(groups, slope, media);
@@ -4856,6 +4923,30 @@ void MediaClock::TakeFloorRate(TAnchor& anchor, TTrack& track, int64_t media, in
     }
     if (said)
         SayRate(anchor, track, true);
+}
+
+// Whether the line of the groups' least delays leaves the slew by more than their scatter about it could tilt it by chance. The
+// bounds of the groups take the worst that any of them may lie above the floor for every two of them, and narrow slowly; the
+// line through them all strays from the clock's by the scatter that the jitter gave them, over how widely they spread, so that
+// under 20 to 60 ms of jitter a clock 0.3 % off is known to be off some seconds before the bounds know its rate within half of
+// itself.
+bool MediaClock::FloorLeavesChance(const std::vector<TPoint>& groups, double slew)
+{
+    if (groups.size() < 2 * kFloorGroups)
+        return false;
+    const TLine line = FitLine(groups.begin(), groups.end());
+    double middle = 0;
+    for (const TPoint& group : groups)
+        middle += static_cast<double>(group.media) / static_cast<double>(groups.size());
+    double off = 0;
+    double spread = 0;
+    for (const TPoint& group : groups)
+    {
+        off += line.OffBy(group) * line.OffBy(group);
+        spread += (static_cast<double>(group.media) - middle) * (static_cast<double>(group.media) - middle);
+    }
+    const double error = std::sqrt(off / static_cast<double>(groups.size() - 2) / spread);
+    return std::abs(line.slope) - slew > kFloorChance * error;
 }
 
 // Through a link that holds what it is sent, the run's windows take the rate from the teeth of their sawtooth, or from their
@@ -5304,6 +5395,7 @@ void MediaClock::Rebase(TAnchor& anchor, int64_t media, double ratio) const
     anchor.leanTries.clear();
     if (anchor.leanGroup.delay != kNoDelay)
         anchor.leanGroup.delay = moved(anchor.leanGroup.delay, anchor.leanGroup.media);
+    anchor.leanSum += anchor.leanFrames * (anchor.leanGroup.delay - old.leanGroup.delay);
     for (TLateRead& each : anchor.lateRead)
         for (TPoint* point : {&each.least, &each.mean})
             point->delay = moved(point->delay, point->media);

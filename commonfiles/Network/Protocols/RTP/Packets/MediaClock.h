@@ -30,8 +30,14 @@
 // a change shows first in them, seconds before the windows since it are enough: those since the change lean away from the floor
 // of those before, along a line, by more than any of those lay above it, and at a slope beyond twice the slew, and the track
 // is moved onto that line at once (FollowLean, LeanSince; of a track placed by its own anchor alone, whose frames lie less
-// than half a window apart and come through no link that holds them). The windows since the move make its rate exact and say
-// it; nothing is said from the half seconds. Under jitter their least delays scatter by more than such a lean, and a floor
+// than half a window apart and come through no link that holds them), unless the line lies within the slew of the rate in use.
+// The least of a half second's frames lies above the floor as its jitter's width over their number, which the frames' delays
+// above it show: under 20 ms of it a dozen pictures' least delays lie within a millisecond of their floor now and then, and a
+// few half seconds after them high along a line by chance, so the groups since must lie off the floor by more than that
+// chance allows over all of them (kLeanChance). The first groups since a change allow it a second early or more: with each
+// group since, the change is placed again where the floor before and the lowest line of the groups after it meet, and the
+// track moved onto that bent line (PlaceOwnLean), until the windows since the move make its rate exact and say it; nothing
+// is said from the half seconds. Under jitter their least delays scatter by more than such a lean, and a floor
 // of a few of them lies off the clock's line by chance: the windows alone find the change there, as below.
 // A run that began at a rate that a run's windows measured, and whose windows
 // find a line beyond the slew from it, shows such a change too, before the windows since it are enough to leave that line: the
@@ -376,7 +382,9 @@
 // in long blocks) lies above the clock's line by no more than the worst that any of them lies above the line under them all,
 // taken wider while the groups are few; every two groups then bound the slope of the clock's line, and the bounds close in as
 // the run grows longer and its groups come nearer the line. A rate beyond the slew is taken once the bounds leave every rate
-// within it out (and, where the run's windows would find it soon enough, once they know it within half of itself), at the line
+// within it out (and, where the run's windows would find it soon enough, once they know it within half of itself, or once the
+// line through the groups' least delays leaves the slew by more than their scatter about it could tilt it by chance, as that
+// scatter puts the error of its slope: FloorLeavesChance, seconds sooner under 20 to 60 ms of jitter), at the line
 // of the groups' least delays, as a rate that the windows find: a new run begins at it, standing on the line under the groups,
 // whose groups go on measuring. Only a run's first half minute gives a first rate so: later the groups would blend a rate that
 // changed within the run with the one before, which the windows tell apart; but where the groups' least delays lie further
@@ -651,6 +659,7 @@ private:
         bool calm = false; // the floor before lies on its line, as near as a calm link's does
         double fitSlope = 0;
         double noise = 0;
+        double scatter = 0; // what the least of each group before scatters by, as its frames' delays show it (ScatterOfLeast)
         TPoint origin;
         std::array<double, 2> slopes{}; // the least two from the origin to the groups since, through `through`
         size_t taken = 0;               // groups since, `through` the last
@@ -773,6 +782,15 @@ private:
         std::vector<TLeanTry> leanTries; // of `lean`
         TPoint leanGroup{.delay = kNoDelay};
         int leanFrames = 0;
+        int64_t leanSum = 0; // of the open group's delays, by which what its least scatters by is known
+        // Since a lean was taken, until another rate moves the anchor: the floor before it and the groups since its origin, at
+        // the rate and base media time that the anchor had before it, along which the change is placed again with each group
+        // (PlaceOwnLean); `leanRatio` is the ratio that the last placement gave.
+        std::vector<TPoint> leanAround;
+        TLine leanFloor;
+        double leanFromRatio = 0;
+        int64_t leanFromMedia = 0;
+        double leanRatio = 0;
         // The least delay of each half second of its last seconds, as they came against the rate of the sdp (arrival less
         // media time), of every run, and of the open one, with its frames: the floor that the track stands on (PairedFloor).
         std::vector<TPoint> pairing;
@@ -812,6 +830,7 @@ private:
         std::vector<TLeanTry> tries; // of `groups`
         TPoint group{.delay = kNoDelay};
         int frames = 0;
+        int64_t sum = 0;              // of the open group's delays
         std::optional<int64_t> since; // the media time from which the delays are measured, at lineRate
         double lineRate = 0;
         double rate = 0;   // ticks a second since `from`, 0 for none
@@ -1214,12 +1233,15 @@ private:
     // `open`: the release that is still coming.
     static std::optional<TLine> LateReadApart(const TAnchor& pictures, const TAnchor& sound, int64_t open);
     void TakeFloorRate(TAnchor& anchor, TTrack& track, int64_t media, int64_t arrival);
+    // Whether the line of the groups' least delays leaves `slew` by more than their scatter about it allows by chance.
+    static bool FloorLeavesChance(const std::vector<TPoint>& groups, double slew);
     // Of a track whose frames come through a link that holds them: keeps its rate within what the floor of its groups allows.
     void CheckHeldRate(TAnchor& anchor, TTrack& track, int64_t media);
     // The server time at `media` of the lowest line at `slope` under every group of a run's floor.
     static int64_t LowestUnder(const std::vector<TPoint>& groups, double slope, int64_t media);
     // Moves the track onto the line of its least delays since a change of its clock's rate, once they show one.
     void FollowLean(TAnchor& anchor, const TTrack& track, int64_t media, int64_t arrival) const;
+    void PlaceOwnLean(TAnchor& anchor) const;
     // `changed`: the media time of the first group since the change.
     // `tries`: what the calls before found of the same groups, which it brings up to date.
     static std::optional<TLine> LeanSince(const std::vector<TPoint>& groups, std::vector<TLeanTry>& tries, int64_t& changed);

@@ -195,6 +195,8 @@ struct Played
     int64_t closest = INT64_MAX;         // the least spacing of two pictures after the first second
     int64_t widest = 0;                  // the greatest, over the same
     int64_t unspaced = 0;                // the most that two pictures after the first second lie off their spacing as taken
+    // Of each track, the instant of taking of the first frame placed once its clock ran at a rate beyond the slew.
+    std::array<std::optional<int64_t>, 2> offRateFrom;
 };
 
 int64_t LeftOut(const Played& played)
@@ -344,6 +346,9 @@ Played Play(const Pattern& pattern)
                 played.pauses[frame.taken] = pause;
         }
         lastPlaced[frame.track] = placed;
+        if (std::optional<int64_t>& from = played.offRateFrom[frame.track == Track::Audio];
+            !from && std::abs(clock.GetRate(frame.track) - 1) > MediaClock::kMaxSlewPpm / 1e6)
+            from = frame.taken;
         if (video)
         {
             played.uneven += lastVideo && std::abs(placed - *lastVideo - (frame.taken - lastTaken)) > kMs;
@@ -5145,6 +5150,156 @@ TEST(MediaClock, FollowsAChangeOfRateNearTheSlewOrWellBeyondIt)
                         }
 }
 
+// A clock that changes its rate in the middle of a run, by 0.3 % or 0.5 % either way from its own rate, on a calm link or under 5
+// ms of jitter, and by 1 % either way or from 0.5 % fast back to its rate on a calm link, with nothing to go by, in blocks of
+// sound of 20 or 100 ms. The first half seconds since the change that lean off the floor allow it a second early or more, and a
+// line from there blends in the old rate: the change is placed again with each half second where the floor before and the lowest
+// line of those since meet, so that once it is found the track lies on the clock's new line, within a few milliseconds of its
+// pictures, and does not drift by what a blended rate lacks until the windows measure the new one.
+TEST(MediaClock, PlacesAChangeOfRateOfItsOwnArrivalsWhereTheirHalfSecondsBend)
+{
+    const std::vector<RateChange> near{{"its rate to 0.3 % fast", 1, 1.003},
+                                       {"its rate to 0.3 % slow", 1, 0.997},
+                                       {"its rate to 0.5 % fast", 1, 1.005},
+                                       {"its rate to 0.5 % slow", 1, 0.995}};
+    const std::vector<RateChange> far{
+        {"its rate to 1 % fast", 1, 1.01}, {"its rate to 1 % slow", 1, 0.99}, {"0.5 % fast to its rate", 1.005, 1}};
+    constexpr int64_t kPlaced = 8 * kSecond; // after the change
+    constexpr int64_t kOnItsLine = 5 * kMs;
+    for (const int64_t jitter : {int64_t{0}, 5 * kMs})
+        for (const int64_t block : {kBlock, 100 * kMs})
+            for (const Track track : {Track::Video, Track::Audio})
+                for (const int64_t at : {20 * kSecond + 700 * kMs, 40 * kSecond + 300 * kMs})
+                    for (const auto* changes : {&near, &far})
+                        for (const RateChange& change : *changes)
+                            for (int64_t draw = 0; draw < (jitter == 0 ? 1 : 3); ++draw)
+                            {
+                                if (jitter > 0 && changes == &far)
+                                    continue;
+                                Pattern pattern = ChangingRate(track, change, at, block);
+                                pattern.name = std::string(track == Track::Video ? "a picture" : "a sound") + " clock from " +
+                                               change.name + " at " + std::to_string(at / kMs) + " ms, jitter of up to " +
+                                               std::to_string(jitter / kMs) + " ms, blocks of " + std::to_string(block / kMs) +
+                                               " ms, draw " + std::to_string(draw);
+                                pattern.length = 90 * kSecond;
+                                pattern.delay = [jitter, draw](Track each, int64_t sent) {
+                                    return DrawnJitter(each, sent + draw * 7919) * jitter / (60 * kMs);
+                                };
+                                SCOPED_TRACE(pattern.name);
+                                const Played played = Play(pattern);
+                                for (int64_t from = at + kPlaced; from + kSecond < pattern.length; from += kSecond / 4)
+                                {
+                                    const std::optional<int64_t> offset = OffsetAt(played, from);
+                                    ASSERT_TRUE(offset) << from / kSecond << " s";
+                                    if (std::abs(*offset) > kOnItsLine)
+                                    {
+                                        ADD_FAILURE()
+                                            << "the sound " << static_cast<double>(*offset) / kMs << " ms off its pictures at "
+                                            << static_cast<double>(from) / kSecond << " s";
+                                        break;
+                                    }
+                                }
+                            }
+}
+
+// Clocks that keep their rate, true or 0.1 % to 1 % off, and clocks that change it by 0.3 % to 1 % at 40 s, under 10 to 60 ms of
+// jitter drawn afresh for each frame, with nothing to go by, RTP-Info, true reports, or both, over two minutes. The least of a
+// half second's frames scatters above the link's floor by the jitter's width over their number, so that under 20 ms of it a
+// dozen pictures' least delays lie within a millisecond of their floor now and then, and a few half seconds after them lie high
+// along a line: no such draw is a change of the clock's rate. A clock that keeps its rate stays in step with the other track once
+// its rate is found, and no change is said; a clock that changes it is followed, and lacks at most what the new rate makes until
+// its reports or its windows find it. Clocks within twice the slew under 20 ms of jitter or more are left to the line of their
+// minutes (their windows lie too near their line to show them), and so is a sound 1 % slow whose reports carry it under 60 ms.
+TEST(MediaClock, TakesNoChangeOfRateFromTheJitterOfItsHalfSeconds)
+{
+    struct Basis
+    {
+        const char* name;
+        bool reports;
+        Origins origins;
+    };
+    const std::vector<RateChange> changes{{"its rate", 1, 1},
+                                          {"0.1 % fast", 1.001, 1.001},
+                                          {"0.3 % fast", 1.003, 1.003},
+                                          {"0.3 % slow", 0.997, 0.997},
+                                          {"0.5 % fast", 1.005, 1.005},
+                                          {"1 % slow", 0.99, 0.99},
+                                          {"its rate to 0.3 % fast", 1, 1.003},
+                                          {"its rate to 0.5 % slow", 1, 0.995},
+                                          {"its rate to 1 % fast", 1, 1.01},
+                                          {"0.5 % fast to its rate", 1.005, 1}};
+    const std::vector<Basis> bases{{"nothing to go by", false, Origins::None},
+                                   {"RTP-Info", false, Origins::True},
+                                   {"true reports", true, Origins::None},
+                                   {"true reports and RTP-Info", true, Origins::True}};
+    constexpr int64_t kAt = 40 * kSecond + 300 * kMs;
+    constexpr int64_t kFound = 25 * kSecond;            // a rate that the clock ran at from the first frame
+    constexpr int64_t kFoundUnderJitter = 35 * kSecond; // of 1 % under 40 ms of jitter or more
+    constexpr int64_t kReportsApart = 6500 * kMs;
+    constexpr int64_t kUnfoundSpan = 15 * kSecond;
+    constexpr int64_t kFollowed = 30 * kSecond; // after the change, when the sound is back within 20 ms for good
+    constexpr double kReportsMeasure = 30e-6;
+    constexpr double kWindowsMeasure = 350e-6;
+    for (const int64_t jitter : {10 * kMs, 20 * kMs, 40 * kMs, 60 * kMs})
+        for (const Basis& basis : bases)
+            for (const Track track : {Track::Video, Track::Audio})
+                for (const RateChange& change : changes)
+                    for (int64_t draw = 0; draw < (jitter == 20 * kMs ? (change.before == change.after ? 8 : 2) : 1); ++draw)
+                    {
+                        const bool video = track == Track::Video;
+                        const bool steady = change.before == change.after;
+                        const double ppm = std::abs(change.before - 1) * 1e6;
+                        const bool nearSlew = ppm > 0 && ppm <= 2 * MediaClock::kMaxSlewPpm;
+                        if (!video && basis.reports && change.before == 0.99 && jitter >= 60 * kMs)
+                            continue;
+                        Pattern pattern = ChangingRate(track, change, kAt, kBlock);
+                        pattern.name = std::string(video ? "a picture" : "a sound") + " clock at " + change.name + ", " +
+                                       basis.name + ", jitter of up to " + std::to_string(jitter / kMs) + " ms, draw " +
+                                       std::to_string(draw);
+                        pattern.length = 120 * kSecond;
+                        pattern.delay = [jitter, draw](Track each, int64_t sent) {
+                            return DrawnJitter(each, sent + draw * 7919) * jitter / (60 * kMs);
+                        };
+                        pattern.reports = basis.reports;
+                        pattern.origins = basis.origins;
+                        SCOPED_TRACE(pattern.name);
+                        const test::LogCapture log(LogLevel::Warning);
+                        const Played played = Play(pattern);
+                        const bool checked = !(nearSlew && jitter >= 20 * kMs);
+                        const int64_t from = ppm >= 10'000 && jitter >= 40 * kMs ? kFoundUnderJitter : kFound;
+                        const auto lacks =
+                            static_cast<int64_t>(std::abs(change.after / change.before - 1) *
+                                                 static_cast<double>(basis.reports ? kReportsApart : kUnfoundSpan));
+                        for (int64_t at = from; checked && at + kSecond < pattern.length; at += kSecond / 4)
+                        {
+                            const std::optional<int64_t> offset = OffsetAt(played, at);
+                            ASSERT_TRUE(offset) << at / kSecond << " s";
+                            const bool drifts = !steady && at >= kAt && at < kAt + kFollowed;
+                            if (std::abs(*offset) > kInStep + (drifts ? lacks : 0))
+                            {
+                                ADD_FAILURE() << "the sound " << static_cast<double>(*offset) / kMs << " ms off its pictures at "
+                                              << static_cast<double>(at) / kSecond << " s";
+                                break;
+                            }
+                        }
+                        const std::string name = video ? "video" : "audio";
+                        const size_t changed =
+                            log.Count("now put the clock of its " + name) + log.Count("the clock of its " + name + " track now");
+                        if (steady)
+                        {
+                            EXPECT_EQ(changed, 0u) << log.Text();
+                            EXPECT_LE(log.Count("rtsp (warning)"), 1u) << log.Text();
+                        }
+                        const double rate = video ? kVideoRate : kAudioRate;
+                        for (const double hz : RatesSaid(log.Text()))
+                        {
+                            const double off = std::min(std::abs(hz - rate * change.before), std::abs(hz - rate * change.after));
+                            EXPECT_LE(off, 1 + rate * (basis.reports ? kReportsMeasure : kWindowsMeasure)) << hz << " Hz\n"
+                                                                                                           << log.Text();
+                        }
+                    }
+}
+
 // A clock that changes its rate in the middle of a run, by 0.3 % or 0.5 % either way, from its own rate or back to it, while its
 // true sender reports, every 1, 5 or 10 s, carry it, on a calm link or under a jitter of 20 or 60 ms, in blocks of sound of 20 or
 // 100 ms; and a true clock under the same. Between two reports the track is carried on its reports' line, which the clock has
@@ -6988,4 +7143,116 @@ TEST(MediaClock, ACopyPlacesWhatTheClockWould)
     for (size_t index = 0; index < placed[1].size(); ++index)
         differ += placed[0][from + index] != placed[1][index];
     EXPECT_EQ(differ, 0u) << "of " << placed[1].size() << " frames placed after the copy, taken at " << copied / kMs << " ms";
+}
+
+namespace
+{
+
+// A clock a little off beside a true one, under jitter drawn afresh for each frame or behind a link that holds what it is sent
+// (with a jitter of 10 ms beside), over one connection or each track its own, with nothing to go by, RTP-Info, or RTP-Info and
+// true reports.
+struct SmallRateRow
+{
+    std::string name;
+    int ppm = 0;
+    bool sound = false; // the sound's clock is off, else the pictures'
+    int64_t jitter = 0;
+    int64_t held = 0;
+    bool ordered = true;
+    Origins origins = Origins::None;
+    bool reports = false;
+};
+
+std::vector<SmallRateRow> SmallRateRows()
+{
+    std::vector<SmallRateRow> rows;
+    for (const int ppm : {0, 1000, -1000, 3000, -3000, 5000, 10000})
+        for (const bool sound : {false, true})
+            for (const auto& [jitter, held] :
+                 {std::pair{20 * kMs, int64_t{0}}, std::pair{40 * kMs, int64_t{0}}, std::pair{60 * kMs, int64_t{0}},
+                  std::pair{int64_t{0}, 100 * kMs}, std::pair{int64_t{0}, 250 * kMs}})
+                for (const bool ordered : {true, false})
+                    for (const auto& [origins, reports] :
+                         {std::pair{Origins::None, false}, std::pair{Origins::True, false}, std::pair{Origins::True, true}})
+                    {
+                        if (ppm == 0 && sound)
+                            continue;
+                        const std::string name =
+                            (ppm == 0 ? std::string("true clocks")
+                                      : std::string(sound ? "sound " : "pictures ") + std::to_string(ppm) + " ppm") +
+                            (held > 0 ? ", bursts of " + std::to_string(held / kMs) + " ms"
+                                      : ", jitter " + std::to_string(jitter / kMs) + " ms") +
+                            (ordered ? ", tcp" : ", udp") + (origins == Origins::True ? ", rtp-info" : "") +
+                            (reports ? ", reports" : "");
+                        rows.push_back({name, ppm, sound, jitter, held, ordered, origins, reports});
+                    }
+    return rows;
+}
+
+} // namespace
+
+// Clocks 0.1 to 1 % off, fast and slow, of the sound or the pictures, under 20 to 60 ms of jitter drawn afresh for each frame or
+// behind bursts of 100 or 250 ms, over TCP or UDP, with nothing to go by, RTP-Info, or RTP-Info and reports, a minute each.
+// True clocks take no rate beyond the slew and keep within a few milliseconds. Every clock 0.3 % off or more is found within the
+// minute, and its sound is within 20 ms of its pictures from 20 s on; with reports, so is a clock 0.1 % off, from the first
+// second but the first seconds of a clock 1 % off. Measured over 0-5 / 5-20 / 20-60 s, rows whose sound lies over 20 ms off its
+// pictures (of 390): 57 / 131 / 34 (before the groups' line was taken once chance was ruled out: 57 / 135 / 34). The worst of
+// those: 0.1 % clocks on RTP-Info alone, whose tracks part at 24-50 s, -23 to +43 ms; the first 5-20 s of 0.3-1 % clocks under
+// 60 ms of jitter (found at 8-16 s) and behind bursts of 250 ms over UDP (found at 10-17 s, with reports too), up to 102 ms.
+TEST(MediaClock, FindsSmallRatesUnderJitterAndBurstsAndGivesTrueClocksNone)
+{
+    for (const SmallRateRow& row : SmallRateRows())
+    {
+        const double speed = 1 + row.ppm / 1e6;
+        const int64_t jitter = row.jitter;
+        const int64_t held = row.held;
+        const Pattern pattern{.name = row.name,
+                              .length = 60 * kSecond,
+                              .delay =
+                                  [jitter, held](Track track, int64_t sent) {
+                                      if (held > 0)
+                                          return Burst(sent, 0, held) + DrawnJitter(track, sent) / 6;
+                                      return DrawnJitter(track, sent) * jitter / (60 * kMs);
+                                  },
+                              .audioSpeed = row.sound ? speed : 1,
+                              .reports = row.reports,
+                              .origins = row.origins,
+                              .videoSpeed = row.sound ? 1 : speed,
+                              .ordered = row.ordered,
+                              .reportsHeld = held > 0 && row.ordered};
+        SCOPED_TRACE(pattern.name);
+        const test::LogCapture log(LogLevel::Warning);
+        const Played played = Play(pattern);
+        std::array<int64_t, 3> worst{}; // over 0-5, 5-20 and 20-60 s
+        for (int64_t at = kSecond / 2; at < pattern.length - kSecond; at += kSecond / 5)
+            if (const std::optional<int64_t> offset = OffsetAt(played, at))
+            {
+                int64_t& most = worst[at < 5 * kSecond ? 0 : at < 20 * kSecond ? 1 : 2];
+                most = std::max(most, std::abs(*offset));
+            }
+        EXPECT_FALSE(log.Contains("stepped")) << log.Text();
+        if (row.ppm == 0)
+        {
+            EXPECT_FALSE(played.offRateFrom[0] || played.offRateFrom[1]) << log.Text();
+            EXPECT_LE(std::ranges::max(worst), 10 * kMs) << std::ranges::max(worst) << " units";
+            continue;
+        }
+        const std::optional<int64_t>& found = played.offRateFrom[row.sound];
+        if (std::abs(row.ppm) >= 3000)
+        {
+            EXPECT_TRUE(found) << "no rate found";
+            EXPECT_LE(worst[2], kInStep) << worst[2] << " units from 20 s";
+            // The line of the groups' least delays shows it once it leaves the slew by more than their scatter allows, before
+            // their bounds know it within half of itself: 0.3 % found at 8-12.4 s, where the bounds took 8.3-14 s.
+            if (row.held == 0 && row.jitter <= 40 * kMs && !row.reports)
+            {
+                EXPECT_LE(found.value_or(INT64_MAX), 13 * kSecond) << found.value_or(-1) << " units";
+            }
+        }
+        if (row.reports)
+        {
+            const int64_t most = row.held == 0 && std::abs(row.ppm) <= 1000 ? std::ranges::max(worst) : worst[2];
+            EXPECT_LE(most, kInStep) << most << " units";
+        }
+    }
 }
