@@ -33,8 +33,10 @@ inline bool IsWanted(LogLevel level)
 // "/a/QVFile.cpp" gives "QVFile".
 std::string_view GetSourceName(std::string_view path);
 
-[[gnu::format(printf, 5, 6)]] void Write(const char* file, int line, LogLevel level, std::string_view category,
-                                         const char* format, ...);
+// Cold: a line is rare beside the work around it, so the compiler lays the code that writes one, its arguments' making included,
+// apart from the paths that run, which then take fewer lines of the instruction cache.
+[[gnu::cold, gnu::format(printf, 5, 6)]] void Write(const char* file, int line, LogLevel level, std::string_view category,
+                                                    const char* format, ...);
 
 // For the last words of a process: puts an error line of the category "system" on standard error and into the log file before it
 // returns. It takes no lock and allocates nothing, so a signal handler may call it.

@@ -46,6 +46,7 @@ CQVVideoRTSP::CQVVideoRTSP(RtspTransport transport, bool readReplies) : CQVVideo
     m_rtsp.SetVideoConfigLeads(true);
     m_rtsp.SetVideoBadInput(&GetBadInput());
     GetThread().SetOnInput([this] { return GetPhase() == Phase::Streaming && m_rtsp.ReadAhead(); });
+    GetThread().SetWarmsHotCode(true); // each frame wakes it, some 40 ms after the last
 }
 
 template <class Action>

@@ -4,6 +4,7 @@
 #include "System/QVExceptionHandler.h"
 #include "System/Text/Format.h"
 #include "System/Thread/Deadlock.h"
+#include "System/Thread/HotCode.h"
 #include "System/Thread/IdleDeadline.h"
 #include "System/Thread/Sleeper.h"
 #include "System/Thread/ThreadPauses.h"
@@ -184,6 +185,7 @@ struct CQVThread::State
     Sleeper sleeper;
     IdleDeadline idleDeadline{sleeper}; // the worker's
     bool inputEndedSleep = false;       // the worker's: what it waits on ended its last idle sleep, not the time-out
+    bool warmsHotCode = false;          // set while stopped (SetWarmsHotCode)
 
     std::mutex lifecycle; // held through Start and Stop, and never taken by the worker
     std::thread worker;
@@ -276,6 +278,11 @@ void CQVThread::SetOnStop(std::function<void()> onStop)
 void CQVThread::SetOnInput(std::function<bool()> onInput)
 {
     m_state->onInput = std::move(onInput);
+}
+
+void CQVThread::SetWarmsHotCode(bool warms)
+{
+    m_state->warmsHotCode = warms;
 }
 
 bool CQVThread::Start()
@@ -451,11 +458,11 @@ void CQVThread::Idle(uint32_t wakesSeen, uint32_t rousesSeen)
     platform::WaitResult polled = platform::WaitResult::Failed;
     if (!state.polled.empty())
     {
-        polled = state.sleeper.Poll(wakesSeen, state.polled, sleepMs);
+        polled = PollWarming(wakesSeen, sleepMs);
         // An untimed sleep goes on as it was once the owner has taken its input: the watcher still keeps its deadline.
         while (polled == platform::WaitResult::Ready && sleepMs == platform::kWaitForever && state.onInput &&
                state.sleeper.GetWakeCount() == wakesSeen && !state.sleeper.IsStopped() && state.onInput())
-            polled = state.sleeper.Poll(wakesSeen, state.polled, sleepMs);
+            polled = PollWarming(wakesSeen, sleepMs);
     }
     // A poll that fails (the process is out of memory, say) sleeps all the same, rather than spin.
     if (polled == platform::WaitResult::Failed)
@@ -465,6 +472,15 @@ void CQVThread::Idle(uint32_t wakesSeen, uint32_t rousesSeen)
     // clock.
     if (milliseconds != platform::kWaitForever && !(watched && state.inputEndedSleep))
         ThreadPauses::NoteWake(due, ThreadPauses::Clock::now());
+}
+
+platform::WaitResult CQVThread::PollWarming(uint32_t wakesSeen, uint32_t milliseconds)
+{
+    State& state = *m_state;
+    const platform::WaitResult polled = state.sleeper.Poll(wakesSeen, state.polled, milliseconds);
+    if (state.warmsHotCode && polled == platform::WaitResult::Ready)
+        WarmHotCode();
+    return polled;
 }
 
 // Each change below wakes the worker: it may be asleep on the old inputs, and a new one may already have work.

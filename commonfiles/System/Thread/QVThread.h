@@ -54,6 +54,9 @@ public:
     // before any step: true when it took what came and has nothing to do until more comes, and the thread then sleeps again at
     // once, with no step. A wake, a stop and the watcher's time-out still end the sleep as always.
     void SetOnInput(std::function<bool()> onInput);
+    // On the worker, as what it waits on ends a sleep: asks the processor for the code that recording runs for every frame
+    // before anything runs (HotCode.h). For the threads that a frame wakes after tens of milliseconds asleep.
+    void SetWarmsHotCode(bool warms);
 
     bool Start(); // true, too, when it is already started
     void RequestStop();
@@ -125,6 +128,7 @@ private:
     void ThreadMain();
     void RunSteps();
     void Idle(uint32_t wakesSeen, uint32_t rousesSeen);
+    platform::WaitResult PollWarming(uint32_t wakesSeen, uint32_t milliseconds);
     void AwaitEnd(uint32_t milliseconds);
     static Sleeper& CurrentSleeperOr(Sleeper& spare);
 
