@@ -17,6 +17,9 @@ constexpr double kForgottenPenalty = 0.05;
 // From this weight of what it has had ended an address is no longer a lone peer: a flood's address stays such for about
 // two half-lives after its last connection was ended.
 constexpr double kSuspectPenalty = 0.25;
+// What a refusal on a full listener, or a refused password, leaves on the group: it stays no lone peer for one half-life, and
+// weighs less than one connection ended.
+constexpr double kRefusalMark = 2 * kSuspectPenalty;
 // The penalties and the runs of addresses at their cap kept at most; the forgotten ones are swept out when there are more.
 constexpr size_t kMaxRemembered = 4096;
 constexpr size_t kNone = SIZE_MAX;
@@ -94,6 +97,20 @@ void AdmissionRule::Penalise(std::string_view group, int64_t nowMs)
     Penalty& penalty = found->second;
     penalty.weight = Decayed(penalty.weight, nowMs - penalty.atMs) + 1;
     penalty.atMs = nowMs;
+}
+
+// Both come as often as the peer tries again, while a connection that holds its place and proves nothing is ended once a
+// deadline: counted each time, they would make a client that comes back as soon as it is refused, or one that mistyped its
+// password a few times, outweigh the flood that holds the listener, and keep it out for as long as the flood lasts. A refusal
+// on a full listener says only that there was no room; a refused password is the login throttle's to answer. Either marks the
+// group, so that its connections come back as no lone peer's, and weighs no more however often it comes.
+void AdmissionRule::MarkRefused(std::string_view group, int64_t nowMs)
+{
+    if (GetPenalty(group, nowMs) >= kRefusalMark)
+        return;
+    Penalise(group, nowMs);
+    Penalty& penalty = m_penalties.find(group)->second;
+    penalty.weight = kRefusalMark;
 }
 
 double AdmissionRule::GetPenalty(std::string_view group, int64_t nowMs) const
@@ -187,7 +204,12 @@ AdmissionRule::Judgement AdmissionRule::JudgeWhenFull(std::string_view group, st
 
     if (victim == kNone)
     {
-        Penalise(group, nowMs);
+        // Where peers log in, the deadline weighs the flood's connections that hold the listener, once each; where they have no
+        // password, nothing ends those that deliver nothing, and a flood's refusals are what weighs its addresses.
+        if (m_proof == PeerProof::Login)
+            MarkRefused(group, nowMs);
+        else
+            Penalise(group, nowMs);
         return {.verdict = Verdict::Refuse, .cap = Cap::Listener, .beginsEpisode = !std::exchange(m_refusingAll, true)};
     }
     m_refusingAll = false;
