@@ -5,13 +5,16 @@
 //     recording_floor SECONDS FOLDER URL... [--every MS URL...]
 //
 // The cameras before any --every write a mebibyte at a time, about two seconds of a camera; those after `--every MS` write what
-// they hold as well once what they wrote last is MS milliseconds old less the server's margin for its writes
-// (kWriteMarginMs, RecordingBatches::kWriteMarginMs), as the server does so that a kill costs it no more than MS: the floor that
-// keeps the server's promise. Both groups play at once, so they are measured over the same seconds.
+// they hold as well at the last read before what they wrote last would be MS milliseconds old less the server's margin for its
+// writes (kWriteMarginMs, RecordingBatches::kWriteMarginMs), as the server does so that a kill costs it no more than MS: the
+// floor that keeps the server's promise. A kill loses what came since the last write, so the next read, which comes after the
+// longest pause between reads seen lately (a frame's time), must not be awaited past that age. Both groups play at once, so they
+// are measured over the same seconds.
 //
 // Prints "measuring" once all have played for a few seconds, so that a caller can measure something else over the same time,
-// then a line a group: the processor time of its receiving threads in % of a core a camera, what each camera sent, and the
-// part of that time that went to writing, which a caller sets beside a recording's writing side.
+// then a line a group: the processor time of its receiving threads in % of a core a camera, what each camera sent, the longest
+// time between two writes of a reader (what a kill would have lost at most), and the part of that time that went to writing,
+// which a caller sets beside a recording's writing side.
 #include "System/Text/Format.h"
 #include "System/Thread/QVThread.h"
 #include "platform/Clock.h"
@@ -20,12 +23,14 @@
 
 #include <pthread.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <ctime>
 #include <list>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -70,7 +75,12 @@ public:
     uint64_t GetBytes() const { return m_bytes; }
     double GetCpuSeconds() const { return CpuSeconds(m_cpuClock.load()); }
     double GetWritingSeconds() const { return static_cast<double>(m_writingNs.load()) * 1e-9; }
-    void StartMeasure() { m_bytes = 0; }
+    int64_t GetLongestApartMs() const { return m_longestApartMs; }
+    void StartMeasure()
+    {
+        m_bytes = 0;
+        m_longestApartMs = 0;
+    }
 
 private:
     // As the server's stream thread: one read a wake-up, and back to sleep until the socket is readable again. The first step
@@ -80,9 +90,12 @@ private:
         const platform::IoResult result = m_socket.Receive(m_buffer.data() + m_used, kReadRoom);
         if (result.IsDone())
         {
+            const int64_t nowMs = platform::TickMs();
+            m_longestPauseMs = std::max(m_longestPauseMs, nowMs - m_readMs);
+            m_readMs = nowMs;
             m_used += result.count;
             m_bytes += result.count;
-            if (kChunk - m_used < kReadRoom || IsTimeToWrite())
+            if (kChunk - m_used < kReadRoom || IsTimeToWrite(nowMs))
                 Flush();
         }
         else if (result.status != platform::IoStatus::WouldBlock)
@@ -93,8 +106,12 @@ private:
         return false;
     }
 
-    // What a write takes came by the time of the write, so its age is the time since then.
-    bool IsTimeToWrite() const { return m_everyMs > 0 && platform::TickMs() - m_writtenMs >= m_everyMs - kWriteMarginMs; }
+    // What a write takes came by the time of the write, so its age is the time since then; by the next read it will be older by
+    // as much as the longest pause between reads over the last writes' time.
+    bool IsTimeToWrite(int64_t nowMs) const
+    {
+        return m_everyMs > 0 && nowMs + m_expectedPauseMs - m_writtenMs >= m_everyMs - kWriteMarginMs;
+    }
 
     static double CpuSeconds(clockid_t clock)
     {
@@ -110,7 +127,10 @@ private:
             std::fprintf(stderr, "a write failed\n");
         m_writingNs += static_cast<uint64_t>((CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - before) * 1e9);
         m_used = 0;
-        m_writtenMs = platform::TickMs();
+        const int64_t nowMs = platform::TickMs();
+        m_longestApartMs = std::max(m_longestApartMs.load(), nowMs - m_writtenMs);
+        m_writtenMs = nowMs;
+        m_expectedPauseMs = std::exchange(m_longestPauseMs, 0);
     }
 
     bool Connect()
@@ -155,7 +175,7 @@ private:
         // What came behind the reply is already the stream.
         m_used = m_pending.size();
         std::copy(m_pending.begin(), m_pending.end(), m_buffer.begin());
-        m_writtenMs = platform::TickMs();
+        m_writtenMs = m_readMs = platform::TickMs();
         ++g_playing;
         m_thread.WakeOnReadable(m_socket.GetDescriptor());
         return true;
@@ -231,6 +251,10 @@ private:
     const std::string m_url;
     const int64_t m_everyMs;
     int64_t m_writtenMs = 0;
+    int64_t m_readMs = 0;
+    int64_t m_longestPauseMs = 0;             // between two reads since the last write
+    int64_t m_expectedPauseMs = 0;            // the same over the time between the last two writes
+    std::atomic<int64_t> m_longestApartMs{0}; // between two writes, since the start of the measure
     std::atomic<uint64_t> m_bytes{0};
     std::atomic<uint64_t> m_writingNs{0};                       // the processor time of its writes, since it began
     std::atomic<clockid_t> m_cpuClock{CLOCK_THREAD_CPUTIME_ID}; // the reader's own, once it runs
@@ -239,7 +263,7 @@ private:
     std::string m_pending;
     std::vector<uint8_t> m_buffer;
     size_t m_used = 0;
-    CQVThread m_thread{"floor"};
+    CQVThread m_thread{m_everyMs > 0 ? "floor-every" : "floor"}; // names that tell the two groups apart to perf
 };
 
 // The processor time and the bytes of the readers that write at one cadence, so far.
@@ -249,6 +273,7 @@ struct Group
     double cpuSeconds = 0;
     double writingSeconds = 0;
     uint64_t bytes = 0;
+    int64_t longestApartMs = 0;
 };
 
 std::map<int64_t, Group> Measure(const std::list<Reader>& readers)
@@ -261,6 +286,7 @@ std::map<int64_t, Group> Measure(const std::list<Reader>& readers)
         group.cpuSeconds += reader.GetCpuSeconds();
         group.writingSeconds += reader.GetWritingSeconds();
         group.bytes += reader.GetBytes();
+        group.longestApartMs = std::max(group.longestApartMs, reader.GetLongestApartMs());
     }
     return groups;
 }
@@ -310,7 +336,8 @@ int main(int argc, char** argv)
         std::printf("%.3f %% of a core a camera, %.2f Mbit/s a camera", 100 * cpuSeconds / cameraSeconds,
                     group.bytes * 8e-6 / cameraSeconds);
         if (every > 0)
-            std::printf(", writing every %lld ms", static_cast<long long>(every));
+            std::printf(", writing every %lld ms, at most %lld ms apart", static_cast<long long>(every),
+                        static_cast<long long>(group.longestApartMs));
         std::printf("; writing %.3f %%\n", 100 * writingSeconds / cameraSeconds);
     }
     return 0;

@@ -2,6 +2,8 @@
 #include "monitor/commonfiles/Network/Protocols/QVHTTPClient.h"
 #include "monitor/commonfiles/Network/Protocols/QVHTTPServer.h"
 #include "monitor/commonfiles/Network/Protocols/QVNTPClient.h"
+#include "monitor/commonfiles/Network/QVSocket.h"
+#include "monitor/commonfiles/System/QVTimeout.h"
 
 #include "platform/Clock.h"
 #include "support/TcpPeer.h"
@@ -281,6 +283,21 @@ TEST_F(MonitorHTTP, ClientGoesThroughARealProxy)
     ASSERT_TRUE(test::WaitUntil([&] { return (head = client.ReadHeader()).has_value(); }));
     EXPECT_EQ(CQVHTTPClient::GetStatusCode(*head), 200);
     EXPECT_EQ(ReadUntil(">"), "<hi>");
+}
+
+// A thread that a busy machine holds up past its deadline still takes what is there by then.
+TEST(MonitorSocket, WhatIsReadyWhenTheTimeIsUpIsTaken)
+{
+    const test::TcpListener listener;
+    CQVTCPSocket socket;
+    ASSERT_TRUE(socket.Create());
+    ASSERT_TRUE(socket.Connect("127.0.0.1", listener.Port()));
+    const test::TcpPeer peer = listener.Accept();
+    const CQVTimeout spent(0);
+    EXPECT_FALSE(socket.WaitForData(spent)) << "nothing has come yet";
+    peer.Send("220 ready\r\n");
+    ASSERT_TRUE(test::WaitUntil([&] { return socket.WaitForData(spent); }));
+    EXPECT_EQ(socket.Receive(11), "220 ready\r\n");
 }
 
 TEST(MonitorHTTPClient, AuthorizationFollowsRFC2617)

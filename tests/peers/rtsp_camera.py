@@ -103,7 +103,7 @@ def parse_options():
     add("--burst-every", type=int, metavar="SECONDS", help="silence but for the tone in the last 100 ms of each period of that many seconds")
     add("--bursts-at", type=lambda text: [float(at) for at in text.split(",")], metavar="SECONDS,...",
         help="with --burst-every, the tone in the 100 ms from each of these instants of the period instead, which a --clip of that"
-             " period can mark with its pictures")
+             " period can mark with its pictures (at their true instants, whatever --audio-clock-ppm says)")
     add("--audio-packet-ms", type=int, metavar="MS", help="sound in packets of that many milliseconds (G.711); default: 20")
     add("--no-reports", action="store_true", help="send no RTCP, so no sender reports")
     add("--no-rtp-info", action="store_true",
@@ -252,11 +252,28 @@ def make_fast_beeps(speed, mark_every=None):
     return caps, [Frame(Gst.Buffer.new_wrapped(block), index) for index, block in enumerate(blocks)]
 
 
+def make_fast_bursts(speed, period, bursts_at):
+    """Blocks of 160 samples of a sound whose clock takes `speed` × 8000 samples a second, with the tone in the 100 ms from each
+    of `bursts_at` of each true period of `period` seconds, so that its bursts keep their place by the pictures: a loop of whole
+    periods that holds whole blocks."""
+    per_second = round(8000 * speed)
+    periods = next(count for count in range(1, 161) if count * period * per_second % 160 == 0)
+    loud = BEEP_BLOCKS / TONE_BLOCKS_PER_SECOND
+    samples = [round(16000 * math.sin(2 * math.pi * TONE_HZ * n / per_second))
+               if any(at <= n / per_second % period < at + loud for at in bursts_at) else 0
+               for n in range(periods * period * per_second)]
+    caps = Gst.Caps.from_string("audio/x-raw,format=S16LE,layout=interleaved,rate=8000,channels=1")
+    blocks = [struct.pack("<160h", *samples[at:at + 160]) for at in range(0, len(samples), 160)]
+    return caps, [Frame(Gst.Buffer.new_wrapped(block), index) for index, block in enumerate(blocks)]
+
+
 def make_tone(audio, beep=False, burst_every=None, speed=1.0, mark_every=None, bursts_at=None):
     """The caps and blocks of whole periods, to be looped like a clip; for G.726 the codes that ffmpeg gives of the period, once
     the coder has settled on it."""
     if beep and speed != 1:
         return make_fast_beeps(speed, mark_every)
+    if burst_every and bursts_at and speed != 1:
+        return make_fast_bursts(speed, burst_every, bursts_at)
     count = 8000 // TONE_BLOCKS_PER_SECOND
     tone = struct.pack(f"<{count}h", *(round(16000 * math.sin(2 * math.pi * 400 * n / 8000)) for n in range(count)))
     silent = TONE_BLOCKS_PER_SECOND * (burst_every or 1) - BEEP_BLOCKS

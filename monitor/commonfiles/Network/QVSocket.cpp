@@ -89,11 +89,14 @@ void CQVTCPSocket::Close()
 
 bool CQVTCPSocket::WaitFor(Readiness readiness, const CQVTimeout& limit) const
 {
+    // A socket is looked at once even when the time is already up: a thread that a busy machine held up until then must not
+    // fail a connection or a read that is ready.
     const auto wait = readiness == Readiness::Read ? platform::WaitReadable : platform::WaitWritable;
-    while (!limit.IsExpired())
+    do
         if (const auto result = wait(GetDescriptor(), limit.GetWaitMs(kLongestWaitMs), m_interrupt);
             result != platform::WaitResult::TimedOut)
             return result == platform::WaitResult::Ready;
+    while (!limit.IsExpired());
     return false;
 }
 

@@ -3,6 +3,7 @@ event, from outside, by the white pictures and the beeps that the camera shows a
 
 import struct
 
+import pytest
 from harness import PATIENCE, wait_until
 from server_fixture import ffmpeg
 from vendor_devices import CAMERA_PASSWORD, CAMERA_USER
@@ -87,13 +88,22 @@ def sound_recordings(bubbles):
     return [(start, end, onsets(loud)) for start, end, loud in stretches if loud]
 
 
+# The camera's clocks true, or its sound's 0.5 % fast, whose rate the events of the first seconds come before or just after. (A
+# picture clock off moves the pictures' times by up to 15 ms over a pre-record in those seconds, and with them where the
+# pre-record begins against a key frame that lies 3 s before the event.)
+@pytest.mark.parametrize("camera_options", [
+    pytest.param([], id="true clocks"),
+    pytest.param(["--audio-clock-ppm", "5000"], id="sound clock fast"),
+])
 def test_each_event_holds_its_whole_pre_record_of_pictures_and_sound_in_step_and_close_events_make_one_recording(server, cameras,
-                                                                                                                  tmp_path):
+                                                                                                                  tmp_path,
+                                                                                                                  camera_options):
     """The camera shows a white picture and sounds a beep at one instant, three times a period: its pictures are recorded on
     motion and its sound on sound, with the default 3 s before and after. The first event comes 4.9 s after the camera
     starts."""
     rtsp = cameras.rtsp("--shared", "--video", "h264", "--clip", flashing_clip(tmp_path / "clip.h264"), "--fps", str(FPS),
-                        "--audio", "pcmu", "--burst-every", str(PERIOD_S), "--bursts-at", ",".join(map(str, EVENTS_S)))
+                        "--audio", "pcmu", "--burst-every", str(PERIOD_S), "--bursts-at", ",".join(map(str, EVENTS_S)),
+                        *camera_options)
     vendor = cameras.vendor({"digitus": "avtech"}, "--user", CAMERA_USER, "--password", CAMERA_PASSWORD)
     server.logins.add((CAMERA_USER, CAMERA_PASSWORD))
     server.configure(devices=[f"0x{DIGITUS:08x}={CAMERA_USER}:{CAMERA_PASSWORD}@127.0.0.1:{vendor.ports['digitus']},{rtsp.port}"],

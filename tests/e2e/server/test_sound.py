@@ -4,6 +4,7 @@ the format that each one is stored with, and what the re-stream gives a client."
 import contextlib
 import json
 import math
+import os
 import re
 import signal
 import statistics
@@ -619,6 +620,14 @@ STEP_BACK_SAID = r"the clock of its (?:video|audio) track stepped back by (?:99[
 PICTURES_STEP_BACK_SAID = r"the clock of its video track stepped back by (?:99[89]\d|100[01]\d) ms"
 # After a pause, the step's size is the track's RTP times against its arrival, within the jitter of its first frame.
 SOUND_STEP_BACK_IN_PAUSE_SAID = r"the clock of its audio track stepped back by (?:9[5-9]\d|10[0-4]\d) ms"
+SOUND_STEP_SAID = r"the clock of its audio track stepped ahead by (?:699\d|700\d) ms"
+PICTURES_STEP_SAID = r"the clock of its video track stepped ahead by (?:699\d|700\d) ms"
+RATE_SAID_AT = r"the sender reports put the clock of its audio track at {} Hz, not at the 8000 Hz of its sdp"
+# A clock that runs some 1 % off or more: the half seconds of a run's first seconds give its rate only once five of them lie on a
+# line, two in a row, some 3 s in, and none at a slope beyond 2 % (where a clock 2 % slow lies, at 2.04 %), which is left to the
+# sender reports, some 8 s in; until then the sound drifts 10 to 20 ms a second from its pictures (to +33 ms for 1.5 % fast,
+# -150 ms for 2 % slow; a picture clock 2 % slow, +62 ms), and then stays within 2 ms.
+FAR_OFF_CLOCK = "a sound clock some 1 % off or more drifts beyond 20 ms in its first seconds, before its rate is found"
 RESTART_SAID = (r"the rtp sender of its (?:video|audio) track started again, as ssrc [0-9A-F]{8}; its frames go on where their"
                 r" arrival and its sender reports put them")
 # A sound sent late with no RTP-Info is put in step by the camera's first sender reports, which come within 4 s.
@@ -650,6 +659,8 @@ LATE_SOUND_PLAYERS = dict.fromkeys(("rtspsrc over tcp", "rtspsrc over udp"),
 # the first reports move back too: both tracks are held as much later, which is said once, the pictures keep their spacing and
 # the sound pauses once, for as long as the hold, and a re-stream session's sound begins at its first picture's instant with
 # the block that came that much before the picture;
+# its sound clock 0.5 % slow behind bursts of 200 ms, or 0.5 % fast in packets of 250 ms, said once; the RTP times of its sound
+# alone, or of its pictures alone behind bursts of 200 ms, that jump 7 s ahead once, 20 s on, said once;
 # sender reports of both tracks that jump 3 s ahead once, 20 s on, which is said once; RTP times of both tracks,
 # and of their reports, that jump 10 s ahead or back once, 20 s on, or the pictures' alone back, which is said once too, is no
 # other rate, and moves nothing: each track goes on at its spacing, nothing stacked and no hole; the sound's RTP times that jump
@@ -718,6 +729,19 @@ LATE_SOUND_PLAYERS = dict.fromkeys(("rtspsrc over tcp", "rtspsrc over udp"),
     pytest.param(["--no-rtp-info"], None, id="no rtp-info"),
     pytest.param(["--burst-ms", "200", "--no-rtp-info"], None, id="bursts, no rtp-info"),
     pytest.param(["--burst-ms", "200", "--no-reports", "--no-rtp-info"], None, id="bursts, nothing to go by"),
+    pytest.param(["--audio-clock-ppm", "-5000", "--burst-ms", "200"], SLOW_RATE_SAID, id="slow clock with bursts"),
+    # The camera's reports stamp their RTP time from the block before at the SDP rate, up to 10 samples short in blocks of 250
+    # ms, so that two of them a few seconds apart put the rate within 2 Hz of the truth.
+    pytest.param(["--audio-clock-ppm", "5000", "--audio-packet-ms", "250"], RATE_SAID_AT.format("80(?:3[89]|4[0-2])"),
+                 id="fast clock in blocks of 250 ms"),
+    pytest.param(["--timestamps-jump-ms", "7000", "--jump-track", "sound"], SOUND_STEP_SAID, id="sound's times that jump"),
+    pytest.param(["--timestamps-jump-ms", "7000", "--jump-track", "pictures", "--burst-ms", "200"], PICTURES_STEP_SAID,
+                 id="pictures' times that jump, bursts"),
+    # A clock further off than the 0.7 % or so that drifts 20 ms in the first 3 s: its rate is found only after them.
+    pytest.param(["--audio-clock-ppm", "15000"], RATE_SAID_AT.format(8120), id="sound clock 1.5 % fast",
+                 marks=pytest.mark.skip(reason=FAR_OFF_CLOCK)),
+    pytest.param(["--audio-clock-ppm", "-20000"], RATE_SAID_AT.format(7840), id="sound clock 2 % slow",
+                 marks=pytest.mark.skip(reason=FAR_OFF_CLOCK)),
 ])
 def test_the_sound_keeps_its_place_by_its_pictures_whatever_moves_its_arrival(server, cameras, tmp_path, camera_options, said):
     start_camera_with_sound(server, cameras, "--audio", "pcmu", "--beep", *MARKED, "--clip",
@@ -864,6 +888,34 @@ def test_the_sound_keeps_its_place_by_its_pictures_whatever_moves_its_arrival(se
     assert_recorded_in_one_file_each(server, folder)
     if known:
         pytest.xfail("; ".join(known))
+
+
+def busy_cpu(server):
+    """The server and three programs that never wait share one processor, so that its threads get a quarter of it or so and
+    come to their frames late and unevenly. The programs are ended by their ids."""
+    cpu = str(max(os.sched_getaffinity(0)))
+    spinners = [popen(["taskset", "-c", cpu, "/usr/bin/python3", "-c", "while True: pass"], stdin=subprocess.DEVNULL)
+                for _ in range(3)]
+    start = server.start
+    server.start = lambda *arguments, **options: start(*arguments, **options, wrapper=("taskset", "-c", cpu))
+    return spinners
+
+
+# A server that gets a fraction of a processor reads its camera's frames late and in heaps: their times, from their own RTP
+# clocks, keep the sound in step as they do on an idle server, whatever else moves the frames' arrival.
+@pytest.mark.parametrize("camera_options, said", [
+    pytest.param(["--burst-ms", "200"], None, id="bursts"),
+    pytest.param(["--audio-clock-ppm", "5000"], RATE_SAID, id="fast clock"),
+])
+def test_a_server_that_shares_its_processor_with_busy_programs_keeps_the_sound_in_step(server, cameras, tmp_path, camera_options,
+                                                                                       said):
+    spinners = busy_cpu(server)
+    try:
+        test_the_sound_keeps_its_place_by_its_pictures_whatever_moves_its_arrival(server, cameras, tmp_path, camera_options, said)
+    finally:
+        for spinner in spinners:
+            spinner.kill()
+            spinner.wait()
 
 
 WALL_STEP_SAID = r"the server's wall clock stepped {} by (?:1\.99\d|2\.0\d\d) s : the times of what is recorded keep their course"

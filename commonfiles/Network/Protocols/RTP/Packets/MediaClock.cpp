@@ -120,6 +120,11 @@ constexpr int64_t kPausedEarlySpan = 2 * kSettle;
 constexpr double kPausedEarlyChance = 2;
 constexpr int64_t kEarlyNoise = 4 * kMillisecond;
 constexpr double kMaxEarlyDrift = 0.02;
+// On a calm link, as loopback or a quiet LAN, the least delay of a half second of frames lies within a millisecond of its floor
+// and of the line of the others: three such half seconds side by side (their least-delayed frames half a second apart at least)
+// draw the clock's line, which leaves the slew beyond twice that millisecond as surely as five under kEarlyNoise do beyond twice
+// theirs.
+constexpr int64_t kCalmEarlyNoise = kMillisecond;
 // Releases of a link that holds what it is sent come a second apart where it holds them long: fewer of them show the pictures'
 // line against the sound's, as long as they span a second and a half, against a wider noise.
 constexpr size_t kLateReadPoints = 3;
@@ -138,6 +143,9 @@ constexpr size_t kFloorGroups = 6;
 // A rate is taken first from the groups of a run's first seconds only: later, a rate that changed within the run would lie on
 // them blended with the one of before, which the run's windows tell apart (KeepSinceRateChange).
 constexpr int64_t kFloorFirstSpan = 30 * kSecond;
+// Through a link that holds what it is sent, the groups check the rate in use from then on: their bounds are as wide as the
+// holds and the jitter beside make them, and leave a rate out only once they show it.
+constexpr int64_t kHeldFirstSpan = 5 * kSecond;
 // Under a jitter whose least delays scatter by more than a calm link's, the windows find no rate of some tenths of a percent in
 // minutes, and the groups take it later too, once they leave out twice the slew: a clock that changed its rate within the run
 // lies on them blended with the one of before, but far nearer than the slew would follow it.
@@ -409,6 +417,9 @@ MediaClock& MediaClock::operator=(const MediaClock& other)
     m_entry = other.m_entry;
     m_order = other.m_order;
     m_orderFromOrigins = other.m_orderFromOrigins;
+    m_pairedMedia = other.m_pairedMedia;
+    m_sessionFirst = other.m_sessionFirst;
+    m_sessionMore = other.m_sessionMore;
     m_firstRelease = other.m_firstRelease;
     return *this;
 }
@@ -929,11 +940,13 @@ bool MediaClock::TakeReportedRate(TTrack& clock, const TReport& report)
 // rate of the two reports and put their likeliest line within twice the slew of it, that rate is taken, unsaid, and the next
 // report on its line makes it three. A pair of which one was paired off by tens of milliseconds lies off that likeliest line
 // by tenths of a percent over the seconds between them, and is left. Of a link that holds what it sends, the least delays are
-// those of its releases, and bear nothing out.
+// those of its releases, and bear nothing out. The sound's two reports give its rate the same way, where its pictures keep to
+// their reports (PicturesKeepTheirReports): a sound clock 0.3 % off whose reports come every 10 s drifts 3 ms a second from its
+// pictures until a third report, or its arrivals alone, give its rate.
 void MediaClock::TakeRateOfTwoReports(TTrack& clock, const TReport& before, const TReport& last) const
 {
-    if (&clock != &Get(Track::Video) || clock.reportedRate > 0 || last.wallTime - before.wallTime < kReportRateSpan ||
-        std::ranges::any_of(m_tracks, &TTrack::held))
+    if (clock.reportedRate > 0 || last.wallTime - before.wallTime < kReportRateSpan ||
+        std::ranges::any_of(m_tracks, &TTrack::held) || (&clock == &Get(Track::Audio) && !PicturesKeepTheirReports()))
         return;
     const std::optional<TSlopes> slopes = RecentSlopes(clock);
     const double rate = RateBetween(before, last);
@@ -943,6 +956,19 @@ void MediaClock::TakeRateOfTwoReports(TTrack& clock, const TReport& before, cons
     if (slopes && IsOffRate(rate / inUse) && (slopeInUse < slopes->least || slopeInUse > slopes->most) &&
         slope >= slopes->least && slope <= slopes->most && std::abs(slope - slopes->likeliest) * kMillion <= 2 * kMaxSlewPpm)
         clock.reportedRate = rate;
+}
+
+// The sound keeps its place by its pictures: it may leave the rate that carries it for its own reports' only where the
+// pictures' times keep to their reports, by a rate that their reports measured or on the line of their last two.
+bool MediaClock::PicturesKeepTheirReports() const
+{
+    const TTrack& pictures = Get(Track::Video);
+    if (pictures.reportedRate > 0)
+        return true;
+    if (!pictures.report || !pictures.stretchStart ||
+        pictures.report->wallTime - pictures.stretchStart->wallTime < kReportRateSpan)
+        return false;
+    return !IsOffRate(RateBetween(*pictures.stretchStart, *pictures.report) / pictures.RateInUse());
 }
 
 // The least delays, against the rate in use, of the kLeanSpan of media time before each report's: where the clock's rate changed
@@ -1118,20 +1144,40 @@ void MediaClock::FollowReportLean(TTrack& clock, int64_t media, uint32_t rtpTime
         if (lean.groups.size() > kLeanKept)
             lean.groups.erase(lean.groups.begin());
         int64_t changed = 0;
-        if (const std::optional<TLine> leaned = LeanSince(lean.groups, lean.tries, changed))
-        {
-            const double rate = 1 / (1 / lean.lineRate + leaned->slope / clock.clockRate);
+        const auto takeLean = [&](int64_t at, double slope) {
+            const double rate = 1 / (1 / lean.lineRate + slope / clock.clockRate);
             // A rate that the reports took since the change already carries the track.
-            if (IsOffRate(rate / clock.RateInUse()))
-            {
-                const int64_t since = media - leaned->origin.media;
-                lean.from =
-                    rtpTimestamp - static_cast<uint32_t>(std::llround(static_cast<double>(since) * clock.clockRate / kSecond));
-                lean.rate = rate;
-                lean.reports = 0;
-            }
-            std::erase_if(lean.groups, [&](const TPoint& group) { return group.media < changed; });
+            if (!IsOffRate(rate / clock.RateInUse()))
+                return false;
+            const int64_t since = media - at;
+            lean.from =
+                rtpTimestamp - static_cast<uint32_t>(std::llround(static_cast<double>(since) * clock.clockRate / kSecond));
+            lean.rate = rate;
+            return true;
+        };
+        const std::optional<TLine> leaned = LeanSince(lean.groups, lean.tries, changed);
+        if (leaned && takeLean(leaned->origin.media, leaned->slope))
+        {
+            lean.reports = 0;
+            lean.around.clear();
+            lean.floor = FloorBefore(lean.groups, leaned->origin);
+            std::ranges::copy_if(lean.groups, std::back_inserter(lean.around),
+                                 [&](const TPoint& group) { return group.media > leaned->origin.media; });
         }
+        else if (lean.rate > 0 && lean.reports == 0 && !lean.around.empty())
+        {
+            lean.around.push_back(lean.groups.back());
+            if (lean.around.size() > kLeanKept)
+                lean.around.erase(lean.around.begin());
+        }
+        if (leaned)
+            std::erase_if(lean.groups, [&](const TPoint& group) { return group.media < changed; });
+        // The change is placed where the groups since the lean was found bend off the floor, and not only where the first
+        // of them allowed: a place too early takes groups of the old rate into the new one, and the report after the change
+        // measures the new rate from that place.
+        if (lean.rate > 0 && lean.reports == 0 && !lean.around.empty())
+            if (const auto placed = PlaceLeanChange(lean.around, lean.floor))
+                takeLean(placed->first, placed->second.slope);
     }
     lean.group = {media, delay};
     lean.frames = 1;
@@ -3497,6 +3543,14 @@ bool MediaClock::FollowOtherStep(TAnchor& anchor, TTrack& track, int64_t arrival
     return true;
 }
 
+// Whether the windows of a run, too few to span kRateSpan, may give its first rate: over a link that holds what it is sent, with
+// no connection that orders the tracks, on the track's own anchor, once they span half of that.
+bool MediaClock::FirstRateFromFewWindows(const TAnchor& anchor, const TTrack& track, bool own, bool bunched, int64_t span) const
+{
+    return own && bunched && anchor.ratio == 1 && span >= kRateSpan / 2 && track.lastPosition == 0 &&
+           Other(track).lastPosition == 0;
+}
+
 // Whether three of the track's reports on one line measured its rate, and put it further from this slope of its delays (its
 // server time per media time, less 1) than the slew.
 bool MediaClock::ReportsDeny(const TTrack& track, double slope)
@@ -3625,7 +3679,11 @@ bool MediaClock::CloseWindow(TAnchor& anchor, TTrack& track, bool own)
 
     changed = own && !releases && (KeepSinceRateChange(points, slopeBefore) || changed);
     const int64_t span = points.back().media - points.front().media;
-    if (points.size() < 3 || span < kRateSpan)
+    // Behind a link that holds what it is sent, the windows of a clock at another rate whose teeth lie less than a window apart
+    // lie on their line within a calm link's noise, and over UDP nothing else gives the track its rate: a first rate is taken
+    // from half the span there, since the slew follows a clock 1 % off by a twentieth of what it drifts (9.5 ms a second).
+    const bool shortSpan = span < kRateSpan;
+    if (points.size() < 3 || (shortSpan && !FirstRateFromFewWindows(anchor, track, own, bunched, span)))
         return false;
     const TLine line = FitLine(points.begin(), points.end());
     // Least delays that fall faster than any clock runs are of a queue that drains, and tell of no rate. Those that rise as fast
@@ -3647,7 +3705,7 @@ bool MediaClock::CloseWindow(TAnchor& anchor, TTrack& track, bool own)
         bool fits = false;
         std::optional<TLine> lower = LowerLine(points, slack, fits);
         // Teeth shorter than two windows leave a frame on the line in every window or two, and the windows' own line shows it.
-        if (!lower && worst <= static_cast<double>(std::max(kDelayNoise, std::abs(drift) / 4)))
+        if (!lower && worst <= static_cast<double>(shortSpan ? kDelayNoise : std::max(kDelayNoise, std::abs(drift) / 4)))
             lower = line;
         if (lower && Carried(anchor, track, own, lower->slope, span))
             return false;
@@ -3657,6 +3715,10 @@ bool MediaClock::CloseWindow(TAnchor& anchor, TTrack& track, bool own)
             const double beyond = std::abs(lower->slope * static_cast<double>(span)) -
                                   static_cast<double>(span) * kMaxSlewPpm / kMillion - 2 * static_cast<double>(kDelayNoise);
             if (!found && beyond <= 0)
+                return false;
+            // A rate that the floor of the run's groups checked (CheckHeldRate) is left only for one that they allow too: a
+            // jitter beside the hold may line a few teeth up by chance, some tenths of a percent off the clock.
+            if (anchor.floorRateTaken && own && !FloorAllows(anchor, anchor.ratio - 1 + lower->slope, anchor.runStart))
                 return false;
             // The line is taken where it stands, and the windows are kept on it: as a rate that the first seconds found, it is
             // made exact as they go on, and said once they span enough for its figure.
@@ -3677,7 +3739,7 @@ bool MediaClock::CloseWindow(TAnchor& anchor, TTrack& track, bool own)
             return false;
         }
         // Until the sawtooth shows the line, the windows are kept for it.
-        if (fits)
+        if (fits || shortSpan)
             return false;
     }
 
@@ -4194,6 +4256,70 @@ auto MediaClock::LeanSince(const std::vector<TPoint>& groups, std::vector<TLeanT
     return nearest;
 }
 
+// The floor of the groups up to `origin` (at most 2 kLeanBefore of them): their line, moved down to the lowest of them, through
+// `origin`'s media time.
+MediaClock::TLine MediaClock::FloorBefore(const std::vector<TPoint>& groups, const TPoint& origin)
+{
+    auto end = std::ranges::find_if(groups, [&](const TPoint& group) { return group.media > origin.media; });
+    const auto first = end - std::min<std::ptrdiff_t>(end - groups.begin(), 2 * kLeanBefore);
+    if (end - first < 2)
+        return {.origin = origin};
+    TLine fit = FitLine(first, end);
+    double lowest = 0;
+    for (auto group = first; group != end; ++group)
+        lowest = std::min(lowest, fit.OffBy(*group));
+    fit.intercept += lowest;
+    const double at = fit.intercept + fit.slope * static_cast<double>(origin.media - fit.origin.media);
+    return {.origin = {.media = origin.media, .delay = fit.origin.delay + std::llround(at)}, .slope = fit.slope};
+}
+
+// Each group after the floor may be the first of the new rate: the lowest line of it and those after it meets the floor at
+// the change, and the groups before it should lie on the floor up to there and on that line after. The place whose bent line
+// the groups lie nearest is taken, and with every group that comes the groups after it weigh more than the first few did.
+auto MediaClock::PlaceLeanChange(const std::vector<TPoint>& around, const TLine& floor)
+    -> std::optional<std::pair<int64_t, TLine>>
+{
+    std::optional<std::pair<int64_t, TLine>> nearest;
+    double nearestOff = 0;
+    const auto onFloor = [&](int64_t media) {
+        return static_cast<double>(floor.origin.delay) + floor.slope * static_cast<double>(media - floor.origin.media);
+    };
+    for (auto since = around.begin(); since + static_cast<std::ptrdiff_t>(kLeanAfter) <= around.end(); ++since)
+    {
+        if (around.back().media - since->media < kLeanAfterSpan)
+            break;
+        TLine line = FitLine(since, around.end());
+        double lowest = 0;
+        for (auto group = since; group != around.end(); ++group)
+            lowest = std::min(lowest, line.OffBy(*group));
+        line.intercept += lowest;
+        const auto onLine = [&](int64_t media) {
+            return static_cast<double>(line.origin.delay) + line.intercept +
+                   line.slope * static_cast<double>(media - line.origin.media);
+        };
+        const double bend = line.slope - floor.slope;
+        if (bend == 0)
+            continue;
+        // Where the two lines meet, between the floor's last group and the first since.
+        const double meet =
+            static_cast<double>(floor.origin.media) + (onFloor(floor.origin.media) - onLine(floor.origin.media)) / bend;
+        const int64_t first = since == around.begin() ? floor.origin.media : (since - 1)->media;
+        if (meet < static_cast<double>(first) || meet > static_cast<double>(since->media))
+            continue;
+        const auto at = static_cast<int64_t>(std::llround(meet));
+        double off = 0;
+        for (const TPoint& group : around)
+            off += std::abs(static_cast<double>(group.delay) - (group.media < at ? onFloor(group.media) : onLine(group.media)));
+        if (nearest && off >= nearestOff)
+            continue;
+        line.origin = {.media = at, .delay = std::llround(onLine(at))};
+        line.intercept = 0;
+        nearest = {at, line};
+        nearestOff = off;
+    }
+    return nearest;
+}
+
 // Whether the short windows draw a line: kEarlyPoints of them, or fewer where a pause of the track left windows out between
 // them, as long as they span what kEarlyPoints side by side span and are more than the two that any line passes through.
 bool MediaClock::EnoughEarlyWindows(std::vector<TPoint>::const_iterator first, std::vector<TPoint>::const_iterator end)
@@ -4223,12 +4349,48 @@ std::optional<MediaClock::TLine> MediaClock::EarlyLine(const TAnchor& anchor, si
     return std::nullopt;
 }
 
+// The line of the short windows of a run's first seconds where every one of them, from the first, is calm: of frames that came
+// apart and not at once, as bursts bring them, more than one, whose least delay scatters by kCalmEarlyNoise at most, and that
+// lies within as much of the line, side by side with the next, of a track that did not pause in those seconds. Nothing of a
+// queue that drained lies on such a line, nor any jitter beyond a few milliseconds.
+std::optional<MediaClock::TLine> MediaClock::CalmEarlyLine(const TAnchor& anchor)
+{
+    const std::vector<TPoint>& early = anchor.early;
+    if (anchor.earlyPaused || early.size() < kEarlyLeastPoints || early.back().media - early.front().media < kEarlyWindow)
+        return std::nullopt;
+    const bool quiet = std::ranges::all_of(
+        early, [](const TPoint& point) { return !point.alone && !point.bunched && point.noise <= kCalmEarlyNoise; });
+    if (!quiet)
+        return std::nullopt;
+    const TLine line = FitLine(early.begin(), early.end());
+    const bool on = std::ranges::all_of(
+        early, [&line](const TPoint& point) { return std::abs(line.OffBy(point)) <= static_cast<double>(kCalmEarlyNoise); });
+    return on ? std::optional(line) : std::nullopt;
+}
+
+// How far a calm line of the short windows must leave the rate in use over their span to show another rate: beyond the slew,
+// by twice the noise of a calm link, and by as much as the least delays' own scatter could tilt a line by chance.
+double MediaClock::CalmEarlyBound(const TAnchor& anchor)
+{
+    const auto span = static_cast<double>(anchor.early.back().media - anchor.early.front().media);
+    return span * kMaxSlewPpm / kMillion +
+           std::max(2 * static_cast<double>(kCalmEarlyNoise), ChanceDrift(anchor.early.begin(), anchor.early.end()));
+}
+
 // How fast a track's frames come against the rate that its sdp gives, by the least delays of the short windows of its first
 // seconds, where they lie on a line, are of these seconds, and leave the slew by more than their noise.
 std::optional<double> MediaClock::EarlyDrift(const TAnchor& anchor)
 {
-    if (!anchor.set || !EnoughEarlyWindows(anchor.early.begin(), anchor.early.end()) ||
-        anchor.lastMedia - anchor.runStart >= kSettle + kEarlyWindow)
+    if (!anchor.set || anchor.lastMedia - anchor.runStart >= kSettle + kEarlyWindow)
+        return std::nullopt;
+    if (const std::optional<TLine> calm = CalmEarlyLine(anchor))
+    {
+        const double drift = calm->slope + anchor.ratio - 1;
+        const auto span = static_cast<double>(anchor.early.back().media - anchor.early.front().media);
+        if (std::abs(drift) * span > CalmEarlyBound(anchor))
+            return drift;
+    }
+    if (!EnoughEarlyWindows(anchor.early.begin(), anchor.early.end()))
         return std::nullopt;
     size_t from = 0;
     const std::optional<TLine> line = EarlyLine(anchor, from);
@@ -4465,17 +4627,23 @@ void MediaClock::TakeEarlyRate(TAnchor& anchor, const TAnchor& other, int64_t me
         anchor.early.push_back(anchor.earlyWindow);
         anchor.early.back().noise = EarlyWindowNoise(anchor);
         anchor.early.back().alone = anchor.earlyFrames == 1;
+        anchor.early.back().bunched = 2 * anchor.earlyTogether > anchor.earlyFrames;
     }
     anchor.earlyIndex = past ? -2 : index;
     anchor.earlyWindow = {media, delay};
     anchor.earlySum = delay;
     anchor.earlyFrames = 1;
     anchor.earlyTogether = 0;
-    if (!EnoughEarlyWindows(anchor.early.begin(), anchor.early.end()))
+    // On a calm link three half seconds show the rate, against a calm link's noise, once the other track's show what a queue
+    // that drains made both fall by, if anything.
+    const bool otherShown =
+        !other.set || EnoughEarlyWindows(other.early.begin(), other.early.end()) || CalmEarlyLine(other).has_value();
+    const std::optional<TLine> calm = readLate || !otherShown ? std::nullopt : CalmEarlyLine(anchor);
+    if (!calm && !EnoughEarlyWindows(anchor.early.begin(), anchor.early.end()))
         return;
 
     size_t from = 0;
-    std::optional<TLine> early = EarlyLine(anchor, from);
+    std::optional<TLine> early = calm ? calm : EarlyLine(anchor, from);
     // A busy server that reads a link's releases late leaves each window's least delay above its line by as much, and the sound
     // that came in the same releases as much above its own: what the pictures' least delays lie above the sound's, window by
     // release by release, is the line of their clock against the sound's, and no lateness of the server's; the pictures' own
@@ -4506,9 +4674,11 @@ void MediaClock::TakeEarlyRate(TAnchor& anchor, const TAnchor& other, int64_t me
     }
     // A line that two windows in a row find, the same way, is no chance of the delays; nor is one that every release of both
     // tracks lies on.
-    const bool beyond = early && std::abs(slope) <= kMaxEarlyDrift && (apart || drift > EarlyBound(anchor, from));
+    const bool beyond = early && std::abs(slope) <= kMaxEarlyDrift &&
+                        (apart || drift > (calm ? CalmEarlyBound(anchor) : EarlyBound(anchor, from)));
     const int side = !beyond ? 0 : slope > 0 ? 1 : -1;
-    if ((std::exchange(anchor.earlySide, side) != side && !apart) || side == 0)
+    // A calm line lies within a calm link's noise of each of its windows: none of them tilts it beyond its bound.
+    if ((std::exchange(anchor.earlySide, side) != side && !apart && !calm) || side == 0)
         return;
     const auto fitted = static_cast<int64_t>(static_cast<double>(line.origin.delay) + line.intercept +
                                              line.slope * static_cast<double>(media - line.origin.media));
@@ -4611,10 +4781,7 @@ void MediaClock::TakeFloorRate(TAnchor& anchor, TTrack& track, int64_t media, in
                            (!sparse && slopes->most - slopes->least > std::abs(slope)) || (late && !slopes->scattered)))
             return;
         // The track is re-anchored where the lowest line at that rate under every group puts it.
-        int64_t lowest = kNoDelay;
-        for (const TPoint& group : groups)
-            lowest = std::min(lowest, group.delay - static_cast<int64_t>(slope * static_cast<double>(group.media)));
-        const int64_t fitted = lowest + static_cast<int64_t>(slope * static_cast<double>(media)) + media;
+        const int64_t fitted = LowestUnder(groups, slope, media);
         // A new run at that rate, as a rate that the run's windows find begins one, which stands on the line from its start.
         // Its groups go on measuring in it, since their delays are against the sdp's rate.
         const int64_t line = anchor.Line(media);
@@ -4643,12 +4810,15 @@ void MediaClock::TakeFloorRate(TAnchor& anchor, TTrack& track, int64_t media, in
 void MediaClock::CheckHeldRate(TAnchor& anchor, TTrack& track, int64_t media)
 {
     std::vector<TPoint>& groups = anchor.floor;
-    if (track.carriedByOrder || groups.back().media - groups.front().media < kFloorFirstSpan)
+    const int64_t spans = groups.back().media - groups.front().media;
+    const bool early = !track.report && anchor.ratio == 1 && !std::ranges::all_of(anchor.points, &TPoint::bunched);
+    if (track.carriedByOrder || spans < (early ? kHeldFirstSpan : kFloorFirstSpan))
         return;
     const std::optional<TSlopes> slopes = FloorSlopes(groups);
     if (!slopes)
     {
-        groups.erase(groups.begin(), groups.begin() + static_cast<std::ptrdiff_t>(groups.size() / 2));
+        if (spans >= kFloorFirstSpan)
+            groups.erase(groups.begin(), groups.begin() + static_cast<std::ptrdiff_t>(groups.size() / 2));
         return;
     }
     const double inUse = anchor.ratio - 1;
@@ -4665,18 +4835,25 @@ void MediaClock::CheckHeldRate(TAnchor& anchor, TTrack& track, int64_t media)
     const double slope = slopes->likeliest;
     if (std::abs(slope) > kMaxEarlyDrift)
         return;
-    int64_t lowest = kNoDelay;
-    for (const TPoint& group : groups)
-        lowest = std::min(lowest, group.delay - static_cast<int64_t>(slope * static_cast<double>(group.media)));
-    const int64_t fitted = lowest + static_cast<int64_t>(slope * static_cast<double>(media)) + media;
+    const int64_t fitted = LowestUnder(groups, slope, media);
     const int64_t line = anchor.Line(media);
+    // A rate that the groups took before is made exact where the track stands, as the bounds narrow, and the slew takes up the
+    // little that it drifted by: only a first rate re-anchors the track.
     Rebase(anchor, media, 1 + slope);
-    const int64_t move = std::clamp(fitted - line, -kReanchorMost, kReanchorMost);
+    const int64_t move = anchor.floorRateTaken ? 0 : std::clamp(fitted - line, -kReanchorMost, kReanchorMost);
     anchor.base += move;
     MoveSoundWithPictures(track, true, move);
     anchor.rateMeasured = anchor.floorRateTaken = true;
     if (said)
         SayRate(anchor, track, true);
+}
+
+int64_t MediaClock::LowestUnder(const std::vector<TPoint>& groups, double slope, int64_t media)
+{
+    int64_t lowest = kNoDelay;
+    for (const TPoint& group : groups)
+        lowest = std::min(lowest, group.delay - static_cast<int64_t>(slope * static_cast<double>(group.media)));
+    return lowest + static_cast<int64_t>(slope * static_cast<double>(media)) + media;
 }
 
 // A track whose frames lie half a second or more apart has a block in each group: the floor of its delays (arrival less media

@@ -155,7 +155,9 @@
 // third where their own arrivals bear it out (the least delays of their last half seconds leave the rate in use out, allow the
 // two reports' rate and put their likeliest line within twice the slew of it: TakeRateOfTwoReports), as after a first report of
 // theirs that lay off, so that the sound does not stand on its own reports for seconds beside pictures that drift by what their
-// rate lacks; not through a link that holds what it is sent, whose least delays are its releases'.
+// rate lacks; not through a link that holds what it is sent, whose least delays are its releases'. The sound's last two reports
+// give its rate the same way beside pictures that keep to their reports (PicturesKeepTheirReports), so that without RTP-Info a
+// sound clock off by tenths of a percent with reports every 10 s does not drift from its pictures until a third report.
 // A report off the line by more than a jump, but by no more than a rate can make, waits for the next (TakeJump): one that
 // goes on from it, as exactly as reports do, shows a jump, said then; one that leaves the line again the same way, by more than
 // that (by less than a jump too, as a new rate makes over a shorter time where a sender's reports come at uneven times), shows a
@@ -191,7 +193,10 @@
 // run whatever the reports moved, show it within a second or two, as they do on a track's own anchor: those since the change
 // lean away from the floor of those before, along a line (LeanSince, which keeps what it found of each change that the half
 // seconds allow and takes in only the newest of them at each call), and the track runs from where it left that floor at the
-// rate of that line (FollowReportLean). The next report confirms it where it lies nearer that line than the reports' line: its
+// rate of that line (FollowReportLean). The first groups since a change allow it a second early or more, which takes some of
+// the old rate into the new: until the next report, the change is placed again with each group where the floor before and the
+// lowest line of the groups after it meet, so that they lie nearest that bent line (PlaceLeanChange). The next report
+// confirms it where it lies nearer that line than the reports' line: its
 // rate from where the clock left the reports' line to it is the one that the track runs at from it, until the one after gives
 // the new rate from two reports; one that lies nearer the reports' line shows a floor that only moved, and the track goes back
 // onto that line. Only the reports say the new rate, at their figure. Under jitter the least delays scatter by more than such a
@@ -324,18 +329,23 @@
 // Under such bursts a window's least-delayed frame waited for its release by up to a frame spacing, and a clock at another rate
 // makes the windows' least delays a sawtooth above its line: only the windows at its teeth lie on the line, and two teeth give
 // the rate (LowerLine), which is then followed where the anchor stands; windows within a spacing above the others are no
-// congestion. A jitter beside the hold lets a window's frames through apart now and then, and the teeth are then no longer read
-// from those windows; but through a link that holds what it is sent, while most of a track's windows came in bunches, they are
+// congestion. Teeth less than a window apart, as a clock a percent off makes them of blocks of sound, leave the windows on
+// their own line within a calm link's noise, and where nothing orders the tracks, as over UDP, a first rate is taken from
+// them once they span half of what the run's windows span otherwise (FirstRateFromFewWindows).
+// A jitter beside the hold lets a window's frames through apart now and then, and the teeth are then no longer read from those
+// windows; but through a link that holds what it is sent, while most of a track's windows came in bunches, they are
 // still of its releases, and their teeth are no change of the clock's rate: the rate that the teeth gave is kept, and not left
 // for a line that the windows since a tooth draw by themselves (KeepSinceRateChange).
 // A jitter beside the hold hides the teeth, and the windows' own line, or a line that they draw between two chance teeth, may lie
 // some tenths of a percent off the clock (0.65 % fast for one 0.5 % fast), or find no rate of a clock 0.3 % off, since their
 // measure begins again each time they leave their line: the track would drift from its arrivals by what that lacks, beyond the
-// slew. So the groups of the run's floor (below) check the rate in use once they span half a minute (CheckHeldRate): each
+// slew. So the groups of the run's floor (below) check the rate in use once they span half a minute (CheckHeldRate), or five
+// seconds where the windows found none and the jitter lets some of them through apart, and the track has no reports: each
 // group's least delay lies above the clock's line by no more than the frame spacing that it waited for its release and the
 // jitter beside, which their bounds allow for; a rate that the bounds leave out, or none where they leave every rate within the
-// slew out, is taken at their likeliest slope, where the lowest line under them at that slope puts the track, and the sound
-// that the order carries moves with its pictures.
+// slew out, is taken at their likeliest slope, a first one where the lowest line under them at that slope puts the track, and
+// the sound that the order carries moves with its pictures; one that they took before is made exact where the track stands.
+// The windows' teeth do not replace a rate that the groups took with one that the groups leave out.
 // A busy server reads each release late by whatever it is late then, alone or for a spell of some releases, and
 // lifts every frame of that release off its line by as much, the sound's as the pictures': release by release (the frames of
 // either track that came together; a release of some hundred kilobytes is read in pieces, which such a server comes to some
@@ -795,6 +805,10 @@ private:
         double rate = 0;   // ticks a second since `from`, 0 for none
         uint32_t from = 0; // the RTP time where the clock left the reports' line
         int reports = 0;   // taken since
+        // Until the first report after the change: the groups from the floor before it on, and that floor, along which the
+        // change is placed again as groups come (PlaceLeanChange).
+        std::vector<TPoint> around;
+        TLine floor;
     };
 
     // What the shared anchor's media time is: none, the source's wall clock of its reports, or the tracks' origins.
@@ -1125,9 +1139,11 @@ private:
     // True where the report left the line of those before it, its arrivals since the one before leaning as far the same way:
     // it is taken as it stands, as the first of a rate that changed.
     bool TakeReportedRate(TTrack& clock, const TReport& report);
-    // Of the pictures, whose rate in use their reports have not measured: the rate of their last two, where their arrivals bear
-    // it out.
+    // Of a track whose rate in use its reports have not measured: the rate of their last two, where its arrivals bear it out; of
+    // the sound, only beside pictures that keep to their own reports (PicturesKeepTheirReports).
     void TakeRateOfTwoReports(TTrack& clock, const TReport& before, const TReport& last) const;
+    // Whether the pictures' times keep to their reports: their rate measured, or their last two on the line of the rate in use.
+    bool PicturesKeepTheirReports() const;
     // Whether the track's least delays, from the frames of the report `from` to those of `to`, moved by about `off`, the way
     // that a report which lies that far off the line of those before it says that its clock moved.
     bool LeansWith(const TTrack& clock, uint32_t from, uint32_t to, int64_t off) const;
@@ -1188,11 +1204,17 @@ private:
     void TakeFloorRate(TAnchor& anchor, TTrack& track, int64_t media, int64_t arrival);
     // Of a track whose frames come through a link that holds them: keeps its rate within what the floor of its groups allows.
     void CheckHeldRate(TAnchor& anchor, TTrack& track, int64_t media);
+    // The server time at `media` of the lowest line at `slope` under every group of a run's floor.
+    static int64_t LowestUnder(const std::vector<TPoint>& groups, double slope, int64_t media);
     // Moves the track onto the line of its least delays since a change of its clock's rate, once they show one.
     void FollowLean(TAnchor& anchor, const TTrack& track, int64_t media, int64_t arrival) const;
     // `changed`: the media time of the first group since the change.
     // `tries`: what the calls before found of the same groups, which it brings up to date.
     static std::optional<TLine> LeanSince(const std::vector<TPoint>& groups, std::vector<TLeanTry>& tries, int64_t& changed);
+    // Where the floor's line and the lowest line of the groups after a change meet, and that line: of the places the groups
+    // allow, the one whose bent line they lie nearest.
+    static TLine FloorBefore(const std::vector<TPoint>& groups, const TPoint& origin);
+    static std::optional<std::pair<int64_t, TLine>> PlaceLeanChange(const std::vector<TPoint>& around, const TLine& floor);
     static void ForgetFloor(TAnchor& anchor);
     // The slopes of the delays that the groups' least delays allow, if they agree: the least, the most, and the likeliest.
     struct TSlopes
@@ -1225,6 +1247,8 @@ private:
     static bool EnoughEarlyWindows(std::vector<TPoint>::const_iterator first, std::vector<TPoint>::const_iterator end);
     static std::optional<TLine> EarlyLine(const TAnchor& anchor, size_t& from);
     static std::optional<double> EarlyDrift(const TAnchor& anchor);
+    static std::optional<TLine> CalmEarlyLine(const TAnchor& anchor);
+    static double CalmEarlyBound(const TAnchor& anchor);
     static double EarlyBound(const TAnchor& anchor, size_t from);
     static int64_t EarlyWindowNoise(const TAnchor& anchor);
     static int64_t ScatterSeen(const TAnchor& anchor);
@@ -1234,6 +1258,7 @@ private:
     static std::pair<const TSent*, const TSent*> Around(std::span<const TSent> sent, uint64_t position);
     static void SentBy(TTrack& track, int64_t media, int64_t latest);
     bool CloseWindow(TAnchor& anchor, TTrack& track, bool own); // true when a new run begins
+    bool FirstRateFromFewWindows(const TAnchor& anchor, const TTrack& track, bool own, bool bunched, int64_t span) const;
     static bool ReportsDeny(const TTrack& track, double slope);
     // Whether the track's rate is the order's, which its windows' line at this slope, over `span`, only bears out or not.
     bool Carried(const TAnchor& anchor, TTrack& track, bool own, double slope, int64_t span);

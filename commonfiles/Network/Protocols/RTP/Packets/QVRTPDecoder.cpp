@@ -6,6 +6,7 @@
 #include "System/Log.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 using namespace rtp_h264;
@@ -329,8 +330,10 @@ void CQVRTPDecoderH264::AddFragment(uint8_t indicator, uint8_t fragmentHeader, B
         m_holdsIdrSliceBeforeUnit = heldIdrSlice;
         m_holdsSliceBeforeUnit = heldSlice;
     }
-    if (m_insideFragmentedUnit && !m_assembly.IsEmpty())
-        m_assembly.Append(fragment);
+    // Nearly every packet of a picture lands here, so the bytes go straight into the room at the end: the fragment lies in the
+    // session's input, never in the assembly.
+    if (m_insideFragmentedUnit && !m_assembly.IsEmpty() && !fragment.empty())
+        std::memcpy(m_assembly.Extend(fragment.size()).data(), fragment.data(), fragment.size());
     if (fragmentHeader & kLastFragmentBit)
         m_insideFragmentedUnit = false;
 }

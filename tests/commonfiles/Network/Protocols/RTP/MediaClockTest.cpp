@@ -1985,6 +1985,86 @@ TEST(MediaClock, KeepsAPictureClockAtAnotherRateInStepFromTheFirstFrame)
         }
 }
 
+// A clock of one track at another rate than its sdp says, 0.1 to 1 % fast or slow, whose tracks never pause, beside true clocks
+// and clocks within the slew: whatever goes by (nothing, RTP-Info, reports from 1, 5 or 10 s), over one connection or UDP,
+// under the jitter of loopback, 60 ms of jitter drawn afresh, or 200 ms bursts. True clocks take no rate by chance: the sound
+// lies within a few milliseconds of its pictures from the first frame (within 20 ms under 60 ms of jitter). Clocks within the
+// slew keep within 20 ms and nothing is said of them. A clock 0.3 to 1 % off is found within 20 s, and from then on the sound is
+// within 20 ms of its pictures; so is one 0.1 % off on loopback, and a sound clock beyond the slew behind bursts over UDP. Not
+// here: under jitter a clock 0.1 % off, and under bursts over UDP a picture clock beyond the slew, whose windows' least delays
+// climb in stairs of a picture's spacing and show its rate only at their second tooth, take longer than that to show it.
+TEST(MediaClock, KeepsTheTracksOfAClockAtAnotherRateThatNeverPausesInStep)
+{
+    struct Link
+    {
+        const char* name;
+        std::function<int64_t(Track, int64_t)> delay;
+        int64_t trueWithin; // of true clocks, from the first frame
+        bool calm = false;
+        bool bursts = false;
+    };
+    const std::vector<Link> links{
+        {"loopback", [](Track, int64_t sent) { return Jitter(sent) / 12; }, 5 * kMs, true},
+        {"60 ms of jitter", [](Track track, int64_t sent) { return DrawnJitter(track, sent); }, kInStep},
+        {"bursts of 200 ms", [](Track, int64_t sent) { return Burst(sent); }, 10 * kMs, false, true},
+    };
+    struct Reports
+    {
+        const char* name;
+        bool reports;
+        int64_t first;
+    };
+    const std::array<Reports, 4> reports{{{"no reports", false, 0},
+                                          {"reports from 1 s", true, kSecond},
+                                          {"reports from 5 s", true, 5 * kSecond},
+                                          {"reports from 10 s", true, 10 * kSecond}}};
+    constexpr int64_t kFound = 20 * kSecond;
+    for (const Link& link : links)
+        for (const Track off : {Track::Audio, Track::Video})
+            for (const int ppm : {0, 300, -300, 1000, 3000, 5000, 10000, -1000, -3000, -5000, -10000})
+                for (const Reports& report : reports)
+                    for (const Origins origins : {Origins::None, Origins::True})
+                        for (const bool ordered : {true, false})
+                        {
+                            if ((ppm == 0 && off == Track::Video) ||
+                                (link.bursts && !ordered && std::abs(ppm) > MediaClock::kMaxSlewPpm && off == Track::Video) ||
+                                (std::abs(ppm) == 1000 && !link.calm))
+                                continue;
+                            const double speed = 1 + ppm / 1e6;
+                            const Pattern pattern{.name = std::string(off == Track::Video ? "a picture" : "a sound") + " clock " +
+                                                          std::to_string(ppm) + " ppm off, " + link.name + ", " + report.name +
+                                                          (origins == Origins::True ? ", RTP-Info" : "") +
+                                                          (ordered ? ", TCP" : ", UDP"),
+                                                  .length = 40 * kSecond,
+                                                  .delay = link.delay,
+                                                  .audioSpeed = off == Track::Audio ? speed : 1,
+                                                  .reports = report.reports,
+                                                  .origins = origins,
+                                                  .videoSpeed = off == Track::Video ? speed : 1,
+                                                  .ordered = ordered,
+                                                  .firstReport = report.first};
+                            SCOPED_TRACE(pattern.name);
+                            const test::LogCapture log(LogLevel::Warning);
+                            const Played played = Play(pattern);
+                            const bool within = std::abs(ppm) <= MediaClock::kMaxSlewPpm;
+                            for (int64_t at = within ? 0 : kFound; at < pattern.length - kSecond; at += kSecond / 10)
+                            {
+                                const std::optional<int64_t> offset = OffsetAt(played, at);
+                                ASSERT_TRUE(offset) << at / kMs << " ms";
+                                if (std::abs(*offset) > (ppm == 0 ? link.trueWithin : kInStep))
+                                {
+                                    ADD_FAILURE()
+                                        << "the sound " << *offset / kMs << " ms off its pictures at " << at / kMs << " ms";
+                                    break;
+                                }
+                            }
+                            if (within)
+                            {
+                                EXPECT_EQ(log.Count("rtsp (warning)"), 0u) << log.Text();
+                            }
+                        }
+}
+
 // The worst offset of the sound from its pictures at the fifths of a second from `since` where a track that comes only in the
 // first second of every 3 is sent, and where it was.
 std::pair<int64_t, int64_t> WorstOffsetInTheRuns(const Pattern& pattern, const Played& played, int64_t since)
@@ -4780,6 +4860,66 @@ TEST(MediaClock, FollowsAClockThatChangesItsRateMidRun)
                 }
 }
 
+// True clocks under 20, 40 or 60 ms of jitter drawn afresh for each frame, on one connection (where a late frame holds back
+// those sent after it) or on one for each track, with nothing to go by, RTP-Info, or true reports and RTP-Info: the least
+// delays of their half seconds and windows scatter, and a run of them lies high or low now and then, but no draw of them is a
+// change of a clock's rate. Each track stays on the true instants, as the link's floor puts them, the sound in step with its
+// pictures, and no rate is said.
+TEST(MediaClock, TakesNoChangeOfRateFromJitterOnTrueClocks)
+{
+    struct Basis
+    {
+        const char* name;
+        bool reports;
+        Origins origins;
+    };
+    constexpr int64_t kSettled = 5 * kSecond; // the opening and the first seconds' rate
+    // Where the floor of the windows of a track of many frames under such a jitter puts it, off the true instants (9 ms at
+    // most over these draws): a lean of 0.2 % taken for 6 s moves it as far.
+    constexpr int64_t kOffFloor = 12 * kMs;
+    for (const int64_t jitter : {20 * kMs, 40 * kMs, 60 * kMs})
+        for (const bool ordered : {true, false})
+            for (const Basis& basis : {Basis{"nothing to go by", false, Origins::None}, Basis{"RTP-Info", false, Origins::True},
+                                       Basis{"true reports and RTP-Info", true, Origins::True}})
+                for (int64_t draw = 0; draw < 12; ++draw)
+                {
+                    const Pattern pattern{.name = "jitter of " + std::to_string(jitter / kMs) + " ms, draw " +
+                                                  std::to_string(draw) + ", " +
+                                                  (ordered ? "one connection, " : "a connection a track, ") + basis.name,
+                                          .length = 90 * kSecond,
+                                          .delay = std::function([jitter, draw](Track track, int64_t sent) {
+                                              return DrawnJitter(track, sent + draw * 7919) * jitter / (60 * kMs);
+                                          }),
+                                          .reports = basis.reports,
+                                          .origins = basis.origins,
+                                          .ordered = ordered};
+                    SCOPED_TRACE(pattern.name);
+                    const test::LogCapture log(LogLevel::Warning);
+                    const Played played = Play(pattern);
+                    EXPECT_EQ(log.Count("rtsp (warning)"), 0u) << log.Text();
+                    for (const auto& [name, track] : {std::pair("pictures", &played.video), std::pair("sound", &played.audio)})
+                    {
+                        const auto off =
+                            std::ranges::max_element(track->lower_bound(kSettled), track->end(), {},
+                                                     [](const auto& each) { return std::abs(each.second - kBaseDelay); });
+                        ASSERT_NE(off, track->end());
+                        EXPECT_LE(std::abs(off->second - kBaseDelay), kOffFloor)
+                            << "the " << name << " " << (off->second - kBaseDelay) / kMs << " ms off at " << off->first / kMs
+                            << " ms";
+                    }
+                    for (int64_t at = kSettled; at < pattern.length - kSecond; at += kSecond / 2)
+                    {
+                        const std::optional<int64_t> offset = OffsetAt(played, at);
+                        ASSERT_TRUE(offset) << at / kMs << " ms";
+                        if (std::abs(*offset) > kOffFloor)
+                        {
+                            ADD_FAILURE() << "the sound " << *offset / kMs << " ms off its pictures at " << at / kMs << " ms";
+                            break;
+                        }
+                    }
+                }
+}
+
 // A single report in the middle of a run that its sender paired off, by less than the slew lets a report lie off, by less than
 // a jump or by more, on true clocks on a calm link or under 20 or 60 ms of jitter, and alone or while the link's queue grows by a
 // tenth of what it lies off: the arrivals since the report before neither lean with it nor bend as a clock whose rate changed
@@ -4839,6 +4979,21 @@ Pattern ChangingRate(Track track, const RateChange& change, int64_t at, int64_t 
             .videoSpeedFrom = video ? change.after : 1,
             .audioSpeedFrom = video ? 1 : change.after,
             .block = block};
+}
+
+// The same change with true reports `apart` and drawn jitter of up to `jitter`, for `length`, named after all of it.
+Pattern ReportedChangingRate(Track track, const RateChange& change, int64_t at, int64_t block, int64_t apart, int64_t jitter,
+                             int64_t length)
+{
+    Pattern pattern = ChangingRate(track, change, at, block);
+    pattern.name = std::string(track == Track::Video ? "a picture" : "a sound") + " clock from " + change.name + " at " +
+                   std::to_string(at / kMs) + " ms, reports every " + std::to_string(apart / kSecond) + " s, jitter of up to " +
+                   std::to_string(jitter / kMs) + " ms, blocks of " + std::to_string(block / kMs) + " ms";
+    pattern.length = length;
+    pattern.delay = [jitter](Track each, int64_t sent) { return DrawnJitter(each, sent) * jitter / (60 * kMs); };
+    pattern.reports = true;
+    pattern.reportSpacings = {apart};
+    return pattern;
 }
 
 // A clock that changes its rate in the middle of a run, by 0.1 % to 0.5 % either way, from its own rate or back to it, at 20 or
@@ -4942,17 +5097,7 @@ TEST(MediaClock, FollowsAChangeOfRateBetweenItsReportsByTheFloorOfItsArrivals)
                         for (const int64_t at : {20 * kSecond + 700 * kMs, 40 * kSecond + 300 * kMs})
                         {
                             const bool video = track == Track::Video;
-                            Pattern pattern = ChangingRate(track, change, at, block);
-                            pattern.name = std::string(video ? "a picture" : "a sound") + " clock from " + change.name + " at " +
-                                           std::to_string(at / kMs) + " ms, reports every " + std::to_string(apart / kSecond) +
-                                           " s, jitter of up to " + std::to_string(jitter / kMs) + " ms, blocks of " +
-                                           std::to_string(block / kMs) + " ms";
-                            pattern.length = 90 * kSecond;
-                            pattern.delay = [jitter](Track each, int64_t sent) {
-                                return DrawnJitter(each, sent) * jitter / (60 * kMs);
-                            };
-                            pattern.reports = true;
-                            pattern.reportSpacings = {apart};
+                            const Pattern pattern = ReportedChangingRate(track, change, at, block, apart, jitter, 90 * kSecond);
                             SCOPED_TRACE(pattern.name);
                             const test::LogCapture log(LogLevel::Warning);
                             const Played played = Play(pattern);
@@ -5003,6 +5148,63 @@ TEST(MediaClock, FollowsAChangeOfRateBetweenItsReportsByTheFloorOfItsArrivals)
                                 EXPECT_EQ(changed, offBefore ? 1u : 0u) << log.Text();
                             }
                             EXPECT_EQ(log.Count("rtsp (warning)"), first + changed) << log.Text();
+                        }
+}
+
+// A change of rate between reports, by 0.2 % to 0.5 % either way, from its own rate or back to it, from 1.4 s to 7 s before the
+// next report, with reports every 5 or 10 s, in blocks of sound of 20, 100 or 250 ms, on a calm link, and from its own rate
+// under 20 ms of jitter. The least delays bend off their floor where the clock changed, and only the groups after that bend
+// show where: a change placed where the first groups since it allow (a second early or more) takes some of the old rate into
+// the new, and the report after it measures the new rate from there, which a report 10 s later leaves 20 ms off. The sound
+// stays within 20 ms of its pictures, but for what the new rate makes until the second report after the change where its
+// arrivals do not show it, and every figure said is a rate that the clock ran at. A sound in blocks of 250 ms, fewer than
+// three a half second, shows no bend, and the first seconds of a clock that runs off under jitter are not this table's.
+TEST(MediaClock, PlacesAChangeOfRateBetweenItsReportsWhereItsArrivalsBend)
+{
+    const std::vector<RateChange> changes{{"its rate to 0.2 % fast", 1, 1.002}, {"its rate to 0.3 % slow", 1, 0.997},
+                                          {"its rate to 0.5 % slow", 1, 0.995}, {"its rate to 0.5 % fast", 1, 1.005},
+                                          {"0.5 % fast to its rate", 1.005, 1}, {"0.5 % slow to its rate", 0.995, 1},
+                                          {"0.3 % fast to its rate", 1.003, 1}, {"0.2 % slow to its rate", 0.998, 1}};
+    constexpr double kReportsMeasure = 30e-6;
+    for (const int64_t apart : {5 * kSecond, 10 * kSecond})
+        for (const int64_t jitter : {int64_t{0}, 20 * kMs})
+            for (const int64_t block : {kBlock, 100 * kMs, 250 * kMs})
+                for (const Track track : {Track::Video, Track::Audio})
+                    for (const RateChange& change : changes)
+                        for (const int64_t at :
+                             {20 * kSecond + 200 * kMs, 30 * kSecond, 45 * kSecond + 500 * kMs, 50 * kSecond + 600 * kMs})
+                        {
+                            const bool video = track == Track::Video;
+                            if ((!video && block == 250 * kMs) || (jitter > 0 && change.before != 1))
+                                continue;
+                            const Pattern pattern = ReportedChangingRate(track, change, at, block, apart, jitter, 70 * kSecond);
+                            SCOPED_TRACE(pattern.name);
+                            const test::LogCapture log(LogLevel::Warning);
+                            const Played played = Play(pattern);
+                            // Half seconds scattered by the jitter show no bend, but of pictures or of blocks of 20 ms
+                            // where the reports come 5 s apart.
+                            const bool bends = jitter == 0 || (block == kBlock && apart <= 5 * kSecond);
+                            const auto lacks = static_cast<int64_t>(std::abs(change.after / change.before - 1) *
+                                                                    static_cast<double>(bends ? 0 : apart));
+                            int64_t worst = 0;
+                            int64_t worstAt = 0;
+                            for (int64_t from = at - 5 * kSecond; from + kSecond < pattern.length; from += kSecond / 4)
+                            {
+                                const std::optional<int64_t> offset = OffsetAt(played, from);
+                                ASSERT_TRUE(offset) << from / kSecond << " s";
+                                const int64_t bound = kInStep + (from >= at && from < at + 2 * apart + kSecond ? lacks : 0);
+                                if (std::abs(*offset) > bound && std::abs(*offset) > std::abs(worst))
+                                    worst = *offset, worstAt = from;
+                            }
+                            EXPECT_EQ(worst, 0) << "the sound " << static_cast<double>(worst) / kMs << " ms off its pictures at "
+                                                << static_cast<double>(worstAt) / kSecond << " s";
+                            const double rate = video ? kVideoRate : kAudioRate;
+                            for (const double hz : RatesSaid(log.Text()))
+                            {
+                                const double off =
+                                    std::min(std::abs(hz - rate * change.before), std::abs(hz - rate * change.after));
+                                EXPECT_LE(off, 1 + rate * kReportsMeasure) << hz << " Hz\n" << log.Text();
+                            }
                         }
 }
 
@@ -6431,6 +6633,19 @@ TEST(MediaClock, SaysTheSoundsRateThatTheOrderCarriesThroughAHeldLinkOnceItsWind
 namespace
 {
 
+// No warning but, at most once, the rate of the track `off`, whose clock runs at `speed`, near its figure; none of a true clock.
+void ExpectAtMostTheRateOf(const test::LogCapture& log, Track off, double speed)
+{
+    const std::string text = log.Text();
+    const std::vector<double> said = RatesSaid(text);
+    EXPECT_EQ(log.Count("rtsp (warning)"), said.size()) << text;
+    EXPECT_LE(said.size(), speed == 1 ? 0u : 1u) << text;
+    EXPECT_EQ(text.find(off == Track::Video ? "audio track runs at" : "video track runs at"), std::string::npos) << text;
+    const double rate = (off == Track::Video ? kVideoRate : kAudioRate) * speed;
+    for (const double hz : said)
+        EXPECT_NEAR(hz, rate, rate * 2e-4) << text;
+}
+
 // Every `step` from 8 s to the end, the sound within 20 ms of its pictures; no rate said but, at most once, that of the track
 // `off`, whose clock runs at `speed`, near its figure.
 void ExpectInStepFrom8sAndAtMostTheRateOf(const Pattern& pattern, const Played& played, const test::LogCapture& log, int64_t step,
@@ -6442,14 +6657,7 @@ void ExpectInStepFrom8sAndAtMostTheRateOf(const Pattern& pattern, const Played& 
         ASSERT_TRUE(offset) << at / kMs << " ms";
         EXPECT_LE(std::abs(*offset), kInStep) << at / kMs << " ms: " << *offset / kMs << " ms";
     }
-    const std::string text = log.Text();
-    const std::vector<double> said = RatesSaid(text);
-    EXPECT_EQ(log.Count("rtsp (warning)"), said.size()) << text;
-    EXPECT_LE(said.size(), 1u) << text;
-    EXPECT_EQ(text.find(off == Track::Video ? "audio track runs at" : "video track runs at"), std::string::npos) << text;
-    const double rate = (off == Track::Video ? kVideoRate : kAudioRate) * speed;
-    for (const double hz : said)
-        EXPECT_NEAR(hz, rate, rate * 2e-4) << text;
+    ExpectAtMostTheRateOf(log, off, speed);
 }
 
 } // namespace
@@ -6517,12 +6725,14 @@ TEST(MediaClock, KeepsTheSoundByItsPicturesWhenItsClockRunsOffThroughAHeldLinkUn
         }
 }
 
-// The least-squares slope of a track's times against the instants of taking, sampled every second from `from` on, and how far
-// they spread over that span: how much the track drifts from its arrivals, and so from the server's clock.
+// The least-squares slope of a track's times against the instants of taking, sampled every second from `from` on, how far they
+// spread over that span, and the most that they move from one second to the next: how much the track drifts from its arrivals,
+// and so from the server's clock, and how far it is moved at once.
 struct Drift
 {
     double slope = 0;
     int64_t spread = 0;
+    int64_t step = 0;
 };
 
 Drift DriftOf(const std::map<int64_t, int64_t>& times, int64_t from, int64_t to)
@@ -6537,26 +6747,34 @@ Drift DriftOf(const std::map<int64_t, int64_t>& times, int64_t from, int64_t to)
         x += taken, y += off;
     x /= n, y /= n;
     double xy = 0, xx = 0;
-    double least = samples.front().second, most = least;
-    for (const auto& [taken, off] : samples)
+    double least = samples.front().second, most = least, step = 0;
+    for (size_t at = 0; at < samples.size(); ++at)
     {
+        const auto& [taken, off] = samples[at];
         xy += (taken - x) * (off - y);
         xx += (taken - x) * (taken - x);
         least = std::min(least, off);
         most = std::max(most, off);
+        if (at > 0)
+            step = std::max(step, std::abs(off - samples[at - 1].second));
     }
-    return {xy / xx, static_cast<int64_t>(most - least)};
+    return {xy / xx, static_cast<int64_t>(most - least), static_cast<int64_t>(step)};
 }
 
 // Through a link that holds what it is sent, with or without a jitter of up to 100 ms beside the hold, drawn afresh for each
 // instant, the pictures' clock 0.3 or 0.5 % off or true, with RTP-Info or none: a rate that the windows took off the clock's
 // under the jitter, or none that they took, is made right by the floor of the arrivals within what the holds allow, so that from
 // 40 s to two minutes neither track drifts from its arrivals by more than the slew follows, nor wanders by more than that slew
-// over the span; a rate that is said is the pictures', once, near its figure.
+// over the span; a rate that is said is the pictures', once, near its figure. Under the jitter, where the windows find no rate,
+// the groups check it as soon as their bounds leave the rate of the sdp out, some 15 s in (a clock 0.3 % slow drifted 90 ms from
+// its arrivals over the first 30 s, and 0.5 ms a second from 20 s to two minutes); a rate that they took is not left for one
+// that a few windows' teeth line up by chance beyond their bounds (which moved both tracks 10 ms and back), and it is made exact
+// where the track stands (a re-anchoring moved them 19 ms at once at 106 s): from 20 s on, neither track moves by more than
+// 8 ms from one second to the next.
 TEST(MediaClock, KeepsEachTrackOnItsArrivalsThroughAHeldLinkWhateverRateItsWindowsTook)
 {
-    constexpr int64_t from = 40 * kSecond;
     constexpr int64_t length = 121 * kSecond;
+    constexpr int64_t kStepMost = 8 * kMs;
     for (const int64_t held : {200 * kMs, 500 * kMs})
         for (const int64_t jitter : {int64_t{0}, 100 * kMs})
             for (const Origins origins : {Origins::True, Origins::None})
@@ -6578,19 +6796,125 @@ TEST(MediaClock, KeepsEachTrackOnItsArrivalsThroughAHeldLinkWhateverRateItsWindo
                     const test::LogCapture log(LogLevel::Warning);
                     const Played played = Play(pattern);
                     const double slew = static_cast<double>(MediaClock::kMaxSlewPpm) / 1e6;
+                    const int64_t from = jitter > 0 ? 20 * kSecond : 40 * kSecond;
                     for (const auto& [name, times] : {std::pair{"pictures", &played.video}, std::pair{"sound", &played.audio}})
                     {
                         const Drift drift = DriftOf(*times, from, length);
                         EXPECT_LE(std::abs(drift.slope), slew) << name << ": " << drift.slope * 1e6 << " ppm";
                         EXPECT_LE(drift.spread, static_cast<int64_t>(slew * static_cast<double>(length - from)))
                             << name << ": " << drift.spread / kMs << " ms";
+                        EXPECT_LE(drift.step, kStepMost) << name << ": " << drift.step / kMs << " ms";
                     }
-                    const std::string text = log.Text();
-                    const std::vector<double> said = RatesSaid(text);
-                    EXPECT_EQ(log.Count("rtsp (warning)"), said.size()) << text;
-                    EXPECT_LE(said.size(), speed == 1.0 ? 0u : 1u) << text;
-                    EXPECT_EQ(text.find("audio track runs at"), std::string::npos) << text;
-                    for (const double hz : said)
-                        EXPECT_NEAR(hz, kVideoRate * speed, kVideoRate * speed * 2e-4) << text;
+                    ExpectAtMostTheRateOf(log, Track::Video, speed);
                 }
+}
+
+// Without RTP-Info, true reports every 5 or 10 s, a sound clock 0.3, 0.5 or 1 % fast or slow, in blocks of 20 or 250 ms, over a
+// calm link, under up to 20 ms of jitter or through a link that holds what it is sent for 200 ms: the sound's second report
+// gives its rate where its arrivals bear that out, beside pictures that keep to their own reports, and not only a third one or
+// its arrivals alone, which left it 30 to 95 ms off its pictures until 15 to 25 s (through the held link the arrivals bear
+// nothing out, and the order keeps the sound there). From 5 s after its second report the sound is within 20 ms of its pictures,
+// and the only warning is its clock's rate, at its figure.
+TEST(MediaClock, TakesTheSoundsRateFromItsTwoReportsThatItsArrivalsBearOutWithoutRtpInfo)
+{
+    struct Link
+    {
+        const char* name;
+        int64_t most;
+        int64_t held;
+    };
+    const std::vector<Link> links{
+        {"a calm link", 0, 0}, {"jitter of up to 20 ms", 20 * kMs, 0}, {"bursts of 200 ms", 0, 200 * kMs}};
+    for (const Link& link : links)
+        for (const double speed : {1.003, 1.005, 1.01, 0.997, 0.995, 0.99})
+            for (const int64_t every : {5 * kSecond, 10 * kSecond})
+                for (const int64_t samples : {int64_t{160}, int64_t{2000}})
+                {
+                    LaidPattern pattern = JitteredBlocks(samples, 0, false, link.most);
+                    if (link.held > 0)
+                        pattern.delay = [held = link.held](Track, int64_t sent) { return Burst(sent, 0, held); };
+                    pattern.speed = speed;
+                    pattern.reports = true;
+                    pattern.reportEvery = every;
+                    pattern.length = 40 * kSecond;
+                    pattern.name = std::to_string(samples / 8) + " ms blocks, a sound clock at " + std::to_string(speed) +
+                                   ", no RTP-Info, reports every " + std::to_string(every / kSecond) + " s, " + link.name;
+                    SCOPED_TRACE(pattern.name);
+                    const test::LogCapture log(LogLevel::Warning);
+                    const Laid laid = LayTheSound(pattern);
+                    ASSERT_FALSE(laid.sound.empty());
+                    const int64_t worst = WorstOffPictures(laid, every + 5 * kSecond);
+                    EXPECT_LE(std::abs(worst), kInStep) << worst / kMs << " ms";
+                    const std::vector<double> said = RatesSaid(log.Text());
+                    ASSERT_EQ(said.size(), 1u) << log.Text();
+                    EXPECT_NEAR(said[0], kAudioRate * speed, 1) << log.Text();
+                    EXPECT_EQ(log.Count("rtsp (warning)"), 1u) << log.Text();
+                }
+}
+
+// A copy of a clock places what the clock itself would from there on, whatever it learnt of the session before: over one
+// connection that holds what it is sent for 200 ms, with neither RTP-Info nor reports, the order of the frames pairs the tracks'
+// first frames and gives a sound clock 0.3 % fast its rate against the pictures; a copy taken 5 s in, before that rate is found,
+// and fed the same frames as the clock, gives every frame the same time.
+TEST(MediaClock, ACopyPlacesWhatTheClockWould)
+{
+    struct Sent
+    {
+        Track track;
+        int64_t media;
+        uint32_t timestamp;
+        int64_t arrival;
+    };
+    std::vector<Sent> sent;
+    constexpr double kSpeed = 1.003;
+    for (int64_t taken = 0; taken < 40 * kSecond; taken += kBlock)
+    {
+        const int64_t arrival = kArrivalStart + taken + kBaseDelay + Burst(taken);
+        if (taken % kVideoPeriod == 0)
+        {
+            const auto ticks = static_cast<uint32_t>(taken * kVideoRate / kSecond);
+            sent.push_back({Track::Video, taken, ticks, arrival});
+        }
+        const auto samples = static_cast<int64_t>(static_cast<double>(taken) * kSpeed * kAudioRate / kSecond);
+        sent.push_back({Track::Audio, samples * kSecond / kAudioRate, static_cast<uint32_t>(samples), arrival});
+    }
+    MediaClock clock;
+    clock.Start(kSource, kVideoRate, kAudioRate);
+    std::optional<MediaClock> copy;
+    std::array<std::vector<std::optional<int64_t>>, 2> placed;
+    const auto place = [](MediaClock& each, const Sent& frame) -> std::optional<int64_t> {
+        if (frame.track == Track::Video)
+            return each.Place(Track::Video, frame.media, frame.timestamp);
+        const std::optional<MediaClock::TBlock> block = each.PlaceBlock(Track::Audio, frame.media, frame.timestamp, kBlock);
+        return block ? std::optional(block->end) : std::nullopt;
+    };
+    size_t unplaced = 0;
+    int64_t copied = 0;
+    for (size_t index = 0; index < sent.size(); ++index)
+    {
+        const Sent& frame = sent[index];
+        if (!copy && frame.media >= 5 * kSecond && frame.arrival != sent[index - 1].arrival)
+        {
+            copy.emplace(clock);
+            copied = frame.media;
+        }
+        clock.Observe(frame.track, frame.media, frame.timestamp, frame.arrival, index + 1);
+        if (copy)
+            copy->Observe(frame.track, frame.media, frame.timestamp, frame.arrival, index + 1);
+        if ((index + 1 < sent.size() && sent[index + 1].arrival == frame.arrival) || clock.IsOpening(frame.arrival))
+            continue;
+        for (; unplaced <= index; ++unplaced)
+        {
+            placed[0].push_back(place(clock, sent[unplaced]));
+            if (copy)
+                placed[1].push_back(place(*copy, sent[unplaced]));
+        }
+    }
+    ASSERT_TRUE(copy);
+    ASSERT_GT(placed[1].size(), 1000u);
+    const size_t from = placed[0].size() - placed[1].size();
+    size_t differ = 0;
+    for (size_t index = 0; index < placed[1].size(); ++index)
+        differ += placed[0][from + index] != placed[1][index];
+    EXPECT_EQ(differ, 0u) << "of " << placed[1].size() << " frames placed after the copy, taken at " << copied / kMs << " ms";
 }
