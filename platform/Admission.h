@@ -4,10 +4,12 @@
 // Peers count by address group (one IPv4 address, or one /64 of IPv6), so that the addresses of one network are one peer. A
 // group weighs the connections that it holds that may give way, and what it has lately had ended for proving nothing
 // (displaced, out of time, or refused at the cap of its address): one for each, a weight that halves every kPenaltyHalfLifeMs.
-// Where peers log in, a refusal on a full listener, or a login that its listener refused, only marks the group, with half a
-// connection at most however often it comes back: the one says that there was no room, the other is the login throttle's to
-// answer, and both come at the pace of the peer's tries, while the deadline weighs the flood's connections that hold the
-// listener once each. A full listener makes room from the
+// Where peers log in, a refusal on a full listener, or a login that its listener refused, only marks the group: no lone peer
+// for a half-life, and an eighth of a connection at most however often it comes back, less than any address that has lately
+// had a connection ended: the one says that there was no room, the other is the login throttle's to answer, and both come at
+// the pace of the peer's tries, while the deadline weighs the flood's connections that hold the listener once each. A
+// newcomer that takes the place of a connection of its own address costs that address nothing: most often it is a client
+// that closed its last connection to open the next one before the listener saw the end. A full listener makes room from the
 // heaviest group, by its quietest connection, a login that waits its turn in the password delay last; the only connection of
 // an address that has lost none lately never gives way while it logs in. Where only lone addresses hold the listener, a lone
 // newcomer takes the place of the quietest connection that has proven itself and that the listener lets go anyway. So a flood
@@ -107,8 +109,8 @@ public:
 
     // What becomes of one more connection of `group` beside the `open` ones, `unprovenFromGroup` of which come from that group
     // and have not proven themselves, and of which `occupants` may give way. A refusal at the cap of an address weighs on the
-    // newcomer's group, and one on a full listener marks it, or weighs on it where peers have no password; a displacement
-    // weighs on the group of the one that gives way.
+    // newcomer's group, and one on a full listener marks it, or weighs on it where peers have no password; a displacement on a
+    // full listener weighs on the group of the one that gives way, unless that is the newcomer's own.
     [[nodiscard]] Judgement Judge(std::string_view group, size_t open, size_t unprovenFromGroup,
                                   std::span<const Occupant> occupants, int64_t nowMs);
 
@@ -138,7 +140,12 @@ private:
     {
         double weight = 0;
         int64_t atMs = 0;
+        bool marked = false; // refused: no lone peer for a half-life from markedAtMs
+        int64_t markedAtMs = 0;
     };
+    // The penalty of `group`, decayed to `nowMs`.
+    Penalty& Remembered(std::string_view group, int64_t nowMs);
+    static bool IsMarked(const Penalty& penalty, int64_t nowMs);
     std::map<std::string, Penalty, std::less<>> m_penalties;
 };
 
