@@ -1,5 +1,6 @@
 #include "platform/Admission.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cmath>
 #include <cstring>
@@ -17,6 +18,11 @@ constexpr double kForgottenPenalty = 0.05;
 // From this weight of what it has had ended an address is no longer a lone peer: a flood's address stays such for about
 // two half-lives after its last connection was ended.
 constexpr double kSuspectPenalty = 0.25;
+// What a refusal on a full listener, or a refused password, leaves on the group, which stays no lone peer for one half-life
+// from the last of them: less than what a connection ended leaves for two half-lives, so that the address of a flood whose
+// connections run out of time outweighs it, and yet something, so that of the addresses that hold a listener only by their
+// refusals, the one refused last weighs the most.
+constexpr double kRefusalMark = kSuspectPenalty / 2;
 // The penalties and the runs of addresses at their cap kept at most; the forgotten ones are swept out when there are more.
 constexpr size_t kMaxRemembered = 4096;
 constexpr size_t kNone = SIZE_MAX;
@@ -80,20 +86,47 @@ AdmissionRule::Judgement AdmissionRule::JudgeSeats(std::string_view group, std::
     return judgement;
 }
 
-void AdmissionRule::Penalise(std::string_view group, int64_t nowMs)
+AdmissionRule::Penalty& AdmissionRule::Remembered(std::string_view group, int64_t nowMs)
 {
     auto found = m_penalties.find(group);
     if (found == m_penalties.end())
     {
         if (m_penalties.size() >= kMaxRemembered)
             std::erase_if(m_penalties, [&](const auto& entry) {
-                return Decayed(entry.second.weight, nowMs - entry.second.atMs) < kForgottenPenalty;
+                return Decayed(entry.second.weight, nowMs - entry.second.atMs) < kForgottenPenalty &&
+                       !IsMarked(entry.second, nowMs);
             });
         found = m_penalties.emplace(std::string(group), Penalty{}).first;
     }
     Penalty& penalty = found->second;
-    penalty.weight = Decayed(penalty.weight, nowMs - penalty.atMs) + 1;
+    penalty.weight = Decayed(penalty.weight, nowMs - penalty.atMs);
     penalty.atMs = nowMs;
+    return penalty;
+}
+
+bool AdmissionRule::IsMarked(const Penalty& penalty, int64_t nowMs)
+{
+    return penalty.marked && nowMs - penalty.markedAtMs < kPenaltyHalfLifeMs;
+}
+
+void AdmissionRule::Penalise(std::string_view group, int64_t nowMs)
+{
+    Remembered(group, nowMs).weight += 1;
+}
+
+// Both come as often as the peer tries again, while a connection that holds its place and proves nothing is ended once a
+// deadline: counted each time, they would make a client that comes back as soon as it is refused, or one that mistyped its
+// password a few times, outweigh the flood that holds the listener, and keep it out for as long as the flood lasts. A refusal
+// on a full listener says only that there was no room; a refused password is the login throttle's to answer. Either marks the
+// group, so that its connections come back as no lone peer's for a half-life, and weighs no more however often it comes: less
+// than any address that has lately had a connection ended, so that the client that was refused, once in, is not the heaviest
+// beside the flood's connections that the deadline weighs.
+void AdmissionRule::MarkRefused(std::string_view group, int64_t nowMs)
+{
+    Penalty& penalty = Remembered(group, nowMs);
+    penalty.weight = std::max(penalty.weight, kRefusalMark);
+    penalty.marked = true;
+    penalty.markedAtMs = nowMs;
 }
 
 double AdmissionRule::GetPenalty(std::string_view group, int64_t nowMs) const
@@ -161,7 +194,8 @@ AdmissionRule::Judgement AdmissionRule::JudgeWhenFull(std::string_view group, st
     {
         const double penalty = GetPenalty(name, nowMs);
         entry.weight += penalty;
-        entry.suspect = penalty >= kSuspectPenalty;
+        const auto remembered = m_penalties.find(name);
+        entry.suspect = penalty >= kSuspectPenalty || (remembered != m_penalties.end() && IsMarked(remembered->second, nowMs));
     }
 
     // The newcomer's group wins a tie, so that a peer that comes back takes the place of its own connection. The only
@@ -187,11 +221,19 @@ AdmissionRule::Judgement AdmissionRule::JudgeWhenFull(std::string_view group, st
 
     if (victim == kNone)
     {
-        Penalise(group, nowMs);
+        // Where peers log in, the deadline weighs the flood's connections that hold the listener, once each; where they have no
+        // password, nothing ends those that deliver nothing, and a flood's refusals are what weighs its addresses.
+        if (m_proof == PeerProof::Login)
+            MarkRefused(group, nowMs);
+        else
+            Penalise(group, nowMs);
         return {.verdict = Verdict::Refuse, .cap = Cap::Listener, .beginsEpisode = !std::exchange(m_refusingAll, true)};
     }
     m_refusingAll = false;
-    Penalise(occupants[victim].group, nowMs);
+    // A newcomer that takes the place of a connection of its own address is most often a client that has closed its last
+    // connection to open the next, before the listener has seen the end: the address gains no place, and has lost none.
+    if (occupants[victim].group != group)
+        Penalise(occupants[victim].group, nowMs);
     return {.verdict = Verdict::Displace,
             .victim = victim,
             .cap = Cap::Listener,

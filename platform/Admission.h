@@ -2,9 +2,14 @@
 // listeners follow, with their own caps, deadlines and texts around it.
 //
 // Peers count by address group (one IPv4 address, or one /64 of IPv6), so that the addresses of one network are one peer. A
-// group weighs the connections that it holds that may give way, and what it has lately had ended for proving nothing (refused,
-// displaced, or out of time, or a login that its listener refused): one for each, a weight that halves every
-// kPenaltyHalfLifeMs. A full listener makes room from the
+// group weighs the connections that it holds that may give way, and what it has lately had ended for proving nothing
+// (displaced, out of time, or refused at the cap of its address): one for each, a weight that halves every kPenaltyHalfLifeMs.
+// Where peers log in, a refusal on a full listener, or a login that its listener refused, only marks the group: no lone peer
+// for a half-life, and an eighth of a connection at most however often it comes back, less than any address that has lately
+// had a connection ended: the one says that there was no room, the other is the login throttle's to answer, and both come at
+// the pace of the peer's tries, while the deadline weighs the flood's connections that hold the listener once each. A
+// newcomer that takes the place of a connection of its own address costs that address nothing: most often it is a client
+// that closed its last connection to open the next one before the listener saw the end. A full listener makes room from the
 // heaviest group, by its quietest connection, a login that waits its turn in the password delay last; the only connection of
 // an address that has lost none lately never gives way while it logs in. Where only lone addresses hold the listener, a lone
 // newcomer takes the place of the quietest connection that has proven itself and that the listener lets go anyway. So a flood
@@ -13,8 +18,9 @@
 // its quietest, so that a client behind the router of a guesser still gets in and the guesser gains nothing.
 //
 // Where peers have no password (PeerProof::Message) what they deliver is all they prove: no cap of one address, every
-// connection may give way, a newcomer from the heaviest group is refused as it comes, and where only lone addresses hold the
-// listener a lone newcomer makes the quietest of them all give way.
+// connection may give way, a newcomer from the heaviest group is refused as it comes, each refusal weighing one, since no
+// deadline weighs the connections that deliver nothing, and where only lone addresses hold the listener a lone newcomer makes
+// the quietest of them all give way.
 //
 // A value that its listener asks on one thread, so it has no lock.
 #pragma once
@@ -102,8 +108,9 @@ public:
     PeerProof GetProof() const { return m_proof; }
 
     // What becomes of one more connection of `group` beside the `open` ones, `unprovenFromGroup` of which come from that group
-    // and have not proven themselves, and of which `occupants` may give way. A refusal weighs on the newcomer's group, a
-    // displacement on the group of the one that gives way.
+    // and have not proven themselves, and of which `occupants` may give way. A refusal at the cap of an address weighs on the
+    // newcomer's group, and one on a full listener marks it, or weighs on it where peers have no password; a displacement on a
+    // full listener weighs on the group of the one that gives way, unless that is the newcomer's own.
     [[nodiscard]] Judgement Judge(std::string_view group, size_t open, size_t unprovenFromGroup,
                                   std::span<const Occupant> occupants, int64_t nowMs);
 
@@ -111,8 +118,10 @@ public:
     // asks this one, so that what counts toward which cap, and who may give way, is judged in one place.
     [[nodiscard]] Judgement JudgeSeats(std::string_view group, std::span<const Seat> seats, int64_t nowMs);
 
-    // A connection of `group` was ended for proving nothing, or its login was refused.
+    // A connection of `group` was ended for proving nothing.
     void Penalise(std::string_view group, int64_t nowMs);
+    // A login of `group` was refused: it marks the group as a refusal on a full listener does.
+    void MarkRefused(std::string_view group, int64_t nowMs);
     double GetPenalty(std::string_view group, int64_t nowMs) const;
 
 private:
@@ -131,7 +140,12 @@ private:
     {
         double weight = 0;
         int64_t atMs = 0;
+        bool marked = false; // refused: no lone peer for a half-life from markedAtMs
+        int64_t markedAtMs = 0;
     };
+    // The penalty of `group`, decayed to `nowMs`.
+    Penalty& Remembered(std::string_view group, int64_t nowMs);
+    static bool IsMarked(const Penalty& penalty, int64_t nowMs);
     std::map<std::string, Penalty, std::less<>> m_penalties;
 };
 

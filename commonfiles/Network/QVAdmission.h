@@ -7,8 +7,9 @@
 // Where sessions may go quiet for a long time after their login (mobile, vision), the listener ends one that has had no
 // traffic for its idle limit, and one that has been idle for kIdleYieldMs may already give way.
 //
-// A refused password proves nothing either: it weighs on its address as a connection ended for proving nothing does, so that a
-// flood that logs in and fails, from however many addresses, makes room from its own connections (CQVRefusedLogins).
+// A refused password proves nothing either: it marks its address as a refusal on a full listener does, so that a flood that logs
+// in and fails, from however many addresses, makes room from its own connections (CQVRefusedLogins), while a client that
+// mistyped a few times weighs no more than once.
 //
 // The listener (CQVSocket::GuardAdmission) owns one and asks it on its accept thread only, so it has no lock. The deadline of
 // each session is kept by the session (CQVSocket::RequireAdmission) and swept from that same thread.
@@ -75,8 +76,10 @@ public:
     // connection is let in without either.
     [[nodiscard]] TJudgement Judge(const std::string& address, std::span<const TSeat> seats, int64_t nowMs);
 
-    // A connection of `group` was ended for proving nothing, or its login was refused.
+    // A connection of `group` was ended for proving nothing.
     void Penalise(std::string_view group, int64_t nowMs) { m_rule.Penalise(group, nowMs); }
+    // A login of `group` was refused.
+    void MarkRefused(std::string_view group, int64_t nowMs) { m_rule.MarkRefused(group, nowMs); }
 
 private:
     void Say(const TJudgement& judgement, const std::string& group, std::span<const TSeat> seats) const;

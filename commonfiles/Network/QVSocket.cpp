@@ -377,7 +377,7 @@ void CQVSocket::WeighRefusedLogins()
 {
     const int64_t nowMs = platform::TickMs();
     for (const std::string& group : m_refusedLogins->Take())
-        m_admission->Penalise(group, nowMs);
+        m_admission->MarkRefused(group, nowMs);
 }
 
 bool CQVSocket::EndOverdueSessions()

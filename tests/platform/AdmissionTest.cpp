@@ -127,20 +127,112 @@ TEST(AdmissionRule, WhatAnAddressHadEndedWeighsOnItForAWhile)
     AdmissionRule rule = Rule(2);
     const Occupants occupants{{"10.0.0.1", 1}, {"10.0.0.2", 2}};
     EXPECT_EQ(rule.Judge("10.0.0.3", 2, 0, occupants, 0).verdict, Verdict::Refuse);
-    // The refusal weighs on the newcomer's address, which now ties one that has had a connection ended.
-    rule.Penalise("10.0.0.2", 0);
+    // The refusal marks the newcomer's address with an eighth of a connection, however often it comes back: one that has had
+    // a connection ended outweighs it.
     EXPECT_EQ(rule.Judge("10.0.0.3", 2, 0, occupants, 0).verdict, Verdict::Refuse);
-    rule.Penalise("10.0.0.2", 0);
+    EXPECT_NEAR(rule.GetPenalty("10.0.0.3", 0), 0.125, 1e-9);
     rule.Penalise("10.0.0.2", 0);
     const auto judgement = rule.Judge("10.0.0.3", 2, 0, occupants, 0);
     EXPECT_EQ(judgement.verdict, Verdict::Displace);
     EXPECT_EQ(judgement.victim, 1u);
     // The displacement weighs on the address that lost a connection; a penalty halves every half-life.
-    EXPECT_NEAR(rule.GetPenalty("10.0.0.2", 0), 4, 1e-9);
-    EXPECT_NEAR(rule.GetPenalty("10.0.0.3", 0), 2, 1e-9);
-    EXPECT_NEAR(rule.GetPenalty("10.0.0.2", AdmissionRule::kPenaltyHalfLifeMs), 2, 1e-9);
+    EXPECT_NEAR(rule.GetPenalty("10.0.0.2", 0), 2, 1e-9);
+    EXPECT_NEAR(rule.GetPenalty("10.0.0.3", 0), 0.125, 1e-9);
+    EXPECT_NEAR(rule.GetPenalty("10.0.0.2", AdmissionRule::kPenaltyHalfLifeMs), 1, 1e-9);
     EXPECT_EQ(rule.Judge("10.0.0.3", 2, 0, occupants, 10 * AdmissionRule::kPenaltyHalfLifeMs).verdict, Verdict::Refuse)
         << "forgotten";
+}
+
+// A client that comes back as soon as it is refused, and one that mistyped its password a few times, try at their own pace,
+// while the lone addresses of a flood that hold the listener are weighed once a deadline: however often they tried, they weigh
+// less than a flood address whose connection ran out of time once, and a flood address back from its deadline does not take
+// the place of the one that got in. Where peers have no password, and no deadline weighs a flood, refusals add up.
+TEST(AdmissionRule, TriesAtThePaceOfThePeerOutweighNoFloodThatHoldsTheListener)
+{
+    constexpr int64_t kDeadlineMs = 10'000;
+    AdmissionRule rule = Rule(2);
+    const Occupants flood{{"10.0.0.1", 1}, {"10.0.0.2", 2}};
+    for (int64_t atMs = 0; atMs < kDeadlineMs; atMs += 100)
+        ASSERT_EQ(rule.Judge("10.0.0.9", 2, 0, flood, atMs).verdict, Verdict::Refuse) << "lone addresses hold it";
+    for (int refused = 0; refused < 5; ++refused)
+        rule.MarkRefused("10.0.0.8", kDeadlineMs);
+    EXPECT_NEAR(rule.GetPenalty("10.0.0.9", kDeadlineMs), 0.125, 0.01);
+    EXPECT_NEAR(rule.GetPenalty("10.0.0.8", kDeadlineMs), 0.125, 1e-9);
+
+    // The flood's connections run out of time and come back.
+    rule.Penalise("10.0.0.1", kDeadlineMs);
+    rule.Penalise("10.0.0.2", kDeadlineMs);
+    for (const std::string_view client : {"10.0.0.9", "10.0.0.8"})
+    {
+        AdmissionRule judged = rule;
+        const auto judgement = judged.Judge(client, 2, 0, flood, kDeadlineMs + 100);
+        EXPECT_EQ(judgement.verdict, Verdict::Displace) << client;
+        EXPECT_EQ(judgement.victim, 0u) << client;
+        // Seated, its place is kept from the flood's next newcomer, back from its deadline.
+        judged.Penalise("10.0.0.3", kDeadlineMs + 200);
+        const Occupants seated{{client, 3}, {"10.0.0.2", 2}};
+        const auto next = judged.Judge("10.0.0.3", 2, 0, seated, kDeadlineMs + 300);
+        EXPECT_FALSE(next.verdict == Verdict::Displace && next.victim == 0) << client;
+    }
+
+    AdmissionRule port = Rule(2, PeerProof::Message);
+    const Occupants lone{{"10.0.0.1", 1}, {"10.0.0.2", 2}};
+    port.Penalise("10.0.0.9", 0);
+    for (int refused = 0; refused < 3; ++refused)
+        EXPECT_EQ(port.Judge("10.0.0.9", 2, 0, lone, 0).verdict, Verdict::Refuse);
+    EXPECT_NEAR(port.GetPenalty("10.0.0.9", 0), 4, 1e-9);
+}
+
+// The lone addresses of a flood that hold a listener are the lightest of the flood, those whose last connection ended longest
+// ago, down to a quarter of one; and a client that logs in one connection after another often opens the next before the
+// listener has seen the end of the last. Neither makes the client that was refused, or that mistyped, the heaviest once it is
+// in: its marks weigh less than what the flood's addresses lost, and taking the place of its own connection costs it nothing.
+TEST(AdmissionRule, AClientThatWasRefusedOrComesBackIsNoHeavierThanTheFloodBesideIt)
+{
+    constexpr int64_t kHalfLifeMs = AdmissionRule::kPenaltyHalfLifeMs;
+    // The flood's two seats each ran out of time once, almost two half-lives ago, which leaves just over a quarter.
+    const auto flooded = [] {
+        AdmissionRule rule = Rule(3);
+        rule.Penalise("10.0.0.1", 0);
+        rule.Penalise("10.0.0.2", 0);
+        return rule;
+    };
+    const int64_t nowMs = 2 * kHalfLifeMs - 1'000;
+    for (const int refusals : {1, 5, 50})
+    {
+        AdmissionRule rule = flooded();
+        for (int refused = 0; refused < refusals; ++refused)
+            rule.MarkRefused("10.0.0.9", nowMs - 100);
+        rule.MarkRefused("10.0.0.3", nowMs);
+        const Occupants seated{{"10.0.0.1", 1}, {"10.0.0.2", 2}, {"10.0.0.9", 3}};
+        const auto judgement = rule.Judge("10.0.0.3", 3, 0, seated, nowMs);
+        EXPECT_EQ(judgement.verdict, Verdict::Displace) << refusals;
+        EXPECT_NE(judgement.victim, 2u) << refusals << " refusals: the client was cut";
+    }
+
+    // The client mistyped, and comes back with its last connection still seen open: it takes the place of that one.
+    AdmissionRule rule = flooded();
+    rule.MarkRefused("10.0.0.9", nowMs);
+    const Occupants ending{{"10.0.0.1", 1}, {"10.0.0.2", 2}, {"10.0.0.9", 3}};
+    auto judgement = rule.Judge("10.0.0.9", 3, 1, ending, nowMs);
+    ASSERT_EQ(judgement.verdict, Verdict::Displace);
+    EXPECT_EQ(judgement.victim, 2u);
+    EXPECT_NEAR(rule.GetPenalty("10.0.0.9", nowMs), 0.125, 1e-9) << "it lost nothing";
+    const Occupants seated{{"10.0.0.1", 1}, {"10.0.0.2", 2}, {"10.0.0.9", 4}};
+    rule.MarkRefused("10.0.0.3", nowMs + 10);
+    judgement = rule.Judge("10.0.0.3", 3, 0, seated, nowMs + 10);
+    EXPECT_EQ(judgement.verdict, Verdict::Displace);
+    EXPECT_NE(judgement.victim, 2u) << "the client was cut";
+
+    // Marked, it is no lone peer for a half-life, however little it weighs: a flood that is refused as it comes back makes
+    // room from its own connections once it is in.
+    AdmissionRule marked = Rule(2);
+    marked.MarkRefused("10.0.0.1", 0);
+    const Occupants lone{{"10.0.0.1", 1}, {"10.0.0.2", 2}};
+    judgement = AdmissionRule(marked).Judge("10.0.0.3", 2, 0, lone, kHalfLifeMs - 1);
+    EXPECT_EQ(judgement.verdict, Verdict::Displace);
+    EXPECT_EQ(judgement.victim, 0u);
+    EXPECT_EQ(marked.Judge("10.0.0.3", 2, 0, lone, kHalfLifeMs + 1).verdict, Verdict::Refuse) << "lone again";
 }
 
 // Where only lone addresses hold a port of peers without a password, the quietest of them all gives way to a newcomer, but not

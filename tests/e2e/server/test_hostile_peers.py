@@ -644,3 +644,25 @@ def test_a_login_that_waits_its_turn_outlives_the_login_deadline(watched, listen
         thread.join()
     assert [accepted for accepted, _ in outcomes] == [False] * 4, "each wrong one is answered, none closed"
     assert max(waited for _, waited in outcomes) > LOGIN_DEADLINE_S
+
+
+@pytest.mark.parametrize("listener", LISTENERS)
+def test_a_client_refused_while_lone_addresses_fill_the_listener_gets_in_once_they_were_out_of_time(watched, listener):
+    """Each of 300 addresses holds one connection, or comes back for it: until their connections have been out of time once they
+    look like as many clients, and a client that logs in meanwhile, slowly and again as soon as it is refused, is refused. Its
+    refusals prove nothing of it: once the flood's first connections are out of time, it gets in."""
+    flood = Flood(port_of(watched, listener), TRICKLES[listener], addresses=300, each=1)
+    try:
+        wait_until(lambda: flood.reopened >= 44, "the listener full, and the flood coming back")
+        began = time.monotonic()
+        attempts = []
+        while not (attempts and attempts[-1][1]) and time.monotonic() - began < 4 * LOGIN_DEADLINE_S:
+            started, accepted = time.monotonic() - began, False
+            with contextlib.suppress(AssertionError, OSError):
+                accepted = try_login(watched, listener, "127.0.0.31", USER, PASSWORD, pause=1)
+            attempts.append((round(started, 1), accepted))
+        print(f"{listener}: {flood.reopened} connections came back; {attempts}")
+        assert not attempts[0][1], "the flood held the listener"
+        assert attempts[-1][1] and attempts[-1][0] < 2 * LOGIN_DEADLINE_S, attempts
+    finally:
+        flood.close()
