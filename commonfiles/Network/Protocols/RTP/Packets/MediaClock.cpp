@@ -1878,11 +1878,18 @@ void MediaClock::FollowDrift(TTrack& track, int64_t media, int64_t arrival)
 // the line under all its blocks is nearer than that. So it is for a track whose frames lie further apart than the jitter is
 // wide (DrawsApart), as blocks of a tenth of a second and more under a jitter of some tens of milliseconds do: no frame holds up
 // the next, each is a draw of its own, and the ends of the line under them are the least of a quarter of the span's frames,
-// many windows' worth, which scatter far less than a window's least does.
-double MediaClock::DriftNoise() const
+// at least kDriftSpan / 4 of them, which scatter by the window's least in the share of a window's frames to theirs (the least
+// of twice the draws lies half as far off the floor), not by nothing: true clocks at ten pictures a second on the origins
+// under 100 to 150 ms of jitter drew the pictures' line over 1000 ppm off over 16 s while their scatter was counted as none.
+double MediaClock::DriftNoise(int64_t span) const
 {
-    const auto scatter = [](const TTrack& track) {
-        return track.leastSpacing >= kWindow / 2 || DrawsApart(track) ? 0.0 : static_cast<double>(ScatterSeen(track.own));
+    // Each end of the line is the least of the frames of a quarter of the span, and never of fewer than a window's.
+    const double share = static_cast<double>(kWindow) / static_cast<double>(std::max(span / 4, kWindow));
+    const auto scatter = [share](const TTrack& track) {
+        if (track.leastSpacing >= kWindow / 2)
+            return 0.0;
+        const auto seen = static_cast<double>(ScatterSeen(track.own));
+        return DrawsApart(track) ? seen * share : seen;
     };
     const double seen = std::hypot(scatter(Get(Track::Video)), scatter(Get(Track::Audio)));
     return std::max(static_cast<double>(kDriftNoise), kDriftChance * seen);
@@ -1926,7 +1933,7 @@ void MediaClock::TakeDrift()
         // A line that few frames lie near may stay some seconds off before they come: the tracks are apart once their lines
         // have said so over kDriftHeld.
         const int64_t now = std::max(a.hull.back().media, b.hull.back().media);
-        if (apart <= DriftNoise())
+        if (apart <= DriftNoise(span))
         {
             m_apartSince.reset();
             return;

@@ -258,8 +258,8 @@
 // lines move them apart by more than their noise (a calm link's, or, under a jitter whose least delays scatter more, three times
 // what that scatter, as each track's windows have seen it, moves two lines apart by: DriftNoise), each track is carried at its
 // own line's rate from its origin on. A track whose frames lie further apart than its jitter is wide, as long blocks of sound or
-// blocks of a tenth of a second under some tens of milliseconds of it, adds no scatter there (DrawsApart): each of its frames is
-// a draw of its own, and the line under them all is far nearer than a window's least delay. Nothing says
+// blocks of a tenth of a second under some tens of milliseconds of it, adds less scatter there (DrawsApart): each of its frames
+// is a draw of its own, and each end of the line under them is the least of at least twice a window's frames. Nothing says
 // a rate within the slew. Delays that all lie on one line, as arrivals with no jitter at all give them, are that line.
 //
 // Through such a link, where one connection carries both tracks in the order sent, each picture came between two blocks of the
@@ -1212,7 +1212,7 @@ private:
     std::optional<int64_t> OrderZero(const TTrack& track) const;
     void FollowDrift(TTrack& track, int64_t media, int64_t arrival);
     void TakeDrift();
-    double DriftNoise() const;
+    double DriftNoise(int64_t span) const;
     static bool DrawsApart(const TTrack& track);
     void ForgetOrigins();
     static bool IsEarly(const TAnchor& anchor, int64_t media, int64_t arrival);

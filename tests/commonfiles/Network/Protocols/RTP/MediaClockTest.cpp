@@ -7256,3 +7256,42 @@ TEST(MediaClock, FindsSmallRatesUnderJitterAndBurstsAndGivesTrueClocksNone)
         }
     }
 }
+
+// True clocks at ten pictures a second on RTP-Info, under 100 or 150 ms of one- or two-sided jitter on the one connection, sixty
+// draws of 40 s each: each picture comes further from the next than its window's jitter is wide, yet the least of a quarter of
+// the pictures' span still lies off the floor by chance, and the lines of the two tracks drew them over 1000 ppm apart over 16 s
+// when the pictures' scatter was counted as none. No rate is said, and in seven sessions in eight (measured: 213 of 240; 203 when
+// the pictures counted no scatter) the sound keeps within 20 ms of its pictures from 20 s on.
+TEST(MediaClock, KeepsTrueClocksOfFewPicturesOnTheOriginsInStepUnderHeavyJitter)
+{
+    int sessions = 0;
+    int inStep = 0;
+    for (const int64_t most : {100 * kMs, 150 * kMs})
+        for (const bool twoSided : {false, true})
+            for (int64_t draw = 0; draw < 60; ++draw)
+            {
+                Pattern pattern{.name = std::to_string(most / kMs) + " ms " + (twoSided ? "two-sided" : "one-sided") + ", draw " +
+                                        std::to_string(draw),
+                                .length = 40 * kSecond,
+                                .delay =
+                                    [most, twoSided, draw](Track track, int64_t sent) {
+                                        const int64_t at = sent + draw * 7'777'777'777;
+                                        if (!twoSided)
+                                            return DrawnJitter(track, at) * most / (60 * kMs);
+                                        return (DrawnJitter(track, at) + DrawnJitter(track, ~at)) * most / (120 * kMs);
+                                    },
+                                .origins = Origins::True};
+                pattern.fps = 10;
+                SCOPED_TRACE(pattern.name);
+                const test::LogCapture log(LogLevel::Warning);
+                const Played played = Play(pattern);
+                EXPECT_EQ(log.Text(), "");
+                int64_t worst = 0;
+                for (int64_t at = 20 * kSecond; at < pattern.length - kSecond; at += kSecond / 2)
+                    if (const std::optional<int64_t> offset = OffsetAt(played, at))
+                        worst = std::max(worst, std::abs(*offset));
+                ++sessions;
+                inStep += worst <= kInStep;
+            }
+    EXPECT_GE(inStep * 8, sessions * 7) << inStep << " of " << sessions << " sessions in step from 20 s";
+}
