@@ -125,6 +125,9 @@ struct Pattern
     // Frames that come together are read in pieces of that many pictures and the sound between them, with a turn after each
     // piece, as a burst larger than one read of the connection is (0: at once).
     size_t readPictures = 0;
+    // How much later than it was sent a frame of that track goes onto the one connection, as a camera's thread that was held up
+    // puts it there: the connection keeps that order (a part of the frame's delay).
+    std::function<int64_t(Track, int64_t)> putOff = [](Track, int64_t) { return 0; };
 };
 
 // A clock that runs at `before` times the rate that it says, and from some instant on at `after` times it.
@@ -291,8 +294,9 @@ Played Play(const Pattern& pattern)
         std::ranges::stable_sort(frames, {}, [&](const Frame& frame) {
             const bool waited = frame.taken < pattern.backlog;
             const double pace = frame.track == Track::Video ? pattern.backlogPicturesPace : 1;
+            const int64_t sent = sentAt(frame.track, frame.taken);
             return std::pair(waited ? static_cast<double>(frame.taken) / pace : std::numeric_limits<double>::infinity(),
-                             sentAt(frame.track, frame.taken));
+                             sent + pattern.putOff(frame.track, sent));
         });
         for (size_t at = 1; at < frames.size(); ++at)
             frames[at].arrival = std::max(frames[at].arrival, frames[at - 1].arrival);
@@ -7189,6 +7193,51 @@ std::vector<SmallRateRow> SmallRateRows()
     return rows;
 }
 
+// Who is held up for a moment: the server, which then reads what waited at `pace` of the time that passes for each second of
+// arrivals, or the camera, whose tracks then send what they owe at once, both or one of them.
+enum class HeldUp
+{
+    Server,
+    Camera,
+    CamerasSound,
+    CamerasPictures
+};
+
+struct HoldUps
+{
+    HeldUp who;
+    int64_t at;    // after the first frame
+    int64_t lasts; // each
+    int count;     // one every 9 s
+    double pace = 0;
+};
+
+// Of a frame of that track sent then, beyond kBaseDelay: what the link gives it, `link`, and what a hold-up adds.
+int64_t HeldUpDelay(const HoldUps& hold, Track track, int64_t sent, const std::function<int64_t(Track, int64_t)>& link)
+{
+    for (int each = 0; each < hold.count; ++each)
+    {
+        const int64_t from = hold.at + each * 9 * kSecond;
+        const int64_t to = from + hold.lasts;
+        if (hold.who == HeldUp::Server)
+        {
+            const int64_t came = sent + link(track, sent);
+            const auto caughtUp = static_cast<int64_t>(static_cast<double>(hold.lasts) / (1 - hold.pace));
+            if (came >= from && came < from + caughtUp)
+                return to + static_cast<int64_t>(hold.pace * static_cast<double>(came - from)) - sent;
+        }
+        else if ((hold.who == HeldUp::Camera || (hold.who == HeldUp::CamerasSound) == (track == Track::Audio)) && sent >= from &&
+                 sent < to)
+            return to - sent + link(track, to);
+    }
+    return link(track, sent);
+}
+
+int64_t NotHeld(Track, int64_t)
+{
+    return 0;
+}
+
 } // namespace
 
 // Clocks 0.1 to 1 % off, fast and slow, of the sound or the pictures, under 20 to 60 ms of jitter drawn afresh for each frame or
@@ -7294,4 +7343,89 @@ TEST(MediaClock, KeepsTrueClocksOfFewPicturesOnTheOriginsInStepUnderHeavyJitter)
                 inStep += worst <= kInStep;
             }
     EXPECT_GE(inStep * 8, sessions * 7) << inStep << " of " << sessions << " sessions in step from 20 s";
+}
+
+// A server or a camera held up for a moment, 100 to 500 ms, once or three times 9 s apart, as a loaded machine holds either:
+// the frames come late and then together, or the server reads what waited at a pace of its own; the camera's tracks both, or
+// one of them, whose frames then come behind the other's that it sent meanwhile. Behind links that hold what they are sent for
+// 100 to 250 ms, read late or in pieces by a busy server, or under 20 ms of jitter, over one connection or each track its own,
+// with reports, with or without RTP-Info, sound clocks true or 0.3 to 1 % off. A hold-up is delay and no rate: the sound is
+// no further from its pictures than on the same link without it, beyond a few milliseconds, and within 20 ms of them once the
+// rate is found, and nothing more is said.
+TEST(MediaClock, KeepsTheSoundInStepThroughAHoldUpOfTheServerOrTheCamera)
+{
+    struct Link
+    {
+        const char* name;
+        std::function<int64_t(Track, int64_t)> delay;
+        bool ordered;
+    };
+    const std::vector<Link> links{
+        {"bursts of 200 ms", [](Track, int64_t sent) { return Burst(sent); }, true},
+        {"bursts of 100 ms read late by a busy server", [](Track, int64_t sent) { return DrawnBusyBurst(sent, 100 * kMs, 0); },
+         true},
+        {"bursts of 250 ms read in pieces", [](Track, int64_t sent) { return PiecedBusyBurst(sent, 250 * kMs, 3); }, true},
+        {"bursts of 200 ms and 20 ms of jitter",
+         [](Track track, int64_t sent) { return Burst(sent) + DrawnJitter(track, sent) / 3; }, true},
+        {"20 ms of jitter", [](Track track, int64_t sent) { return DrawnJitter(track, sent) / 3; }, true},
+        {"20 ms of jitter over UDP", [](Track track, int64_t sent) { return DrawnJitter(track, sent) / 3; }, false}};
+    const std::vector<HoldUps> holds{{HeldUp::Server, 41 * kSecond + 200 * kMs, 200 * kMs, 1},
+                                     {HeldUp::Server, 20 * kSecond + 300 * kMs, 500 * kMs, 3, 0.3},
+                                     {HeldUp::Camera, 41 * kSecond + 200 * kMs, 300 * kMs, 1},
+                                     {HeldUp::Camera, 20 * kSecond + 300 * kMs, 100 * kMs, 3},
+                                     {HeldUp::CamerasSound, 41 * kSecond + 200 * kMs, 200 * kMs, 1},
+                                     {HeldUp::CamerasPictures, 20 * kSecond + 300 * kMs, 500 * kMs, 3}};
+    const char* const names[] = {"the server", "the camera", "the camera's sound", "the camera's pictures"};
+    constexpr int64_t kHoldUpMoves = 4 * kMs;
+    constexpr int64_t kFound = 15 * kSecond;
+    for (const Link& link : links)
+        for (const HoldUps& hold : holds)
+            for (const double speed : {1.0, 0.995, 1.003, 0.99})
+                for (const Origins origins : {Origins::True, Origins::None})
+                {
+                    // Over UDP nothing orders what the camera's tracks send.
+                    if (!link.ordered && hold.who != HeldUp::Server && hold.who != HeldUp::Camera)
+                        continue;
+                    Pattern calm{.name = std::string(link.name) + ", a sound clock at " + std::to_string(speed) +
+                                         " times its rate, reports" + (origins == Origins::True ? " and RTP-Info" : ""),
+                                 .length = 75 * kSecond,
+                                 .delay = link.delay,
+                                 .audioSpeed = speed,
+                                 .reports = true,
+                                 .origins = origins,
+                                 .ordered = link.ordered,
+                                 .reportsHeld = link.ordered};
+                    Pattern pattern = calm;
+                    pattern.name = std::string(names[static_cast<int>(hold.who)]) + " held up " +
+                                   std::to_string(hold.lasts / kMs) + " ms " + (hold.count == 1 ? "once" : "three times") +
+                                   " from " + std::to_string(hold.at / kMs) + " ms, " + calm.name;
+                    pattern.delay = [hold, &link](Track track, int64_t sent) {
+                        return HeldUpDelay(hold, track, sent, link.delay);
+                    };
+                    pattern.putOff = [hold](Track track, int64_t sent) {
+                        return hold.who == HeldUp::Server ? 0 : HeldUpDelay(hold, track, sent, NotHeld);
+                    };
+                    SCOPED_TRACE(pattern.name);
+                    const auto play = [](const Pattern& each) {
+                        const test::LogCapture log(LogLevel::Warning);
+                        Played played = Play(each);
+                        return std::pair(std::move(played), log.Text());
+                    };
+                    const auto [played, said] = play(pattern);
+                    const auto [unheld, saidUnheld] = play(calm);
+                    for (int64_t from = 3 * kSecond; from + kSecond < pattern.length; from += kSecond / 4)
+                    {
+                        const std::optional<int64_t> offset = OffsetAt(played, from);
+                        const std::optional<int64_t> before = OffsetAt(unheld, from);
+                        ASSERT_TRUE(offset && before) << from / kMs << " ms";
+                        if (std::abs(*offset) > std::abs(*before) + kHoldUpMoves ||
+                            (from >= kFound && std::abs(*offset) > kInStep))
+                        {
+                            ADD_FAILURE() << "the sound " << *offset / kMs << " ms off its pictures at " << from / kMs
+                                          << " ms, against " << *before / kMs << " ms without the hold-up";
+                            break;
+                        }
+                    }
+                    EXPECT_EQ(said, saidUnheld);
+                }
 }
