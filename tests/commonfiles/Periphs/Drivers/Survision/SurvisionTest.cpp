@@ -74,11 +74,15 @@ TEST_F(SurvisionStream, TimesItsFramesByTheCamerasClockThroughABurst)
     BubbleCollector frames(Start());
     ASSERT_TRUE(m_peer.IsOpen());
     uint32_t milliseconds = 4'294'000'000U; // the count wraps within the burst
+    // The camera sends each frame when its clock took it: a pace of sleeps, whose overshoots add up on a busy machine, would be a
+    // clock slower than its milliseconds say, which the media clock may rightly follow.
+    const auto start = std::chrono::steady_clock::now();
     for (int frame = 0; frame < 25; ++frame, milliseconds += 40)
     {
+        std::this_thread::sleep_until(start + frame * 40ms);
         ASSERT_TRUE(m_peer.Send(Video("JPEG", milliseconds, "steady")));
-        std::this_thread::sleep_for(40ms); // the camera's pace
     }
+    std::this_thread::sleep_until(start + 25 * 40ms);
     std::string burst;
     for (int frame = 0; frame < 10; ++frame, milliseconds += 40)
         burst += Video("JPEG", milliseconds, "burst");
