@@ -479,6 +479,18 @@ int64_t DrawnJitter(Track track, int64_t taken)
     return static_cast<int64_t>((bits ^ (bits >> 31)) % 601) * kMs / 10;
 }
 
+// Jitter of up to `most` drawn afresh for each frame, from a stretch of the draws of its own for each `draw`: one draw, or the
+// mean of two, which lies near the middle more often than at either end.
+std::function<int64_t(Track, int64_t)> DrawnDelays(int64_t most, bool twoSided, int64_t draw)
+{
+    return [most, twoSided, draw](Track track, int64_t sent) {
+        const int64_t at = sent + draw * 7'777'777'777;
+        if (!twoSided)
+            return DrawnJitter(track, at) * most / (60 * kMs);
+        return (DrawnJitter(track, at) + DrawnJitter(track, ~at)) * most / (120 * kMs);
+    };
+}
+
 // The rates that the warnings give, in Hz, but the rate of the sdp that they name beside them.
 std::vector<double> RatesSaid(const std::string& text)
 {
@@ -6308,21 +6320,15 @@ TEST(MediaClock, TakesTheRateOfAClockOffUnderAJitterThatHoldsBackItsFramesFromTh
                             if (origins == Origins::True && !(clock.video && clock.audio))
                                 continue;
                             const double speed = 1 + permille / 1000.0;
-                            Pattern pattern{
-                                .name = std::string(clock.name) + " " + std::to_string(permille) + " per mille, " +
-                                        std::to_string(most / kMs) + " ms " + (twoSided ? "two-sided" : "one-sided") +
-                                        (origins == Origins::True ? ", rtp-info" : "") + ", draw " + std::to_string(draw),
-                                .length = 180 * kSecond,
-                                .delay =
-                                    [most, twoSided, draw](Track track, int64_t sent) {
-                                        const int64_t at = sent + draw * 7'777'777'777;
-                                        if (!twoSided)
-                                            return DrawnJitter(track, at) * most / (60 * kMs);
-                                        return (DrawnJitter(track, at) + DrawnJitter(track, ~at)) * most / (120 * kMs);
-                                    },
-                                .audioSpeed = clock.audioOff ? speed : 1,
-                                .origins = origins,
-                                .videoSpeed = clock.videoOff ? speed : 1};
+                            Pattern pattern{.name = std::string(clock.name) + " " + std::to_string(permille) + " per mille, " +
+                                                    std::to_string(most / kMs) + " ms " + (twoSided ? "two-sided" : "one-sided") +
+                                                    (origins == Origins::True ? ", rtp-info" : "") + ", draw " +
+                                                    std::to_string(draw),
+                                            .length = 180 * kSecond,
+                                            .delay = DrawnDelays(most, twoSided, draw),
+                                            .audioSpeed = clock.audioOff ? speed : 1,
+                                            .origins = origins,
+                                            .videoSpeed = clock.videoOff ? speed : 1};
                             pattern.sends = [&clock](Track track, int64_t) {
                                 return track == Track::Audio ? clock.audio : clock.video;
                             };
@@ -6434,12 +6440,7 @@ TEST(MediaClock, KeepsTrueClocksInStepOnTheFloorOfTheirLinkUnderHeavyJitterWithN
                 const Pattern pattern{.name = std::to_string(most / kMs) + " ms " + (twoSided ? "two-sided" : "one-sided") +
                                               ", draw " + std::to_string(draw),
                                       .length = 180 * kSecond,
-                                      .delay = [most, twoSided, draw](Track track, int64_t sent) {
-                                          const int64_t at = sent + draw * 7'777'777'777;
-                                          if (!twoSided)
-                                              return DrawnJitter(track, at) * most / (60 * kMs);
-                                          return (DrawnJitter(track, at) + DrawnJitter(track, ~at)) * most / (120 * kMs);
-                                      }};
+                                      .delay = DrawnDelays(most, twoSided, draw)};
                 SCOPED_TRACE(pattern.name);
                 const test::LogCapture log(LogLevel::Warning);
                 const Played played = Play(pattern);
@@ -7322,13 +7323,7 @@ TEST(MediaClock, KeepsTrueClocksOfFewPicturesOnTheOriginsInStepUnderHeavyJitter)
                 Pattern pattern{.name = std::to_string(most / kMs) + " ms " + (twoSided ? "two-sided" : "one-sided") + ", draw " +
                                         std::to_string(draw),
                                 .length = 40 * kSecond,
-                                .delay =
-                                    [most, twoSided, draw](Track track, int64_t sent) {
-                                        const int64_t at = sent + draw * 7'777'777'777;
-                                        if (!twoSided)
-                                            return DrawnJitter(track, at) * most / (60 * kMs);
-                                        return (DrawnJitter(track, at) + DrawnJitter(track, ~at)) * most / (120 * kMs);
-                                    },
+                                .delay = DrawnDelays(most, twoSided, draw),
                                 .origins = Origins::True};
                 pattern.fps = 10;
                 SCOPED_TRACE(pattern.name);
