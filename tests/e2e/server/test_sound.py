@@ -971,7 +971,9 @@ def test_pictures_that_stop_for_a_minute_come_back_in_step(server, cameras, tmp_
                             white_flash_clip(tmp_path / "flash.h264", MARK_EVERY_S), "--pictures-every", "60")
     folder = wait_until(lambda: list(server.storage.glob("audio-in/*/data")), "a recorded microphone", 2 * PATIENCE)[0].parent.name
     stored = lambda: beeps_and_flashes(server.recorded(server.guids()[0]), server.recorded(folder, "audio-in"))  # noqa: E731
-    beeps, flashes = wait_until(lambda: len((each := stored())[1]) >= 3 and each, "two returns of the pictures", 6 * PATIENCE)
+    # The sound of the last return may be stored a little after its pictures: a second of it past them.
+    returned = lambda each: len(each[1]) >= 3 and each[0] and each[0][-1] >= each[1][-1] + 1 and each  # noqa: E731
+    beeps, flashes = wait_until(lambda: returned(stored()), "two returns of the pictures and their sound", 6 * PATIENCE)
     log = server.log()
     offsets = beep_offsets(beeps, flashes[1:])
     assert len(offsets) == len(flashes) - 1 and in_step(offsets), (flashes, offsets, server.warnings("rtsp", log))
