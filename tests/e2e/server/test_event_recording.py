@@ -120,11 +120,14 @@ def test_each_event_holds_its_whole_pre_record_of_pictures_and_sound_in_step_and
     frame = 1 / FPS
     (pair, (first, second)), (lone, (alone,)) = pictures
     assert abs(second - first - (EVENTS_S[1] - EVENTS_S[0])) < frame and abs(alone - first - (EVENTS_S[2] - EVENTS_S[0])) < frame
-    for recording, event, key_frame_before_s in ((pair, first, 3.0), (lone, alone, 3.9)):
+    # The first event's pre-record starts on a key frame to the millisecond, where the pictures' wall times may have moved by
+    # the slew (some 1.5 ms in 3 s) either way: that key frame, or the one before it.
+    for recording, event, key_frames_before_s in ((pair, first, (3.0, 3.9)), (lone, alone, (3.9,))):
         start = recording[0].time / 1e7
         # The pre-record begins at the key frame at or before its start, so that it can be decoded from its first picture: on
         # it where one lies there, at the one before where the start lies between two.
-        assert recording[0].is_key and abs(event - start - key_frame_before_s) < frame / 2, (event - start, key_frame_before_s)
+        assert recording[0].is_key and any(abs(event - start - before) < frame / 2 for before in key_frames_before_s), (
+            event - start, key_frames_before_s)
         # The post-record holds the last white picture's 3 s.
         assert recording[-1].time / 1e7 - (event + WHITE_S - frame) >= PRE_RECORD_S - frame
 
