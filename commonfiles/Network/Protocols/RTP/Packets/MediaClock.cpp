@@ -172,6 +172,11 @@ constexpr int64_t kFloorFirstSpan = 30 * kSecond;
 // Through a link that holds what it is sent, the groups check the rate in use from then on: their bounds are as wide as the
 // holds and the jitter beside make them, and leave a rate out only once they show it.
 constexpr int64_t kHeldFirstSpan = 5 * kSecond;
+// Of a track with reports that have not measured its rate yet, the least that a first rate of the floor leaves the sdp's by: a
+// clock so far off drifts from its reports by 10 ms in every 1.3 s until three of them lie on one line; one nearer is left to
+// them, whose rate is exact, as the floor's under tens of milliseconds of jitter is not, and would stand in the way of their
+// judging a report that its sender paired off.
+constexpr double kReportedFloorDrift = 0.0075;
 // Under a jitter whose least delays scatter by more than a calm link's, the windows find no rate of some tenths of a percent in
 // minutes, and the groups take it later too, once they leave out twice the slew: a clock that changed its rate within the run
 // lies on them blended with the one of before, but far nearer than the slew would follow it.
@@ -4868,10 +4873,14 @@ void MediaClock::TakeFloorRate(TAnchor& anchor, TTrack& track, int64_t media, in
     // together in the run's first seconds, the run's windows tell which clock runs off (CloseWindow). The windows of a track in
     // long blocks, or of a few frames each under much jitter, hold the jitter as it fell and take no rate on their own, so that
     // its own anchor, which judges its steps, would drift from it as fast as its clock runs off, reports or not: its groups
-    // give the rate.
+    // give the rate. So do they for a track whose reports have not measured its rate yet (three of them on one line, some 11 s
+    // in with reports every 5 s), on a link that does not hold it, and whose clock runs off by kReportedFloorDrift or more,
+    // which drifts from its reports meanwhile by some tens of milliseconds: a first rate that the groups take is then left to
+    // the reports to make exact.
     const bool windowsAlone = sparse || (!anchor.points.empty() && anchor.points.back().alone);
     const bool releasedApart = anchor.floorReleases > 0 && (media - anchor.floorFrom) / anchor.floorReleases >= kLinkRelease;
-    if ((track.report && !windowsAlone) || anchor.earlyShared || Other(track).own.earlyShared ||
+    const bool reportsGiveRate = track.report && (track.reportedRate > 0 || anchor.floorRateTaken || track.held);
+    if ((reportsGiveRate && !windowsAlone) || anchor.earlyShared || Other(track).own.earlyShared ||
         groups.size() < (sparse ? kSparsePoints : kFloorGroups))
         return;
     if (track.held && releasedApart)
@@ -4910,6 +4919,7 @@ void MediaClock::TakeFloorRate(TAnchor& anchor, TTrack& track, int64_t media, in
         const bool late = media - anchor.runStart > kFloorFirstSpan;
         const double slew = static_cast<double>(late ? kLateFloorPpm : kMaxSlewPpm) / kMillion;
         if (!byReports && ((slopes->least <= slew && slopes->most >= -slew) || std::abs(slope) > kMaxEarlyDrift ||
+                           (track.report && !windowsAlone && std::abs(slope) < kReportedFloorDrift) ||
                            (!sparse && slopes->most - slopes->least > std::abs(slope) && !FloorLeavesChance(groups, slew)) ||
                            (late && !slopes->scattered)))
             return;

@@ -376,8 +376,11 @@
 // seconds among them, and nothing on the arrivals tells the two apart: the pictures take the rate between the tracks, so that
 // the tracks stay in step, and the run's windows and the reports make it exact.
 // Under jitter, and with no reports for the track (or with them, for a track in long blocks, whose windows take no rate under
-// jitter: its own anchor, by which its steps are judged, would else drift from its clock until that read as a step), its own
-// arrivals bound its clock's rate from under its delays (TakeFloorRate):
+// jitter: its own anchor, by which its steps are judged, would else drift from its clock until that read as a step; or with
+// reports that have not measured its rate yet, three on one line some 11 s in, on a link that does not hold it, where its
+// clock runs off by 0.75 % or more, so that it drifts from them meanwhile by tens of milliseconds: a clock 1-2 % off under
+// 60 ms of jitter is so found 6-8 s in rather than 14-16 s, and the reports make it exact), its own arrivals bound its clock's
+// rate from under its delays (TakeFloorRate):
 // the least delay of each group of its frames since the run's first seconds (half a second of them, or a block of a sound sent
 // in long blocks) lies above the clock's line by no more than the worst that any of them lies above the line under them all,
 // taken wider while the groups are few; every two groups then bound the slope of the clock's line, and the bounds close in as

@@ -7424,3 +7424,56 @@ TEST(MediaClock, KeepsTheSoundInStepThroughAHoldUpOfTheServerOrTheCamera)
                     EXPECT_EQ(said, saidUnheld);
                 }
 }
+
+// Clocks 1 to 2 % off, of the sound or the pictures, fast and slow, on RTP-Info or not, over TCP or UDP, for 20 s, under 60 ms of
+// jitter with true reports from 1 s, every 6 s on each track, whose three on one line measure the rate only at 13.5 s: the
+// floor of the track's arrivals finds it first, by 9 s, and the sound is within 20 ms of its pictures from 15 s (measured: found
+// 5.6-7.9 s in, in step from 14 s at the latest; before, the floor waited for the reports, and the rate was found 14-16.3 s
+// in, with the sound up to 235 ms off until 18.9 s). True clocks take no rate and keep within 10 ms.
+TEST(MediaClock, FindsAClockOneToTwoPercentOffUnderJitterFromItsArrivalsBeforeItsReportsMeasureIt)
+{
+    const auto jitter = [](Track track, int64_t sent) { return DrawnJitter(track, sent); };
+    for (const Track off : {Track::Audio, Track::Video})
+        for (const int ppm : {0, 10000, -10000, 15000, -15000, 20000, -20000})
+            for (const Origins origins : {Origins::None, Origins::True})
+                for (const bool ordered : {true, false})
+                {
+                    if (ppm == 0 && off == Track::Video)
+                        continue;
+                    const double speed = 1 + ppm / 1e6;
+                    const Pattern pattern{.name = std::string(off == Track::Video ? "a picture" : "a sound") + " clock " +
+                                                  std::to_string(ppm) + " ppm off" +
+                                                  (origins == Origins::True ? ", RTP-Info" : "") + (ordered ? ", TCP" : ", UDP"),
+                                          .length = 20 * kSecond,
+                                          .delay = jitter,
+                                          .audioSpeed = off == Track::Audio ? speed : 1,
+                                          .reports = true,
+                                          .origins = origins,
+                                          .videoSpeed = off == Track::Video ? speed : 1,
+                                          .ordered = ordered,
+                                          .firstReport = kSecond};
+                    SCOPED_TRACE(pattern.name);
+                    const test::LogCapture log(LogLevel::Warning);
+                    const Played played = Play(pattern);
+                    const int64_t within = ppm == 0 ? 10 * kMs : kInStep;
+                    for (int64_t at = ppm == 0 ? 0 : 15 * kSecond; at < pattern.length - kSecond; at += kSecond / 10)
+                    {
+                        const std::optional<int64_t> offset = OffsetAt(played, at);
+                        ASSERT_TRUE(offset) << at / kMs << " ms";
+                        if (std::abs(*offset) > within)
+                        {
+                            ADD_FAILURE() << "the sound " << static_cast<double>(*offset) / kMs << " ms off its pictures at "
+                                          << at / kMs << " ms";
+                            break;
+                        }
+                    }
+                    if (ppm == 0)
+                    {
+                        EXPECT_FALSE(played.offRateFrom[0] || played.offRateFrom[1]) << log.Text();
+                        EXPECT_EQ(log.Count("rtsp (warning)"), 0u) << log.Text();
+                        continue;
+                    }
+                    const std::optional<int64_t>& found = played.offRateFrom[off == Track::Audio];
+                    EXPECT_LE(found.value_or(INT64_MAX), 9 * kSecond) << found.value_or(-1) / kMs << " ms";
+                }
+}
