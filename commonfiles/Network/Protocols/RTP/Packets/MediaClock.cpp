@@ -4128,13 +4128,15 @@ bool MediaClock::KeepSinceRateChange(std::vector<TPoint>& points, std::optional<
 // by what the slew cannot follow. So the least delay of each half second of the run is kept, and where those since a change lean
 // away from the floor of those before, beyond the slew and beyond what their scatter makes by chance, the track is moved onto
 // their line at once, and onto the bent line that the groups since then place the change at (PlaceOwnLean): the windows since
-// then make its rate exact and say it. Only where the track is placed by its own anchor, its frames lie less than half a window
-// apart, and no link holds what it is sent, whose releases make the least delays their own.
+// then make its rate exact and say it. Only where the track is placed by its own anchor or by the origins (a rate that its own
+// anchor takes leaves the origins, which would carry it at the old rate), not by its reports, which carry it along their own
+// lean (FollowReportLean); where its frames lie less than half a window apart, and no link holds what it is sent, whose
+// releases make the least delays their own.
 void MediaClock::FollowLean(TAnchor& anchor, const TTrack& track, int64_t media, int64_t arrival) const
 {
     const int64_t index = media >= 0 ? media / kEarlyWindow : -((-media + kEarlyWindow - 1) / kEarlyWindow);
     const int64_t open = anchor.leanGroup.media / kEarlyWindow;
-    const bool follows = GetBasis() == Basis::Own && !std::ranges::any_of(m_tracks, &TTrack::held) &&
+    const bool follows = GetBasis() != Basis::Reports && !std::ranges::any_of(m_tracks, &TTrack::held) &&
                          track.leastSpacing < kWindow / 2 && !anchor.drained;
     const bool runBegan = !anchor.lean.empty() && anchor.lean.front().media < anchor.runStart + kSettle;
     const bool paused = anchor.leanGroup.delay != kNoDelay && media - anchor.leanGroup.media > kLeanPause;

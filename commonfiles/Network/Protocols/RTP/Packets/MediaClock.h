@@ -29,8 +29,9 @@
 // line). On a calm link, where the least delays of a track's half seconds lie on their floor within a millisecond or so, such
 // a change shows first in them, seconds before the windows since it are enough: those since the change lean away from the floor
 // of those before, along a line, by more than any of those lay above it, and at a slope beyond twice the slew, and the track
-// is moved onto that line at once (FollowLean, LeanSince; of a track placed by its own anchor alone, whose frames lie less
-// than half a window apart and come through no link that holds them), unless the line lies within the slew of the rate in use.
+// is moved onto that line at once (FollowLean, LeanSince; of a track placed by its own anchor or by the origins, which the
+// lean leaves as any rate that the own anchor takes does, whose frames lie less than half a window apart and come through no
+// link that holds them), unless the line lies within the slew of the rate in use.
 // The least of a half second's frames lies above the floor as its jitter's width over their number, which the frames' delays
 // above it show: under 20 ms of it a dozen pictures' least delays lie within a millisecond of their floor now and then, and a
 // few half seconds after them high along a line by chance, so the groups since must lie off the floor by more than that

@@ -5168,10 +5168,11 @@ TEST(MediaClock, FollowsAChangeOfRateNearTheSlewOrWellBeyondIt)
 
 // A clock that changes its rate in the middle of a run, by 0.3 % or 0.5 % either way from its own rate, on a calm link or under 5
 // ms of jitter, and by 1 % either way or from 0.5 % fast back to its rate on a calm link, with nothing to go by, in blocks of
-// sound of 20 or 100 ms. The first half seconds since the change that lean off the floor allow it a second early or more, and a
-// line from there blends in the old rate: the change is placed again with each half second where the floor before and the lowest
-// line of those since meet, so that once it is found the track lies on the clock's new line, within a few milliseconds of its
-// pictures, and does not drift by what a blended rate lacks until the windows measure the new one.
+// sound of 20 or 100 ms, with nothing to go by or on RTP-Info alone. The first half seconds since the change that lean off the
+// floor allow it a second early or more, and a line from there blends in the old rate: the change is placed again with each half
+// second where the floor before and the lowest line of those since meet, so that once it is found the track lies on the clock's
+// new line, within a few milliseconds of its pictures, and does not drift by what a blended rate lacks until the windows measure
+// the new one. The origins would carry the track at its old rate: the lean leaves them as a rate of its own anchor does.
 TEST(MediaClock, PlacesAChangeOfRateOfItsOwnArrivalsWhereTheirHalfSecondsBend)
 {
     const std::vector<RateChange> near{{"its rate to 0.3 % fast", 1, 1.003},
@@ -5182,40 +5183,43 @@ TEST(MediaClock, PlacesAChangeOfRateOfItsOwnArrivalsWhereTheirHalfSecondsBend)
         {"its rate to 1 % fast", 1, 1.01}, {"its rate to 1 % slow", 1, 0.99}, {"0.5 % fast to its rate", 1.005, 1}};
     constexpr int64_t kPlaced = 8 * kSecond; // after the change
     constexpr int64_t kOnItsLine = 5 * kMs;
-    for (const int64_t jitter : {int64_t{0}, 5 * kMs})
-        for (const int64_t block : {kBlock, 100 * kMs})
-            for (const Track track : {Track::Video, Track::Audio})
-                for (const int64_t at : {20 * kSecond + 700 * kMs, 40 * kSecond + 300 * kMs})
-                    for (const auto* changes : {&near, &far})
-                        for (const RateChange& change : *changes)
-                            for (int64_t draw = 0; draw < (jitter == 0 ? 1 : 3); ++draw)
-                            {
-                                if (jitter > 0 && changes == &far)
-                                    continue;
-                                Pattern pattern = ChangingRate(track, change, at, block);
-                                pattern.name = std::string(track == Track::Video ? "a picture" : "a sound") + " clock from " +
-                                               change.name + " at " + std::to_string(at / kMs) + " ms, jitter of up to " +
-                                               std::to_string(jitter / kMs) + " ms, blocks of " + std::to_string(block / kMs) +
-                                               " ms, draw " + std::to_string(draw);
-                                pattern.length = 90 * kSecond;
-                                pattern.delay = [jitter, draw](Track each, int64_t sent) {
-                                    return DrawnJitter(each, sent + draw * 7919) * jitter / (60 * kMs);
-                                };
-                                SCOPED_TRACE(pattern.name);
-                                const Played played = Play(pattern);
-                                for (int64_t from = at + kPlaced; from + kSecond < pattern.length; from += kSecond / 4)
+    for (const Origins origins : {Origins::None, Origins::True})
+        for (const int64_t jitter : {int64_t{0}, 5 * kMs})
+            for (const int64_t block : {kBlock, 100 * kMs})
+                for (const Track track : {Track::Video, Track::Audio})
+                    for (const int64_t at : {20 * kSecond + 700 * kMs, 40 * kSecond + 300 * kMs})
+                        for (const auto* changes : {&near, &far})
+                            for (const RateChange& change : *changes)
+                                for (int64_t draw = 0; draw < (jitter == 0 ? 1 : 3); ++draw)
                                 {
-                                    const std::optional<int64_t> offset = OffsetAt(played, from);
-                                    ASSERT_TRUE(offset) << from / kSecond << " s";
-                                    if (std::abs(*offset) > kOnItsLine)
+                                    if (jitter > 0 && changes == &far)
+                                        continue;
+                                    Pattern pattern = ChangingRate(track, change, at, block);
+                                    pattern.name = std::string(track == Track::Video ? "a picture" : "a sound") + " clock from " +
+                                                   change.name + " at " + std::to_string(at / kMs) + " ms, jitter of up to " +
+                                                   std::to_string(jitter / kMs) + " ms, blocks of " +
+                                                   std::to_string(block / kMs) + " ms, draw " + std::to_string(draw) +
+                                                   (origins == Origins::True ? ", RTP-Info" : ", nothing to go by");
+                                    pattern.length = 90 * kSecond;
+                                    pattern.delay = [jitter, draw](Track each, int64_t sent) {
+                                        return DrawnJitter(each, sent + draw * 7919) * jitter / (60 * kMs);
+                                    };
+                                    pattern.origins = origins;
+                                    SCOPED_TRACE(pattern.name);
+                                    const Played played = Play(pattern);
+                                    for (int64_t from = at + kPlaced; from + kSecond < pattern.length; from += kSecond / 4)
                                     {
-                                        ADD_FAILURE()
-                                            << "the sound " << static_cast<double>(*offset) / kMs << " ms off its pictures at "
-                                            << static_cast<double>(from) / kSecond << " s";
-                                        break;
+                                        const std::optional<int64_t> offset = OffsetAt(played, from);
+                                        ASSERT_TRUE(offset) << from / kSecond << " s";
+                                        if (std::abs(*offset) > kOnItsLine)
+                                        {
+                                            ADD_FAILURE()
+                                                << "the sound " << static_cast<double>(*offset) / kMs
+                                                << " ms off its pictures at " << static_cast<double>(from) / kSecond << " s";
+                                            break;
+                                        }
                                     }
                                 }
-                            }
 }
 
 // Clocks that keep their rate, true or 0.1 % to 1 % off, and clocks that change it by 0.3 % to 1 % at 40 s, under 10 to 60 ms of
