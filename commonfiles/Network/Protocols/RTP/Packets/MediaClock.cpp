@@ -88,6 +88,10 @@ constexpr int64_t kLeanCalm = kMillisecond;
 // scatters by: groups since a change that lie above the floor before along a line by chance alone, all of them, are as unlikely
 // as exp(-Σx / s). Over the changes that a run's groups allow in minutes, a lean is taken only beyond kLeanChance times s.
 constexpr double kLeanChance = 15;
+// Where a group before a change lies above their floor by more than a calm link's noise, their floor's slope lies off the
+// clock's by chance as far as their scatter tilts it (the standard error of its slope): a lean is taken only beyond the slew
+// and kLeanTilt times that tilt.
+constexpr double kLeanTilt = 3;
 constexpr int64_t kLeanPause = kWindow; // of media time between two groups, across which the clock did what it did unseen
 // A report whose RTP time lies this much from the last frame's tells of a clock that the frames have not shown yet, as when the
 // sender's clock steps and its report comes before its next frame: it is left, and the frames are waited for.
@@ -4294,6 +4298,7 @@ auto MediaClock::LeanSince(const std::vector<TPoint>& groups, std::vector<TLeanT
             known.scatter = std::transform_reduce(first, since, 0.0, std::plus{},
                                                   [](const TPoint& group) { return static_cast<double>(group.noise); }) /
                             static_cast<double>(before);
+            known.tilt = known.noise > static_cast<double>(kEarlyNoise) ? FloorTilt(first, since, fit, known.scatter) : 0;
             // The floor lasts until the last group that lies on it, as near as the groups do.
             auto last = since - 1;
             while (last != first && above[static_cast<size_t>(last - first)] > *middle)
@@ -4302,6 +4307,9 @@ auto MediaClock::LeanSince(const std::vector<TPoint>& groups, std::vector<TLeanT
         }
         if (!known.calm)
             continue;
+        // Under jitter the floor of a few groups lies off the clock's line by as much as their scatter tilts it: a lean beyond
+        // that tilt by chance, as well as beyond the slew, is a change all the same.
+        const double slack = 2.0 * kMaxSlewPpm / kMillion + kLeanTilt * known.tilt;
         // The second least of the slopes to the groups since, so that no single group makes the line: taken from where the
         // call before left off, if the groups since are still the same up to there.
         const auto remaining = static_cast<size_t>(groups.end() - since);
@@ -4321,12 +4329,12 @@ auto MediaClock::LeanSince(const std::vector<TPoint>& groups, std::vector<TLeanT
         known.taken = remaining;
         known.through = groups.back();
         const TLine line{.origin = origin, .slope = known.slopes[1]};
-        if ((std::abs(line.slope - known.fitSlope) - 2.0 * kMaxSlewPpm / kMillion) * span <= known.noise)
+        if ((std::abs(line.slope - known.fitSlope) - slack) * span <= known.noise)
             continue;
         double off = 0;
         double most = 0;
         double departed = 0;
-        const double beyond = std::abs(line.slope - known.fitSlope) - 2.0 * kMaxSlewPpm / kMillion;
+        const double beyond = std::abs(line.slope - known.fitSlope) - slack;
         for (auto group = since; group != groups.end(); ++group)
         {
             const double each = std::abs(line.OffBy(*group));
@@ -4344,6 +4352,27 @@ auto MediaClock::LeanSince(const std::vector<TPoint>& groups, std::vector<TLeanT
     // Those of changes that the groups no longer hold go; those of changes not tried yet stay.
     tries.erase(tries.begin() + static_cast<std::ptrdiff_t>(kept), tries.begin() + static_cast<std::ptrdiff_t>(read));
     return nearest;
+}
+
+// How far `fit`, the line of the groups, may tilt by chance, as a slope: the standard error of its slope, where each of their
+// least delays scatters by `scatter`, or as far as they lie about it, whichever is more. A group that the jitter left high pulls
+// the line by as much as it lies off, and a floor of a few groups may lean some tenths of a percent by it.
+double MediaClock::FloorTilt(std::vector<TPoint>::const_iterator first, std::vector<TPoint>::const_iterator end, const TLine& fit,
+                             double scatter)
+{
+    const auto count = static_cast<double>(end - first);
+    if (count < 3)
+        return std::numeric_limits<double>::infinity();
+    const double mean = std::transform_reduce(first, end, 0.0, std::plus{},
+                                              [](const TPoint& group) { return static_cast<double>(group.media); }) /
+                        count;
+    const double spread = std::transform_reduce(first, end, 0.0, std::plus{}, [mean](const TPoint& group) {
+        return (static_cast<double>(group.media) - mean) * (static_cast<double>(group.media) - mean);
+    });
+    const double squares = std::transform_reduce(first, end, 0.0, std::plus{},
+                                                 [&fit](const TPoint& group) { return fit.OffBy(group) * fit.OffBy(group); });
+    const double about = std::max(scatter, std::sqrt(squares / (count - 2)));
+    return spread > 0 ? about / std::sqrt(spread) : std::numeric_limits<double>::infinity();
 }
 
 // The floor of the groups up to `origin` (at most 2 kLeanBefore of them): their line, moved down to the lowest of them, through
