@@ -88,6 +88,10 @@ constexpr int64_t kLeanCalm = kMillisecond;
 // scatters by: groups since a change that lie above the floor before along a line by chance alone, all of them, are as unlikely
 // as exp(-Σx / s). Over the changes that a run's groups allow in minutes, a lean is taken only beyond kLeanChance times s.
 constexpr double kLeanChance = 15;
+// Where a group before a change lies above their floor by more than a calm link's noise, their floor's slope lies off the
+// clock's by chance as far as their scatter tilts it (the standard error of its slope): a lean is taken only beyond the slew
+// and kLeanTilt times that tilt.
+constexpr double kLeanTilt = 3;
 constexpr int64_t kLeanPause = kWindow; // of media time between two groups, across which the clock did what it did unseen
 // A report whose RTP time lies this much from the last frame's tells of a clock that the frames have not shown yet, as when the
 // sender's clock steps and its report comes before its next frame: it is left, and the frames are waited for.
@@ -4133,13 +4137,15 @@ bool MediaClock::KeepSinceRateChange(std::vector<TPoint>& points, std::optional<
 // by what the slew cannot follow. So the least delay of each half second of the run is kept, and where those since a change lean
 // away from the floor of those before, beyond the slew and beyond what their scatter makes by chance, the track is moved onto
 // their line at once, and onto the bent line that the groups since then place the change at (PlaceOwnLean): the windows since
-// then make its rate exact and say it. Only where the track is placed by its own anchor, its frames lie less than half a window
-// apart, and no link holds what it is sent, whose releases make the least delays their own.
+// then make its rate exact and say it. Only where the track is placed by its own anchor or by the origins (a rate that its own
+// anchor takes leaves the origins, which would carry it at the old rate), not by its reports, which carry it along their own
+// lean (FollowReportLean); where its frames lie less than half a window apart, and no link holds what it is sent, whose
+// releases make the least delays their own.
 void MediaClock::FollowLean(TAnchor& anchor, const TTrack& track, int64_t media, int64_t arrival) const
 {
     const int64_t index = media >= 0 ? media / kEarlyWindow : -((-media + kEarlyWindow - 1) / kEarlyWindow);
     const int64_t open = anchor.leanGroup.media / kEarlyWindow;
-    const bool follows = GetBasis() == Basis::Own && !std::ranges::any_of(m_tracks, &TTrack::held) &&
+    const bool follows = GetBasis() != Basis::Reports && !std::ranges::any_of(m_tracks, &TTrack::held) &&
                          track.leastSpacing < kWindow / 2 && !anchor.drained;
     const bool runBegan = !anchor.lean.empty() && anchor.lean.front().media < anchor.runStart + kSettle;
     const bool paused = anchor.leanGroup.delay != kNoDelay && media - anchor.leanGroup.media > kLeanPause;
@@ -4297,6 +4303,7 @@ auto MediaClock::LeanSince(const std::vector<TPoint>& groups, std::vector<TLeanT
             known.scatter = std::transform_reduce(first, since, 0.0, std::plus{},
                                                   [](const TPoint& group) { return static_cast<double>(group.noise); }) /
                             static_cast<double>(before);
+            known.tilt = known.noise > static_cast<double>(kEarlyNoise) ? FloorTilt(first, since, fit, known.scatter) : 0;
             // The floor lasts until the last group that lies on it, as near as the groups do.
             auto last = since - 1;
             while (last != first && above[static_cast<size_t>(last - first)] > *middle)
@@ -4305,6 +4312,9 @@ auto MediaClock::LeanSince(const std::vector<TPoint>& groups, std::vector<TLeanT
         }
         if (!known.calm)
             continue;
+        // Under jitter the floor of a few groups lies off the clock's line by as much as their scatter tilts it: a lean beyond
+        // that tilt by chance, as well as beyond the slew, is a change all the same.
+        const double slack = 2.0 * kMaxSlewPpm / kMillion + kLeanTilt * known.tilt;
         // The second least of the slopes to the groups since, so that no single group makes the line: taken from where the
         // call before left off, if the groups since are still the same up to there.
         const auto remaining = static_cast<size_t>(groups.end() - since);
@@ -4324,12 +4334,12 @@ auto MediaClock::LeanSince(const std::vector<TPoint>& groups, std::vector<TLeanT
         known.taken = remaining;
         known.through = groups.back();
         const TLine line{.origin = origin, .slope = known.slopes[1]};
-        if ((std::abs(line.slope - known.fitSlope) - 2.0 * kMaxSlewPpm / kMillion) * span <= known.noise)
+        if ((std::abs(line.slope - known.fitSlope) - slack) * span <= known.noise)
             continue;
         double off = 0;
         double most = 0;
         double departed = 0;
-        const double beyond = std::abs(line.slope - known.fitSlope) - 2.0 * kMaxSlewPpm / kMillion;
+        const double beyond = std::abs(line.slope - known.fitSlope) - slack;
         for (auto group = since; group != groups.end(); ++group)
         {
             const double each = std::abs(line.OffBy(*group));
@@ -4347,6 +4357,27 @@ auto MediaClock::LeanSince(const std::vector<TPoint>& groups, std::vector<TLeanT
     // Those of changes that the groups no longer hold go; those of changes not tried yet stay.
     tries.erase(tries.begin() + static_cast<std::ptrdiff_t>(kept), tries.begin() + static_cast<std::ptrdiff_t>(read));
     return nearest;
+}
+
+// How far `fit`, the line of the groups, may tilt by chance, as a slope: the standard error of its slope, where each of their
+// least delays scatters by `scatter`, or as far as they lie about it, whichever is more. A group that the jitter left high pulls
+// the line by as much as it lies off, and a floor of a few groups may lean some tenths of a percent by it.
+double MediaClock::FloorTilt(std::vector<TPoint>::const_iterator first, std::vector<TPoint>::const_iterator end, const TLine& fit,
+                             double scatter)
+{
+    const auto count = static_cast<double>(end - first);
+    if (count < 3)
+        return std::numeric_limits<double>::infinity();
+    const double mean = std::transform_reduce(first, end, 0.0, std::plus{},
+                                              [](const TPoint& group) { return static_cast<double>(group.media); }) /
+                        count;
+    const double spread = std::transform_reduce(first, end, 0.0, std::plus{}, [mean](const TPoint& group) {
+        return (static_cast<double>(group.media) - mean) * (static_cast<double>(group.media) - mean);
+    });
+    const double squares = std::transform_reduce(first, end, 0.0, std::plus{},
+                                                 [&fit](const TPoint& group) { return fit.OffBy(group) * fit.OffBy(group); });
+    const double about = std::max(scatter, std::sqrt(squares / (count - 2)));
+    return spread > 0 ? about / std::sqrt(spread) : std::numeric_limits<double>::infinity();
 }
 
 // The floor of the groups up to `origin` (at most 2 kLeanBefore of them): their line, moved down to the lowest of them, through

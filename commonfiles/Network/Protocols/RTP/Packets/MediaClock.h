@@ -29,12 +29,18 @@
 // line). On a calm link, where the least delays of a track's half seconds lie on their floor within a millisecond or so, such
 // a change shows first in them, seconds before the windows since it are enough: those since the change lean away from the floor
 // of those before, along a line, by more than any of those lay above it, and at a slope beyond twice the slew, and the track
-// is moved onto that line at once (FollowLean, LeanSince; of a track placed by its own anchor alone, whose frames lie less
-// than half a window apart and come through no link that holds them), unless the line lies within the slew of the rate in use.
+// is moved onto that line at once (FollowLean, LeanSince; of a track placed by its own anchor or by the origins, which the
+// lean leaves as any rate that the own anchor takes does, whose frames lie less than half a window apart and come through no
+// link that holds them), unless the line lies within the slew of the rate in use.
 // The least of a half second's frames lies above the floor as its jitter's width over their number, which the frames' delays
 // above it show: under 20 ms of it a dozen pictures' least delays lie within a millisecond of their floor now and then, and a
 // few half seconds after them high along a line by chance, so the groups since must lie off the floor by more than that
-// chance allows over all of them (kLeanChance). The first groups since a change allow it a second early or more: with each
+// chance allows over all of them (kLeanChance).
+// Where one group before lies further above the floor than a calm link's noise, as on one connection under heavy jitter a
+// late frame holds back those after it, that group tilts the floor's line by some tenths of a percent, and the lean must leave
+// the floor by more than that tilt too (FloorTilt, kLeanTilt): the half seconds of a sound 1 % slow on its reports under 60 ms
+// of such jitter lean half a percent off a floor so tilted now and then.
+// The first groups since a change allow it a second early or more: with each
 // group since, the change is placed again where the floor before and the lowest line of the groups after it meet, and the
 // track moved onto that bent line (PlaceOwnLean), until the windows since the move make its rate exact and say it; nothing
 // is said from the half seconds. Under jitter their least delays scatter by more than such a lean, and a floor
@@ -663,6 +669,7 @@ private:
         double fitSlope = 0;
         double noise = 0;
         double scatter = 0; // what the least of each group before scatters by, as its frames' delays show it (ScatterOfLeast)
+        double tilt = 0;    // what that scatter tilts the floor's line by, as a slope: over the spread of their media times
         TPoint origin;
         std::array<double, 2> slopes{}; // the least two from the origin to the groups since, through `through`
         size_t taken = 0;               // groups since, `through` the last
@@ -1251,6 +1258,8 @@ private:
     // Where the floor's line and the lowest line of the groups after a change meet, and that line: of the places the groups
     // allow, the one whose bent line they lie nearest.
     static TLine FloorBefore(const std::vector<TPoint>& groups, const TPoint& origin);
+    static double FloorTilt(std::vector<TPoint>::const_iterator first, std::vector<TPoint>::const_iterator end, const TLine& fit,
+                            double scatter);
     static std::optional<std::pair<int64_t, TLine>> PlaceLeanChange(const std::vector<TPoint>& around, const TLine& floor);
     static void ForgetFloor(TAnchor& anchor);
     // The slopes of the delays that the groups' least delays allow, if they agree: the least, the most, and the likeliest.

@@ -5167,11 +5167,12 @@ TEST(MediaClock, FollowsAChangeOfRateNearTheSlewOrWellBeyondIt)
 }
 
 // A clock that changes its rate in the middle of a run, by 0.3 % or 0.5 % either way from its own rate, on a calm link or under 5
-// ms of jitter, and by 1 % either way or from 0.5 % fast back to its rate on a calm link, with nothing to go by, in blocks of
-// sound of 20 or 100 ms. The first half seconds since the change that lean off the floor allow it a second early or more, and a
-// line from there blends in the old rate: the change is placed again with each half second where the floor before and the lowest
-// line of those since meet, so that once it is found the track lies on the clock's new line, within a few milliseconds of its
-// pictures, and does not drift by what a blended rate lacks until the windows measure the new one.
+// ms of jitter, and by 1 % either way or from 0.5 % fast back to its rate on a calm link, in blocks of sound of 20 or 100 ms,
+// with nothing to go by or on RTP-Info alone. The first half seconds since the change that lean off the
+// floor allow it a second early or more, and a line from there blends in the old rate: the change is placed again with each half
+// second where the floor before and the lowest line of those since meet, so that once it is found the track lies on the clock's
+// new line, within a few milliseconds of its pictures, and does not drift by what a blended rate lacks until the windows measure
+// the new one. The origins would carry the track at its old rate: the lean leaves them as a rate of its own anchor does.
 TEST(MediaClock, PlacesAChangeOfRateOfItsOwnArrivalsWhereTheirHalfSecondsBend)
 {
     const std::vector<RateChange> near{{"its rate to 0.3 % fast", 1, 1.003},
@@ -5182,40 +5183,91 @@ TEST(MediaClock, PlacesAChangeOfRateOfItsOwnArrivalsWhereTheirHalfSecondsBend)
         {"its rate to 1 % fast", 1, 1.01}, {"its rate to 1 % slow", 1, 0.99}, {"0.5 % fast to its rate", 1.005, 1}};
     constexpr int64_t kPlaced = 8 * kSecond; // after the change
     constexpr int64_t kOnItsLine = 5 * kMs;
-    for (const int64_t jitter : {int64_t{0}, 5 * kMs})
-        for (const int64_t block : {kBlock, 100 * kMs})
-            for (const Track track : {Track::Video, Track::Audio})
-                for (const int64_t at : {20 * kSecond + 700 * kMs, 40 * kSecond + 300 * kMs})
-                    for (const auto* changes : {&near, &far})
-                        for (const RateChange& change : *changes)
-                            for (int64_t draw = 0; draw < (jitter == 0 ? 1 : 3); ++draw)
-                            {
-                                if (jitter > 0 && changes == &far)
-                                    continue;
-                                Pattern pattern = ChangingRate(track, change, at, block);
-                                pattern.name = std::string(track == Track::Video ? "a picture" : "a sound") + " clock from " +
-                                               change.name + " at " + std::to_string(at / kMs) + " ms, jitter of up to " +
-                                               std::to_string(jitter / kMs) + " ms, blocks of " + std::to_string(block / kMs) +
-                                               " ms, draw " + std::to_string(draw);
-                                pattern.length = 90 * kSecond;
-                                pattern.delay = [jitter, draw](Track each, int64_t sent) {
-                                    return DrawnJitter(each, sent + draw * 7919) * jitter / (60 * kMs);
-                                };
-                                SCOPED_TRACE(pattern.name);
-                                const Played played = Play(pattern);
-                                for (int64_t from = at + kPlaced; from + kSecond < pattern.length; from += kSecond / 4)
+    for (const Origins origins : {Origins::None, Origins::True})
+        for (const int64_t jitter : {int64_t{0}, 5 * kMs})
+            for (const int64_t block : {kBlock, 100 * kMs})
+                for (const Track track : {Track::Video, Track::Audio})
+                    for (const int64_t at : {20 * kSecond + 700 * kMs, 40 * kSecond + 300 * kMs})
+                        for (const auto* changes : {&near, &far})
+                            for (const RateChange& change : *changes)
+                                for (int64_t draw = 0; draw < (jitter == 0 ? 1 : 3); ++draw)
                                 {
-                                    const std::optional<int64_t> offset = OffsetAt(played, from);
-                                    ASSERT_TRUE(offset) << from / kSecond << " s";
-                                    if (std::abs(*offset) > kOnItsLine)
+                                    if (jitter > 0 && changes == &far)
+                                        continue;
+                                    Pattern pattern = ChangingRate(track, change, at, block);
+                                    pattern.name = std::string(track == Track::Video ? "a picture" : "a sound") + " clock from " +
+                                                   change.name + " at " + std::to_string(at / kMs) + " ms, jitter of up to " +
+                                                   std::to_string(jitter / kMs) + " ms, blocks of " +
+                                                   std::to_string(block / kMs) + " ms, draw " + std::to_string(draw) +
+                                                   (origins == Origins::True ? ", RTP-Info" : ", nothing to go by");
+                                    pattern.length = 90 * kSecond;
+                                    pattern.delay = [jitter, draw](Track each, int64_t sent) {
+                                        return DrawnJitter(each, sent + draw * 7919) * jitter / (60 * kMs);
+                                    };
+                                    pattern.origins = origins;
+                                    SCOPED_TRACE(pattern.name);
+                                    const Played played = Play(pattern);
+                                    for (int64_t from = at + kPlaced; from + kSecond < pattern.length; from += kSecond / 4)
                                     {
-                                        ADD_FAILURE()
-                                            << "the sound " << static_cast<double>(*offset) / kMs << " ms off its pictures at "
-                                            << static_cast<double>(from) / kSecond << " s";
-                                        break;
+                                        const std::optional<int64_t> offset = OffsetAt(played, from);
+                                        ASSERT_TRUE(offset) << from / kSecond << " s";
+                                        if (std::abs(*offset) > kOnItsLine)
+                                        {
+                                            ADD_FAILURE()
+                                                << "the sound " << static_cast<double>(*offset) / kMs
+                                                << " ms off its pictures at " << static_cast<double>(from) / kSecond << " s";
+                                            break;
+                                        }
                                     }
                                 }
+}
+
+// A clock that changes its rate by 1 % either way in the middle of a run, under 5 or 10 ms of jitter drawn afresh for each frame,
+// with nothing to go by or on RTP-Info alone: the half seconds since the change lean off their floor within some seconds, and the
+// track goes onto their line, so that it lacks what the new rate makes over those seconds and is back within 20 ms of the other
+// track for good some 3 s after the change. On the origins too, which would carry it at its old rate until its windows found
+// the new one, 8 to 20 s later.
+TEST(MediaClock, FollowsAChangeOfOnePercentUnderSomeJitterOnRtpInfoAsWithNothingToGoBy)
+{
+    constexpr int64_t kAt = 40 * kSecond + 300 * kMs;
+    constexpr int64_t kFollowed = 4 * kSecond; // after the change, when the sound is back within 20 ms for good
+    constexpr double kWindowsMeasure = 350e-6;
+    for (const Origins origins : {Origins::None, Origins::True})
+        for (const int64_t jitter : {5 * kMs, 10 * kMs})
+            for (const Track track : {Track::Video, Track::Audio})
+                for (const RateChange& change :
+                     {RateChange{"its rate to 1 % fast", 1, 1.01}, RateChange{"its rate to 1 % slow", 1, 0.99}})
+                    for (int64_t draw = 0; draw < 2; ++draw)
+                    {
+                        const bool video = track == Track::Video;
+                        Pattern pattern = ChangingRate(track, change, kAt, kBlock);
+                        pattern.name = std::string(video ? "a picture" : "a sound") + " clock from " + change.name +
+                                       ", jitter of up to " + std::to_string(jitter / kMs) + " ms, draw " + std::to_string(draw) +
+                                       (origins == Origins::True ? ", RTP-Info" : ", nothing to go by");
+                        pattern.length = 70 * kSecond;
+                        pattern.delay = [jitter, draw](Track each, int64_t sent) {
+                            return DrawnJitter(each, sent + draw * 7919) * jitter / (60 * kMs);
+                        };
+                        pattern.origins = origins;
+                        SCOPED_TRACE(pattern.name);
+                        const test::LogCapture log(LogLevel::Warning);
+                        const Played played = Play(pattern);
+                        for (int64_t at = kAt + kFollowed; at + kSecond < pattern.length; at += kSecond / 4)
+                        {
+                            const std::optional<int64_t> offset = OffsetAt(played, at);
+                            ASSERT_TRUE(offset) << at / kMs << " ms";
+                            if (std::abs(*offset) > kInStep)
+                            {
+                                ADD_FAILURE() << "the sound " << static_cast<double>(*offset) / kMs << " ms off its pictures at "
+                                              << static_cast<double>(at) / kSecond << " s";
+                                break;
                             }
+                        }
+                        const double rate = video ? kVideoRate : kAudioRate;
+                        for (const double hz : RatesSaid(log.Text()))
+                            EXPECT_LE(std::abs(hz - rate * change.after), 1 + rate * kWindowsMeasure) << hz << " Hz\n"
+                                                                                                      << log.Text();
+                    }
 }
 
 // Clocks that keep their rate, true or 0.1 % to 1 % off, and clocks that change it by 0.3 % to 1 % at 40 s, under 10 to 60 ms of
@@ -5225,7 +5277,9 @@ TEST(MediaClock, PlacesAChangeOfRateOfItsOwnArrivalsWhereTheirHalfSecondsBend)
 // along a line: no such draw is a change of the clock's rate. A clock that keeps its rate stays in step with the other track once
 // its rate is found, and no change is said; a clock that changes it is followed, and lacks at most what the new rate makes until
 // its reports or its windows find it. Clocks within twice the slew under 20 ms of jitter or more are left to the line of their
-// minutes (their windows lie too near their line to show them), and so is a sound 1 % slow whose reports carry it under 60 ms.
+// minutes (their windows lie too near their line to show them). On one connection under 60 ms of jitter a late frame holds back
+// those after it, and a half second's least delay now and then lies far above the rest: the floor of a few seconds tilts by it,
+// and the half seconds after it lie on a line off that floor by chance, which no lean follows.
 TEST(MediaClock, TakesNoChangeOfRateFromTheJitterOfItsHalfSeconds)
 {
     struct Basis
@@ -5250,7 +5304,7 @@ TEST(MediaClock, TakesNoChangeOfRateFromTheJitterOfItsHalfSeconds)
                                    {"true reports and RTP-Info", true, Origins::True}};
     constexpr int64_t kAt = 40 * kSecond + 300 * kMs;
     constexpr int64_t kFound = 25 * kSecond;            // a rate that the clock ran at from the first frame
-    constexpr int64_t kFoundUnderJitter = 35 * kSecond; // of 1 % under 40 ms of jitter or more
+    constexpr int64_t kFoundUnderJitter = 35 * kSecond; // of 1 % under 40 ms of jitter or more, without reports
     constexpr int64_t kReportsApart = 6500 * kMs;
     constexpr int64_t kUnfoundSpan = 15 * kSecond;
     constexpr int64_t kFollowed = 30 * kSecond; // after the change, when the sound is back within 20 ms for good
@@ -5266,8 +5320,6 @@ TEST(MediaClock, TakesNoChangeOfRateFromTheJitterOfItsHalfSeconds)
                         const bool steady = change.before == change.after;
                         const double ppm = std::abs(change.before - 1) * 1e6;
                         const bool nearSlew = ppm > 0 && ppm <= 2 * MediaClock::kMaxSlewPpm;
-                        if (!video && basis.reports && change.before == 0.99 && jitter >= 60 * kMs)
-                            continue;
                         Pattern pattern = ChangingRate(track, change, kAt, kBlock);
                         pattern.name = std::string(video ? "a picture" : "a sound") + " clock at " + change.name + ", " +
                                        basis.name + ", jitter of up to " + std::to_string(jitter / kMs) + " ms, draw " +
@@ -5282,7 +5334,7 @@ TEST(MediaClock, TakesNoChangeOfRateFromTheJitterOfItsHalfSeconds)
                         const test::LogCapture log(LogLevel::Warning);
                         const Played played = Play(pattern);
                         const bool checked = !(nearSlew && jitter >= 20 * kMs);
-                        const int64_t from = ppm >= 10'000 && jitter >= 40 * kMs ? kFoundUnderJitter : kFound;
+                        const int64_t from = ppm >= 10'000 && jitter >= 40 * kMs && !basis.reports ? kFoundUnderJitter : kFound;
                         const auto lacks =
                             static_cast<int64_t>(std::abs(change.after / change.before - 1) *
                                                  static_cast<double>(basis.reports ? kReportsApart : kUnfoundSpan));
