@@ -452,7 +452,7 @@ void CQVSocket::StartRead()
         return;
     m_ring.Init(kInitialReceiveRingSize, true, kMaxReceiveRingSize);
     m_ringFull.reset();
-    m_readError = m_sendError = m_overflow = m_sendTimedOut = false;
+    m_readError = m_sendError = m_overflow = m_peerReset = m_sendTimedOut = false;
     m_reading = true;
     ResumeReader();
 }

@@ -115,6 +115,9 @@ public:
     bool IsOpen() const { return m_open; } // from Connect or Attach to Close, whatever the peer does
     bool IsConnected() const { return m_open && !m_stopping && !HasError() && !m_overflow; }
     bool HasError() const { return m_readError || m_sendError; } // what came before the error can still be read
+    // The connection ended with a reset from the peer, as a peer that closes with bytes unread makes it: what it was sent last
+    // may never have been read.
+    bool WasResetByPeer() const { return m_peerReset; }
     bool HasOverflowed() const { return m_overflow; }
 
     // Sending. True when every byte was handed to the system. A send fails, and ends the connection, when it makes no progress
@@ -312,6 +315,7 @@ private:
     std::atomic<bool> m_readError{false};
     std::atomic<bool> m_sendError{false};
     std::atomic<bool> m_overflow{false};
+    std::atomic<bool> m_peerReset{false};
     std::atomic<bool> m_sendTimedOut{false};
     std::atomic<LinkFault> m_connectFault{LinkFault::None};
     std::atomic<uint32_t> m_sendStallMs{kDefaultSendStallMs};

@@ -6,6 +6,7 @@
 #include "System/NativeText.h"
 
 #include <array>
+#include <cerrno>
 
 using platform::IoResult;
 using platform::IoStatus;
@@ -147,6 +148,7 @@ size_t CQVSocket::ReceiveChunk(MutableByteSpan target)
     {
         const TInfos peer = GetInfos();
         QV_INFO("socket", "tcp closed by peer at %s:%d", peer.address.c_str(), peer.port);
+        m_peerReset = result.error == ECONNRESET;
         EndReading(m_readError);
     }
     return 0;

@@ -37,6 +37,12 @@ NotificationOutput::TResult CQVTCPNotifyOut::Send()
     AuditLog(AuditEvent::NotificationSent, {GetIO().GetOwnerName(), message});
     connection.HangUp();
     connection.TransferFlowStat(m_flowStat);
+    // A receiver that ends the connection with the message unread, as one that closes at once does, has not taken it.
+    if (connection.WasResetByPeer())
+    {
+        QV_INFO("tcp.notification", "tcp message '%s' to %s:%d reset by the peer", message.c_str(), address.c_str(), port);
+        return Outcome::Unreachable;
+    }
     return Outcome::Delivered;
 }
 

@@ -220,8 +220,9 @@ StoreFile::Health StoreFile::InspectOpenFiles(CQVGUID listed, std::string& damag
     m_record.fileGUID = GetBubbleFile().GetFileGUID();
     const CQVDataFile::TFormat format = GetBubbleFile().GetFormat();
     const bool ours = format.userAreaSize == kUserAreaSize && HoldsBubbles(format);
-    // A sealed file that was cut later is mended as a crash's file is, and one that kept no whole record goes.
-    const bool sealed = ours && ReadUserArea() && HasUsableIndex() && EndsWhole();
+    // A sealed file that was cut later is mended as a crash's file is, and one that kept no whole record goes. So is one whose
+    // index was cut: the bubbles beyond its last record would be kept on the disk and never played.
+    const bool sealed = ours && ReadUserArea() && HasUsableIndex() && EndsWhole() && IndexEndsAtSummary();
     if (HasSystemError() && ours && SetIndexAside())
         return Recover(damage);
     if (HasSystemError())
@@ -232,6 +233,13 @@ StoreFile::Health StoreFile::InspectOpenFiles(CQVGUID listed, std::string& damag
         return Recover(damage);
     m_record.size = GetSize();
     return Health::Good;
+}
+
+// The seal writes the summary from the index's last record, so they name one bubble while neither was cut.
+bool StoreFile::IndexEndsAtSummary() const
+{
+    const auto last = ReadKey(GetIndexFile().GetLast());
+    return last && last->time == m_record.lastTime && last->guid == m_record.lastBubble;
 }
 
 // An index that the system refuses (a directory, a loop of links, no right to read) while its data file reads well is made anew

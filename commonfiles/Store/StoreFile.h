@@ -190,6 +190,7 @@ private:
     bool SetIndexAside();
     Health Recover(std::string& damage);
     bool ReadUserArea();
+    bool IndexEndsAtSummary() const;
     bool WriteUserArea(CQVDataFile& file) const;
 
     const TKeyOffsets m_keys;

@@ -119,3 +119,26 @@ def test_a_lock_that_the_server_may_not_open_is_said_with_what_it_costs_and_take
     server.stop()
     assert not lock.exists()
     assert server.log().count(refused) == 1
+
+
+def test_an_index_cut_within_a_record_costs_no_recording(server, camera):
+    """The index of the first run's file loses its second half and ends within a record, as a copy cut short leaves it: its
+    data file, sealed and whole, still holds every frame. The start indexes them again from the data, and a client steps
+    through both runs with none missing."""
+    stream = record_two_runs(server, camera)
+    before = server.recorded(stream)
+    first = min(server.storage.glob(f"video/{stream}/data/DAT_*"), key=lambda path: path.stat().st_mtime_ns)
+    index = first.parent.parent / "index" / first.name.replace("DAT_", "IDX_")
+    os.truncate(index, index.stat().st_size // 2 + 7)
+
+    server.start(wrapper=UNPRIVILEGED)
+    assert browse(server, stream, before[0].time, len(before)) == [bubble.payload for bubble in before]
+    server.stop()
+    log = server.log()
+    assert log.count(f"recovered file {first.name} ") == 1
+    assert [bubble.time for bubble in server.recorded(stream)][: len(before)] == [bubble.time for bubble in before]
+
+    server.start(wrapper=UNPRIVILEGED)
+    server.wait_for_recording(stream, len(before) + FPS)
+    server.stop()
+    assert "recovered file" not in server.log()[len(log) :]

@@ -11,6 +11,7 @@
 #include <array>
 #include <charconv>
 #include <functional>
+#include <poll.h>
 #include <tuple>
 #include <vector>
 
@@ -440,6 +441,39 @@ TEST(TCPNotification, OutputReportsOnlyWhatItSent)
     CQVFlowStat total;
     outputs.CollectFlowStats(total);
     EXPECT_EQ(total.GetCounts().sent, 8u);
+}
+
+// A receiver that takes the connection and closes it with the message unread, which ends it with a reset, has not got the edge:
+// it is sent again, and the receiver that reads it gets it once.
+TEST(TCPNotification, OutputTriesAgainWhenItsReceiverClosesWithTheMessageUnread)
+{
+    const test::TestApp app;
+    const test::LogCapture log;
+    platform::TestClock clock{platform::TestClock::Mode::Frozen};
+    const test::TcpListener listener;
+    CQVTCPNotifyClient outputs;
+    CQVTCPNotifyOut& output = *outputs.AddNew();
+    output.SetName("Gate");
+    output.SetAddress("127.0.0.1");
+    output.SetPort(listener.Port());
+    output.SetMessage("OPEN");
+    outputs.StartAll();
+    Pulse(output);
+    {
+        const test::TcpPeer refuser = listener.Accept();
+        pollfd readable{.fd = refuser.Descriptor(), .events = POLLIN, .revents = 0};
+        ASSERT_EQ(poll(&readable, 1, static_cast<int>(test::kPatience.count())), 1);
+    }
+    ASSERT_TRUE(test::WaitUntil([&] { return log.Contains("tried again"); })) << log.Text();
+    EXPECT_TRUE(log.Contains("reset by the peer"));
+
+    clock.Advance(2s);
+    const test::TcpPeer peer = listener.Accept();
+    EXPECT_EQ(peer.ReceiveToEnd(), "OPEN");
+    outputs.StopAll();
+    EXPECT_EQ(log.Count("tried again"), 1u);
+    EXPECT_FALSE(log.Contains("unsent"));
+    EXPECT_TRUE(app.GetJournal().empty());
 }
 
 TEST(TCPNotification, ServerPulsesEveryInputThatMatches)

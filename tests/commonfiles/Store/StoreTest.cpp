@@ -973,7 +973,7 @@ TEST_F(DataStoreTest, TheIndexIsRebuiltFromTheData)
     }
 }
 
-// A catalogue record that its files contradict, an index that is missing or that the system refuses, and a data file whose head
+// A catalogue record that its files contradict, an index that is missing, cut short or refused, and a data file whose head
 // is damaged cost nothing: the file is read again, its index made anew from its data, its head written anew, and the catalogue
 // written again, with a warning. With the catalogue or without it, the data file ends as it was, bit for bit.
 TEST_F(DataStoreTest, WhatTheCatalogueAnIndexOrAHeadGetsWrongIsReadAgainFromTheData)
@@ -1004,6 +1004,10 @@ TEST_F(DataStoreTest, WhatTheCatalogueAnIndexOrAHeadGetsWrongIsReadAgainFromTheD
         {"index deleted", [](auto&, auto& index, auto&) { fs::remove(index); }, Needs::Nothing},
         {"index empty", [](auto&, auto& index, auto&) { fs::resize_file(index, 0); }, Needs::Nothing},
         {"index garbage", [](auto&, auto& index, auto&) { WriteFile(index, std::string(300, 'x')); }, Needs::Nothing},
+        // Its head and 104-byte records: the first whole and 30 bytes of the second, or the first two whole.
+        {"index cut within a record", [](auto&, auto& index, auto&) { fs::resize_file(index, 56 + 104 + 30); }, Needs::Nothing},
+        {"index cut between two records", [](auto&, auto& index, auto&) { fs::resize_file(index, 56 + 2 * 104); },
+         Needs::Nothing},
         {"index a directory", [](auto&, auto& index, auto&) { fs::remove(index), fs::create_directory(index); }, Needs::Nothing},
         {"index a loop of links", [](auto&, auto& index, auto&) { fs::remove(index), fs::create_symlink(index, index); },
          Needs::Nothing},

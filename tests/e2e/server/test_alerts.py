@@ -3,6 +3,7 @@ and receiving centres that take their events by mail, as XML or in SIA frames.""
 
 import http.server
 import re
+import select
 import socket
 import struct
 import subprocess
@@ -16,12 +17,13 @@ from native_client import Client
 from server_fixture import PASSWORD, USER, read_journal
 
 class TcpReceiver(threading.Thread):
-    """Takes connections on its port and keeps what each one brought."""
+    """Takes connections on its port and keeps what each one brought. The first `unread` connections it closes once their
+    bytes have come, without reading them, as a receiver that is shutting down does."""
 
-    def __init__(self, port):
+    def __init__(self, port, unread=0):
         super().__init__(daemon=True)
         self.listener = socket.create_server(("127.0.0.1", port))
-        self.texts = []
+        self.texts, self.unread = [], unread
         self.start()
 
     def run(self):
@@ -32,6 +34,10 @@ class TcpReceiver(threading.Thread):
                 return
             with connection:
                 connection.settimeout(PATIENCE)
+                if self.unread:
+                    self.unread -= 1
+                    select.select([connection], [], [], PATIENCE)
+                    continue
                 text = b""
                 while chunk := connection.recv(4096):
                     text += chunk
@@ -200,6 +206,19 @@ def test_alerts_reach_peers_that_were_down_when_they_fired(server, peers, tmp_pa
     assert web.targets == ["/relay?on=1", "/relay?on=1"]
     assert mail.subjects() == ["Intrusion", "Intrusion"]
     server.stop()
+    assert [record for record in read_journal(server.data_dir / "system.log") if record[0] == "ALERT"] == []
+
+
+def test_a_tcp_receiver_that_closes_with_the_notification_unread_gets_it_again(server, peers):
+    """Closing with bytes unread ends the connection with a reset: the receiver has not taken the edge, which is sent again."""
+    tcp = TcpReceiver(free_port(), unread=1)
+    peers.append(tcp)
+    client, switch = start_with_alerts(server, {"tcp-notify": tcp.listener.getsockname()[1]})
+    pulse(client, switch)
+    wait_until(lambda: tcp.texts, "the edge sent again")
+    server.stop()
+    assert tcp.texts == [b"ALARM"]
+    assert logged(server, "reset by the peer") and logged(server, "'siren' tried again")
     assert [record for record in read_journal(server.data_dir / "system.log") if record[0] == "ALERT"] == []
 
 

@@ -29,8 +29,9 @@ public:
     // A 5xx reply, a failed TLS handshake and a server that offers no mechanism we know have refused for good.
     bool IsTemporaryFailure() const { return !m_refused && m_replyCode != '5'; }
 
-    // After a failure: whether the whole mail went out and no reply to its final "." came, so that the server may have taken it.
-    bool IsUnanswered() const { return m_contentSent && m_replyCode == 0; }
+    // After a failure: whether the whole mail went out and no reply to its final "." came on a connection that stayed open, so
+    // that the server may have taken it. A server that lost the connection before it said so has not taken the mail.
+    bool IsUnanswered() const { return m_contentSent && m_replyCode == 0 && !m_socket.HasError(); }
 
 private:
     MailError Open();

@@ -230,6 +230,41 @@ TEST_F(MailRetry, DeliversOnceToAServerThatCameBack)
     EXPECT_TRUE(app.GetJournal().empty());
 }
 
+// A server that takes the whole mail and then loses the connection, closed or reset, before it answers its end has not taken
+// it: a mail is the server's once it says so. The mail goes again for as long as a server that cannot be reached would get it,
+// and it is never counted as delivered unanswered.
+TEST_F(MailRetry, SendsAgainAMailWhoseEndLostTheConnection)
+{
+    const test::TcpListener listener = test::TcpListener::OnPort(port);
+    const auto takeMail = [&](test::TcpPeer& peer) {
+        peer.Send("220 relay\r\n");
+        for (const char* reply : {"250 relay\r\n", "250 sender\r\n", "250 receiver\r\n", "354 go on\r\n"})
+        {
+            peer.ReceiveUntil("\r\n");
+            peer.Send(reply);
+        }
+        return peer.ReceiveUntil("\r\n.\r\n");
+    };
+    for (size_t attempt = 1; attempt <= 2; ++attempt)
+    {
+        test::TcpPeer peer = listener.Accept();
+        EXPECT_THAT(takeMail(peer), testing::HasSubstr("Subject: Intrusion"));
+        attempt == 1 ? peer.Close() : peer.Reset();
+        AwaitAttempt(attempt);
+        clock.Advance(5s); // past the pause of the second failure too
+    }
+    test::TcpPeer peer = listener.Accept();
+    EXPECT_THAT(takeMail(peer), testing::HasSubstr("Subject: Intrusion"));
+    peer.Send("250 taken\r\n");
+    EXPECT_THAT(peer.ReceiveUntil("\r\n"), testing::StartsWith("QUIT"));
+    peer.Send("221 bye\r\n");
+    EXPECT_TRUE(peer.IsClosedByOtherEnd());
+    mail.Stop();
+    EXPECT_EQ(log.Count("tried again"), 2u);
+    EXPECT_FALSE(log.Contains("counted as delivered"));
+    EXPECT_TRUE(app.GetJournal().empty());
+}
+
 // The queue behind the message in hand fills up: what it drops is named once, when it has room again.
 TEST_F(MailRetry, NamesWhatAFullQueueDroppedOnce)
 {
