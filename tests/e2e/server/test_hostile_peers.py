@@ -15,6 +15,7 @@ import time
 import pytest
 from flood import Flood, Slow
 from harness import PATIENCE, free_port, wait_until
+from mobile_client import Closed as MobileClosed
 from mobile_client import MobileClient
 from mobile_client import header as mobile_header
 from mobile_client import text as mobile_text
@@ -24,6 +25,7 @@ from native_client import text as native_text
 from rtsp_viewer import TAIL, Viewer
 from server_fixture import PASSWORD, USER
 from vision_client import START, VisionClient
+from vision_client import Closed as VisionClosed
 from vision_client import frame as vision_frame
 
 LISTENERS = ("http", "rtsp", "native", "mobile", "vision")
@@ -273,8 +275,9 @@ def test_a_flood_that_logs_in_and_fails_from_many_addresses_cuts_no_slow_login(w
     running.set()
 
     def fail(source):
+        # A guesser that the listener closes on is refused, and tries again at once.
         while running.is_set():
-            with contextlib.suppress(AssertionError, OSError):
+            with contextlib.suppress(AssertionError, OSError, MobileClosed, VisionClosed):
                 try_login(watched, listener, source, USER, "wrong")
             refused.append(source)
 
