@@ -551,7 +551,7 @@ public:
     void SetOrigin(Track track, uint32_t rtpTimestamp);
 
     // `ntpTime` as the report gives it, in NTP format.
-    void AddReport(Track track, uint64_t ntpTime, uint32_t rtpTimestamp);
+    [[gnu::cold]] void AddReport(Track track, uint64_t ntpTime, uint32_t rtpTimestamp);
 
     // The track's sender started again (RtpReceiver): the next frame observed is a new source's first, which the receiver put on
     // the track's timeline by a guess, and whose place its arrival and its first sender report give.
@@ -1121,22 +1121,24 @@ private:
         Across  // earlier at once, after a pause of the track across the drain of another's queue
     };
 
+    // What is marked cold runs for a report, a step, a drain, the close of a window or a search for a rate or a lean, not for
+    // every frame: the compiler lays it, and the branches that lead to it, apart from the code that each frame runs.
     static bool IsAhead(const TTrack& clock, uint32_t rtpTimestamp);
     static int64_t AwayFromLastFrame(const TTrack& clock, uint32_t rtpTimestamp);
-    std::optional<uint32_t> OfClockBeforeStep(const TTrack& clock, uint64_t ntpTime, uint32_t rtpTimestamp) const;
+    [[gnu::cold]] std::optional<uint32_t> OfClockBeforeStep(const TTrack& clock, uint64_t ntpTime, uint32_t rtpTimestamp) const;
     int64_t ReportWallTime(uint64_t ntpTime) const;
-    std::optional<int64_t> JumpOf(const TTrack& clock, uint64_t ntpTime, uint32_t rtpTimestamp) const;
+    [[gnu::cold]] std::optional<int64_t> JumpOf(const TTrack& clock, uint64_t ntpTime, uint32_t rtpTimestamp) const;
     // `stepped`: the report is of the track's clock as it runs now, after its last step if any.
-    void TakeReport(TTrack& clock, uint64_t ntpTime, uint32_t rtpTimestamp, bool stepped = false);
+    [[gnu::cold]] void TakeReport(TTrack& clock, uint64_t ntpTime, uint32_t rtpTimestamp, bool stepped = false);
     // True where the report shows that its clock's rate changed.
-    bool TakeJump(TTrack& clock, std::optional<int64_t> error, int64_t wallTime, uint32_t rtpTimestamp);
+    [[gnu::cold]] bool TakeJump(TTrack& clock, std::optional<int64_t> error, int64_t wallTime, uint32_t rtpTimestamp);
     void StandOnOrigins();
     void FollowEntry();
     void FollowStep(TTrack& clock, int64_t mediaTime, uint32_t rtpTimestamp, int64_t arrival);
-    bool TakeRateOfEarlyFrame(TTrack& clock, int64_t media, int64_t arrival);
-    void MovePicturesWithSound(const TTrack& sound, int64_t back);
-    void MoveSoundWithPictures(const TTrack& pictures, bool own, int64_t move);
-    void FollowNewSource(TTrack& clock, int64_t mediaTime, uint32_t rtpTimestamp, int64_t arrival);
+    [[gnu::cold]] bool TakeRateOfEarlyFrame(TTrack& clock, int64_t media, int64_t arrival);
+    [[gnu::cold]] void MovePicturesWithSound(const TTrack& sound, int64_t back);
+    [[gnu::cold]] void MoveSoundWithPictures(const TTrack& pictures, bool own, int64_t move);
+    [[gnu::cold]] void FollowNewSource(TTrack& clock, int64_t mediaTime, uint32_t rtpTimestamp, int64_t arrival);
     static bool PlacesRestart(const TRestart& restart, std::optional<int64_t> error);
     bool MovesBackAlone(const TTrack& clock, std::optional<int64_t> error) const;
     void WatchOpening(TTrack& track, int64_t media, int64_t arrival);
@@ -1149,7 +1151,7 @@ private:
     bool ShowsStep(const TTrack& clock, int64_t media, int64_t arrival) const;
     void SettleStep(TTrack& clock, int64_t& media, uint32_t& rtpTimestamp, int64_t arrival);
     void SettleNewSource(TTrack& clock, int64_t& media, uint32_t& rtpTimestamp, int64_t arrival);
-    static void MoveStepBack(TTrack& clock, int64_t ticks, int64_t& media, uint32_t& rtpTimestamp);
+    [[gnu::cold]] static void MoveStepBack(TTrack& clock, int64_t ticks, int64_t& media, uint32_t& rtpTimestamp);
     std::optional<int64_t> NetworkMoved(const TTrack& clock, int64_t arrival) const;
     static void NoteLateness(TTrack& clock, const TTrack& other);
     static std::optional<TLateness> LatenessOf(const TTrack& track);
@@ -1170,7 +1172,7 @@ private:
     Basis GetBasis() const;
     // A track's media time on the basis' clock, in the server's units for the origins, at the rate that its own anchor found.
     int64_t ToShared(const TTrack& track, Basis basis, int64_t media, uint32_t rtpTimestamp) const;
-    void EnterStep(Basis basis, const TTrack& current, int64_t media, uint32_t rtpTimestamp);
+    [[gnu::cold]] void EnterStep(Basis basis, const TTrack& current, int64_t media, uint32_t rtpTimestamp);
     static double LineRate(const TTrack& track, Basis basis);
     bool DisprovesOrigins();
     void JudgeOriginsBeforePlacing();
@@ -1179,10 +1181,10 @@ private:
     static bool OnReportLine(const TTrack& clock, std::optional<TReport> last = std::nullopt);
     // True where the report left the line of those before it, its arrivals since the one before leaning as far the same way:
     // it is taken as it stands, as the first of a rate that changed.
-    bool TakeReportedRate(TTrack& clock, const TReport& report);
+    [[gnu::cold]] bool TakeReportedRate(TTrack& clock, const TReport& report);
     // Of a track whose rate in use its reports have not measured: the rate of their last two, where its arrivals bear it out; of
     // the sound, only beside pictures that keep to their own reports (PicturesKeepTheirReports).
-    void TakeRateOfTwoReports(TTrack& clock, const TReport& before, const TReport& last) const;
+    [[gnu::cold]] void TakeRateOfTwoReports(TTrack& clock, const TReport& before, const TReport& last) const;
     // Whether the pictures' times keep to their reports: their rate measured, or their last two on the line of the rate in use.
     bool PicturesKeepTheirReports() const;
     // Whether the track's least delays, from the frames of the report `from` to those of `to`, moved by about `off`, the way
@@ -1200,9 +1202,9 @@ private:
     void FollowReportLean(TTrack& clock, int64_t media, uint32_t rtpTimestamp, int64_t arrival) const;
     // Before the report is taken: keeps the line that the arrivals showed where the report lies on it, and leaves it where the
     // report lies on the reports' line, or where the reports measure the new rate themselves.
-    static void TakeReportLean(TTrack& clock, const TReport& report);
-    static void EndReportLean(TTrack& clock);
-    static void LeaveRatedLine(TTrack& clock);
+    [[gnu::cold]] static void TakeReportLean(TTrack& clock, const TReport& report);
+    [[gnu::cold]] static void EndReportLean(TTrack& clock);
+    [[gnu::cold]] static void LeaveRatedLine(TTrack& clock);
     void RateByOrigins();
     std::optional<int64_t> WallTimeByOrigins(const TTrack& clock, int64_t wallTime, uint32_t rtpTimestamp) const;
     // The rate at which the origins carry the sound, of the rate `rate` from their instant to its last report.
@@ -1221,17 +1223,17 @@ private:
     void CarryByOrder(double rate);
     std::optional<int64_t> OrderZero(const TTrack& track) const;
     void FollowDrift(TTrack& track, int64_t media, int64_t arrival);
-    void TakeDrift();
+    [[gnu::cold]] void TakeDrift();
     double DriftNoise(int64_t span) const;
     static bool DrawsApart(const TTrack& track);
-    void ForgetOrigins();
+    [[gnu::cold]] void ForgetOrigins();
     static bool IsEarly(const TAnchor& anchor, int64_t media, int64_t arrival);
     static bool FallsFasterThanAClock(const TPoint& from, int64_t media, int64_t delay);
     Judgement Judge(const TAnchor& anchor, const TTrack& track, bool own, int64_t media, int64_t arrival) const;
     // Whether the track's times stand, on the reports, where its last report was held as a single point off its line.
     bool HeldAsPoint(const TTrack& track) const;
-    void Drain(TTrack& track, int64_t arrival);
-    void BoundByDrain(const TTrack& track);
+    [[gnu::cold]] void Drain(TTrack& track, int64_t arrival);
+    [[gnu::cold]] void BoundByDrain(const TTrack& track);
     // `judgement`: what Judge says of this frame against this anchor, which the caller asked before keeping the clock of before
     // a step (KeepBeforeStep changes nothing that Judge reads).
     Judgement Feed(TAnchor& anchor, TTrack& track, int64_t media, int64_t arrival, bool own, Judgement judgement,
@@ -1254,7 +1256,8 @@ private:
     void PlaceOwnLean(TAnchor& anchor) const;
     // `changed`: the media time of the first group since the change.
     // `tries`: what the calls before found of the same groups, which it brings up to date.
-    static std::optional<TLine> LeanSince(const std::vector<TPoint>& groups, std::vector<TLeanTry>& tries, int64_t& changed);
+    [[gnu::cold]] static std::optional<TLine> LeanSince(const std::vector<TPoint>& groups, std::vector<TLeanTry>& tries,
+                                                        int64_t& changed);
     // Where the floor's line and the lowest line of the groups after a change meet, and that line: of the places the groups
     // allow, the one whose bent line they lie nearest.
     static TLine FloorBefore(const std::vector<TPoint>& groups, const TPoint& origin);
@@ -1270,15 +1273,15 @@ private:
         double likeliest = 0;
         bool scattered = false; // their least delays lie further above their line than a calm link's do
     };
-    static std::optional<TSlopes> FloorSlopes(const std::vector<TPoint>& groups);
-    std::optional<TSlopes> RecentSlopes(const TTrack& clock) const;
+    [[gnu::cold]] static std::optional<TSlopes> FloorSlopes(const std::vector<TPoint>& groups);
+    [[gnu::cold]] std::optional<TSlopes> RecentSlopes(const TTrack& clock) const;
     // The slopes that the sound's arrivals allow its line, taken with what the pictures' times drift by against theirs.
     std::optional<TSlopes> OriginBound(const TTrack& sound) const;
     bool OriginBoundAllows(const TTrack& sound, double rate) const;
     static bool FloorAllows(const TAnchor& anchor, double slope, int64_t from);
     static std::optional<int64_t> FloorAt(const TAnchor& anchor, const TTrack& track, int64_t media);
     static void NotePairing(TAnchor& anchor, int64_t media, int64_t arrival);
-    static void MeasureFloor(TAnchor& anchor);
+    [[gnu::cold]] static void MeasureFloor(TAnchor& anchor);
     // Moves the floor's groups from before a rise of the link's delay, that the anchor takes as a step back of `step`, by it.
     static void StepFloor(TAnchor& anchor, int64_t step);
     // How far the last of the anchor's late windows lies above the line of the windows before them, where that is about `step`.
@@ -1299,35 +1302,35 @@ private:
     static double CalmEarlyBound(const TAnchor& anchor);
     static double EarlyBound(const TAnchor& anchor, size_t from);
     static int64_t EarlyWindowNoise(const TAnchor& anchor);
-    static int64_t ScatterSeen(const TAnchor& anchor);
-    static double ChanceDrift(std::vector<TPoint>::const_iterator first, std::vector<TPoint>::const_iterator end);
+    [[gnu::cold]] static int64_t ScatterSeen(const TAnchor& anchor);
+    [[gnu::cold]] static double ChanceDrift(std::vector<TPoint>::const_iterator first, std::vector<TPoint>::const_iterator end);
     static double SharedFall(const TAnchor& one, const TAnchor& other);
     void KeepOrder(Track track, int64_t media, uint64_t position);
     static std::pair<const TSent*, const TSent*> Around(std::span<const TSent> sent, uint64_t position);
     static void SentBy(TTrack& track, int64_t media, int64_t latest);
-    bool CloseWindow(TAnchor& anchor, TTrack& track, bool own); // true when a new run begins
+    [[gnu::cold]] bool CloseWindow(TAnchor& anchor, TTrack& track, bool own); // true when a new run begins
     bool FirstRateFromFewWindows(const TAnchor& anchor, const TTrack& track, bool own, bool bunched, int64_t span) const;
     static bool ReportsDeny(const TTrack& track, double slope);
     // Whether the track's rate is the order's, which its windows' line at this slope, over `span`, only bears out or not.
     bool Carried(const TAnchor& anchor, TTrack& track, bool own, double slope, int64_t span);
-    static TLine FitLine(std::vector<TPoint>::const_iterator begin, std::vector<TPoint>::const_iterator end);
+    [[gnu::cold]] static TLine FitLine(std::vector<TPoint>::const_iterator begin, std::vector<TPoint>::const_iterator end);
     // True where the run's windows show that the clock's rate changed: those before the change are left. `slopeBefore`: of
     // their line, where they are enough to measure the rate before the change.
-    static bool KeepSinceRateChange(std::vector<TPoint>& points, std::optional<double>& slopeBefore);
+    [[gnu::cold]] static bool KeepSinceRateChange(std::vector<TPoint>& points, std::optional<double>& slopeBefore);
     // Whether the run's last windows bent off the line of those before by more than their scatter allows, as a clock that
     // changed its rate bends them: the track is then carried on along the bend at once, and each window since makes it exact.
-    bool FollowBend(TAnchor& anchor, TTrack& track, bool own);
+    [[gnu::cold]] bool FollowBend(TAnchor& anchor, TTrack& track, bool own);
     // The slope of the windows before `late` that lay on the line of the rate before a change, where they are enough.
     static std::optional<double> SlopeBeforeLate(const std::vector<TPoint>& points, std::vector<TPoint>::const_iterator late);
     // The line of the least-delayed windows under bursts, once the points show it; `slack`: how far above it a window may lie.
     static std::optional<TLine> LowerLine(const std::vector<TPoint>& points, int64_t slack, bool& fits);
-    void NewRun(TAnchor& anchor, int64_t media, int64_t arrival) const;
+    [[gnu::cold]] void NewRun(TAnchor& anchor, int64_t media, int64_t arrival) const;
     // A new run where the anchor's windows say that its clock stepped, or a rate began, at this frame.
     void StepBack(TAnchor& anchor, int64_t media, int64_t arrival) const;
     static void BeginAt(TAnchor& anchor, int64_t media, int64_t arrival);
     void Rebase(TAnchor& anchor, int64_t media, double ratio) const;
-    void SayRate(const TAnchor& anchor, TTrack& track, bool own);
-    void SayJump(TTrack& track, int64_t step);
+    [[gnu::cold]] void SayRate(const TAnchor& anchor, TTrack& track, bool own);
+    [[gnu::cold]] void SayJump(TTrack& track, int64_t step);
     // The time of the frame, the hold included, before it is made to rise. `cuttable`: a block of sound whose part that lies
     // over what was given can be left out.
     std::optional<int64_t> PlaceFreely(TTrack& track, int64_t mediaTime, uint32_t rtpTimestamp, int64_t within, bool cuttable);
@@ -1357,11 +1360,12 @@ private:
         int64_t drained = 0;
     };
 
-    void KeepBeforeStep(Track stepped, int64_t media, int64_t arrival);
+    [[gnu::cold]] void KeepBeforeStep(Track stepped, int64_t media, int64_t arrival);
     void FollowDrain(TBeforeStep& before) const;
     // The course of a track that the clocks of before and after a step place in turn.
     static void KeepCourse(TTrack& to, const TTrack& from);
-    std::optional<TBlock> PlaceBeforeStep(Track track, int64_t mediaTime, uint32_t rtpTimestamp, int64_t within, bool block);
+    [[gnu::cold]] std::optional<TBlock> PlaceBeforeStep(Track track, int64_t mediaTime, uint32_t rtpTimestamp, int64_t within,
+                                                        bool block);
 
     std::array<TTrack, 2> m_tracks{TTrack{.name = "video"}, TTrack{.name = "audio"}};
     std::vector<TBeforeStep> m_beforeSteps; // the oldest first
