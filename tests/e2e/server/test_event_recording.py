@@ -140,5 +140,8 @@ def test_each_event_holds_its_whole_pre_record_of_pictures_and_sound_in_step_and
         assert PRE_RECORD_S <= beeps[0] - start <= PRE_RECORD_S + 2 * SOUND_BLOCK_S, (beeps[0] - start)
         assert end - (beeps[-1] + 0.1) >= PRE_RECORD_S, end - beeps[-1]
     # Where a key frame lies at the start of the pre-record, the pictures begin there, and the sound, which is kept in whole
-    # blocks from the one before the block that holds its window's start, no later and less than two blocks earlier.
-    assert -2 * SOUND_BLOCK_S <= pair_start - pair[0].time / 1e7 <= 0.020
+    # blocks from the one before the block that holds its window's start, no later and less than two blocks earlier. Where the
+    # slew has put that key frame a hair after the start, the pictures begin at the one before it, 0.9 s earlier, and the sound
+    # still there, by that key frame.
+    key_frame = pair[0].time / 1e7 + (0.9 if abs(first - pair[0].time / 1e7 - 3.9) < frame / 2 else 0)
+    assert -2 * SOUND_BLOCK_S <= pair_start - key_frame <= 0.020, (pair_start - pair[0].time / 1e7, first - pair[0].time / 1e7)
