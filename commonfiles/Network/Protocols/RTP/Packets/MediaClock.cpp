@@ -4001,17 +4001,21 @@ bool MediaClock::FollowBend(TAnchor& anchor, TTrack& track, bool own)
         anchor.bendAt = kNoBend;
         return false;
     }
-    const auto scatter = static_cast<double>(ScatterSeen(anchor));
+    const double scatter = std::max(static_cast<double>(ScatterSeen(anchor)), ScatterAbout(points.begin(), first, line));
     if (!bent)
     {
         // The last window lies off the line of before by more than any of those before did, beyond twice the scatter seen,
         // and further than the window before it, which lay off on the same side beyond the scatter: a step of the link's delay,
         // as one that a track which held back the other's frames makes as it pauses, moves the two windows alike.
+        // Each lies off a line that the scatter of the windows before tilted as well, and the further from their middle, the
+        // more: it is judged by how far it may lie off that line by chance, and the two by as much alike (PredictedSpread).
         const double off = line.OffBy(points.back());
         const double previous = line.OffBy(*(points.end() - 2));
-        const double margin = std::max(static_cast<double>(kEarlyNoise), 3 * scatter);
+        const double margin =
+            std::max(static_cast<double>(kEarlyNoise), 3 * scatter * PredictedSpread(points.begin(), first, points.back().media));
         const double apartBy = std::max(static_cast<double>(kEarlyNoise), 2 * scatter);
-        const double least = std::max(static_cast<double>(kEarlyNoise), scatter);
+        const double least = std::max(static_cast<double>(kEarlyNoise),
+                                      scatter * PredictedSpread(points.begin(), first, (points.end() - 2)->media));
         const bool falls = off < -(below + margin) && previous < -least && off < previous - apartBy;
         const bool rises = off > above + margin && previous > least && off > previous + apartBy;
         if (!falls && !rises)
@@ -4086,6 +4090,51 @@ bool MediaClock::FollowBend(TAnchor& anchor, TTrack& track, bool own)
         anchor.bendAt = kNoBend;
     }
     return true;
+}
+
+// The spread of the slope of the line `fit` of the groups of a floor, whose least delays scatter by `scatter`, or by as much as
+// they lie about that line where that is more: under jitter, half a dozen half seconds' least delays tilt their line by some
+// tenths of a percent, and a floor so tilted leans off the clock's line on its own.
+double MediaClock::FloorTilt(std::vector<TPoint>::const_iterator first, std::vector<TPoint>::const_iterator end, const TLine& fit,
+                             double scatter)
+{
+    const auto count = static_cast<double>(end - first);
+    double mean = 0;
+    for (auto point = first; point != end; ++point)
+        mean += static_cast<double>(point->media - first->media) / count;
+    double spread = 0;
+    for (auto point = first; point != end; ++point)
+        spread += std::pow(static_cast<double>(point->media - first->media) - mean, 2);
+    return spread > 0 ? std::max(scatter, ScatterAbout(first, end, fit)) / std::sqrt(spread) : 0;
+}
+
+// How far points scatter about a line fitted to them, as the spread of their distances from it shows. The middle of the moves
+// between windows (ScatterSeen) is blind to the few windows of a skewed jitter that lie far above or below the others, which
+// those windows' own distances from their line show.
+double MediaClock::ScatterAbout(std::vector<TPoint>::const_iterator first, std::vector<TPoint>::const_iterator end,
+                                const TLine& line)
+{
+    double sum = 0;
+    for (auto point = first; point != end; ++point)
+        sum += std::pow(line.OffBy(*point), 2);
+    // A line through them takes two of their freedoms.
+    return end - first > 2 ? std::sqrt(sum / static_cast<double>(end - first - 2)) : 0;
+}
+
+// How far a point at `media` may lie off the line fitted to the points from `first` to `end` by chance, in the scatter of one of
+// them: its own scatter and that of the line there, which lies as far off its points' middle as their scatter tilts it.
+double MediaClock::PredictedSpread(std::vector<TPoint>::const_iterator first, std::vector<TPoint>::const_iterator end,
+                                   int64_t media)
+{
+    const auto count = static_cast<double>(end - first);
+    double mean = 0;
+    for (auto point = first; point != end; ++point)
+        mean += static_cast<double>(point->media - first->media) / count;
+    double spread = 0;
+    for (auto point = first; point != end; ++point)
+        spread += std::pow(static_cast<double>(point->media - first->media) - mean, 2);
+    const double away = static_cast<double>(media - first->media) - mean;
+    return std::sqrt(1 + 1 / count + (spread > 0 ? away * away / spread : 0));
 }
 
 // A clock that changes its rate within a run, as a crystal that warms up or a clock that NTP steers does, leaves the line of the
@@ -4292,6 +4341,7 @@ auto MediaClock::LeanSince(const std::vector<TPoint>& groups, std::vector<TLeanT
             known.scatter = std::transform_reduce(first, since, 0.0, std::plus{},
                                                   [](const TPoint& group) { return static_cast<double>(group.noise); }) /
                             static_cast<double>(before);
+            known.tilt = FloorTilt(first, since, fit, known.scatter);
             // The floor lasts until the last group that lies on it, as near as the groups do.
             auto last = since - 1;
             while (last != first && above[static_cast<size_t>(last - first)] > *middle)
@@ -4319,12 +4369,14 @@ auto MediaClock::LeanSince(const std::vector<TPoint>& groups, std::vector<TLeanT
         known.taken = remaining;
         known.through = groups.back();
         const TLine line{.origin = origin, .slope = known.slopes[1]};
-        if ((std::abs(line.slope - known.fitSlope) - 2.0 * kMaxSlewPpm / kMillion) * span <= known.noise)
+        // The floor's own slope is drawn by the scatter of its few groups as well: a lean is what lies beyond the spread of that
+        // slope, and beyond twice the slew.
+        const double beyond = std::abs(line.slope - known.fitSlope) - 2.0 * kMaxSlewPpm / kMillion - known.tilt;
+        if (beyond * span <= known.noise)
             continue;
         double off = 0;
         double most = 0;
         double departed = 0;
-        const double beyond = std::abs(line.slope - known.fitSlope) - 2.0 * kMaxSlewPpm / kMillion;
         for (auto group = since; group != groups.end(); ++group)
         {
             const double each = std::abs(line.OffBy(*group));
