@@ -4010,17 +4010,21 @@ bool MediaClock::FollowBend(TAnchor& anchor, TTrack& track, bool own)
         anchor.bendAt = kNoBend;
         return false;
     }
-    const auto scatter = static_cast<double>(ScatterSeen(anchor));
+    const double scatter = std::max(static_cast<double>(ScatterSeen(anchor)), ScatterAbout(points.begin(), first, line));
     if (!bent)
     {
         // The last window lies off the line of before by more than any of those before did, beyond twice the scatter seen,
         // and further than the window before it, which lay off on the same side beyond the scatter: a step of the link's delay,
         // as one that a track which held back the other's frames makes as it pauses, moves the two windows alike.
+        // Each lies off a line that the scatter of the windows before tilted as well, and the further from their middle, the
+        // more: it is judged by how far it may lie off that line by chance, and the two by as much alike (PredictedSpread).
         const double off = line.OffBy(points.back());
         const double previous = line.OffBy(*(points.end() - 2));
-        const double margin = std::max(static_cast<double>(kEarlyNoise), 3 * scatter);
+        const double margin =
+            std::max(static_cast<double>(kEarlyNoise), 3 * scatter * PredictedSpread(points.begin(), first, points.back().media));
         const double apartBy = std::max(static_cast<double>(kEarlyNoise), 2 * scatter);
-        const double least = std::max(static_cast<double>(kEarlyNoise), scatter);
+        const double least = std::max(static_cast<double>(kEarlyNoise),
+                                      scatter * PredictedSpread(points.begin(), first, (points.end() - 2)->media));
         const bool falls = off < -(below + margin) && previous < -least && off < previous - apartBy;
         const bool rises = off > above + margin && previous > least && off > previous + apartBy;
         if (!falls && !rises)
@@ -4095,6 +4099,51 @@ bool MediaClock::FollowBend(TAnchor& anchor, TTrack& track, bool own)
         anchor.bendAt = kNoBend;
     }
     return true;
+}
+
+// The spread of the slope of the line `fit` of the groups of a floor, whose least delays scatter by `scatter`, or by as much as
+// they lie about that line where that is more: under jitter, half a dozen half seconds' least delays tilt their line by some
+// tenths of a percent, and a floor so tilted leans off the clock's line on its own.
+double MediaClock::FloorTilt(std::vector<TPoint>::const_iterator first, std::vector<TPoint>::const_iterator end, const TLine& fit,
+                             double scatter)
+{
+    const auto count = static_cast<double>(end - first);
+    double mean = 0;
+    for (auto point = first; point != end; ++point)
+        mean += static_cast<double>(point->media - first->media) / count;
+    double spread = 0;
+    for (auto point = first; point != end; ++point)
+        spread += std::pow(static_cast<double>(point->media - first->media) - mean, 2);
+    return spread > 0 ? std::max(scatter, ScatterAbout(first, end, fit)) / std::sqrt(spread) : 0;
+}
+
+// How far points scatter about a line fitted to them, as the spread of their distances from it shows. The middle of the moves
+// between windows (ScatterSeen) is blind to the few windows of a skewed jitter that lie far above or below the others, which
+// those windows' own distances from their line show.
+double MediaClock::ScatterAbout(std::vector<TPoint>::const_iterator first, std::vector<TPoint>::const_iterator end,
+                                const TLine& line)
+{
+    double sum = 0;
+    for (auto point = first; point != end; ++point)
+        sum += std::pow(line.OffBy(*point), 2);
+    // A line through them takes two of their freedoms.
+    return end - first > 2 ? std::sqrt(sum / static_cast<double>(end - first - 2)) : 0;
+}
+
+// How far a point at `media` may lie off the line fitted to the points from `first` to `end` by chance, in the scatter of one of
+// them: its own scatter and that of the line there, which lies as far off its points' middle as their scatter tilts it.
+double MediaClock::PredictedSpread(std::vector<TPoint>::const_iterator first, std::vector<TPoint>::const_iterator end,
+                                   int64_t media)
+{
+    const auto count = static_cast<double>(end - first);
+    double mean = 0;
+    for (auto point = first; point != end; ++point)
+        mean += static_cast<double>(point->media - first->media) / count;
+    double spread = 0;
+    for (auto point = first; point != end; ++point)
+        spread += std::pow(static_cast<double>(point->media - first->media) - mean, 2);
+    const double away = static_cast<double>(media - first->media) - mean;
+    return std::sqrt(1 + 1 / count + (spread > 0 ? away * away / spread : 0));
 }
 
 // A clock that changes its rate within a run, as a crystal that warms up or a clock that NTP steers does, leaves the line of the
@@ -4303,7 +4352,7 @@ auto MediaClock::LeanSince(const std::vector<TPoint>& groups, std::vector<TLeanT
             known.scatter = std::transform_reduce(first, since, 0.0, std::plus{},
                                                   [](const TPoint& group) { return static_cast<double>(group.noise); }) /
                             static_cast<double>(before);
-            known.tilt = known.noise > static_cast<double>(kEarlyNoise) ? FloorTilt(first, since, fit, known.scatter) : 0;
+            known.tilt = FloorTilt(first, since, fit, known.scatter);
             // The floor lasts until the last group that lies on it, as near as the groups do.
             auto last = since - 1;
             while (last != first && above[static_cast<size_t>(last - first)] > *middle)
@@ -4312,9 +4361,10 @@ auto MediaClock::LeanSince(const std::vector<TPoint>& groups, std::vector<TLeanT
         }
         if (!known.calm)
             continue;
-        // Under jitter the floor of a few groups lies off the clock's line by as much as their scatter tilts it: a lean beyond
-        // that tilt by chance, as well as beyond the slew, is a change all the same.
-        const double slack = 2.0 * kMaxSlewPpm / kMillion + kLeanTilt * known.tilt;
+        // The floor's own slope is drawn by the scatter of its few groups as well: a lean is what lies beyond twice the slew and
+        // the spread of that slope, kLeanTilt times it where a group before lies above the floor by more than a calm link's noise.
+        const double tilts = known.noise > static_cast<double>(kEarlyNoise) ? kLeanTilt : 1.0;
+        const double slack = 2.0 * kMaxSlewPpm / kMillion + tilts * known.tilt;
         // The second least of the slopes to the groups since, so that no single group makes the line: taken from where the
         // call before left off, if the groups since are still the same up to there.
         const auto remaining = static_cast<size_t>(groups.end() - since);
@@ -4357,27 +4407,6 @@ auto MediaClock::LeanSince(const std::vector<TPoint>& groups, std::vector<TLeanT
     // Those of changes that the groups no longer hold go; those of changes not tried yet stay.
     tries.erase(tries.begin() + static_cast<std::ptrdiff_t>(kept), tries.begin() + static_cast<std::ptrdiff_t>(read));
     return nearest;
-}
-
-// How far `fit`, the line of the groups, may tilt by chance, as a slope: the standard error of its slope, where each of their
-// least delays scatters by `scatter`, or as far as they lie about it, whichever is more. A group that the jitter left high pulls
-// the line by as much as it lies off, and a floor of a few groups may lean some tenths of a percent by it.
-double MediaClock::FloorTilt(std::vector<TPoint>::const_iterator first, std::vector<TPoint>::const_iterator end, const TLine& fit,
-                             double scatter)
-{
-    const auto count = static_cast<double>(end - first);
-    if (count < 3)
-        return std::numeric_limits<double>::infinity();
-    const double mean = std::transform_reduce(first, end, 0.0, std::plus{},
-                                              [](const TPoint& group) { return static_cast<double>(group.media); }) /
-                        count;
-    const double spread = std::transform_reduce(first, end, 0.0, std::plus{}, [mean](const TPoint& group) {
-        return (static_cast<double>(group.media) - mean) * (static_cast<double>(group.media) - mean);
-    });
-    const double squares = std::transform_reduce(first, end, 0.0, std::plus{},
-                                                 [&fit](const TPoint& group) { return fit.OffBy(group) * fit.OffBy(group); });
-    const double about = std::max(scatter, std::sqrt(squares / (count - 2)));
-    return spread > 0 ? about / std::sqrt(spread) : std::numeric_limits<double>::infinity();
 }
 
 // The floor of the groups up to `origin` (at most 2 kLeanBefore of them): their line, moved down to the lowest of them, through

@@ -20,7 +20,9 @@
 // once they span some seconds that is the rate taken (KeepSinceRateChange), the track re-anchored where they put it, and each
 // change beyond the slew said, as the first rate is. Until then, where the windows of a run's last dozen seconds or more lay on
 // their line, two windows that leave it on one side, the last by more than any of those lay off it and by three times the scatter
-// seen, and further than the one before, show the bend: the track is carried on along it at once, from where the two lines
+// seen (the moves from window to window, or the windows' own scatter about that line where more, as a skewed jitter's few far
+// windows make it; and the further the window from those windows' middle, the more, as their line is tilted by the same
+// scatter), and further than the one before, show the bend: the track is carried on along it at once, from where the two lines
 // meet, and each window since makes the bend's place and rate exact until they span enough to measure it alone (FollowBend),
 // of a track in many frames a window, beside another that comes steadily, under a jitter of some 60 ms or less.
 // The rate before the change is said at the figure of the windows before it, where they are enough to measure it; the rate in
@@ -35,13 +37,12 @@
 // The least of a half second's frames lies above the floor as its jitter's width over their number, which the frames' delays
 // above it show: under 20 ms of it a dozen pictures' least delays lie within a millisecond of their floor now and then, and a
 // few half seconds after them high along a line by chance, so the groups since must lie off the floor by more than that
-// chance allows over all of them (kLeanChance).
-// Where one group before lies further above the floor than a calm link's noise, as on one connection under heavy jitter a
-// late frame holds back those after it, that group tilts the floor's line by some tenths of a percent, and the lean must leave
-// the floor by more than that tilt too (FloorTilt, kLeanTilt): the half seconds of a sound 1 % slow on its reports under 60 ms
-// of such jitter lean half a percent off a floor so tilted now and then.
-// The first groups since a change allow it a second early or more: with each
-// group since, the change is placed again where the floor before and the lowest line of the groups after it meet, and the
+// chance allows over all of them (kLeanChance), and beyond the spread that that scatter, or theirs about the floor's line, gives
+// the slope of a floor of half a dozen of them (FloorTilt). Where one group before lies further above the floor than a calm
+// link's noise, as on one connection under heavy jitter a late frame holds back those after it, the lean must leave the floor
+// by kLeanTilt times that spread: the half seconds of a sound 1 % slow on its reports under 60 ms of such jitter lean half a
+// percent off a floor so tilted now and then. The first groups since a change allow it a second early or more: with
+// each group since, the change is placed again where the floor before and the lowest line of the groups after it meet, and the
 // track moved onto that bent line (PlaceOwnLean), until the windows since the move make its rate exact and say it; nothing
 // is said from the half seconds. Under jitter their least delays scatter by more than such a lean, and a floor
 // of a few of them lies off the clock's line by chance: the windows alone find the change there, as below.
@@ -669,7 +670,7 @@ private:
         double fitSlope = 0;
         double noise = 0;
         double scatter = 0; // what the least of each group before scatters by, as its frames' delays show it (ScatterOfLeast)
-        double tilt = 0;    // what that scatter tilts the floor's line by, as a slope: over the spread of their media times
+        double tilt = 0;    // the spread of the floor's slope that that scatter, or the groups' own about it, gives (FloorTilt)
         TPoint origin;
         std::array<double, 2> slopes{}; // the least two from the origin to the groups since, through `through`
         size_t taken = 0;               // groups since, `through` the last
@@ -1302,6 +1303,12 @@ private:
     static double CalmEarlyBound(const TAnchor& anchor);
     static double EarlyBound(const TAnchor& anchor, size_t from);
     static int64_t EarlyWindowNoise(const TAnchor& anchor);
+    static double FloorTilt(std::vector<TPoint>::const_iterator first, std::vector<TPoint>::const_iterator end, const TLine& fit,
+                            double scatter);
+    static double ScatterAbout(std::vector<TPoint>::const_iterator first, std::vector<TPoint>::const_iterator end,
+                               const TLine& line);
+    static double PredictedSpread(std::vector<TPoint>::const_iterator first, std::vector<TPoint>::const_iterator end,
+                                  int64_t media);
     [[gnu::cold]] static int64_t ScatterSeen(const TAnchor& anchor);
     [[gnu::cold]] static double ChanceDrift(std::vector<TPoint>::const_iterator first, std::vector<TPoint>::const_iterator end);
     static double SharedFall(const TAnchor& one, const TAnchor& other);

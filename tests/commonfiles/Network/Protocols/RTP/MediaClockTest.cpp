@@ -7359,6 +7359,45 @@ TEST(MediaClock, FindsSmallRatesUnderJitterAndBurstsAndGivesTrueClocksNone)
     }
 }
 
+// True clocks under 20 to 150 ms of one- or two-sided jitter drawn afresh for each frame, on the one connection, at 25 or 10
+// pictures a second, with RTP-Info or nothing, sixty draws of 40 s each: a late frame holds back those sent after it, so that the
+// least delay of a half second or of a window scatters two to four times as far as the delays above it say, and its tail is
+// long. No such draw is a change of rate: a window that lies far off the line of those before, which the same scatter tilted,
+// bends nothing, nor do half seconds that lean off a floor that a few of them tilted. Measured: 24 of the 1920 sessions took a
+// rate beyond the slew (6 bends at 22-24 s, 6 leans at 9-11 s); 12 now, none after 15 s: 6 in the first 4 s, where the least
+// of a half second's frames is judged by the delays above it (up to 1.6 % off), 4 of a run's first windows at 14 s and 2 of the
+// floor at 9 s, all under 100 ms of jitter or more.
+TEST(MediaClock, TakesNoChangeOfRateFromTheJitterOfTrueClocksOnOneConnection)
+{
+    int sessions = 0;
+    int rated = 0;
+    for (const int64_t most : {20 * kMs, 60 * kMs, 100 * kMs, 150 * kMs})
+        for (const bool twoSided : {false, true})
+            for (const int fps : {25, 10})
+                for (const Origins origins : {Origins::None, Origins::True})
+                    for (int64_t draw = 0; draw < 60; ++draw)
+                    {
+                        Pattern pattern{.name = std::to_string(most / kMs) + " ms " + (twoSided ? "two-sided" : "one-sided") +
+                                                ", " + std::to_string(fps) + " pictures a second" +
+                                                (origins == Origins::True ? ", rtp-info" : "") + ", draw " + std::to_string(draw),
+                                        .length = 40 * kSecond,
+                                        .delay = DrawnDelays(most, twoSided, draw),
+                                        .origins = origins};
+                        pattern.fps = fps;
+                        SCOPED_TRACE(pattern.name);
+                        const test::LogCapture log(LogLevel::Warning);
+                        const Played played = Play(pattern);
+                        ++sessions;
+                        const int64_t from =
+                            std::min(played.offRateFrom[0].value_or(INT64_MAX), played.offRateFrom[1].value_or(INT64_MAX));
+                        if (from == INT64_MAX)
+                            continue;
+                        EXPECT_LT(from, 15 * kSecond) << "a rate beyond the slew from " << from / kMs << " ms";
+                        ++rated;
+                    }
+    EXPECT_LE(rated, 12) << rated << " of " << sessions << " sessions took a rate beyond the slew";
+}
+
 // True clocks at ten pictures a second on RTP-Info, under 100 or 150 ms of one- or two-sided jitter on the one connection, sixty
 // draws of 40 s each: each picture comes further from the next than its window's jitter is wide, yet the least of a quarter of
 // the pictures' span still lies off the floor by chance, and the lines of the two tracks drew them over 1000 ppm apart over 16 s
