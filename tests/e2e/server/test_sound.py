@@ -624,13 +624,6 @@ SOUND_STEP_BACK_IN_PAUSE_SAID = r"the clock of its audio track stepped back by (
 SOUND_STEP_SAID = r"the clock of its audio track stepped ahead by (?:699\d|700\d) ms"
 PICTURES_STEP_SAID = r"the clock of its video track stepped ahead by (?:699\d|700\d) ms"
 RATE_SAID_AT = r"the sender reports put the clock of its audio track at {} Hz, not at the 8000 Hz of its sdp"
-# Behind a link that holds what it is sent, the first reports may pair the clocks some 20 ms off and give the rate nothing; the
-# sound's own reports measure it some seconds on, and until then a clock 0.5 % fast drifts now and then beyond 20 ms.
-FAST_CLOCK_BEHIND_BURSTS = ("a sound clock 0.5 % fast behind bursts of 200 ms lies up to 31 ms off at its 4th to 6th beeps in"
-                            " some runs, before its reports measure its rate")
-SLOW_CLOCK_BEHIND_BURSTS = ("on a busy machine, a sound clock 0.5 % slow behind bursts of 200 ms now and then misses its first rate"
-                            " or drops it at 5 s, drifting to 25 ms before its reports are said, or bends 25 to 46 ms off for a"
-                            " few seconds later on, as if a hold-up of its arrivals were a change of rate")
 RESTART_SAID = (r"the rtp sender of its (?:video|audio) track started again, as ssrc [0-9A-F]{8}; its frames go on where their"
                 r" arrival and its sender reports put them")
 # A sound sent late with no RTP-Info is put in step by the camera's first sender reports, which come within 4 s.
@@ -754,10 +747,8 @@ LATE_SOUND_PLAYERS = dict.fromkeys(("rtspsrc over tcp", "rtspsrc over udp"),
     pytest.param(["--no-rtp-info"], None, id="no rtp-info"),
     pytest.param(["--burst-ms", "200", "--no-rtp-info"], None, id="bursts, no rtp-info"),
     pytest.param(["--burst-ms", "200", "--no-reports", "--no-rtp-info"], None, id="bursts, nothing to go by"),
-    pytest.param(["--audio-clock-ppm", "-5000", "--burst-ms", "200"], SLOW_RATE_SAID, id="slow clock with bursts",
-                 marks=pytest.mark.skip(reason=SLOW_CLOCK_BEHIND_BURSTS)),
-    pytest.param(["--audio-clock-ppm", "5000", "--burst-ms", "200"], RATE_SAID, id="fast clock with bursts",
-                 marks=pytest.mark.skip(reason=FAST_CLOCK_BEHIND_BURSTS)),
+    pytest.param(["--audio-clock-ppm", "-5000", "--burst-ms", "200"], SLOW_RATE_SAID, id="slow clock with bursts"),
+    pytest.param(["--audio-clock-ppm", "5000", "--burst-ms", "200"], RATE_SAID, id="fast clock with bursts"),
     # The camera's reports stamp their RTP time from the block before at the SDP rate, up to 10 samples short in blocks of 250
     # ms, so that two of them a few seconds apart put the rate within 2 Hz of the truth.
     pytest.param(["--audio-clock-ppm", "5000", "--audio-packet-ms", "250"], RATE_SAID_AT.format("80(?:3[89]|4[0-2])"),

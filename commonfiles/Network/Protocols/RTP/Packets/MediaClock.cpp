@@ -452,6 +452,12 @@ MediaClock& MediaClock::operator=(const MediaClock& other)
     m_entry = other.m_entry;
     m_order = other.m_order;
     m_orderFromOrigins = other.m_orderFromOrigins;
+    m_throughLeaving = other.m_throughLeaving;
+    m_orderLeaving = other.m_orderLeaving;
+    m_orderBefore = other.m_orderBefore;
+    m_throughBefore = other.m_throughBefore;
+    m_orderArrival = other.m_orderArrival;
+    m_releaseLeftBand = other.m_releaseLeftBand;
     m_pairedMedia = other.m_pairedMedia;
     m_sessionFirst = other.m_sessionFirst;
     m_sessionMore = other.m_sessionMore;
@@ -1575,6 +1581,7 @@ void MediaClock::FollowOrder(const TTrack& track, int64_t media, int64_t arrival
         return;
     if (m_release > 1 && !m_firstRelease.over)
         EndFirstRelease(arrival);
+    NoteOrderRelease(arrival);
     if (!m_firstRelease.over)
     {
         m_firstRelease.newest =
@@ -1652,9 +1659,17 @@ void MediaClock::AddToBand(int64_t picture, int64_t sound, bool soundBefore)
     }
     if (picture < first.pacedFrom || sound < first.pacedFrom)
         return;
-    if (!AddToHulls(m_order, picture, sound, soundBefore))
+    if (m_releaseLeftBand)
+        return;
+    const Keeps order = KeepsBand(m_order, m_orderLeaving, picture, sound, soundBefore);
+    if (order == Keeps::Gone)
         m_order = TOrderBand{.sounds = std::move(m_order.sounds), .awaiting = std::move(m_order.awaiting)};
     TOrderBand& through = m_orderFromOrigins;
+    if (order == Keeps::LeftOut)
+    {
+        LeaveReleaseOut();
+        return;
+    }
     if (through.left || picture <= 0)
         return;
     if (through.below.empty() && through.above.empty())
@@ -1667,8 +1682,74 @@ void MediaClock::AddToBand(int64_t picture, int64_t sound, bool soundBefore)
     const int64_t apart = sound - picture;
     const bool leavesInstant = picture <= opening && (soundBefore ? apart > kOrderNoise : apart < -kOrderNoise);
     const bool late = through.below.size() + through.above.size() == 2 && picture > opening;
-    if (leavesInstant || late || !AddToHulls(through, picture, sound, soundBefore))
+    if (leavesInstant || late)
+    {
         through = TOrderBand{.left = true};
+        return;
+    }
+    const Keeps keeps = KeepsBand(through, m_throughLeaving, picture, sound, soundBefore);
+    if (keeps == Keeps::Gone)
+        through = TOrderBand{.left = true};
+    else if (keeps == Keeps::LeftOut)
+        LeaveReleaseOut();
+}
+
+// Frames that come together came in one release of a link that holds what it is sent; the bands as they stood before it are
+// kept, as what a release that leaves them showed is left out whole (KeepsBand).
+void MediaClock::NoteOrderRelease(int64_t arrival)
+{
+    if (arrival - m_orderArrival > kOrderNoise)
+    {
+        const auto keep = [](TBandHulls& before, const TOrderBand& band) {
+            before.below.assign(band.below.begin(), band.below.end());
+            before.above.assign(band.above.begin(), band.above.end());
+            before.least = band.least;
+            before.most = band.most;
+            before.from = band.from;
+        };
+        keep(m_orderBefore, m_order);
+        keep(m_throughBefore, m_orderFromOrigins);
+        m_releaseLeftBand = false;
+    }
+    m_orderArrival = arrival;
+}
+
+void MediaClock::LeaveReleaseOut()
+{
+    const auto restore = [](TOrderBand& band, const TBandHulls& before) {
+        band.below.assign(before.below.begin(), before.below.end());
+        band.above.assign(before.above.begin(), before.above.end());
+        band.least = before.least;
+        band.most = before.most;
+        band.from = before.from;
+    };
+    restore(m_order, m_orderBefore);
+    if (!m_orderFromOrigins.left)
+        restore(m_orderFromOrigins, m_throughBefore);
+    m_releaseLeftBand = true;
+}
+
+// A pair that leaves no line between it and the band's is a lag of one track behind the other that changed, or a rate that
+// changed; or a moment in which the sender was held up and then let what it owed go, each track's queue at a pace of its own,
+// whose pairs tell nothing of the instants at which the tracks' frames were taken, as a backlog's do. That lasts no longer than
+// the hold-up: the band leaves out the whole release that brought such a pair and keeps what it measured before it, unless
+// pairs still leave it kOrderSpan after the first did; once the pairs of kOrderSpan fit it again, it counts the next that
+// leaves it as the first.
+MediaClock::Keeps MediaClock::KeepsBand(TOrderBand& band, TBandLeaving& leaving, int64_t picture, int64_t sound, bool soundBefore)
+{
+    if (AddToHulls(band, picture, sound, soundBefore))
+    {
+        if (leaving.first && picture - leaving.last >= kOrderSpan)
+            leaving.first.reset();
+        return Keeps::Fits;
+    }
+    if (!leaving.first)
+        leaving.first = picture;
+    leaving.last = picture;
+    if (picture - *leaving.first < kOrderSpan)
+        return Keeps::LeftOut;
+    leaving.first.reset();
+    return Keeps::Gone;
 }
 
 bool MediaClock::AddToHulls(TOrderBand& band, int64_t picture, int64_t sound, bool soundBefore)
@@ -2311,6 +2392,8 @@ void MediaClock::FollowNewSource(TTrack& clock, int64_t mediaTime, uint32_t rtpT
     // origins' instant, which names no time of the new source, is left.
     m_order = TOrderBand{};
     m_orderFromOrigins = TOrderBand{.left = true};
+    m_throughLeaving = TBandLeaving{};
+    m_orderLeaving = TBandLeaving{};
     clock.lastLate.clear();
     clock.restart = TRestart{.placed = placed,
                              .placedTicks = beyondTicks,

@@ -285,7 +285,10 @@
 // sent at their instants after it: the pairs of that release wait for the next one, whose arrival shows how long the link
 // holds, and the frames that lie further than that before the release's newest, and those up to the last pair in it that leaves
 // the instant by more than the noise, came from the backlog; their pairs show nothing of the sender's pace, and the band
-// through the instant is held to the instant by the pairs of the quarter second after them (EndFirstRelease). Once
+// through the instant is held to the instant by the pairs of the quarter second after them (EndFirstRelease). A sender held
+// up later lets what it owes go the same way: a release whose pairs leave either band is left out whole, the bands kept as they
+// stood before it, and a band begins again (or, through the instant, is given up) only where pairs still leave it a second
+// after the first did, as a lag of one track that changed or a rate does (KeepsBand). Once
 // the slopes between the pairs all lie beyond the slew from the rates in use of both tracks (the sound's own, by its reports,
 // origins or arrivals), the sound is carried at the middle of those slopes times the pictures' rate in use, from where the
 // origins put it against the pictures, and not from its own report, which may be off (TakeOrderRate); the band through the
@@ -925,6 +928,31 @@ private:
         bool left = false;           // of the band through the origins' instant: given up
     };
 
+    // What a band of the order measured: its hulls and the bounds of their slopes.
+    struct TBandHulls
+    {
+        std::vector<TPoint> below;
+        std::vector<TPoint> above;
+        double least = -1;
+        double most = 1;
+        int64_t from = 0;
+    };
+
+    // A pair fits a band, or is left out with the release that brought it, or shows that the band is gone (KeepsBand).
+    enum class Keeps
+    {
+        Fits,
+        LeftOut,
+        Gone
+    };
+
+    // Of a band of the order: the first pair that left it, and the last, by their pictures' media times (KeepsBand).
+    struct TBandLeaving
+    {
+        std::optional<int64_t> first;
+        int64_t last = 0;
+    };
+
     // A picture and the sound's block that came before it (or after it), from their origins, on the one connection.
     struct TOrderPair
     {
@@ -1217,6 +1245,9 @@ private:
     void FollowOrder(const TTrack& track, int64_t media, int64_t arrival, uint64_t position);
     void EndFirstRelease(int64_t arrival);
     void AddToBand(int64_t picture, int64_t sound, bool soundBefore);
+    static Keeps KeepsBand(TOrderBand& band, TBandLeaving& leaving, int64_t picture, int64_t sound, bool soundBefore);
+    void NoteOrderRelease(int64_t arrival);
+    void LeaveReleaseOut();
     // False where the point leaves no line between the band's points.
     static bool AddToHulls(TOrderBand& band, int64_t picture, int64_t sound, bool soundBefore);
     void TakeOrderRate();
@@ -1411,6 +1442,13 @@ private:
     std::optional<TEntry> m_entry;
     TOrderBand m_order;
     TOrderBand m_orderFromOrigins; // the same, of the lines that pass through the origins' instant too
+    TBandLeaving m_orderLeaving;
+    TBandLeaving m_throughLeaving;
+    // The two bands as they stood before the latest release, and whether a pair of it left either (NoteOrderRelease).
+    TBandHulls m_orderBefore;
+    TBandHulls m_throughBefore;
+    int64_t m_orderArrival = INT64_MIN / 2;
+    bool m_releaseLeftBand = false;
     // Without origins, each track's first media time in the first release that brought both, or of the session where those
     // came one right after the other, which pairs them for the order.
     std::array<std::optional<int64_t>, 2> m_pairedMedia;
