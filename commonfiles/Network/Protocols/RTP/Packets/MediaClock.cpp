@@ -4445,7 +4445,7 @@ auto MediaClock::LeanSince(const std::vector<TPoint>& groups, std::vector<TLeanT
         if (!known.calm)
             continue;
         // The floor's own slope is drawn by the scatter of its few groups as well: a lean is what lies beyond twice the slew and
-        // the spread of that slope, kLeanTilt times it where a group before lies above the floor by more than a calm link's noise.
+        // the spread of that slope, kLeanTilt times it where a group before lies above the floor beyond a calm link's noise.
         const double tilts = known.noise > static_cast<double>(kEarlyNoise) ? kLeanTilt : 1.0;
         const double slack = 2.0 * kMaxSlewPpm / kMillion + tilts * known.tilt;
         // The second least of the slopes to the groups since, so that no single group makes the line: taken from where the
