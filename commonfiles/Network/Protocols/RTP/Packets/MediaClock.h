@@ -1293,8 +1293,6 @@ private:
     // Where the floor's line and the lowest line of the groups after a change meet, and that line: of the places the groups
     // allow, the one whose bent line they lie nearest.
     static TLine FloorBefore(const std::vector<TPoint>& groups, const TPoint& origin);
-    static double FloorTilt(std::vector<TPoint>::const_iterator first, std::vector<TPoint>::const_iterator end, const TLine& fit,
-                            double scatter);
     static std::optional<std::pair<int64_t, TLine>> PlaceLeanChange(const std::vector<TPoint>& around, const TLine& floor);
     static void ForgetFloor(TAnchor& anchor);
     // The slopes of the delays that the groups' least delays allow, if they agree: the least, the most, and the likeliest.
