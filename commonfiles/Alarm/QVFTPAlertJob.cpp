@@ -42,6 +42,24 @@ bool Upload(CQVFTPClient& ftp, ByteSpan content, const std::string& name)
     return sent;
 }
 
+// What a lost event whose clip the local folder never took names after its reason: it reads alike in every language.
+constexpr std::string_view kClipNotWritten = "AVI";
+
+// Not simply the first and the last: the clock may have been set back.
+std::pair<uint64_t, uint64_t> TimeRangeOf(const std::deque<TLiveImage>& images)
+{
+    if (images.empty())
+        return {};
+    const auto [oldest, newest] = std::ranges::minmax_element(images, {}, &TLiveImage::time);
+    return {oldest->time, newest->time};
+}
+
+uint64_t SpanOf(const std::deque<TLiveImage>& images)
+{
+    const auto [oldest, newest] = TimeRangeOf(images);
+    return newest - oldest;
+}
+
 CQVDeliveryRetry::Outcome FailureOf(const CQVFTPClient& ftp)
 {
     return ftp.IsTemporaryFailure() ? CQVDeliveryRetry::Outcome::Unreachable : CQVDeliveryRetry::Outcome::Refused;
@@ -117,34 +135,26 @@ bool CQVFTPAlert::CQVAlert::IsEventComplete() const
     return m_collecting->IsExpired() || (!m_images.empty() && GetSpanMs() >= wantedMs);
 }
 
-// Not simply the first and the last: the clock may have been set back.
 std::pair<uint64_t, uint64_t> CQVFTPAlert::CQVAlert::GetTimeRange() const
 {
-    if (m_images.empty())
-        return {};
-    const auto [oldest, newest] = std::ranges::minmax_element(m_images, {}, &TLiveImage::time);
-    return {oldest->time, newest->time};
+    return TimeRangeOf(m_images);
 }
 
 uint64_t CQVFTPAlert::CQVAlert::GetSpanMs() const
 {
-    const auto [oldest, newest] = GetTimeRange();
-    return FileTimeToMilliseconds(newest - oldest);
+    return FileTimeToMilliseconds(SpanOf(m_images));
 }
 
-// The clip is made once, from the pictures of the collection. The triggers that came meanwhile belong to this event.
+// The triggers that came meanwhile belong to this event.
 void CQVFTPAlert::CQVAlert::PrepareDelivery()
 {
-    TDelivery delivery;
     if (m_images.empty())
-        QV_INFO("ftp", "event dropped : no image");
-    else if (m_capture.makeVideo)
-        delivery.clip = MakeClip(m_destination.GetLocalDirectory());
-    if (m_images.empty() || (m_capture.makeVideo && !delivery.clip))
     {
+        QV_INFO("ftp", "event dropped : no image");
         m_triggered = false;
         return;
     }
+    TDelivery delivery;
     delivery.firstTime = GetTimeRange().first;
     delivery.images = std::move(m_images);
     m_delivery = std::move(delivery);
@@ -155,7 +165,8 @@ void CQVFTPAlert::CQVAlert::Deliver()
     const CQVDeliveryRetry::Outcome outcome = TryDelivery(*m_delivery);
     const TSettings settings = m_destination.m_settings.Get();
     const std::string target = settings.address + ":" + std::to_string(settings.port);
-    if (m_thread.IsStopRequested() || m_retry.KeepsAfter(outcome, m_destination.GetName(), target))
+    const std::string_view detail = m_capture.makeVideo && !m_delivery->clip ? kClipNotWritten : std::string_view();
+    if (m_thread.IsStopRequested() || m_retry.KeepsAfter(outcome, m_destination.GetName(), target, detail))
         return;
     m_delivery.reset();
     m_triggered = false;
@@ -163,6 +174,8 @@ void CQVFTPAlert::CQVAlert::Deliver()
 
 CQVDeliveryRetry::Outcome CQVFTPAlert::CQVAlert::TryDelivery(TDelivery& delivery)
 {
+    if (m_capture.makeVideo && !delivery.clip && !(delivery.clip = MakeClip(delivery)))
+        return CQVDeliveryRetry::Outcome::Unreachable;
     const TSettings settings = m_destination.m_settings.Get();
     CQVFTPClient ftp;
     if (!Connect(ftp, settings))
@@ -184,26 +197,32 @@ CQVDeliveryRetry::Outcome CQVFTPAlert::CQVAlert::TryDelivery(TDelivery& delivery
     return outcome;
 }
 
-// The file has a name of its own, since all jobs share the folder, and is gone before the network can fail.
-std::optional<CQVBuffer> CQVFTPAlert::CQVAlert::MakeClip(std::string_view directory) const
+// The file has a name of its own, since all jobs share the folder, and is gone before the network can fail. A folder that takes
+// no file, as a full disk, keeps the event in hand as a server that cannot be reached does, until the free-space pass has made
+// room: it is said once an event.
+std::optional<CQVBuffer> CQVFTPAlert::CQVAlert::MakeClip(TDelivery& delivery) const
 {
+    const std::string directory = m_destination.GetLocalDirectory();
     const std::string path = JoinPath(directory, "ftp-alert-" + NewGUID().ToString() + ".avi");
     CQVBuffer clip;
-    const bool made = WriteClip(path) && clip.LoadFromFile(path);
+    const bool made = WriteClip(path, delivery.images) && clip.LoadFromFile(path);
     if (FileExists(path))
         RemoveFile(path);
     QV_INFO("ftp", "%s", made ? "make avi file" : "error make avi file");
+    if (!made && !std::exchange(delivery.clipRefused, true))
+        QV_WARNING("ftp", "'%s' cannot write the clip of its event in '%s' : it is kept and tried again",
+                   m_destination.GetName().c_str(), directory.c_str());
     return made ? std::optional(std::move(clip)) : std::nullopt;
 }
 
 // One damaged picture does not cost the clip.
-bool CQVFTPAlert::CQVAlert::WriteClip(const std::string& path) const
+bool CQVFTPAlert::CQVAlert::WriteClip(const std::string& path, const std::deque<TLiveImage>& images) const
 {
     CQVAvi avi;
-    avi.SetFramePeriod(static_cast<int>(GetSpanMs() / m_images.size()));
+    avi.SetFramePeriod(static_cast<int>(FileTimeToMilliseconds(SpanOf(images)) / images.size()));
     if (!avi.Open(path, CQVAvi::Mode::Write))
         return false;
-    const auto written = std::ranges::count_if(m_images, [&](const TLiveImage& image) { return avi.WriteFrame(image.jpeg); });
+    const auto written = std::ranges::count_if(images, [&](const TLiveImage& image) { return avi.WriteFrame(image.jpeg); });
     return avi.Close() && written > 0;
 }
 

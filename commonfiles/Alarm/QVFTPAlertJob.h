@@ -2,7 +2,7 @@
 // which runs for as long as the job lives: it calls none of the job's virtual functions, so it is the last member, and stops
 // first as the job is destroyed. A trigger that comes while an event is collected or uploaded belongs to that event. An upload
 // that fails because the server could not be reached or answered 4xx is taken up again where it stopped, as CQVDeliveryRetry
-// says, while the job keeps its pre-event pictures for the next event.
+// says, while the job keeps its pre-event pictures for the next event; so is a clip that the local folder could not take.
 #pragma once
 
 #include "Alarm/QVFTPAlert.h"
@@ -43,17 +43,18 @@ private:
     {
         std::deque<TLiveImage> images;
         std::optional<CQVBuffer> clip;
-        uint64_t firstTime = 0; // of the oldest picture
-        std::string directory;  // named at the first attempt, so that every attempt goes to the same one
-        size_t uploaded = 0;    // the pictures that are done with
-        size_t taken = 0;       // those of them that the server took
+        uint64_t firstTime = 0;   // of the oldest picture
+        std::string directory;    // named at the first attempt, so that every attempt goes to the same one
+        size_t uploaded = 0;      // the pictures that are done with
+        size_t taken = 0;         // those of them that the server took
+        bool clipRefused = false; // the local folder refused its clip once, which is said
     };
 
     void PrepareDelivery();
     void Deliver();
     CQVDeliveryRetry::Outcome TryDelivery(TDelivery& delivery);
-    std::optional<CQVBuffer> MakeClip(std::string_view directory) const;
-    bool WriteClip(const std::string& path) const;
+    std::optional<CQVBuffer> MakeClip(TDelivery& delivery) const;
+    bool WriteClip(const std::string& path, const std::deque<TLiveImage>& images) const;
     bool EnterDirectory(CQVFTPClient& ftp, const TSettings& settings, TDelivery& delivery) const;
     bool UploadImages(CQVFTPClient& ftp, TDelivery& delivery) const;
     std::string MakeFileName(int32_t counter, uint64_t time, std::string_view extension) const;

@@ -41,7 +41,7 @@ constexpr const char* kUsage =
     "                 [--mobile-port N] [--vision-port N] [--notify-port N] [--limited-user NAME:PASSWORD:RIGHT,...]\n"
     "                 [--monitor] [--continuous] [--no-decode] [--switch] [--pulse] [--ptz-selection] [--io-follower]\n"
     "                 [--own-parameters 0|1] [--audio-in] [--tcp-notify PORT] [--http-notify PORT] [--mail-alert PORT]\n"
-    "                 [--ftp-alert PORT] [--mail-centre PORT] [--xml-centre PORT] [--sia-centre PORT]\n"
+    "                 [--ftp-alert PORT] [--ftp-clip] [--mail-centre PORT] [--xml-centre PORT] [--sia-centre PORT]\n"
     "                 [--till PROTOCOL:PORT|PROTOCOL:SERIAL-DEVICE]\n"
     "                 [--picture-folder DIR]\n"
     "                 --camera URL [--second-stream URL] | "
@@ -58,7 +58,8 @@ constexpr const char* kUsage =
     "The alerts go to 127.0.0.1 when the virtual input \"switch\"\n"
     "rises: the TCP notification \"siren\" sends ALARM, the HTTP notification \"relay\" asks GET /relay?on=1, and the mail\n"
     "alert \"intrusion\" mails \"Intrusion\" from server@site.test to guard@site.test, and the FTP alert uploads the first\n"
-    "camera's picture as alarm_1.jpg to the destination \"archive\", as the user camera with the password \"p@ss word\".\n"
+    "camera's picture as alarm_1.jpg to the destination \"archive\", as the user camera with the password \"p@ss word\"\n"
+    "(with --ftp-clip, its pictures of the event as one clip alarm_1.avi).\n"
     "The receiving centre \"centre\", which takes its events by mail (IMMIX, S number 77) through the mail server of\n"
     "--mail-centre, gets the event BA of zone 1 when the switch rises and BR when it falls; with --xml-centre it takes them\n"
     "as XML over TCP on that port instead, and with --sia-centre in SIA DC-09 frames (SIA-DCS, account 7C9).\n"
@@ -76,7 +77,7 @@ struct TSite
         {"--storage", ""}, {"--user", ""}, {"--http-port", ""}, {"--rtsp-port", ""}, {"--native-port", ""}};
     std::map<std::string, bool> flags{{"--monitor", false},     {"--continuous", false},    {"--no-decode", false},
                                       {"--switch", false},      {"--ptz-selection", false}, {"--audio-in", false},
-                                      {"--io-follower", false}, {"--pulse", false}};
+                                      {"--io-follower", false}, {"--pulse", false},         {"--ftp-clip", false}};
     std::map<std::string, std::string> optional{{"--mobile-port", ""}, {"--vision-port", ""},   {"--notify-port", ""},
                                                 {"--tcp-notify", ""},  {"--http-notify", ""},   {"--mail-alert", ""},
                                                 {"--ftp-alert", ""},   {"--mail-centre", ""},   {"--xml-centre", ""},
@@ -231,7 +232,7 @@ void AddAlerts(CQVMyApp& app, CQVIOBasic& trigger, TSite& site)
         gate.SetFTP(archive.GetGUID());
         gate.SetVideo(app.GetVideoList().front()->GetGUID());
         gate.GetCapture().filePattern = "alarm_%i";
-        gate.GetCapture().makeVideo = false;
+        gate.GetCapture().makeVideo = site.flags["--ftp-clip"];
         app.RefreshAll();
         app.GetAutomate().SetGateInputLink(gate, 0, &trigger);
     }

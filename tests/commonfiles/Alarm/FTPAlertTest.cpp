@@ -238,6 +238,42 @@ TEST_F(FTPAlertRetry, GivesUpAfterTenMinutesAndServesTheNextEvent)
     EXPECT_EQ(test::Probe(test::ReadFile(root.Path("clip.avi")), "stream=codec_name,nb_frames"), "mjpeg,1\n");
 }
 
+// A local folder that takes no file, as a full disk does: the event stays in hand, and the server hears of it only once its clip
+// is made; said once an event, and lost after ten minutes with its reason.
+TEST_F(FTPAlert, KeepsAnEventWhoseClipTheLocalFolderRefusesUntilItTakesIt)
+{
+    const std::string folder = local.Path("gone");
+    destination.SetLocalDirectory(folder);
+    PlayEvent({kCamera, 0, 0, 0, true, "", "clip"});
+    AwaitLogged("tried again");
+    clock.Advance(2s);
+    AwaitLogged("tried again", 2);
+    EXPECT_EQ(log.Count("'Hall' cannot write the clip of its event in '" + folder + "' : it is kept and tried again"), 1u);
+    EXPECT_FALSE(log.Contains("connection to"));
+
+    ASSERT_TRUE(std::filesystem::create_directory(folder));
+    clock.Advance(3s);
+    AwaitLogged("put file ok");
+    EXPECT_EQ(test::Probe(test::ReadFile(root.Path("clip.avi")), "stream=codec_name,nb_frames"), "mjpeg,1\n");
+    EXPECT_THAT(ListFolder(folder), IsEmpty());
+    EXPECT_TRUE(app.GetJournal().empty());
+}
+
+TEST_F(FTPAlert, GivesUpAnEventWhoseClipTheLocalFolderNeverTakesAfterTenMinutes)
+{
+    destination.SetLocalDirectory(local.Path("gone"));
+    PlayEvent({kCamera, 0, 0, 0, true, "", "clip"});
+    AwaitLogged("tried again");
+    clock.Advance(9min);
+    AwaitLogged("tried again", 2);
+    clock.Advance(61s);
+    AwaitLogged("'Hall' dropped : peer unreachable for 10 minutes (AVI)");
+    ASSERT_EQ(app.GetJournal().size(), 1u);
+    EXPECT_EQ(app.GetJournal()[0].comment,
+              "Alerte non transmise (FTP) : Hall -> 127.0.0.1:" + std::to_string(port) + " : injoignable 10 min (AVI)");
+    EXPECT_FALSE(log.Contains("connection to"));
+}
+
 TEST_F(FTPAlert, StopsWhileTheServerSaysNothing)
 {
     const test::TcpListener listener;

@@ -420,6 +420,30 @@ def test_an_ftp_alert_is_uploaded_once_its_server_is_back(server, cameras, peers
     assert len(re.findall("put file (?:\"|&quot;)", server.log())) == len(uploaded)
 
 
+def test_an_ftp_clip_that_the_storage_refused_is_uploaded_once_it_takes_writes(server, cameras, peers, tmp_path):
+    """The clip is written in the storage folder before the FTP server is called, and the folder refuses writes when the event
+    ends, as a full disk or one turned read-only does: the event waits, said once, and its clip goes once the folder takes writes."""
+    from test_storage_faults import start_on_switchable_folder
+
+    port = free_port()
+    (tmp_path / "ftp").mkdir()
+    peers.append(FtpReceiver(port, tmp_path / "ftp"))
+    server.configure(cameras.mjpeg(), switch=True, alerts={"ftp-alert": port}, ftp_clip=True)
+    (camera,), _, read_only = start_on_switchable_folder(server, tmp_path)
+    client = Client(server.native_port, USER, PASSWORD)
+    switch = next(record.guid for record in client.rights() if "switch" in record.name)
+    server.wait_for_picture(camera)
+    read_only.touch()
+    pulse(client, switch)
+    wait_until(lambda: "error make avi file" in server.log(), "a clip that the folder refused")
+    read_only.unlink()
+    wait_until(lambda: re.search(r">ftp</td><td><code>disconnect<", server.log()), "the end of the upload")
+    server.stop()
+    assert [path.name for path in (tmp_path / "ftp").iterdir()] == ["alarm_1.avi"]
+    assert server.log().count("cannot write the clip of its event in") == 1
+    assert [record for record in read_journal(server.data_dir / "system.log") if record[0] == "ALERT"] == []
+
+
 def test_an_ftp_server_that_takes_its_time_over_the_login_gets_the_alert_once(server, cameras, peers, tmp_path):
     """The FTP server gives its greeting and its replies to the user and the password 11 s late each, as one that looks up
     its client before it greets: every reply comes within the client's patience, the login as a whole takes longer."""
