@@ -430,7 +430,7 @@ void SetUpChannels(CQVListPeriphBasic& channels, const std::string& name, const 
 
 // As an operator adds one from the catalogue: the driver of the type code, at the address, with the driver's own streams.
 // The password may hold "@" and blanks: the host follows the last "@".
-bool AddDevice(CQVListPeriphBasic& devices, const std::string& spec, std::optional<bool> ownParameters, bool audioIn,
+bool AddDevice(CQVListPeriphBasic& devices, const std::string& spec, std::optional<bool> ownParameters, bool decode, bool audioIn,
                const std::string& pictureFolder)
 {
     static const std::regex kSpec("0x([0-9a-fA-F]{8})(?:/([^=]+))?=(?:([^:@]*):(.*)@)?([^:@,]+):([0-9]+)(?:,([0-9]+))?");
@@ -452,6 +452,8 @@ bool AddDevice(CQVListPeriphBasic& devices, const std::string& spec, std::option
             device->SetVideoPort(stream, ParseUInt16(parts.str(7)));
     if (ownParameters)
         device->SetDefaultParameters(*ownParameters);
+    if (!decode)
+        device->SetRebuildSecondStream(false);
     if (auto* camera = dynamic_cast<CQVPeriphFTPCamera*>(device.get()))
         camera->GetFolderSettings().periodicFolder = pictureFolder;
     const std::string codec = parts.str(2);
@@ -530,7 +532,7 @@ int main(int argc, char** argv)
     }
     for (const std::string& spec : site->devices)
     {
-        if (!AddDevice(app.GetDeviceList(), spec, site->ownParameters, site->flags["--audio-in"],
+        if (!AddDevice(app.GetDeviceList(), spec, site->ownParameters, !site->flags["--no-decode"], site->flags["--audio-in"],
                        site->optional["--picture-folder"]))
         {
             std::fputs("make-site: a device is 0xTYPE[/codec]=[user:password@]host:port[,stream-port] of a type that the server "
