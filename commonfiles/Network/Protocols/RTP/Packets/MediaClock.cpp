@@ -5125,7 +5125,13 @@ void MediaClock::CheckHeldRate(TAnchor& anchor, TTrack& track, int64_t media)
     std::vector<TPoint>& groups = anchor.floor;
     const int64_t spans = groups.back().media - groups.front().media;
     const bool bunched = std::ranges::all_of(anchor.points, &TPoint::bunched);
-    const bool early = !track.report && anchor.ratio == 1;
+    // On one connection that orders the tracks, as RTSP over TCP, windows that all came in bunches are the releases of the link
+    // that holds what it is sent: their teeth give the rate, and the order carries the sound by its pictures, so the groups
+    // wait for their half minute. Where nothing orders the tracks, as over UDP, the edge of the groups' lower hull gives a first
+    // rate from their first seconds, and follows them until it is said.
+    const bool apart = track.lastPosition == 0 && Other(track).lastPosition == 0;
+    const bool edge = bunched && apart;
+    const bool early = !track.report && anchor.ratio == 1 && (edge || !bunched);
     if (track.carriedByOrder || spans < (early || anchor.floorRateRough ? kHeldFirstSpan : kFloorFirstSpan))
         return;
     const std::optional<TSlopes> slopes = FloorSlopes(groups);
@@ -5138,7 +5144,7 @@ void MediaClock::CheckHeldRate(TAnchor& anchor, TTrack& track, int64_t media)
     const double inUse = anchor.ratio - 1;
     const double slew = static_cast<double>(kMaxSlewPpm) / kMillion;
     const bool said = groups.back().media - groups.front().media >= kRateSaidSpan;
-    const double likeliest = bunched ? slopes->under : slopes->likeliest;
+    const double likeliest = edge ? slopes->under : slopes->likeliest;
     if (inUse >= slopes->least && inUse <= slopes->most)
     {
         // A rough first rate is made exact as the groups grow, where the track stands: the slew takes up what it drifted by.
@@ -5152,7 +5158,7 @@ void MediaClock::CheckHeldRate(TAnchor& anchor, TTrack& track, int64_t media)
     if (anchor.ratio == 1 && slopes->least <= slew && slopes->most >= -slew)
         return;
     const double slope = likeliest;
-    if (early && bunched ? !ClockCanRunAt(1 + slope) : std::abs(slope) > kMaxEarlyDrift)
+    if (early && edge ? !ClockCanRunAt(1 + slope) : std::abs(slope) > kMaxEarlyDrift)
         return;
     const int64_t fitted = LowestUnder(groups, slope, media);
     const int64_t line = anchor.Line(media);
@@ -5162,7 +5168,7 @@ void MediaClock::CheckHeldRate(TAnchor& anchor, TTrack& track, int64_t media)
     const int64_t move = anchor.floorRateTaken ? 0 : std::clamp(fitted - line, -kReanchorMost, kReanchorMost);
     anchor.base += move;
     MoveSoundWithPictures(track, true, move);
-    anchor.floorRateRough = (anchor.floorRateRough || !anchor.floorRateTaken) && spans < kFloorFirstSpan && !said;
+    anchor.floorRateRough = apart && (anchor.floorRateRough || !anchor.floorRateTaken) && spans < kFloorFirstSpan && !said;
     anchor.rateMeasured = anchor.floorRateTaken = true;
     if (said)
         SayRate(anchor, track, true);

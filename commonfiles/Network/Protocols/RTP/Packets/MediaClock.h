@@ -359,13 +359,15 @@
 // some tenths of a percent off the clock (0.65 % fast for one 0.5 % fast), or find no rate of a clock 0.3 % off, since their
 // measure begins again each time they leave their line: the track would drift from its arrivals by what that lacks, beyond the
 // slew. So the groups of the run's floor (below) check the rate in use once they span half a minute (CheckHeldRate), or five
-// seconds where the windows found none and the track has no reports: each group's least delay lies above the clock's line by no
-// more than the frame spacing that it waited for its release and the jitter beside, which their bounds allow for; a rate that
-// the bounds leave out, or none where they leave every rate within the slew out, is taken at their likeliest slope (where every
-// window came in bunches, the edge of their lower hull over their middle, which the teeth of the holds do not tilt as they tilt
-// a line fitted through them all), a first one where the lowest line under them at that slope puts the track, and the sound
-// that the order carries moves with its pictures; one that they took before is made exact where the track stands, and a first
-// one taken before they span half a minute follows their likeliest slope as they grow, until it is said.
+// seconds where the windows found none and the track has no reports, unless every window came in bunches over one connection
+// that orders the tracks, whose teeth give the rate while the order carries the sound: each group's least delay lies above the
+// clock's line by no more than the frame spacing that it waited for its release and the jitter beside, which their bounds allow
+// for; a rate that the bounds leave out, or none where they leave every rate within the slew out, is taken at their likeliest
+// slope (where every window came in bunches and nothing orders the tracks, as over UDP, the edge of their lower hull over their
+// middle, which the teeth of the holds do not tilt as they tilt a line fitted through them all), a first one where the lowest
+// line under them at that slope puts the track, and the sound that the order carries moves with its pictures; one that they
+// took before is made exact where the track stands, and a first one taken before they span half a minute where nothing orders
+// the tracks follows their likeliest slope as they grow, until it is said.
 // The windows' teeth do not replace a rate that the groups took with one that the groups leave out.
 // A busy server reads each release late by whatever it is late then, alone or for a spell of some releases, and
 // lifts every frame of that release off its line by as much, the sound's as the pictures': release by release (the frames of
