@@ -176,6 +176,9 @@ constexpr int64_t kFloorFirstSpan = 30 * kSecond;
 // Through a link that holds what it is sent, the groups check the rate in use from then on: their bounds are as wide as the
 // holds and the jitter beside make them, and leave a rate out only once they show it.
 constexpr int64_t kHeldFirstSpan = 5 * kSecond;
+// What a rough first rate of those groups must lie off their likeliest slope by, in ppm, to follow it: a step of the spacing
+// of some microseconds a second, which nothing sees.
+constexpr double kRoughRateStep = 50;
 // Of a track with reports that have not measured its rate yet, the least that a first rate of the floor leaves the sdp's by: a
 // clock so far off drifts from its reports by 10 ms in every 1.3 s until three of them lie on one line; one nearer is left to
 // them, whose rate is exact, as the floor's under tens of milliseconds of jitter is not, and would stand in the way of their
@@ -5121,8 +5124,15 @@ void MediaClock::CheckHeldRate(TAnchor& anchor, TTrack& track, int64_t media)
 {
     std::vector<TPoint>& groups = anchor.floor;
     const int64_t spans = groups.back().media - groups.front().media;
-    const bool early = !track.report && anchor.ratio == 1 && !std::ranges::all_of(anchor.points, &TPoint::bunched);
-    if (track.carriedByOrder || spans < (early ? kHeldFirstSpan : kFloorFirstSpan))
+    const bool bunched = std::ranges::all_of(anchor.points, &TPoint::bunched);
+    // On one connection that orders the tracks, as RTSP over TCP, windows that all came in bunches are the releases of the link
+    // that holds what it is sent: their teeth give the rate, and the order carries the sound by its pictures, so the groups
+    // wait for their half minute. Where nothing orders the tracks, as over UDP, the edge of the groups' lower hull gives a first
+    // rate from their first seconds, and follows them until it is said.
+    const bool apart = track.lastPosition == 0 && Other(track).lastPosition == 0;
+    const bool edge = bunched && apart;
+    const bool early = !track.report && anchor.ratio == 1 && (edge || !bunched);
+    if (track.carriedByOrder || spans < (early || anchor.floorRateRough ? kHeldFirstSpan : kFloorFirstSpan))
         return;
     const std::optional<TSlopes> slopes = FloorSlopes(groups);
     if (!slopes)
@@ -5134,16 +5144,21 @@ void MediaClock::CheckHeldRate(TAnchor& anchor, TTrack& track, int64_t media)
     const double inUse = anchor.ratio - 1;
     const double slew = static_cast<double>(kMaxSlewPpm) / kMillion;
     const bool said = groups.back().media - groups.front().media >= kRateSaidSpan;
+    const double likeliest = edge ? slopes->under : slopes->likeliest;
     if (inUse >= slopes->least && inUse <= slopes->most)
     {
+        // A rough first rate is made exact as the groups grow, where the track stands: the slew takes up what it drifted by.
+        if (anchor.floorRateRough && std::abs(likeliest - inUse) * kMillion > kRoughRateStep)
+            Rebase(anchor, media, 1 + likeliest);
+        anchor.floorRateRough &= !said;
         if (said && anchor.floorRateTaken)
             SayRate(anchor, track, true);
         return;
     }
     if (anchor.ratio == 1 && slopes->least <= slew && slopes->most >= -slew)
         return;
-    const double slope = slopes->likeliest;
-    if (std::abs(slope) > kMaxEarlyDrift)
+    const double slope = likeliest;
+    if (early && edge ? !ClockCanRunAt(1 + slope) : std::abs(slope) > kMaxEarlyDrift)
         return;
     const int64_t fitted = LowestUnder(groups, slope, media);
     const int64_t line = anchor.Line(media);
@@ -5153,6 +5168,7 @@ void MediaClock::CheckHeldRate(TAnchor& anchor, TTrack& track, int64_t media)
     const int64_t move = anchor.floorRateTaken ? 0 : std::clamp(fitted - line, -kReanchorMost, kReanchorMost);
     anchor.base += move;
     MoveSoundWithPictures(track, true, move);
+    anchor.floorRateRough = apart && (anchor.floorRateRough || !anchor.floorRateTaken) && spans < kFloorFirstSpan && !said;
     anchor.rateMeasured = anchor.floorRateTaken = true;
     if (said)
         SayRate(anchor, track, true);
@@ -5422,7 +5438,8 @@ auto MediaClock::FloorSlopes(const std::vector<TPoint>& groups) -> std::optional
         return std::nullopt;
     // The least delays of many groups lie above the line by what is much alike from group to group: their own line is nearer
     // the clock's than any edge of their hull, which two of them make.
-    return TSlopes{least, most, std::clamp(FitLine(groups.begin(), groups.end()).slope, least, most), scattered};
+    return TSlopes{least, most, std::clamp(FitLine(groups.begin(), groups.end()).slope, least, most), scattered,
+                   std::clamp(under.slope, least, most)};
 }
 
 // Whether the groups of the run's floor from `from` on, over the media time of the windows that found that slope of the clock's
@@ -5593,6 +5610,7 @@ void MediaClock::BeginAt(TAnchor& anchor, int64_t media, int64_t arrival)
     anchor.leftLine = false;
     ForgetFloor(anchor);
     anchor.floorRateTaken = false;
+    anchor.floorRateRough = false;
 }
 
 // A step back that the late windows showed lifted the least delays by as much as they lay above the line of before: the new run

@@ -359,11 +359,15 @@
 // some tenths of a percent off the clock (0.65 % fast for one 0.5 % fast), or find no rate of a clock 0.3 % off, since their
 // measure begins again each time they leave their line: the track would drift from its arrivals by what that lacks, beyond the
 // slew. So the groups of the run's floor (below) check the rate in use once they span half a minute (CheckHeldRate), or five
-// seconds where the windows found none and the jitter lets some of them through apart, and the track has no reports: each
-// group's least delay lies above the clock's line by no more than the frame spacing that it waited for its release and the
-// jitter beside, which their bounds allow for; a rate that the bounds leave out, or none where they leave every rate within the
-// slew out, is taken at their likeliest slope, a first one where the lowest line under them at that slope puts the track, and
-// the sound that the order carries moves with its pictures; one that they took before is made exact where the track stands.
+// seconds where the windows found none and the track has no reports, unless every window came in bunches over one connection
+// that orders the tracks, whose teeth give the rate while the order carries the sound: each group's least delay lies above the
+// clock's line by no more than the frame spacing that it waited for its release and the jitter beside, which their bounds allow
+// for; a rate that the bounds leave out, or none where they leave every rate within the slew out, is taken at their likeliest
+// slope (where every window came in bunches and nothing orders the tracks, as over UDP, the edge of their lower hull over their
+// middle, which the teeth of the holds do not tilt as they tilt a line fitted through them all), a first one where the lowest
+// line under them at that slope puts the track, and the sound that the order carries moves with its pictures; one that they
+// took before is made exact where the track stands, and a first one taken before they span half a minute where nothing orders
+// the tracks follows their likeliest slope as they grow, until it is said.
 // The windows' teeth do not replace a rate that the groups took with one that the groups leave out.
 // A busy server reads each release late by whatever it is late then, alone or for a spell of some releases, and
 // lifts every frame of that release off its line by as much, the sound's as the pictures': release by release (the frames of
@@ -789,6 +793,9 @@ private:
         int64_t floorFrom = 0;
         int64_t floorArrival = 0;
         bool floorRateTaken = false;
+        // A first rate that the groups of a held link took before they spanned their first half minute, from a few of them: it
+        // follows their likeliest slope as they grow, until it is said (CheckHeldRate).
+        bool floorRateRough = false;
         // The least delay of each half second of the run's media time since its first seconds, the oldest first, and of the
         // open one, with its frames: where the floor of the latest of them leaves the floor before, the clock changed its rate
         // (FollowLean).
@@ -1302,6 +1309,7 @@ private:
         double most = 0;
         double likeliest = 0;
         bool scattered = false; // their least delays lie further above their line than a calm link's do
+        double under = 0;       // of the edge of their lower hull over their middle, within the bounds
     };
     [[gnu::cold]] static std::optional<TSlopes> FloorSlopes(const std::vector<TPoint>& groups);
     [[gnu::cold]] std::optional<TSlopes> RecentSlopes(const TTrack& clock) const;

@@ -12,6 +12,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <deque>
 #include <functional>
 #include <limits>
@@ -7577,5 +7578,58 @@ TEST(MediaClock, FindsAClockOneToTwoPercentOffUnderJitterFromItsArrivalsBeforeIt
                     }
                     const std::optional<int64_t>& found = played.offRateFrom[off == Track::Audio];
                     EXPECT_LE(found.value_or(INT64_MAX), 9 * kSecond) << found.value_or(-1) / kMs << " ms";
+                }
+}
+
+// Over UDP behind bursts of 200 or 250 ms, with no reports, clocks of the sound or the pictures 0.3 to 2 % off, fast and slow,
+// on RTP-Info or not, for 30 s: the floor of the track's arrivals gives a first rate from 5 s, from the lower edge of its
+// groups (a fit through them is tilted by the teeth of the holds), and makes it exact as they grow. Measured from 12 s on, the
+// worst offset of the sound from its pictures over the 64 off rows: 6.7-92.7 ms, 44 rows within 20 ms, every clock 1 % off or
+// more found by 9.8 s; before, the groups waited for 30 s where every window came in bunches and the teeth found the rate at
+// 8-24 s, or not by 30 s, 8.9-239.6 ms off, 14 rows within 20 ms. No row is worse, and true clocks take no rate. Set
+// TOVU_TABLE to print the rows.
+TEST(MediaClock, FindsAClockOffBehindBurstsOverUdpFromTheFloorOfItsArrivals)
+{
+    for (const int64_t held : {200 * kMs, 250 * kMs})
+        for (const Track off : {Track::Audio, Track::Video})
+            for (const int ppm : {0, 3000, -3000, 5000, -5000, 10000, -10000, 20000, -20000})
+                for (const Origins origins : {Origins::None, Origins::True})
+                {
+                    if (ppm == 0 && off == Track::Video)
+                        continue;
+                    const double speed = 1 + ppm / 1e6;
+                    const Pattern pattern{.name = std::string(off == Track::Video ? "a picture" : "a sound") + " clock " +
+                                                  std::to_string(ppm) + " ppm off" +
+                                                  (origins == Origins::True ? ", RTP-Info" : "") + ", bursts of " +
+                                                  std::to_string(held / kMs) + " ms",
+                                          .length = 30 * kSecond,
+                                          .delay = [held](Track, int64_t sent) { return Burst(sent, 0, held); },
+                                          .audioSpeed = off == Track::Audio ? speed : 1,
+                                          .origins = origins,
+                                          .videoSpeed = off == Track::Video ? speed : 1,
+                                          .ordered = false};
+                    SCOPED_TRACE(pattern.name);
+                    const test::LogCapture log(LogLevel::Warning);
+                    const Played played = Play(pattern);
+                    int64_t worst = 0;
+                    for (int64_t at = 12 * kSecond; at < pattern.length - kSecond; at += kSecond / 10)
+                    {
+                        const std::optional<int64_t> offset = OffsetAt(played, at);
+                        ASSERT_TRUE(offset) << at / kMs << " ms";
+                        worst = std::max(worst, std::abs(*offset));
+                    }
+                    const std::optional<int64_t>& found = played.offRateFrom[off == Track::Audio];
+                    if (std::getenv("TOVU_TABLE"))
+                        std::fprintf(stderr, "ROW %s: found %.1f s, worst %.1f ms\n", pattern.name.c_str(),
+                                     static_cast<double>(found.value_or(-kSecond)) / kSecond, static_cast<double>(worst) / kMs);
+                    EXPECT_LE(worst, ppm == 0 ? 10 * kMs : 100 * kMs) << static_cast<double>(worst) / kMs << " ms";
+                    if (ppm == 0)
+                    {
+                        EXPECT_FALSE(played.offRateFrom[0] || played.offRateFrom[1]) << log.Text();
+                        EXPECT_EQ(log.Count("rtsp (warning)"), 0u) << log.Text();
+                        continue;
+                    }
+                    const int64_t by = std::abs(ppm) >= 10000 ? 10 * kSecond : 25 * kSecond;
+                    EXPECT_LE(found.value_or(INT64_MAX), by) << found.value_or(-1) / kMs << " ms";
                 }
 }

@@ -22,6 +22,7 @@ struct Received
     std::vector<std::string> video;
     std::vector<uint64_t> videoTimes;
     std::string audio;
+    std::string audioBlocks; // the length of each block of sound given, for a failure to show where it was cut
     bool playing = false;
     bool ended = false;
 };
@@ -61,7 +62,10 @@ private:
             active = true;
         }
         for (; client.GetAudioFrame(m_frame, time); active = true)
+        {
             received->audio += m_frame.GetText();
+            received->audioBlocks += ' ' + std::to_string(m_frame.GetSize());
+        }
         received->playing = client.IsPlaying();
         received->ended = client.HasEnded();
         return active;
@@ -132,8 +136,14 @@ TEST_P(RtspClientWithCamera, ReceivesEveryFrameAcrossKeepAlives)
     {
         constexpr size_t kPeriod = 20; // of the camera's tone
         ASSERT_TRUE(viewer.WaitFor([](const Received& now) { return now.audio.size() > 4000; }));
-        const std::string audio = viewer.Get().audio;
-        EXPECT_EQ(audio.substr(kPeriod), audio.substr(0, audio.size() - kPeriod));
+        const Received heard = viewer.Get();
+        const std::string& audio = heard.audio;
+        size_t at = 0;
+        while (at + kPeriod < audio.size() && audio[at] == audio[at + kPeriod])
+            ++at;
+        EXPECT_EQ(at + kPeriod, audio.size())
+            << "the tone breaks at byte " << at << " of " << audio.size() << ", in blocks of" << heard.audioBlocks << "\n"
+            << log.Text();
     }
     EXPECT_EQ(log.Contains("m=audio 0 RTP/AVP 96"), GetParam().audio == RtspCodec::None);
     EXPECT_THAT(log.Text(), Not(HasSubstr(" lost")));
