@@ -832,13 +832,21 @@ def test_a_camera_whose_video_cannot_be_recorded_says_why_everywhere(server, cam
 
 
 def stop_reading(server, stream, kind):
-    """A viewer of the live stream that asks for it and never reads: its socket, and what must live as long."""
+    """A viewer of the live stream, or of its recording from its first picture, that asks for it and never reads: its socket,
+    and what must live as long."""
     if kind == "rtsp":
         viewer = Viewer(server, stream)
         return viewer.socket, viewer
-    if kind == "native":
+    if kind in ("native", "playback"):
         client = Client(server.native_port, USER, PASSWORD)
-        data = client.stream(6, guid(stream), ints(QUALITY))
+        if kind == "native":
+            data = client.stream(6, guid(stream), ints(QUALITY))
+        else:
+            # A playback that reaches the end of the recording falls silent: it begins 3 s behind the camera, and fills what
+            # the system buffers for it long before it could catch up.
+            first = server.wait_for_recording(stream, 3 * FPS)[0]
+            (found,) = client.series(12, guid(stream), date(first.time - 1), ints(1, QUALITY))
+            data = client.stream(7, guid(stream), found.guid)
         return data.socket, (client, data)
     web = socket.create_connection(("127.0.0.1", server.http_port), timeout=PATIENCE)
     login = base64.b64encode(f"{USER}:{PASSWORD}".encode()).decode()
@@ -846,7 +854,7 @@ def stop_reading(server, stream, kind):
     return web, None
 
 
-@pytest.mark.parametrize("kind", ["web", "rtsp", "native"])
+@pytest.mark.parametrize("kind", ["web", "rtsp", "native", "playback"])
 def test_a_viewer_that_stops_reading_is_dropped_and_costs_nobody_a_frame(server, cameras, tmp_path, kind):
     # Large frames fill what the system buffers for the connection within seconds.
     camera = make_camera(cameras, tmp_path, "--pattern", "snow", "--bitrate", "8000")
