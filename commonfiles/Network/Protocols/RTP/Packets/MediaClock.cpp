@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <numbers>
 #include <numeric>
 #include <span>
 
@@ -76,7 +77,8 @@ constexpr int64_t kBendScatter = 3 * kMillisecond;
 // The least of them that bound the clock's rate.
 constexpr size_t kRecentFloor = 4;
 // A clock that changes its rate within a run shows it first in the least delays of its half seconds, where they lie on their
-// floor as a calm link's do (half of those before a change within kLeanCalm of it): those since the change, kLeanAfter of them
+// floor as a calm link's do (half of those before a change within kLeanCalm of it), or as the least of their frames' draws under
+// some jitter do (DrawnFloor): those since the change, kLeanAfter of them
 // over kLeanAfterSpan at least, leave the floor of the kLeanBefore before it, at least, along a line, by more than any of those
 // lay above it and than kEarlyNoise. The groups are kept over kLeanKept.
 constexpr size_t kLeanBefore = 6;
@@ -92,6 +94,10 @@ constexpr double kLeanChance = 15;
 // clock's by chance as far as their scatter tilts it (the standard error of its slope): a lean is taken only beyond the slew
 // and kLeanTilt times that tilt.
 constexpr double kLeanTilt = 3;
+// Under jitter the least delays of the groups before a change lie above their floor as their scatter draws them, and a lean is
+// looked for only where that scatter is at most kLeanDrawnMost: beyond it, as on one connection under 100 ms of jitter, where a
+// late frame holds back those after it over more than a group, the groups since lie along a line off the floor by chance.
+constexpr int64_t kLeanDrawnMost = 4 * kMillisecond;
 constexpr int64_t kLeanPause = kWindow; // of media time between two groups, across which the clock did what it did unseen
 // A report whose RTP time lies this much from the last frame's tells of a clock that the frames have not shown yet, as when the
 // sender's clock steps and its report comes before its next frame: it is left, and the frames are waited for.
@@ -4439,13 +4445,14 @@ auto MediaClock::LeanSince(const std::vector<TPoint>& groups, std::vector<TLeanT
                                                   [](const TPoint& group) { return static_cast<double>(group.noise); }) /
                             static_cast<double>(before);
             known.tilt = FloorTilt(first, since, fit, known.scatter);
+            known.drawn = DrawnScatter(known.calm, *middle, known.scatter);
             // The floor lasts until the last group that lies on it, as near as the groups do.
             auto last = since - 1;
             while (last != first && above[static_cast<size_t>(last - first)] > *middle)
                 --last;
             known.origin = {.media = last->media, .delay = last->delay - above[static_cast<size_t>(last - first)]};
         }
-        if (!known.calm)
+        if (!known.calm && !DrawnFloor(known))
             continue;
         // The floor's own slope is drawn by the scatter of its few groups as well: a lean is what lies beyond twice the slew and
         // the spread of that slope, kLeanTilt times it where a group before lies above the floor beyond a calm link's noise.
@@ -4470,12 +4477,12 @@ auto MediaClock::LeanSince(const std::vector<TPoint>& groups, std::vector<TLeanT
         known.taken = remaining;
         known.through = groups.back();
         const TLine line{.origin = origin, .slope = known.slopes[1]};
-        if ((std::abs(line.slope - known.fitSlope) - slack) * span <= known.noise)
+        const double beyond = LeanBeyond(known, line.slope) - slack;
+        if (beyond * span <= known.noise)
             continue;
         double off = 0;
         double most = 0;
         double departed = 0;
-        const double beyond = std::abs(line.slope - known.fitSlope) - slack;
         for (auto group = since; group != groups.end(); ++group)
         {
             const double each = std::abs(line.OffBy(*group));
@@ -4484,7 +4491,10 @@ auto MediaClock::LeanSince(const std::vector<TPoint>& groups, std::vector<TLeanT
             departed += beyond * static_cast<double>(group->media - origin.media);
         }
         off /= static_cast<double>(groups.end() - since);
-        if (most > known.noise || departed <= kLeanChance * known.scatter || (nearest && off >= nearestOff))
+        // Under jitter the groups since scatter about the line as those before did about their floor, and one of them lies
+        // beyond a calm link's noise by that scatter now and then.
+        const double within = known.calm ? known.noise : std::max(known.noise, static_cast<double>(kEarlyNoise) + known.drawn);
+        if (most > within || departed <= kLeanChance * known.drawn || (nearest && off >= nearestOff))
             continue;
         nearest = line;
         nearestOff = off;
@@ -4493,6 +4503,33 @@ auto MediaClock::LeanSince(const std::vector<TPoint>& groups, std::vector<TLeanT
     // Those of changes that the groups no longer hold go; those of changes not tried yet stay.
     tries.erase(tries.begin() + static_cast<std::ptrdiff_t>(kept), tries.begin() + static_cast<std::ptrdiff_t>(read));
     return nearest;
+}
+
+// Whether the groups before a change that lie above their floor further than a calm link's do lie as the least of their frames'
+// draws would: within kLeanDrawnMost of it in the middle, and the farthest of them within a calm link's noise and that scatter.
+// Where one lies further, a late frame held back those after it, or the jitter keeps a pattern of its own, and the least delays
+// of the groups since lean along a line of a few seconds by chance as often.
+bool MediaClock::DrawnFloor(const TLeanTry& known)
+{
+    return known.drawn <= static_cast<double>(kLeanDrawnMost) && known.noise <= static_cast<double>(kEarlyNoise) + known.drawn;
+}
+
+// How far a line of the groups since a change leans off the floor before it. A floor of groups whose least delays lie above it
+// as a calm link's do has its clock's slope; under jitter its few groups tilt it by more than its scatter says, now and then,
+// and the line must lean off the rate in use as well, which the windows and the slew of the run's seconds before put nearer.
+double MediaClock::LeanBeyond(const TLeanTry& known, double slope)
+{
+    const double offFloor = std::abs(slope - known.fitSlope);
+    return known.calm ? offFloor : std::min(offFloor, std::abs(slope));
+}
+
+// What the least delays of the groups before a change scatter by, as a lean must leave it by chance. On a calm link, what their
+// frames' delays say. Under jitter the least of each group lies above the link's floor as the least of its frames' draws does,
+// and the lowest of the groups lies near that floor: the middle of the others lies above it by ln 2 times what each scatters
+// by, which on one connection, where a late frame holds back those after it, is more than their frames' delays say.
+double MediaClock::DrawnScatter(bool calm, int64_t middle, double scatter)
+{
+    return calm ? scatter : std::max(scatter, static_cast<double>(middle) / std::numbers::ln2);
 }
 
 // The floor of the groups up to `origin` (at most 2 kLeanBefore of them): their line, moved down to the lowest of them, through

@@ -44,8 +44,12 @@
 // percent off a floor so tilted now and then. The first groups since a change allow it a second early or more: with
 // each group since, the change is placed again where the floor before and the lowest line of the groups after it meet, and the
 // track moved onto that bent line (PlaceOwnLean), until the windows since the move make its rate exact and say it; nothing
-// is said from the half seconds. Under jitter their least delays scatter by more than such a lean, and a floor
-// of a few of them lies off the clock's line by chance: the windows alone find the change there, as below.
+// is said from the half seconds. Under some 20 ms of jitter the half seconds before a change lie a millisecond or two above
+// their floor, as the least of a dozen draws does: there what the lean must leave by chance is their scatter as their own
+// distances above the floor show it (DrawnScatter), and the lean must leave the rate in use as well as the floor, which so few
+// of them tilt further than their scatter says now and then (LeanBeyond). Under more jitter, or where one of them lies further
+// above the floor than a calm link's noise and that scatter (DrawnFloor), their least delays scatter by more than such a lean,
+// and a floor of a few of them lies off the clock's line by chance: the windows alone find the change there, as below.
 // A run that began at a rate that a run's windows measured, and whose windows
 // find a line beyond the slew from it, shows such a change too, before the windows since it are enough to leave that line: the
 // track is re-anchored where the new line puts it, whether the clock turned faster or slower, and the slew has nothing to give
@@ -678,6 +682,7 @@ private:
         double noise = 0;
         double scatter = 0; // what the least of each group before scatters by, as its frames' delays show it (ScatterOfLeast)
         double tilt = 0;    // the spread of the floor's slope that that scatter, or the groups' own about it, gives (FloorTilt)
+        double drawn = 0;   // what a lean must leave by chance: that scatter, or what the groups' own above their floor show
         TPoint origin;
         std::array<double, 2> slopes{}; // the least two from the origin to the groups since, through `through`
         size_t taken = 0;               // groups since, `through` the last
@@ -1300,6 +1305,9 @@ private:
     // Where the floor's line and the lowest line of the groups after a change meet, and that line: of the places the groups
     // allow, the one whose bent line they lie nearest.
     static TLine FloorBefore(const std::vector<TPoint>& groups, const TPoint& origin);
+    static double DrawnScatter(bool calm, int64_t middle, double scatter);
+    static double LeanBeyond(const TLeanTry& known, double slope);
+    static bool DrawnFloor(const TLeanTry& known);
     static std::optional<std::pair<int64_t, TLine>> PlaceLeanChange(const std::vector<TPoint>& around, const TLine& floor);
     static void ForgetFloor(TAnchor& anchor);
     // The slopes of the delays that the groups' least delays allow, if they agree: the least, the most, and the likeliest.
