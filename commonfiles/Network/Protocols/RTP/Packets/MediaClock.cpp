@@ -52,6 +52,7 @@ constexpr int kFewFrames = 8;       // in a window, whose least delay lies near 
 // 25 pictures a second under 100 ms of jitter (2 ms), and not that of a sound in blocks of 100 ms under 60 ms of it (3 ms).
 constexpr int64_t kWindowScatter = 5 * kMillisecond / 2;
 constexpr size_t kLeastMovesKept = 32; // of the windows' least delays from one to the next, that tell their scatter
+constexpr size_t kLeastMovesShown = 3; // of those, that show it at all (ScatterSeen)
 // How far two reports of one track may disagree with its RTP clock: a sender reads its two clocks at nearly the same instant.
 constexpr int64_t kReportTolerance = 20 * kMillisecond;
 // How far a report may lie from the line of those before it and still be on it.
@@ -3733,6 +3734,7 @@ bool MediaClock::CloseWindow(TAnchor& anchor, TTrack& track, bool own)
     anchor.lastWindow = anchor.window;
     points.back().noise = std::max(
         ScatterOfLeast(anchor.windowSum, anchor.windowFrames, anchor.windowBunched, anchor.window.delay), ScatterSeen(anchor));
+    points.back().unseen = anchor.leastMoves.size() < kLeastMovesShown;
     if (points.size() > kMaxPoints)
         points.erase(points.begin());
     if (points.size() < 3)
@@ -3947,7 +3949,7 @@ bool MediaClock::CloseWindow(TAnchor& anchor, TTrack& track, bool own)
     // Beyond the slew by more than a calm link's noise, and by more than the scatter of the windows' least delays under the
     // jitter seen makes a line of as many windows drift by chance: under 200 ms of jitter half a dozen of them lie near a line
     // some tenths of a percent off now and then, all the more since the measure begins again wherever they leave their line.
-    const double chance = std::max(2 * static_cast<double>(kDelayNoise), ChanceDrift(points.begin(), points.end()));
+    const double chance = std::max(2 * static_cast<double>(kDelayNoise), ChanceOfWindows(anchor));
     if (static_cast<double>(std::abs(drift)) <= static_cast<double>(span) * kMaxSlewPpm / kMillion + chance)
         return false;
 
@@ -4764,6 +4766,23 @@ int64_t MediaClock::ScatterSeen(const TAnchor& anchor)
     // The middle of the moves' distances from their middle is 0.67 of their spread for a normal scatter, and a move is the
     // difference of two windows' scatters, √2 of one.
     return static_cast<int64_t>(static_cast<double>(*middle) * 1.4826 / std::sqrt(2.0));
+}
+
+// The drift over their span that the line of a run's windows takes by chance. A window that closed before the moves of the
+// least delays showed their scatter has only its own frames' word for its noise, which on one connection, where a late frame
+// holds back those after it, is a half or a quarter of what its least delay scatters by: under 100 to 150 ms of jitter the
+// first windows of a true clock's run, over their first 10 to 20 s, then lay on a line 0.2 to 0.4 % off, beyond that bound,
+// now and then. Such a window scatters as the moves seen since say, as the later windows do.
+double MediaClock::ChanceOfWindows(const TAnchor& anchor)
+{
+    const int64_t seen = ScatterSeen(anchor);
+    if (seen == 0 || std::ranges::none_of(anchor.points, &TPoint::unseen))
+        return ChanceDrift(anchor.points.begin(), anchor.points.end());
+    std::vector<TPoint> points = anchor.points;
+    for (TPoint& point : points)
+        if (point.unseen)
+            point.noise = std::max(point.noise, seen);
+    return ChanceDrift(points.begin(), points.end());
 }
 
 // The drift over their span that a line of points whose delays scatter as their noise says takes by chance, at kEarlyChance

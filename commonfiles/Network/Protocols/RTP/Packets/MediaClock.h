@@ -25,6 +25,10 @@
 // scatter), and further than the one before, show the bend: the track is carried on along it at once, from where the two lines
 // meet, and each window since makes the bend's place and rate exact until they span enough to measure it alone (FollowBend),
 // of a track in many frames a window, beside another that comes steadily, under a jitter of some 60 ms or less.
+// The scatter that the windows' first rate is judged by is the moves' too for a run's first windows, which closed before the
+// moves from window to window could show it (ChanceOfWindows): their frames alone put it at a half or a quarter of that on one
+// connection, and under 100 to 150 ms of jitter a true clock's first windows lay on a line some tenths of a percent off now and
+// then.
 // The rate before the change is said at the figure of the windows before it, where they are enough to measure it; the rate in
 // use, which windows that the change had begun to move may have made exact
 // within the slew, blends the two, and is not said (nor, on a new run, a rate in use that the run's windows never held on their
@@ -649,6 +653,9 @@ private:
         // Of a short window of a run's first seconds: how far the least of its frames' delays scatters by chance, as the least
         // of as many draws of the jitter that its frames show does.
         int64_t noise = 0;
+        // Of a run's window that closed before the moves of the windows' least delays from one to the next were enough to show
+        // how far those scatter: its noise is only what its own frames' delays say.
+        bool unseen = false;
     };
 
     // The frames of a track that came in one half second of the server's time: their media times and delays, summed.
@@ -1356,6 +1363,7 @@ private:
                                   int64_t media);
     [[gnu::cold]] static int64_t ScatterSeen(const TAnchor& anchor);
     [[gnu::cold]] static double ChanceDrift(std::vector<TPoint>::const_iterator first, std::vector<TPoint>::const_iterator end);
+    [[gnu::cold]] static double ChanceOfWindows(const TAnchor& anchor);
     static double SharedFall(const TAnchor& one, const TAnchor& other);
     void KeepOrder(Track track, int64_t media, uint64_t position);
     static std::pair<const TSent*, const TSent*> Around(std::span<const TSent> sent, uint64_t position);

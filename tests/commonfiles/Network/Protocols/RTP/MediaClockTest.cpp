@@ -7376,10 +7376,11 @@ TEST(MediaClock, FindsSmallRatesUnderJitterAndBurstsAndGivesTrueClocksNone)
 // pictures a second, with RTP-Info or nothing, sixty draws of 40 s each: a late frame holds back those sent after it, so that the
 // least delay of a half second or of a window scatters two to four times as far as the delays above it say, and its tail is
 // long. No such draw is a change of rate: a window that lies far off the line of those before, which the same scatter tilted,
-// bends nothing, nor do half seconds that lean off a floor that a few of them tilted. Measured: 24 of the 1920 sessions took a
-// rate beyond the slew (6 bends at 22-24 s, 6 leans at 9-11 s); 12 now, none after 15 s: 6 in the first 4 s, where the least
-// of a half second's frames is judged by the delays above it (up to 1.6 % off), 4 of a run's first windows at 14 s and 2 of the
-// floor at 9 s, all under 100 ms of jitter or more.
+// bends nothing, nor do half seconds that lean off a floor that a few of them tilted, nor a run's first windows, which closed
+// before the moves from window to window showed that scatter. Measured: 24 of the 1920 sessions took a rate beyond the slew
+// (6 bends at 22-24 s, 6 leans at 9-11 s); 12 before the first windows took the scatter seen since (4 of them at 14 s); 10
+// now, none after 15 s: 6 in the first 4 s, where the least of a half second's frames is judged by the delays above it (up to
+// 1.6 % off), 2 of a run's first windows and 2 of the floor at 9 s, all under 100 ms of jitter or more.
 TEST(MediaClock, TakesNoChangeOfRateFromTheJitterOfTrueClocksOnOneConnection)
 {
     int sessions = 0;
@@ -7408,7 +7409,7 @@ TEST(MediaClock, TakesNoChangeOfRateFromTheJitterOfTrueClocksOnOneConnection)
                         EXPECT_LT(from, 15 * kSecond) << "a rate beyond the slew from " << from / kMs << " ms";
                         ++rated;
                     }
-    EXPECT_LE(rated, 12) << rated << " of " << sessions << " sessions took a rate beyond the slew";
+    EXPECT_LE(rated, 10) << rated << " of " << sessions << " sessions took a rate beyond the slew";
 }
 
 // True clocks at ten pictures a second on RTP-Info, under 100 or 150 ms of one- or two-sided jitter on the one connection, sixty
