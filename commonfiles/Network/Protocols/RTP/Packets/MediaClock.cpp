@@ -295,6 +295,9 @@ constexpr int64_t kOrderNoise = 5 * kMillisecond;
 // at its first stair, that is the noise on either side, and a sound whose blocks keep their place against the pictures, as the
 // stamps of a clock that is sent at the server's rate do, leaves half a block more.
 constexpr int64_t kOrderWithin = 3 * kOrderNoise;
+// The first seconds of a session on the origins over a connection that holds nothing, in which the order carries the sound of a
+// clock that runs off before either track's arrivals show a rate.
+constexpr int64_t kOrderFirstSeconds = 8 * kSecond;
 
 long long ToMilliseconds(int64_t time)
 {
@@ -1797,11 +1800,12 @@ bool MediaClock::AddToHulls(TOrderBand& band, int64_t picture, int64_t sound, bo
     return true;
 }
 
-// Through a link that holds what it is sent, the sound's rate is carried at what the order of both tracks' frames gives it
-// against the pictures, times the pictures' rate in use, once the bounds of the slopes lie within what a clock can run at and
-// leave the rates in use of both tracks beyond the slew: the middle slope. The sound then stands where the origins put it against
-// the pictures at those rates, and not on its own report, which such a link may have paired some 20 ms off. Once the rates in use
-// agree with the order again, as the sound's reports measure its rate, they carry it.
+// Through a link that holds what it is sent, and in the first seconds on the origins over any one connection
+// (OrderInFirstSeconds), the sound's rate is carried at what the order of both tracks' frames gives it against the pictures,
+// times the pictures' rate in use, once the bounds of the slopes lie within what a clock can run at and leave the rates in use of
+// both tracks beyond the slew: the middle slope. The sound then stands where the origins put it against the pictures at those
+// rates, and not on its own report, which such a link may have paired some 20 ms off. Once the rates in use agree with the order
+// again, as the sound's reports measure its rate, they carry it.
 void MediaClock::TakeOrderRate()
 {
     TTrack& sound = Get(Track::Audio);
@@ -1810,8 +1814,8 @@ void MediaClock::TakeOrderRate()
     double rate = 0;
     // A sound in long blocks leaves the pictures a block's room between two of them: it is placed by its windows.
     const bool blocks = sound.leastSpacing >= kWindow / 2;
-    if (held && !blocks && (!m_originsFalse || m_originsLeftForRate) && sound.IsThere() && pictures.IsThere() &&
-        OrderZero(sound) && OrderZero(pictures))
+    if ((held || OrderInFirstSeconds()) && !blocks && (!m_originsFalse || m_originsLeftForRate) && sound.IsThere() &&
+        pictures.IsThere() && OrderZero(sound) && OrderZero(pictures))
     {
         const double picturesRate = pictures.RateInUse() / pictures.clockRate;
         const double inUse = sound.OwnRate() / sound.clockRate / picturesRate - 1;
@@ -1852,6 +1856,24 @@ void MediaClock::TakeOrderRate()
     sound.settleSince = soundWall;
     if (m_entry && m_entry->track == Track::Audio)
         m_entry.reset();
+}
+
+// Over a connection that holds nothing, a clock that runs off drifts from the other track's until a track's own arrivals show a
+// rate, some seconds later under jitter (and 60 ms of it leaves a clock 0.5 % off to the run's windows, which find it 8 to 16 s
+// in): the order of the one connection tells the sound's rate against the pictures' once a block of sound has moved past their
+// instants, a block's drift, as through a link that holds what it is sent. So on the origins, which count both tracks from one
+// instant, the order carries the sound from the session's first seconds, and once it did it goes on until the rates in use
+// agree with it, as the pictures' windows or the reports make them exact. Without origins each track stands on an anchor of its
+// own, which the order would carry the sound on against pictures whose clock runs off until their windows find it, and then some
+// 40 ms off them for seconds: the windows find the rate there.
+bool MediaClock::OrderInFirstSeconds() const
+{
+    const TTrack& sound = Get(Track::Audio);
+    if (!sound.originMedia || !Get(Track::Video).originMedia)
+        return false;
+    if (sound.orderRate > 0 || sound.carriedByOrder)
+        return true;
+    return m_sessionFirst[1] && sound.own.set && sound.own.lastMedia - *m_sessionFirst[1] < kOrderFirstSeconds;
 }
 
 // Each track's media time from where the order counts it: its origin, or without origins the session's first frames of both

@@ -336,6 +336,9 @@
 // measured, as beside pictures whose clock is off and whose reports have not measured it yet, its next report is judged by the
 // line of its reports, and not by where the order's rate carried it (JumpOf): it is no jump, and once the pictures' rate is known
 // the sound stands on its reports again.
+// A connection that holds nothing orders the tracks' frames all the same, and under jitter the arrivals show a clock some tenths
+// of a percent off only after seconds: on the origins the order so carries the sound from the session's first seconds too, until
+// the rates in use agree with it (OrderInFirstSeconds).
 //
 // A link that holds what it is sent for some seconds and lets it through at once is no pause of a track: only a gap in its media
 // time, or arrivals that stop for longer than a burst lasts, start the measure of its rate again. Such a pause forgets nothing
@@ -1270,6 +1273,7 @@ private:
     // False where the point leaves no line between the band's points.
     static bool AddToHulls(TOrderBand& band, int64_t picture, int64_t sound, bool soundBefore);
     void TakeOrderRate();
+    bool OrderInFirstSeconds() const;
     // Without origins: the sound's own anchor at the order's rate, where the order's band puts it against the pictures.
     void CarryByOrder(double rate);
     std::optional<int64_t> OrderZero(const TTrack& track) const;

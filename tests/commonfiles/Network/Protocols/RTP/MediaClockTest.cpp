@@ -7644,5 +7644,52 @@ TEST(MediaClock, FindsAClockOffBehindBurstsOverUdpFromTheFloorOfItsArrivals)
                     }
                     const int64_t by = std::abs(ppm) >= 10000 ? 10 * kSecond : 25 * kSecond;
                     EXPECT_LE(found.value_or(INT64_MAX), by) << found.value_or(-1) / kMs << " ms";
+
+// Clocks 0.3 to 1 % off, of the sound or the pictures, on RTP-Info over one connection that holds nothing, under 60 ms of jitter
+// drawn afresh for each frame, with no reports (and clocks 1 % off with reports from 2 s), 40 s each: before the arrivals show
+// any rate, the order of the connection gives the sound's against the pictures' once a block of sound has moved past the
+// pictures' instants, and the sound keeps within that block of its pictures from the first frame on, and within 20 ms of them
+// from 8 s. Measured, worst of the rows in the first 3 s / from 3 s, before the order was heard on a connection that holds
+// nothing and after: 30.5 / 77.2 ms -> 21.2 / 21.0 ms (reached at 4 to 6.7 s, then within 19 ms). True clocks take no rate and
+// say nothing. (With reports, clocks 0.3 to 0.5 % off lie up to 25 ms off their pictures until the reports' line measures them
+// near 14 s, as before.)
+TEST(MediaClock, KeepsAClockOffInStepByTheOrderOfOneConnectionInItsFirstSeconds)
+{
+    constexpr int64_t kBlockDrift = kBlock + 2 * kMs; // a block of sound's drift before its first stair shows, and the noise
+    constexpr int64_t kSettled = 8 * kSecond;
+    for (const Track off : {Track::Audio, Track::Video})
+        for (const double speed : {1.0, 0.99, 0.995, 0.997, 1.003, 1.005, 1.01})
+            for (const bool reports : {false, true})
+                for (int64_t draw = 0; draw < 3; ++draw)
+                {
+                    if ((off == Track::Video && speed == 1.0) || (reports && speed != 1.0 && std::abs(speed - 1) < 0.01))
+                        continue;
+                    const Pattern pattern{.name = std::string(off == Track::Video ? "a picture" : "a sound") + " clock at " +
+                                                  std::to_string(speed) + " times its rate, " +
+                                                  (reports ? "reports" : "no reports") + ", draw " + std::to_string(draw),
+                                          .length = 40 * kSecond,
+                                          .delay = DrawnDelays(60 * kMs, false, draw),
+                                          .audioSpeed = off == Track::Audio ? speed : 1,
+                                          .reports = reports,
+                                          .origins = Origins::True,
+                                          .videoSpeed = off == Track::Video ? speed : 1};
+                    SCOPED_TRACE(pattern.name);
+                    const test::LogCapture log(LogLevel::Warning);
+                    const Played played = Play(pattern);
+                    for (int64_t at = 0; at < pattern.length - kSecond; at += kSecond / 10)
+                    {
+                        const std::optional<int64_t> offset = OffsetAt(played, at);
+                        ASSERT_TRUE(offset) << at / kMs << " ms";
+                        if (std::abs(*offset) > (speed == 1.0 ? 10 * kMs : at < kSettled ? kBlockDrift : kInStep))
+                        {
+                            ADD_FAILURE() << "the sound " << *offset / kMs << " ms off its pictures at " << at / kMs << " ms";
+                            break;
+                        }
+                    }
+                    if (speed == 1.0)
+                    {
+                        EXPECT_EQ(log.Count("rtsp (warning)"), 0u) << log.Text();
+                        EXPECT_FALSE(played.offRateFrom[0] || played.offRateFrom[1]);
+                    }
                 }
 }
