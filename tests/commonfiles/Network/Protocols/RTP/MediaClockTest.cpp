@@ -7644,6 +7644,8 @@ TEST(MediaClock, FindsAClockOffBehindBurstsOverUdpFromTheFloorOfItsArrivals)
                     }
                     const int64_t by = std::abs(ppm) >= 10000 ? 10 * kSecond : 25 * kSecond;
                     EXPECT_LE(found.value_or(INT64_MAX), by) << found.value_or(-1) / kMs << " ms";
+                }
+}
 
 // Clocks 0.3 to 1 % off, of the sound or the pictures, on RTP-Info over one connection that holds nothing, under 60 ms of jitter
 // drawn afresh for each frame, with no reports (and clocks 1 % off with reports from 2 s), 40 s each: before the arrivals show
