@@ -149,17 +149,22 @@ size_t File::WriteAt(int64_t offset, const void* data, size_t size)
     });
 }
 
+// The vectors of a usual batch lie on the stack; only a longer list of pieces takes memory for them.
 size_t File::WriteAt(int64_t offset, std::span<const std::span<const uint8_t>> pieces)
 {
-    std::vector<iovec> vectors;
-    vectors.reserve(pieces.size());
+    constexpr size_t kVectorsOnStack = 64;
+    std::array<iovec, kVectorsOnStack> onStack;
+    std::vector<iovec> onHeap(pieces.size() > kVectorsOnStack ? pieces.size() : 0);
+    const std::span<iovec> room = onHeap.empty() ? std::span<iovec>(onStack) : std::span<iovec>(onHeap);
+    size_t used = 0;
     size_t size = 0;
     for (const std::span<const uint8_t> piece : pieces)
     {
         if (!piece.empty())
-            vectors.push_back({const_cast<uint8_t*>(piece.data()), piece.size()});
+            room[used++] = {const_cast<uint8_t*>(piece.data()), piece.size()};
         size += piece.size();
     }
+    const std::span<iovec> vectors = room.first(used);
     // A short write leaves the vectors to start where it stopped.
     size_t first = 0;
     return Transfer(size, [&](size_t done) {

@@ -319,6 +319,12 @@ size_t CQVDataFile::GetPendingSize() const
     return m_pendingSize;
 }
 
+uint64_t CQVDataFile::GetPendingEnd() const
+{
+    const std::lock_guard lock(m_section);
+    return m_end + m_pendingSize;
+}
+
 bool CQVDataFile::Flush()
 {
     const std::lock_guard lock(m_section);
@@ -340,8 +346,8 @@ bool CQVDataFile::WriteBatch()
     const auto end = static_cast<int64_t>(m_end);
     if (m_kept.empty())
         return m_file.WriteAllAt(end, m_batch);
-    std::vector<ByteSpan> pieces;
-    pieces.reserve(2 * m_kept.size() + 1);
+    std::vector<ByteSpan>& pieces = m_pieces;
+    pieces.clear();
     const ByteSpan copied = m_batch;
     size_t from = 0;
     for (const TKeptBytes& kept : m_kept)
@@ -359,6 +365,7 @@ void CQVDataFile::FreeBatch()
     const std::lock_guard lock(m_section);
     m_batch.Reset();
     m_kept = {};
+    m_pieces = {};
     m_pendingSize = 0;
 }
 

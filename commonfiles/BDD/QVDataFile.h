@@ -97,6 +97,7 @@ public:
     bool StartBatch();
     bool AppendRecord(ByteSpan payload, ByteSpan morePayload = {}, std::shared_ptr<const void> keeper = {});
     size_t GetPendingSize() const;
+    uint64_t GetPendingEnd() const; // where the next record appended will lie: the write position and the batch, in one look
     [[nodiscard]] bool Flush();
     void FreeBatch();
 
@@ -171,6 +172,7 @@ private:
 
     CQVBuffer m_batch;
     std::vector<TKeptBytes> m_kept;
+    std::vector<ByteSpan> m_pieces; // the batch's, as it is written; kept for the next batch's
     size_t m_pendingSize = 0;
     int64_t m_pendingSequence = 1;
     size_t m_lastRecordSize = 0;

@@ -60,7 +60,7 @@ private:
     void AppendRecords(const CQVBubble& bubble) override
     {
         CQVDataFile& data = GetBubbleFile();
-        AppendIndexRecord({TRecordKey::Of(bubble.GetHeader()), data.GetWritePosition() + data.GetPendingSize()});
+        AppendIndexRecord({TRecordKey::Of(bubble.GetHeader()), data.GetPendingEnd()});
         data.AppendRecord(bubble.GetHeader().Serialize(), bubble.GetPayload(), bubble.GetSharedPayload()); // shares the frame
     }
 

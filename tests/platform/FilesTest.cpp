@@ -138,32 +138,37 @@ TEST_F(Files, AnythingButAFileInThePlaceOfTheDraftFailsTheWriteAtOnce)
     }
 }
 
-// More pieces than one system call takes, and a write that the file's size limit cuts in the middle of a piece.
+// More pieces than one system call takes, and as few as a batch holds, each with a write that the file's size limit cuts in the
+// middle of a piece.
 TEST_F(Files, WritesPiecesInTheirOrderAndCountsAShortWrite)
 {
-    std::vector<std::string> texts;
-    for (int index = 0; index < 3000; ++index)
-        texts.push_back(index % 7 == 0 ? std::string()
-                                       : std::string(static_cast<size_t>(index % 50), static_cast<char>('a' + index % 26)));
-    std::vector<std::span<const uint8_t>> pieces;
-    std::string whole;
-    for (const std::string& text : texts)
+    for (const auto& [count, limitedTo] : {std::pair{3000, 1001u}, std::pair{40, 333u}})
     {
-        pieces.push_back({reinterpret_cast<const uint8_t*>(text.data()), text.size()});
-        whole += text;
-    }
-    File file;
-    ASSERT_TRUE(file.Open(Path("pieces"), {.access = Access::Write, .creation = Creation::CreateOrEmpty}));
-    ASSERT_EQ(file.WriteAt(3, pieces), whole.size());
-    EXPECT_EQ(Content("pieces"), std::string(3, '\0') + whole);
+        SCOPED_TRACE(count);
+        std::vector<std::string> texts;
+        for (int index = 0; index < count; ++index)
+            texts.push_back(index % 7 == 0 ? std::string()
+                                           : std::string(static_cast<size_t>(index % 50), static_cast<char>('a' + index % 26)));
+        std::vector<std::span<const uint8_t>> pieces;
+        std::string whole;
+        for (const std::string& text : texts)
+        {
+            pieces.push_back({reinterpret_cast<const uint8_t*>(text.data()), text.size()});
+            whole += text;
+        }
+        File file;
+        ASSERT_TRUE(file.Open(Path("pieces"), {.access = Access::Write, .creation = Creation::CreateOrEmpty}));
+        ASSERT_EQ(file.WriteAt(3, pieces), whole.size());
+        EXPECT_EQ(Content("pieces"), std::string(3, '\0') + whole);
 
-    ASSERT_TRUE(file.Truncate(0));
-    {
-        const FileSizeLimit limit(1001);
-        EXPECT_EQ(file.WriteAt(0, pieces), 1001u);
-        EXPECT_EQ(LastError(), EFBIG);
+        ASSERT_TRUE(file.Truncate(0));
+        {
+            const FileSizeLimit limit(limitedTo);
+            EXPECT_EQ(file.WriteAt(0, pieces), limitedTo);
+            EXPECT_EQ(LastError(), EFBIG);
+        }
+        EXPECT_EQ(Content("pieces"), whole.substr(0, limitedTo));
     }
-    EXPECT_EQ(Content("pieces"), whole.substr(0, 1001));
 }
 
 // Blocks allocated ahead are the file's, though its size stays 0 until something is written there.

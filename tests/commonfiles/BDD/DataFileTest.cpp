@@ -83,6 +83,7 @@ TEST_F(DataFileTest, KeptBytesAreWrittenAsCopiedOnesAndOutliveAFailedFlush)
         }
     }
     EXPECT_EQ(file.GetPendingSize(), copied.GetWritePosition() - copied.GetFirstRecordOffset());
+    EXPECT_EQ(file.GetPendingEnd(), copied.GetWritePosition());
     {
         platform::IgnoreWriteSignals();
         rlimit previous{};
@@ -92,6 +93,7 @@ TEST_F(DataFileTest, KeptBytesAreWrittenAsCopiedOnesAndOutliveAFailedFlush)
         EXPECT_FALSE(file.Flush());
         setrlimit(RLIMIT_FSIZE, &previous);
     }
+    EXPECT_EQ(file.GetPendingEnd(), copied.GetWritePosition());
     ASSERT_TRUE(file.DropUnflushedBytes() && file.Flush());
     file.Close();
 
