@@ -236,11 +236,18 @@ constexpr int64_t kHeldSpan = kSecond;
 // kDriftNoise over it, and still do kDriftHeld later: a picture's line under a jitter of 60 ms, which few of its frames come
 // near, may lie that far off for some seconds on a true clock.
 constexpr int64_t kDriftEvery = 2 * kSecond;
-constexpr int64_t kDriftSpan = 16 * kSecond;
+constexpr int64_t kDriftSpan = 8 * kSecond;
 constexpr int64_t kDriftNoise = 8 * kMillisecond;
 constexpr int64_t kDriftHeld = 4 * kSecond;
 constexpr double kDriftChance = 3;
 constexpr size_t kDriftMostPoints = 1024; // of its hull, which few delays make
+// Over a short span the line under the delays rests on few frames near its ends, and a true clock's may lie off by chance: the
+// tracks are apart only where the lines through the least delay of each kDriftGroup of their frames lie apart the same way, by
+// more than kDriftTiltChance times what the scatter of those least delays about them tilts them by (FloorTilt), which grows as
+// the span shortens. That second check stands beside the noise of the lines and kDriftHeld, and asks for two of that tilt.
+constexpr int64_t kDriftGroup = kSecond / 2;
+constexpr size_t kDriftLeastGroups = 4;
+constexpr double kDriftTiltChance = 2;
 // A move that the line makes is taken up at half the pace of a settling one (kSpreadPpm), since a spread of the track's own
 // course comes on top of it.
 constexpr int64_t kDriftSpreadPpm = 10'000;
@@ -1968,6 +1975,12 @@ void MediaClock::FollowDrift(TTrack& track, int64_t media, int64_t arrival)
     drift.hull.push_back(point);
     if (drift.hull.size() > kDriftMostPoints)
         drift.hull.erase(drift.hull.begin());
+    if (drift.groups.empty() || (drift.groups.back().media - drift.since) / kDriftGroup != (media - drift.since) / kDriftGroup)
+        drift.groups.push_back(point);
+    else if (point.delay < drift.groups.back().delay)
+        drift.groups.back() = point;
+    if (drift.groups.size() > kDriftMostPoints)
+        drift.groups.erase(drift.groups.begin());
     if (media - drift.measured < kDriftEvery)
         return;
     drift.measured = media;
@@ -2055,7 +2068,7 @@ void MediaClock::TakeDrift()
         // A line that few frames lie near may stay some seconds off before they come: the tracks are apart once their lines
         // have said so over kDriftHeld.
         const int64_t now = std::max(a.hull.back().media, b.hull.back().media);
-        if (apart <= DriftNoise(span))
+        if (apart <= DriftNoise(span) || !DriftBeyondChance())
         {
             m_apartSince.reset();
             return;
@@ -2083,6 +2096,30 @@ void MediaClock::TakeDrift()
         drift.owed = drift.baseShared + Scale(now - drift.baseMedia, each->own.ratio * drift.ratio) - before;
         drift.owedSince = now;
     }
+}
+
+// Whether the lines of the tracks' groups lie apart by more than their groups' scatter tilts them by chance over their span, and
+// the same way as the lines under their delays: a short span tilts them further than a long one.
+bool MediaClock::DriftBeyondChance() const
+{
+    const std::optional<std::pair<double, double>> pictures = DriftTilt(Get(Track::Video).drift);
+    const std::optional<std::pair<double, double>> sound = DriftTilt(Get(Track::Audio).drift);
+    if (!pictures || !sound)
+        return false;
+    const double apart = pictures->first - sound->first;
+    const double hullApart = Get(Track::Video).drift.slope - Get(Track::Audio).drift.slope;
+    return (apart > 0) == (hullApart > 0) && std::abs(apart) > kDriftTiltChance * std::hypot(pictures->second, sound->second);
+}
+
+// The slope of the line through a track's groups and how far it tilts by chance (FloorTilt).
+std::optional<std::pair<double, double>> MediaClock::DriftTilt(const TDrift& drift)
+{
+    // The newest group is still taking its frames, and its least is not yet one.
+    if (drift.groups.size() < kDriftLeastGroups + 1)
+        return std::nullopt;
+    const auto end = std::prev(drift.groups.end());
+    const TLine line = FitLine(drift.groups.begin(), end);
+    return std::pair(line.slope, FloorTilt(drift.groups.begin(), end, line, 0));
 }
 
 void MediaClock::Observe(Track track, int64_t mediaTime, uint32_t rtpTimestamp, int64_t arrival, uint64_t position)

@@ -272,10 +272,13 @@
 // its delays against its origin, over its whole run but the first seconds, gives its rate within a few ppm, and once the tracks'
 // lines move them apart by more than their noise (a calm link's, or, under a jitter whose least delays scatter more, three times
 // what that scatter, as each track's windows have seen it, moves two lines apart by: DriftNoise), each track is carried at its
-// own line's rate from its origin on. A track whose frames lie further apart than its jitter is wide, as long blocks of sound or
-// blocks of a tenth of a second under some tens of milliseconds of it, adds less scatter there (DrawsApart): each of its frames
-// is a draw of its own, and each end of the line under them is the least of at least twice a window's frames. Nothing says
-// a rate within the slew. Delays that all lie on one line, as arrivals with no jitter at all give them, are that line.
+// own line's rate from its origin on, once the lines through the least delay of each half second of their frames lie apart the
+// same way by more than twice what those least delays' scatter tilts them by, as a short span may tilt them on true clocks
+// (DriftBeyondChance): so the lines are measured from 8 s of delays on. A track whose frames lie further apart than its jitter
+// is wide, as long blocks of sound or blocks of a tenth of a second under some tens of milliseconds of it, adds less scatter
+// there (DrawsApart): each of its frames is a draw of its own, and each end of the line under them is the least of at least a
+// window's frames. Nothing says a rate within the slew. Delays that all lie on one line, as arrivals with no jitter at all
+// give them, are that line.
 //
 // Through such a link, where one connection carries both tracks in the order sent, each picture came between two blocks of the
 // sound, and so was sent between them: the lines that pass between all those pairs, the sound's media time against the
@@ -931,6 +934,9 @@ private:
         int64_t baseShared = 0;
         int64_t owed = 0; // what its last line moved it by, taken up from owedSince on
         int64_t owedSince = 0;
+
+        // The least delay of each kDriftGroup since `since`, the oldest first, whose line bears that of the hull out.
+        std::vector<TPoint> groups;
     };
 
     // What the order of one connection that carries both tracks tells of the sound's clock against the pictures': a block of
@@ -1280,6 +1286,8 @@ private:
     void FollowDrift(TTrack& track, int64_t media, int64_t arrival);
     [[gnu::cold]] void TakeDrift();
     double DriftNoise(int64_t span) const;
+    bool DriftBeyondChance() const;
+    static std::optional<std::pair<double, double>> DriftTilt(const TDrift& drift);
     static bool DrawsApart(const TTrack& track);
     [[gnu::cold]] void ForgetOrigins();
     static bool IsEarly(const TAnchor& anchor, int64_t media, int64_t arrival);

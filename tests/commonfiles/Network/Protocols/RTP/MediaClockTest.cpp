@@ -7310,9 +7310,11 @@ int64_t NotHeld(Track, int64_t)
 // behind bursts of 100 or 250 ms, over TCP or UDP, with nothing to go by, RTP-Info, or RTP-Info and reports, a minute each.
 // True clocks take no rate beyond the slew and keep within a few milliseconds. Every clock 0.3 % off or more is found within the
 // minute, and its sound is within 20 ms of its pictures from 20 s on; with reports, so is a clock 0.1 % off, from the first
-// second but the first seconds of a clock 1 % off. Measured over 0-5 / 5-20 / 20-60 s, rows whose sound lies over 20 ms off its
-// pictures (of 390): 57 / 131 / 34 (before the groups' line was taken once chance was ruled out: 57 / 135 / 34). The worst of
-// those: 0.1 % clocks on RTP-Info alone, whose tracks part at 24-50 s, -23 to +43 ms; the first 5-20 s of 0.3-1 % clocks under
+// second but the first seconds of a clock 1 % off; so is a clock 0.1 % off on RTP-Info alone under 20 ms of jitter or behind
+// bursts of 250 ms, from 20 s on, whose tracks' lines part at 16-18 s (at 24 s, 21-25 ms off, when the lines waited for 16 s of
+// delays before a test of chance fitted their span). Measured over 0-5 / 5-20 / 20-60 s, rows whose sound lies over 20 ms off
+// its pictures (of 390): 41 / 107 / 21 (41 / 115 / 33 with the lines over 16 s). The worst of those: 0.1 % clocks on RTP-Info
+// alone under 40 or 60 ms of jitter, whose tracks part at 18-42 s, -37 to +43 ms; the first 5-20 s of 0.3-1 % clocks under
 // 60 ms of jitter (found at 8-16 s) and behind bursts of 250 ms over UDP (found at 10-17 s, with reports too), up to 102 ms.
 TEST(MediaClock, FindsSmallRatesUnderJitterAndBurstsAndGivesTrueClocksNone)
 {
@@ -7369,6 +7371,11 @@ TEST(MediaClock, FindsSmallRatesUnderJitterAndBurstsAndGivesTrueClocksNone)
             const int64_t most = row.held == 0 && std::abs(row.ppm) <= 1000 ? std::ranges::max(worst) : worst[2];
             EXPECT_LE(most, kInStep) << most << " units";
         }
+        if (std::abs(row.ppm) == 1000 && row.origins == Origins::True && !row.reports &&
+            (row.jitter == 20 * kMs || row.held == 250 * kMs))
+        {
+            EXPECT_LE(worst[2], kInStep) << worst[2] << " units from 20 s";
+        }
     }
 }
 
@@ -7415,8 +7422,9 @@ TEST(MediaClock, TakesNoChangeOfRateFromTheJitterOfTrueClocksOnOneConnection)
 // True clocks at ten pictures a second on RTP-Info, under 100 or 150 ms of one- or two-sided jitter on the one connection, sixty
 // draws of 40 s each: each picture comes further from the next than its window's jitter is wide, yet the least of a quarter of
 // the pictures' span still lies off the floor by chance, and the lines of the two tracks drew them over 1000 ppm apart over 16 s
-// when the pictures' scatter was counted as none. No rate is said, and in seven sessions in eight (measured: 213 of 240; 203 when
-// the pictures counted no scatter) the sound keeps within 20 ms of its pictures from 20 s on.
+// when the pictures' scatter was counted as none. No rate is said, and in 39 sessions in 40 (measured: 239 of 240; 213 before
+// the lines of the groups' least delays had to bear the lines under the delays out, 203 when the pictures counted no scatter)
+// the sound keeps within 20 ms of its pictures from 20 s on.
 TEST(MediaClock, KeepsTrueClocksOfFewPicturesOnTheOriginsInStepUnderHeavyJitter)
 {
     int sessions = 0;
@@ -7442,7 +7450,7 @@ TEST(MediaClock, KeepsTrueClocksOfFewPicturesOnTheOriginsInStepUnderHeavyJitter)
                 ++sessions;
                 inStep += worst <= kInStep;
             }
-    EXPECT_GE(inStep * 8, sessions * 7) << inStep << " of " << sessions << " sessions in step from 20 s";
+    EXPECT_GE(inStep * 40, sessions * 39) << inStep << " of " << sessions << " sessions in step from 20 s";
 }
 
 // A server or a camera held up for a moment, 100 to 1000 ms, once or three times 9 s apart, as a loaded machine holds either:
