@@ -543,3 +543,17 @@ def test_an_sms_that_its_gateway_refuses_is_not_asked_again_and_is_journaled(ser
     assert gateway.targets == [SMS_TARGET]
     assert server.journal("ALERT") == [f"Alert not delivered (SMS) : Intrusion -> +33600000001 : {reason}"]
 
+
+def test_each_alert_of_an_edge_that_comes_just_before_a_stop_is_journaled_as_unsent(server, cameras):
+    """The stop follows the edge at once, before the automaton has carried it through the gates of the mail, SMS and FTP
+    alerts in its next cycles; none of the peers is there."""
+    ports = {"tcp-notify": free_port(), "http-notify": free_port(), "mail-alert": free_port(), "ftp-alert": free_port()}
+    server.write_setup(more=f"[SMS]\nHost3=127.0.0.1\nPort3={free_port()}\n")
+    server.configure(cameras.mjpeg(), switch=True, alerts=ports, sms=True)
+    server.start()
+    server.wait_for_picture(server.guids()[0])
+    client = Client(server.native_port, USER, PASSWORD)
+    pulse(client, next(record.guid for record in client.rights() if "switch" in record.name))
+    server.stop()
+    assert server.journal("ALERT") == [f"Alerts not delivered, stopped ({channel}) : 1 : {alert} (1)" for channel, alert in (
+        ("FTP", "archive"), ("TCP", "siren"), ("HTTP", "relay"), ("mail", "Intrusion"), ("SMS", "Intrusion"))]
