@@ -557,3 +557,40 @@ def test_each_alert_of_an_edge_that_comes_just_before_a_stop_is_journaled_as_uns
     server.stop()
     assert server.journal("ALERT") == [f"Alerts not delivered, stopped ({channel}) : 1 : {alert} (1)" for channel, alert in (
         ("FTP", "archive"), ("TCP", "siren"), ("HTTP", "relay"), ("mail", "Intrusion"), ("SMS", "Intrusion"))]
+
+
+def test_alerts_and_a_camera_named_by_host_names_that_resolve_late_get_through_once_they_resolve(server, cameras, peers, tmp_path):
+    """The server runs with an /etc/hosts of the test's own, which names nobody at first, and no other source of names."""
+    hosts, sources = tmp_path / "hosts", tmp_path / "nsswitch.conf"
+    hosts.write_text("127.0.0.1 localhost\n")
+    sources.write_text("hosts: files\n")
+    own_names = ["unshare", "-rm", "sh", "-c",
+                 'mount --bind "$0" /etc/hosts && mount --bind "$1" /etc/nsswitch.conf && shift && exec "$@"', hosts, sources]
+    ports = {"tcp-notify": free_port(), "http-notify": free_port(), "ftp-alert": free_port()}
+    sms_port = free_port()
+    named = cameras.mjpeg()
+    server.write_setup(more=f"[SMS]\nHost3=gateway.site.test\nPort3={sms_port}\n")
+    server.configure(cameras.mjpeg(), named.url.replace("127.0.0.1", "camera.site.test"), switch=True, alerts=ports, sms=True,
+                     alert_host="peers.site.test")
+    server.start(wrapper=own_names)
+    first, second = server.guids()
+    server.wait_for_picture(first)
+    client = Client(server.native_port, USER, PASSWORD)
+    pulse(client, next(record.guid for record in client.rights() if "switch" in record.name))
+    for alert in ("siren", "relay", "archive", "Intrusion"):
+        wait_until(lambda: logged(server, f"'{alert}' tried again"), f"a second attempt for {alert}")
+
+    (tmp_path / "ftp").mkdir()
+    tcp, web, ftp = TcpReceiver(ports["tcp-notify"]), HttpReceiver(ports["http-notify"]), FtpReceiver(ports["ftp-alert"], tmp_path / "ftp")
+    gateway = HttpReceiver(sms_port, body=b"Ok")
+    peers.extend((tcp, web, ftp, gateway))
+    hosts.write_text("127.0.0.1 localhost peers.site.test gateway.site.test camera.site.test\n")
+    wait_until(lambda: tcp.texts and web.targets and gateway.targets, "the alerts")
+    wait_until(lambda: re.search(r">ftp</td><td><code>disconnect<", server.log()), "the end of the upload")
+    wait_until(lambda: sms_answers(server) == 1, "the gateway's answer")
+    server.wait_for_picture(second)
+    server.stop()
+    assert (tcp.texts, web.targets, gateway.targets) == ([b"ALARM"], ["/relay?on=1"], [SMS_TARGET])
+    assert sorted(path.name for path in (tmp_path / "ftp").iterdir())[0] == "alarm_1.jpg"
+    assert server.journal("ALERT") == []
+    assert server.log().count("receives nothing : unknown host name") == 1
