@@ -10,6 +10,7 @@ namespace
 
 constexpr uint32_t kCycleMs = 10;
 constexpr uint32_t kChangesKept = 10;
+constexpr uint32_t kStopCycles = 32; // far more than a change takes through the deepest gate
 
 template <class OwnPoints>
 void ListOnce(CQVListIOBasic& list, const CQVListIOBasic& given, const OwnPoints& own)
@@ -72,6 +73,19 @@ bool CQVAutomate::Step()
 bool CQVAutomate::Start()
 {
     return m_thread.Start();
+}
+
+// A change that the points took before the stop is carried through the gates, as the next cycles would have carried it: an
+// alert that it sets off reaches its sender, which stops later and sends it or names it as unsent, rather than vanishing
+// unsaid with a cycle that never came. Timers do not run on: the cycles follow one another at once.
+void CQVAutomate::Stop()
+{
+    if (!m_thread.IsStarted())
+        return;
+    m_thread.Stop();
+    for (uint32_t cycle = 0; cycle < kStopCycles && RunCycle(platform::Tick32()); ++cycle)
+    {
+    }
 }
 
 void CQVAutomate::Reset()

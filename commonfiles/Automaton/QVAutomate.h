@@ -46,7 +46,7 @@ public:
     [[nodiscard]] EditLock Lock() const { return {m_section, m_thread}; }
 
     bool Start(); // every start resets the gates
-    void Stop() { m_thread.Stop(); }
+    void Stop();
 
     // What the thread does, for an owner that supplies the ticks itself. A cycle answers whether the next one may change
     // anything even if no point does.

@@ -211,13 +211,15 @@ class Server:
 
     def configure(self, *cameras, continuous=False, decode=True, monitor=False, switch=False, ptz_selection=False, devices=(),
                   own_parameters=None, mobile=False, vision=False, limited=(), check=True, audio_in=False, second_streams=(),
-                  io_follower=False, alerts=None, ftp_clip=False, tills=(), pulse=False, picture_folder=None, notify=False):
+                  io_follower=False, alerts=None, ftp_clip=False, tills=(), pulse=False, picture_folder=None, notify=False,
+                  sms=False, alert_host=None):
         """A camera is a URL, or has one, and so is a second stream, which goes with the camera of its rank. A device is
         "0xTYPE[/codec]=[user:password@]host:port[,stream-port]", made by its driver. A limited user is (name, password, rights),
         rights as make-site takes them. With audio_in, each device whose model has a microphone records it too. With io_follower,
         a gate makes the first output of the first I/O module follow its first input. Alerts map make-site's alert options
         ("tcp-notify", "http-notify", "mail-alert", "ftp-alert", "mail-centre", "xml-centre", "sia-centre") to the ports of their peers;
-        with ftp_clip, the FTP alert uploads one clip of its pictures. A till is
+        with ftp_clip, the FTP alert uploads one clip of its pictures. With sms, the SMS alert texts through the gateway that
+        Setup.ini names; an alert_host names the peers of the alerts in place of 127.0.0.1. A till is
         "PROTOCOL:PORT" or "PROTOCOL:SERIAL-DEVICE", named "till 1", "till 2"... With pulse, a push button "bell" toggles the
         virtual output "chime". An FTP camera device takes its pictures from the local picture_folder. With notify, the TCP
         notification server listens, and its input "door" rises at DOOR. Answers make-site's exit status."""
@@ -249,7 +251,7 @@ class Server:
             command += ["--till", till]
         for option, port in (alerts or {}).items():
             command += [f"--{option}", port]
-        command += ["--ftp-clip"] * ftp_clip
+        command += ["--ftp-clip"] * ftp_clip + ["--sms-alert"] * sms + ["--alert-host", alert_host] * bool(alert_host)
         if own_parameters is not None:
             command += ["--own-parameters", int(own_parameters)]
         return subprocess.run(list(map(str, command)), env=self.environment, check=check, timeout=PATIENCE).returncode

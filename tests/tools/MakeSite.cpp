@@ -10,6 +10,7 @@
 #include "Automaton/Gates/QVPorteSequential.h"
 #include "Automaton/QVAutomate.h"
 #include "Network/Protocols/Mail/QVMail.h"
+#include "Network/Protocols/Mail/QVSMS.h"
 #include "Notification/QVHTTPNotifyOut.h"
 #include "Notification/QVTCPNotifyOut.h"
 #include "Notification/QVTCPNotifyServer.h"
@@ -42,6 +43,7 @@ constexpr const char* kUsage =
     "                 [--monitor] [--continuous] [--no-decode] [--switch] [--pulse] [--ptz-selection] [--io-follower]\n"
     "                 [--own-parameters 0|1] [--audio-in] [--tcp-notify PORT] [--http-notify PORT] [--mail-alert PORT]\n"
     "                 [--ftp-alert PORT] [--ftp-clip] [--mail-centre PORT] [--xml-centre PORT] [--sia-centre PORT]\n"
+    "                 [--sms-alert] [--alert-host HOST]\n"
     "                 [--till PROTOCOL:PORT|PROTOCOL:SERIAL-DEVICE]\n"
     "                 [--picture-folder DIR]\n"
     "                 --camera URL [--second-stream URL] | "
@@ -55,11 +57,13 @@ constexpr const char* kUsage =
     "through which the first output of the first I/O module follows the first input of that module. A pulse is a\n"
     "virtual input \"bell\" that is not bistable, whose every rise toggles the virtual output \"chime\". An FTP camera\n"
     "(0x01070001) takes its pictures from the local folder of --picture-folder, and from none without it.\n"
-    "The alerts go to 127.0.0.1 when the virtual input \"switch\"\n"
+    "The alerts go to 127.0.0.1, or to the host of --alert-host, when the virtual input \"switch\"\n"
     "rises: the TCP notification \"siren\" sends ALARM, the HTTP notification \"relay\" asks GET /relay?on=1, and the mail\n"
     "alert \"intrusion\" mails \"Intrusion\" from server@site.test to guard@site.test, and the FTP alert uploads the first\n"
     "camera's picture as alarm_1.jpg to the destination \"archive\", as the user camera with the password \"p@ss word\"\n"
-    "(with --ftp-clip, its pictures of the event as one clip alarm_1.avi).\n"
+    "(with --ftp-clip, its pictures of the event as one clip alarm_1.avi). With --sms-alert, the SMS alert \"texting\"\n"
+    "sends \"Door open\", under the subject \"Intrusion\", to +33600000001 through the gateway of provider 3 (user site,\n"
+    "password \"p@ss word\", sender Site), whose host and port are those of Setup.ini.\n"
     "The receiving centre \"centre\", which takes its events by mail (IMMIX, S number 77) through the mail server of\n"
     "--mail-centre, gets the event BA of zone 1 when the switch rises and BR when it falls; with --xml-centre it takes them\n"
     "as XML over TCP on that port instead, and with --sia-centre in SIA DC-09 frames (SIA-DCS, account 7C9).\n"
@@ -77,11 +81,12 @@ struct TSite
         {"--storage", ""}, {"--user", ""}, {"--http-port", ""}, {"--rtsp-port", ""}, {"--native-port", ""}};
     std::map<std::string, bool> flags{{"--monitor", false},     {"--continuous", false},    {"--no-decode", false},
                                       {"--switch", false},      {"--ptz-selection", false}, {"--audio-in", false},
-                                      {"--io-follower", false}, {"--pulse", false},         {"--ftp-clip", false}};
-    std::map<std::string, std::string> optional{{"--mobile-port", ""}, {"--vision-port", ""},   {"--notify-port", ""},
-                                                {"--tcp-notify", ""},  {"--http-notify", ""},   {"--mail-alert", ""},
-                                                {"--ftp-alert", ""},   {"--mail-centre", ""},   {"--xml-centre", ""},
-                                                {"--sia-centre", ""},  {"--picture-folder", ""}};
+                                      {"--io-follower", false}, {"--pulse", false},         {"--ftp-clip", false},
+                                      {"--sms-alert", false}};
+    std::map<std::string, std::string> optional{{"--mobile-port", ""}, {"--vision-port", ""},    {"--notify-port", ""},
+                                                {"--tcp-notify", ""},  {"--http-notify", ""},    {"--mail-alert", ""},
+                                                {"--ftp-alert", ""},   {"--mail-centre", ""},    {"--xml-centre", ""},
+                                                {"--sia-centre", ""},  {"--picture-folder", ""}, {"--alert-host", ""}};
     std::vector<std::string> cameras;
     std::map<size_t, std::string> secondStreams; // by the camera's index
     std::vector<std::string> limitedUsers;
@@ -161,12 +166,12 @@ CQVInputVirtual& AddSwitch(CQVAutomate& automaton, const CQVListPeriphBasic& dev
 // What an operator makes on the alert pages, for each port given: the channels that the switch sets off.
 void AddAlerts(CQVMyApp& app, CQVIOBasic& trigger, TSite& site)
 {
-    constexpr std::string_view kHost = "127.0.0.1";
+    const std::string host = site.optional["--alert-host"].empty() ? "127.0.0.1" : site.optional["--alert-host"];
     if (const std::string& port = site.optional["--tcp-notify"]; !port.empty())
     {
         CQVTCPNotifyOut& siren = *app.GetTCPNotifyClient().AddNew();
         siren.SetName("siren");
-        siren.SetAddress(kHost);
+        siren.SetAddress(host);
         siren.SetPort(ParseUInt16(port));
         siren.SetMessage("ALARM");
         siren.GetIO().SetLink(&trigger);
@@ -175,7 +180,7 @@ void AddAlerts(CQVMyApp& app, CQVIOBasic& trigger, TSite& site)
     {
         CQVHTTPNotifyOut& relay = *app.GetHTTPNotifyClient().AddNew();
         relay.SetName("relay");
-        relay.SetAddress(kHost);
+        relay.SetAddress(host);
         relay.SetPort(ParseUInt16(port));
         relay.SetRequest("/relay?on=1");
         relay.GetIO().SetLink(&trigger);
@@ -183,7 +188,7 @@ void AddAlerts(CQVMyApp& app, CQVIOBasic& trigger, TSite& site)
     if (const std::string& port = site.optional["--mail-alert"]; !port.empty())
     {
         auto& mail = *FindModule<CQVMail>("CQVMail");
-        mail.SetServer(kHost, ParseUInt16(port));
+        mail.SetServer(host, ParseUInt16(port));
         mail.SetSender("Site", "server@site.test");
         CQVContact& guard = *app.GetContactList().AddNew();
         guard.SetName("guard");
@@ -196,6 +201,23 @@ void AddAlerts(CQVMyApp& app, CQVIOBasic& trigger, TSite& site)
         app.RefreshAll(); // the automaton links only the points that it lists
         app.GetAutomate().SetGateInputLink(gate, 0, &trigger);
     }
+    if (site.flags["--sms-alert"])
+    {
+        auto& sms = *FindModule<CQVSMS>("CQVSMS");
+        sms.SetProvider(3);
+        sms.SetAuthentication("", "site", "p@ss word");
+        sms.SetSender("Site");
+        CQVContact& guard = *app.GetContactList().AddNew();
+        guard.SetName("watch");
+        guard.SetPhone("+33600000001");
+        auto& gate = static_cast<CQVPorteMAILALERT&>(*app.GetAutomate().AddGate(std::make_unique<CQVPorteMAILALERT>()));
+        gate.SetName("texting");
+        gate.SetSubject("Intrusion");
+        gate.SetMessage("Door open");
+        gate.GetContactList() = {{guard.GetGUID(), false, true}};
+        app.RefreshAll();
+        app.GetAutomate().SetGateInputLink(gate, 0, &trigger);
+    }
     for (const auto& [option, type] : kCentres)
     {
         const std::string& port = site.optional[std::string(option)];
@@ -204,7 +226,7 @@ void AddAlerts(CQVMyApp& app, CQVIOBasic& trigger, TSite& site)
         CQVAlarm& centre = *app.GetAlarmList().AddNew();
         centre.SetName("centre");
         centre.SetType(type);
-        centre.SetAddress(kHost);
+        centre.SetAddress(host);
         centre.SetPort(ParseUInt16(port));
         centre.SetSNumber("77");
         centre.SetAccount("7C9");
@@ -223,7 +245,7 @@ void AddAlerts(CQVMyApp& app, CQVIOBasic& trigger, TSite& site)
     {
         CQVFTPAlert& archive = *app.GetFTPAlertList().AddNew();
         archive.SetName("archive");
-        archive.SetAddress(kHost);
+        archive.SetAddress(host);
         archive.SetPort(ParseUInt16(port));
         archive.SetUser("camera");
         archive.SetPassword("p@ss word");

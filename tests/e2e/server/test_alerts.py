@@ -49,7 +49,8 @@ class TcpReceiver(threading.Thread):
 
 class HttpReceiver(http.server.ThreadingHTTPServer):
     """Answers every request with its status, `delay` seconds after it came, and keeps the targets. With `body` "huge" it
-    announces 100 MB and sends them until the client hangs up; with "endless" it starts a chunked body that never ends."""
+    announces 100 MB and sends them until the client hangs up; with "endless" it starts a chunked body that never ends; any
+    other body is sent as it stands."""
 
     def __init__(self, port, status=200, delay=0, body=None):
         self.status, self.targets, self.hung_up = status, [], threading.Event()
@@ -67,7 +68,7 @@ class HttpReceiver(http.server.ThreadingHTTPServer):
                     elif body == "endless":
                         handler.send_header("Transfer-Encoding", "chunked")
                     else:
-                        handler.send_header("Content-Length", "0")
+                        handler.send_header("Content-Length", str(len(body or b"")))
                     handler.end_headers()
                     if body == "huge":
                         for _ in range(100):
@@ -77,6 +78,8 @@ class HttpReceiver(http.server.ThreadingHTTPServer):
                         handler.wfile.flush()
                         while handler.connection.recv(1):
                             pass
+                    elif body:
+                        handler.wfile.write(body)
                 except OSError:
                     pass  # the client gave up waiting, or hung up
                 self.hung_up.set()
@@ -493,3 +496,101 @@ def test_peers_that_refuse_or_answer_late_hold_up_no_other_channel(server, camer
     journal = [record for record in read_journal(server.data_dir / "system.log") if record[0] == "ALERT"]
     assert journal and set(journal) == {
         ("ALERT", "FTP", "LOST", f"Alert not delivered (FTP) : archive -> 127.0.0.1:{ports['ftp-alert']} : refused")}
+
+
+SMS_TARGET = "/HttpSend/HttpSend.php?Login=site&Psw=p%40ss%20word&Signature=Site&DestNum=%2b33600000001&Message=Door%20open"
+
+
+def sms_answers(server):
+    """The gateway's answers that the SMS sender read: a stop before an answer would keep its SMS and journal it as unsent."""
+    return len(re.findall(r"<td class=center>sms</td><td><code>HTTP/", server.log()))
+
+
+def start_with_sms(server, port):
+    server.write_setup(more=f"[SMS]\nHost3=127.0.0.1\nPort3={port}\n")
+    server.configure(switch=True, sms=True)
+    server.start()
+    client = Client(server.native_port, USER, PASSWORD)
+    return client, next(record.guid for record in client.rights() if "switch" in record.name)
+
+
+def test_an_sms_reaches_a_gateway_that_was_down_when_it_fired_once(server, peers):
+    port = free_port()
+    client, switch = start_with_sms(server, port)
+    pulse(client, switch)
+    # The SMS sender sends nothing in its first 10 s.
+    wait_until(lambda: logged(server, "'Intrusion' tried again"), "a second attempt")
+    gateway = HttpReceiver(port, body=b"Ok")
+    peers.append(gateway)
+    wait_until(lambda: gateway.targets, "the SMS")
+    pulse(client, switch)
+    wait_until(lambda: len(gateway.targets) == 2, "the second SMS")
+    wait_until(lambda: sms_answers(server) == 2, "the answer to the second SMS")
+    server.stop()
+    assert gateway.targets == [SMS_TARGET] * 2
+    assert not logged(server, "unsent") and not logged(server, "dropped")
+    assert server.journal("ALERT") == []
+
+
+@pytest.mark.parametrize("status, body, reason", [(500, b"", "refused (HTTP 500)"), (200, b"Refused", "refused")])
+def test_an_sms_that_its_gateway_refuses_is_not_asked_again_and_is_journaled(server, peers, status, body, reason):
+    gateway = HttpReceiver(free_port(), status=status, body=body)
+    peers.append(gateway)
+    client, switch = start_with_sms(server, gateway.server_address[1])
+    pulse(client, switch)
+    wait_until(lambda: logged(server, "'Intrusion' dropped"), "the refusal")
+    server.stop()
+    assert gateway.targets == [SMS_TARGET]
+    assert server.journal("ALERT") == [f"Alert not delivered (SMS) : Intrusion -> +33600000001 : {reason}"]
+
+
+def test_each_alert_of_an_edge_that_comes_just_before_a_stop_is_journaled_as_unsent(server, cameras):
+    """The stop follows the edge at once, before the automaton has carried it through the gates of the mail, SMS and FTP
+    alerts in its next cycles; none of the peers is there."""
+    ports = {"tcp-notify": free_port(), "http-notify": free_port(), "mail-alert": free_port(), "ftp-alert": free_port()}
+    server.write_setup(more=f"[SMS]\nHost3=127.0.0.1\nPort3={free_port()}\n")
+    server.configure(cameras.mjpeg(), switch=True, alerts=ports, sms=True)
+    server.start()
+    server.wait_for_picture(server.guids()[0])
+    client = Client(server.native_port, USER, PASSWORD)
+    pulse(client, next(record.guid for record in client.rights() if "switch" in record.name))
+    server.stop()
+    assert server.journal("ALERT") == [f"Alerts not delivered, stopped ({channel}) : 1 : {alert} (1)" for channel, alert in (
+        ("FTP", "archive"), ("TCP", "siren"), ("HTTP", "relay"), ("mail", "Intrusion"), ("SMS", "Intrusion"))]
+
+
+def test_alerts_and_a_camera_named_by_host_names_that_resolve_late_get_through_once_they_resolve(server, cameras, peers, tmp_path):
+    """The server runs with an /etc/hosts of the test's own, which names nobody at first, and no other source of names."""
+    hosts, sources = tmp_path / "hosts", tmp_path / "nsswitch.conf"
+    hosts.write_text("127.0.0.1 localhost\n")
+    sources.write_text("hosts: files\n")
+    own_names = ["unshare", "-rm", "sh", "-c",
+                 'mount --bind "$0" /etc/hosts && mount --bind "$1" /etc/nsswitch.conf && shift && exec "$@"', hosts, sources]
+    ports = {"tcp-notify": free_port(), "http-notify": free_port(), "ftp-alert": free_port()}
+    sms_port = free_port()
+    named = cameras.mjpeg()
+    server.write_setup(more=f"[SMS]\nHost3=gateway.site.test\nPort3={sms_port}\n")
+    server.configure(cameras.mjpeg(), named.url.replace("127.0.0.1", "camera.site.test"), switch=True, alerts=ports, sms=True,
+                     alert_host="peers.site.test")
+    server.start(wrapper=own_names)
+    first, second = server.guids()
+    server.wait_for_picture(first)
+    client = Client(server.native_port, USER, PASSWORD)
+    pulse(client, next(record.guid for record in client.rights() if "switch" in record.name))
+    for alert in ("siren", "relay", "archive", "Intrusion"):
+        wait_until(lambda: logged(server, f"'{alert}' tried again"), f"a second attempt for {alert}")
+
+    (tmp_path / "ftp").mkdir()
+    tcp, web, ftp = TcpReceiver(ports["tcp-notify"]), HttpReceiver(ports["http-notify"]), FtpReceiver(ports["ftp-alert"], tmp_path / "ftp")
+    gateway = HttpReceiver(sms_port, body=b"Ok")
+    peers.extend((tcp, web, ftp, gateway))
+    hosts.write_text("127.0.0.1 localhost peers.site.test gateway.site.test camera.site.test\n")
+    wait_until(lambda: tcp.texts and web.targets and gateway.targets, "the alerts")
+    wait_until(lambda: re.search(r">ftp</td><td><code>disconnect<", server.log()), "the end of the upload")
+    wait_until(lambda: sms_answers(server) == 1, "the gateway's answer")
+    server.wait_for_picture(second)
+    server.stop()
+    assert (tcp.texts, web.targets, gateway.targets) == ([b"ALARM"], ["/relay?on=1"], [SMS_TARGET])
+    assert sorted(path.name for path in (tmp_path / "ftp").iterdir())[0] == "alarm_1.jpg"
+    assert server.journal("ALERT") == []
+    assert server.log().count("receives nothing : unknown host name") == 1
