@@ -2012,9 +2012,10 @@ TEST(MediaClock, KeepsAPictureClockAtAnotherRateInStepFromTheFirstFrame)
 // under the jitter of loopback, 60 ms of jitter drawn afresh, or 200 ms bursts. True clocks take no rate by chance: the sound
 // lies within a few milliseconds of its pictures from the first frame (within 20 ms under 60 ms of jitter). Clocks within the
 // slew keep within 20 ms and nothing is said of them. A clock 0.3 to 1 % off is found within 20 s, and from then on the sound is
-// within 20 ms of its pictures; so is one 0.1 % off on loopback, and a sound clock beyond the slew behind bursts over UDP. Not
-// here: under jitter a clock 0.1 % off, and under bursts over UDP a picture clock beyond the slew, whose windows' least delays
-// climb in stairs of a picture's spacing and show its rate only at their second tooth, take longer than that to show it.
+// within 20 ms of its pictures; so is one 0.1 % off on loopback, and a sound clock beyond the slew or a picture clock 1 % off
+// behind bursts over UDP. Not here: under jitter a clock 0.1 % off, and under bursts over UDP a picture clock 0.3 to 0.5 % off,
+// whose least delays climb in stairs of a picture's spacing and show its rate only at their second tooth, 8 to 13 s after the
+// first, take longer than that to show it.
 TEST(MediaClock, KeepsTheTracksOfAClockAtAnotherRateThatNeverPausesInStep)
 {
     struct Link
@@ -2049,7 +2050,8 @@ TEST(MediaClock, KeepsTheTracksOfAClockAtAnotherRateThatNeverPausesInStep)
                         for (const bool ordered : {true, false})
                         {
                             if ((ppm == 0 && off == Track::Video) ||
-                                (link.bursts && !ordered && std::abs(ppm) > MediaClock::kMaxSlewPpm && off == Track::Video) ||
+                                (link.bursts && !ordered && std::abs(ppm) > MediaClock::kMaxSlewPpm && std::abs(ppm) < 10000 &&
+                                 off == Track::Video) ||
                                 (std::abs(ppm) == 1000 && !link.calm))
                                 continue;
                             const double speed = 1 + ppm / 1e6;
