@@ -183,6 +183,8 @@ constexpr int64_t kFloorFirstSpan = 30 * kSecond;
 // Through a link that holds what it is sent, the groups check the rate in use from then on: their bounds are as wide as the
 // holds and the jitter beside make them, and leave a rate out only once they show it.
 constexpr int64_t kHeldFirstSpan = 5 * kSecond;
+// Where a link holds what it is sent and nothing orders the tracks, the groups of a run's floor begin that far in (FloorSettle).
+constexpr int64_t kHeldSettle = kEarlyWindow;
 // What a rough first rate of those groups must lie off their likeliest slope by, in ppm, to follow it: a step of the spacing
 // of some microseconds a second, which nothing sees.
 constexpr double kRoughRateStep = 50;
@@ -5098,7 +5100,7 @@ void MediaClock::TakeEarlyRate(TAnchor& anchor, const TAnchor& other, int64_t me
 void MediaClock::TakeFloorRate(TAnchor& anchor, TTrack& track, int64_t media, int64_t arrival)
 {
     // The first seconds of a run settle, as a queue that drains; frames out of order, as B frames, lie on the line of the others.
-    if (media - anchor.runStart < kSettle / 2 || (anchor.floorFrames > 0 && media < anchor.floorSince))
+    if (media - anchor.runStart < FloorSettle(track) || (anchor.floorFrames > 0 && media < anchor.floorSince))
         return;
     if (arrival - std::exchange(anchor.floorArrival, arrival) > kTogether && anchor.floorReleases++ == 0)
         anchor.floorFrom = media;
@@ -5287,6 +5289,18 @@ void MediaClock::CheckHeldRate(TAnchor& anchor, TTrack& track, int64_t media)
     anchor.rateMeasured = anchor.floorRateTaken = true;
     if (said)
         SayRate(anchor, track, true);
+}
+
+// The groups of a run's floor begin once its first seconds settled, as a queue that drains. Behind a link that holds what it is
+// sent, where nothing orders the tracks (as over UDP), each release lets go of all that waited, and the least delay of each
+// group is that of the frame sent just before its release from the first releases on. A clock off makes them stairs a frame
+// spacing high, one every spacing over its drift a second (8 s for pictures 0.5 % off at 25 a second), and only their teeth lie
+// on its line: its rate shows at the second tooth that the groups hold. There they begin as soon as the holds show, half a
+// second in, so as to hold a tooth of the first seconds too.
+int64_t MediaClock::FloorSettle(const TTrack& track) const
+{
+    const bool apart = track.lastPosition == 0 && Other(track).lastPosition == 0;
+    return track.held && apart ? kHeldSettle : kSettle / 2;
 }
 
 int64_t MediaClock::LowestUnder(const std::vector<TPoint>& groups, double slope, int64_t media)

@@ -1312,6 +1312,8 @@ private:
     static bool FloorLeavesChance(const std::vector<TPoint>& groups, double slew);
     // Of a track whose frames come through a link that holds them: keeps its rate within what the floor of its groups allows.
     void CheckHeldRate(TAnchor& anchor, TTrack& track, int64_t media);
+    // How long after its run's start the groups of the track's floor begin.
+    int64_t FloorSettle(const TTrack& track) const;
     // The server time at `media` of the lowest line at `slope` under every group of a run's floor.
     static int64_t LowestUnder(const std::vector<TPoint>& groups, double slope, int64_t media);
     // Moves the track onto the line of its least delays since a change of its clock's rate, once they show one.

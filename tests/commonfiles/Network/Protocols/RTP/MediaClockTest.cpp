@@ -2012,9 +2012,10 @@ TEST(MediaClock, KeepsAPictureClockAtAnotherRateInStepFromTheFirstFrame)
 // under the jitter of loopback, 60 ms of jitter drawn afresh, or 200 ms bursts. True clocks take no rate by chance: the sound
 // lies within a few milliseconds of its pictures from the first frame (within 20 ms under 60 ms of jitter). Clocks within the
 // slew keep within 20 ms and nothing is said of them. A clock 0.3 to 1 % off is found within 20 s, and from then on the sound is
-// within 20 ms of its pictures; so is one 0.1 % off on loopback, and a sound clock beyond the slew behind bursts over UDP. Not
-// here: under jitter a clock 0.1 % off, and under bursts over UDP a picture clock beyond the slew, whose windows' least delays
-// climb in stairs of a picture's spacing and show its rate only at their second tooth, take longer than that to show it.
+// within 20 ms of its pictures; so is one 0.1 % off on loopback, and a sound clock beyond the slew or a picture clock 1 % off
+// behind bursts over UDP. Not here: under jitter a clock 0.1 % off, and under bursts over UDP a picture clock 0.3 to 0.5 % off,
+// whose least delays climb in stairs of a picture's spacing and show its rate only at their second tooth, 8 to 13 s after the
+// first, take longer than that to show it.
 TEST(MediaClock, KeepsTheTracksOfAClockAtAnotherRateThatNeverPausesInStep)
 {
     struct Link
@@ -2049,7 +2050,8 @@ TEST(MediaClock, KeepsTheTracksOfAClockAtAnotherRateThatNeverPausesInStep)
                         for (const bool ordered : {true, false})
                         {
                             if ((ppm == 0 && off == Track::Video) ||
-                                (link.bursts && !ordered && std::abs(ppm) > MediaClock::kMaxSlewPpm && off == Track::Video) ||
+                                (link.bursts && !ordered && std::abs(ppm) > MediaClock::kMaxSlewPpm && std::abs(ppm) < 10000 &&
+                                 off == Track::Video) ||
                                 (std::abs(ppm) == 1000 && !link.calm))
                                 continue;
                             const double speed = 1 + ppm / 1e6;
@@ -7604,11 +7606,14 @@ TEST(MediaClock, FindsAClockOneToTwoPercentOffUnderJitterFromItsArrivalsBeforeIt
 
 // Over UDP behind bursts of 200 or 250 ms, with no reports, clocks of the sound or the pictures 0.3 to 2 % off, fast and slow,
 // on RTP-Info or not, for 30 s: the floor of the track's arrivals gives a first rate from 5 s, from the lower edge of its
-// groups (a fit through them is tilted by the teeth of the holds), and makes it exact as they grow. Measured from 12 s on, the
-// worst offset of the sound from its pictures over the 64 off rows: 6.7-92.7 ms, 44 rows within 20 ms, every clock 1 % off or
-// more found by 9.8 s; before, the groups waited for 30 s where every window came in bunches and the teeth found the rate at
-// 8-24 s, or not by 30 s, 8.9-239.6 ms off, 14 rows within 20 ms. No row is worse, and true clocks take no rate. Set
-// TOVU_TABLE to print the rows.
+// groups (a fit through them is tilted by the teeth of the holds), and makes it exact as they grow. The least delays of a clock
+// off make stairs a frame spacing high, whose teeth alone lie on its line: its rate shows at the second tooth that the groups
+// hold, and they begin half a second in, as soon as the holds show, so as to hold the tooth of the first seconds. Measured from
+// 12 s on, the worst offset of the sound from its pictures over the 64 off rows: 6.5-71.0 ms, 54 rows within 20 ms, every clock
+// 1 % off or more found by 7.2 s and within 14.7 ms, every sound clock within 12.3 ms; when the groups began 2 s in, 6.7-92.7
+// ms, 44 rows within 20 ms, found by 9.8 s, sound clocks 2 % slow 80.9-82.8 ms off and pictures 1-2 % slow 50.1-69.4 ms. Left
+// over 20 ms: pictures 0.3 to 0.5 % off behind 200 ms bursts (their teeth 8 to 13 s apart) and 0.3 % slow behind 250 ms. True
+// clocks take no rate. Set TOVU_TABLE to print the rows.
 TEST(MediaClock, FindsAClockOffBehindBurstsOverUdpFromTheFloorOfItsArrivals)
 {
     for (const int64_t held : {200 * kMs, 250 * kMs})
@@ -7643,14 +7648,18 @@ TEST(MediaClock, FindsAClockOffBehindBurstsOverUdpFromTheFloorOfItsArrivals)
                     if (std::getenv("TOVU_TABLE"))
                         std::fprintf(stderr, "ROW %s: found %.1f s, worst %.1f ms\n", pattern.name.c_str(),
                                      static_cast<double>(found.value_or(-kSecond)) / kSecond, static_cast<double>(worst) / kMs);
-                    EXPECT_LE(worst, ppm == 0 ? 10 * kMs : 100 * kMs) << static_cast<double>(worst) / kMs << " ms";
+                    // Pictures 0.3 to 0.5 % off, whose teeth come 8 to 13 s apart, drift until their second.
+                    const int64_t within = ppm == 0                                        ? 10 * kMs
+                                           : off == Track::Audio || std::abs(ppm) >= 10000 ? kInStep
+                                                                                           : 100 * kMs;
+                    EXPECT_LE(worst, within) << static_cast<double>(worst) / kMs << " ms";
                     if (ppm == 0)
                     {
                         EXPECT_FALSE(played.offRateFrom[0] || played.offRateFrom[1]) << log.Text();
                         EXPECT_EQ(log.Count("rtsp (warning)"), 0u) << log.Text();
                         continue;
                     }
-                    const int64_t by = std::abs(ppm) >= 10000 ? 10 * kSecond : 25 * kSecond;
+                    const int64_t by = std::abs(ppm) >= 10000 ? 8 * kSecond : 25 * kSecond;
                     EXPECT_LE(found.value_or(INT64_MAX), by) << found.value_or(-1) / kMs << " ms";
                 }
 }
