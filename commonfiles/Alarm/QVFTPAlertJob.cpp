@@ -6,6 +6,7 @@
 #include "System/QVTime.h"
 #include "System/Text/Text.h"
 #include "Video/QVAvi.h"
+#include "Video/QVJpeg.h"
 
 #include <vector>
 
@@ -58,6 +59,15 @@ uint64_t SpanOf(const std::deque<TLiveImage>& images)
 {
     const auto [oldest, newest] = TimeRangeOf(images);
     return newest - oldest;
+}
+
+// A clip begins with a picture that decodes; without one, no attempt can make it.
+bool HasDecodablePicture(const std::deque<TLiveImage>& images)
+{
+    return std::ranges::any_of(images, [](const TLiveImage& image) {
+        CQVJpeg picture;
+        return picture.Load(image.jpeg);
+    });
 }
 
 CQVDeliveryRetry::Outcome FailureOf(const CQVFTPClient& ftp)
@@ -151,6 +161,15 @@ void CQVFTPAlert::CQVAlert::PrepareDelivery()
     if (m_images.empty())
     {
         QV_INFO("ftp", "event dropped : no image");
+        m_triggered = false;
+        return;
+    }
+    if (m_capture.makeVideo && !HasDecodablePicture(m_images))
+    {
+        QV_INFO("ftp", "error make avi file");
+        QV_WARNING("ftp", "'%s' drops its event : none of its %zu pictures can be decoded", m_destination.GetName().c_str(),
+                   m_images.size());
+        m_images.clear();
         m_triggered = false;
         return;
     }

@@ -210,9 +210,24 @@ void StoreBuilder::SayLeftOut(const TStorePlace& place, const std::vector<uint32
         return;
     const bool ofData = m_store.m_kind == CQVBubbleFilterStore::Kind::Data;
     const std::string& folder = ofData ? place.dataFolder : place.indexFolder;
-    const std::string first = std::string(ofData ? kDataFilePrefix : kIndexFilePrefix) + FormatUInt32(gone.front());
+    const auto nameOf = [&](uint32_t number) {
+        return std::string(ofData ? kDataFilePrefix : kIndexFilePrefix) + FormatUInt32(number);
+    };
+    // A link in the place of a file is there, but is not followed: it is said for what it is.
+    std::vector<uint32_t> absent;
+    for (const uint32_t number : gone)
+    {
+        const std::string path = JoinPath(folder, nameOf(number));
+        const auto info = platform::GetFileInfo(ToNative(path), platform::Links::DoNotFollow);
+        if (info && info->kind == platform::FileKind::Link)
+            QV_WARNING("storage", "'%s' is a symbolic link, not followed : it is left out", path.c_str());
+        else
+            absent.push_back(number);
+    }
+    if (absent.empty())
+        return;
     QV_WARNING("storage", "catalogue at '%s' lists files that are not in '%s', %zu of them (the first is %s) : they are left out",
-               place.indexFolder.c_str(), folder.c_str(), gone.size(), first.c_str());
+               place.indexFolder.c_str(), folder.c_str(), absent.size(), nameOf(absent.front()).c_str());
 }
 
 // By the real time since each was written, since regulation takes from the files read so far: where the catalogue lists a file,

@@ -76,7 +76,7 @@ protected:
         Show(4);
     }
 
-    const std::string jpeg = test::MakeJpeg(64, 48);
+    std::string jpeg = test::MakeJpeg(64, 48); // under the mutex once the alert has started
     std::mutex mutex;
     uint64_t minute = 0;
     std::atomic<int> requests{0};
@@ -272,6 +272,31 @@ TEST_F(FTPAlert, GivesUpAnEventWhoseClipTheLocalFolderNeverTakesAfterTenMinutes)
     EXPECT_EQ(app.GetJournal()[0].comment,
               "Alerte non transmise (FTP) : Hall -> 127.0.0.1:" + std::to_string(port) + " : injoignable 10 min (AVI)");
     EXPECT_FALSE(log.Contains("connection to"));
+}
+
+// No attempt can make a clip of pictures that none decodes: the event is said lost for what it is, at once, and the server never
+// hears of it; the next event, whose pictures decode, is sent.
+TEST_F(FTPAlert, DropsAtOnceAnEventWhoseClipNoPictureCanBegin)
+{
+    jpeg = "not a picture";
+    PlayEvent({kCamera, 0, 0, 0, true, "", "clip"});
+    AwaitLogged("'Hall' drops its event : none of its");
+    EXPECT_EQ(log.Count("error make avi file"), 1u);
+    EXPECT_FALSE(log.Contains("tried again"));
+    EXPECT_FALSE(log.Contains("cannot write the clip"));
+    EXPECT_FALSE(log.Contains("connection to"));
+    EXPECT_THAT(ListFolder(local.Path()), IsEmpty());
+
+    {
+        const std::lock_guard lock(mutex);
+        jpeg = test::MakeJpeg(64, 48);
+    }
+    Show(5);
+    destination.TriggerAlert(kGate);
+    AwaitLogged("new event", 2);
+    Show(6);
+    AwaitLogged("put file ok");
+    EXPECT_THAT(test::Probe(test::ReadFile(root.Path("clip.avi")), "stream=codec_name"), testing::StartsWith("mjpeg"));
 }
 
 TEST_F(FTPAlert, StopsWhileTheServerSaysNothing)

@@ -1086,11 +1086,13 @@ TEST_F(DataStoreTest, WhatTheCatalogueAnIndexOrAHeadGetsWrongIsReadAgainFromTheD
 // waiting for a writer. A pipe in the place of the catalogue is read as a damaged catalogue and replaced, one in the place of an
 // index as an index that the system refuses, which is made anew. One in the place of a data file holds nothing to keep: it is set
 // aside, and the loss of that file's recording is said once, as when the file is simply gone. The second series follows the
-// first, so that a reading from the start crosses every file that is left, whichever is struck. If the start still waits after a
-// while, the pipe is opened here so that the test ends.
+// first, so that a reading from the start crosses every file that is left, whichever is struck. A link in the place of a data
+// file is not followed, and is said as a link. If the start still waits after a while, the pipe is opened here so that the test
+// ends.
 TEST_F(DataStoreTest, APipeInThePlaceOfAFileOfTheStoreHoldsNoStart)
 {
     const fs::path root = folder.Path();
+    const TempDir elsewhere;
     // The first by name: the order of a folder's entries is the file system's own.
     const auto first = [&](const char* subfolder, std::string_view prefix) {
         fs::path found;
@@ -1111,14 +1113,16 @@ TEST_F(DataStoreTest, APipeInThePlaceOfAFileOfTheStoreHoldsNoStart)
     {
         const char* name;
         std::function<fs::path()> victim;
-        bool pipe;   // else the file is only removed
-        size_t lost; // bubbles
+        bool pipe;         // else the file is only removed
+        size_t lost;       // bubbles
+        bool link = false; // a link to a copy of the file takes its place
     };
     const std::vector<TCase> cases{
         {"the catalogue", [&] { return root / "index" / ".db"; }, true, 0},
         {"an index", [&] { return first("index", "IDX_"); }, true, 0},
         {"a data file", [&] { return first("data", "DAT_"); }, true, 10},
         {"a data file removed", [&] { return first("data", "DAT_"); }, false, 10},
+        {"a data file linked", [&] { return first("data", "DAT_"); }, false, 10, true},
     };
     const std::vector<CQVBubble> later = MakeSeries({.start = At(30)});
     for (const TCase& each : cases)
@@ -1131,8 +1135,13 @@ TEST_F(DataStoreTest, APipeInThePlaceOfAFileOfTheStoreHoldsNoStart)
         const fs::path victim = each.victim();
         ASSERT_FALSE(victim.empty());
 
+        const fs::path copy = fs::path(elsewhere.Path()) / victim.filename();
+        if (each.link)
+            fs::copy_file(victim, copy, fs::copy_options::overwrite_existing);
         fs::remove(victim);
         ASSERT_EQ(!each.pipe || mkfifo(victim.c_str(), 0600) == 0, true);
+        if (each.link)
+            fs::create_symlink(copy, victim);
         const bool ofData = victim.parent_path().filename() == "data";
         {
             const LogCapture log(LogLevel::Warning);
@@ -1146,7 +1155,10 @@ TEST_F(DataStoreTest, APipeInThePlaceOfAFileOfTheStoreHoldsNoStart)
             EXPECT_EQ(BytesOf(ReadStore(*store)).size(), bubbles.size() + later.size() - each.lost);
             EXPECT_EQ(log.Count("are not in '" + victim.parent_path().string() + "/', 1 of them (the first is " +
                                 victim.filename().string() + ") : they are left out"),
-                      ofData ? 1U : 0U)
+                      ofData && !each.link ? 1U : 0U)
+                << log.Text();
+            EXPECT_EQ(log.Count("'" + victim.string() + "' is a symbolic link, not followed : it is left out"),
+                      each.link ? 1U : 0U)
                 << log.Text();
             EXPECT_EQ(log.Count("is in the way of the files of its store : kept as '"), ofData && each.pipe ? 1U : 0U)
                 << log.Text();
