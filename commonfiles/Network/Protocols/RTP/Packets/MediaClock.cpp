@@ -250,6 +250,8 @@ constexpr size_t kDriftMostPoints = 1024; // of its hull, which few delays make
 constexpr int64_t kDriftGroup = kSecond / 2;
 constexpr size_t kDriftLeastGroups = 4;
 constexpr double kDriftTiltChance = 2;
+// Groups' lines that part by this many times their tilt need no more than the calm noise beside them (DriftApart).
+constexpr double kDriftSureChance = 3;
 // A move that the line makes is taken up at half the pace of a settling one (kSpreadPpm), since a spread of the track's own
 // course comes on top of it.
 constexpr int64_t kDriftSpreadPpm = 10'000;
@@ -2070,7 +2072,7 @@ void MediaClock::TakeDrift()
         // A line that few frames lie near may stay some seconds off before they come: the tracks are apart once their lines
         // have said so over kDriftHeld.
         const int64_t now = std::max(a.hull.back().media, b.hull.back().media);
-        if (apart <= DriftNoise(span) || !DriftBeyondChance())
+        if (!DriftApart(apart, span))
         {
             m_apartSince.reset();
             return;
@@ -2100,9 +2102,20 @@ void MediaClock::TakeDrift()
     }
 }
 
-// Whether the lines of the tracks' groups lie apart by more than their groups' scatter tilts them by chance over their span, and
-// the same way as the lines under their delays: a short span tilts them further than a long one.
-bool MediaClock::DriftBeyondChance() const
+// Whether the tracks' lines, `apart` over `span`, move them apart beyond chance. The noise that the windows' scatter gives
+// (DriftNoise) is measured afresh at each line, and under 40 to 60 ms of jitter it swings between the calm noise and three times
+// as much from one line to the next, so that a clock 0.1 % off, whose lines lie apart the same way at each of them, was held
+// back each time it swung up: where the groups' lines part by kDriftSureChance times their tilt, the calm noise alone is asked.
+bool MediaClock::DriftApart(double apart, int64_t span) const
+{
+    if (apart > DriftNoise(span))
+        return DriftBeyondChance(kDriftTiltChance);
+    return apart > static_cast<double>(kDriftNoise) && DriftBeyondChance(kDriftSureChance);
+}
+
+// Whether the lines of the tracks' groups lie apart by more than `times` what their groups' scatter tilts them by chance over
+// their span, and the same way as the lines under their delays: a short span tilts them further than a long one.
+bool MediaClock::DriftBeyondChance(double times) const
 {
     const std::optional<std::pair<double, double>> pictures = DriftTilt(Get(Track::Video).drift);
     const std::optional<std::pair<double, double>> sound = DriftTilt(Get(Track::Audio).drift);
@@ -2110,7 +2123,7 @@ bool MediaClock::DriftBeyondChance() const
         return false;
     const double apart = pictures->first - sound->first;
     const double hullApart = Get(Track::Video).drift.slope - Get(Track::Audio).drift.slope;
-    return (apart > 0) == (hullApart > 0) && std::abs(apart) > kDriftTiltChance * std::hypot(pictures->second, sound->second);
+    return (apart > 0) == (hullApart > 0) && std::abs(apart) > times * std::hypot(pictures->second, sound->second);
 }
 
 // The slope of the line through a track's groups and how far it tilts by chance (FloorTilt).

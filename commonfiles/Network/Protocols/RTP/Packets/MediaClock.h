@@ -278,7 +278,9 @@
 // is wide, as long blocks of sound or blocks of a tenth of a second under some tens of milliseconds of it, adds less scatter
 // there (DrawsApart): each of its frames is a draw of its own, and each end of the line under them is the least of at least a
 // window's frames. Nothing says a rate within the slew. Delays that all lie on one line, as arrivals with no jitter at all
-// give them, are that line.
+// give them, are that line. Where the groups' lines part by three times their tilt, the calm link's noise is enough beside them
+// (DriftApart): the noise that the windows' scatter gives swings from one line to the next under 40 to 60 ms of jitter, and held
+// back a clock 0.1 % off at each swing.
 //
 // Through such a link, where one connection carries both tracks in the order sent, each picture came between two blocks of the
 // sound, and so was sent between them: the lines that pass between all those pairs, the sound's media time against the
@@ -1286,7 +1288,8 @@ private:
     void FollowDrift(TTrack& track, int64_t media, int64_t arrival);
     [[gnu::cold]] void TakeDrift();
     double DriftNoise(int64_t span) const;
-    bool DriftBeyondChance() const;
+    bool DriftApart(double apart, int64_t span) const;
+    bool DriftBeyondChance(double times) const;
     static std::optional<std::pair<double, double>> DriftTilt(const TDrift& drift);
     static bool DrawsApart(const TTrack& track);
     [[gnu::cold]] void ForgetOrigins();

@@ -7316,8 +7316,10 @@ int64_t NotHeld(Track, int64_t)
 // bursts of 250 ms, from 20 s on, whose tracks' lines part at 16-18 s (at 24 s, 21-25 ms off, when the lines waited for 16 s of
 // delays before a test of chance fitted their span). Measured over 0-5 / 5-20 / 20-60 s, rows whose sound lies over 20 ms off
 // its pictures (of 390): 41 / 107 / 21 (41 / 115 / 33 with the lines over 16 s). The worst of those: 0.1 % clocks on RTP-Info
-// alone under 40 or 60 ms of jitter, whose tracks part at 18-42 s, -37 to +43 ms; the first 5-20 s of 0.3-1 % clocks under
-// 60 ms of jitter (found at 8-16 s) and behind bursts of 250 ms over UDP (found at 10-17 s, with reports too), up to 102 ms.
+// alone under 40 or 60 ms of jitter, 22-31 ms off at 22-30 s before their tracks part (37-43 ms at 38-42 s while the noise of
+// the windows, which swings from one line to the next under such jitter, held back lines whose groups lay apart by three times
+// their tilt); the first 5-20 s of 0.3-1 % clocks under 60 ms of jitter (found at 8-16 s) and behind bursts of 250 ms over
+// UDP (found at 10-17 s, with reports too), up to 102 ms. Set TOVU_TABLE to print the rows.
 TEST(MediaClock, FindsSmallRatesUnderJitterAndBurstsAndGivesTrueClocksNone)
 {
     for (const SmallRateRow& row : SmallRateRows())
@@ -7343,12 +7345,24 @@ TEST(MediaClock, FindsSmallRatesUnderJitterAndBurstsAndGivesTrueClocksNone)
         const test::LogCapture log(LogLevel::Warning);
         const Played played = Play(pattern);
         std::array<int64_t, 3> worst{}; // over 0-5, 5-20 and 20-60 s
+        std::array<int64_t, 3> worstAt{};
         for (int64_t at = kSecond / 2; at < pattern.length - kSecond; at += kSecond / 5)
             if (const std::optional<int64_t> offset = OffsetAt(played, at))
             {
-                int64_t& most = worst[at < 5 * kSecond ? 0 : at < 20 * kSecond ? 1 : 2];
-                most = std::max(most, std::abs(*offset));
+                const size_t span = at < 5 * kSecond ? 0 : at < 20 * kSecond ? 1 : 2;
+                if (std::abs(*offset) > worst[span])
+                {
+                    worst[span] = std::abs(*offset);
+                    worstAt[span] = at;
+                }
             }
+        if (std::getenv("TOVU_TABLE"))
+            std::fprintf(stderr, "ROW %s: found %.1f/%.1f s, worst %.1f ms at %.1f s / %.1f at %.1f / %.1f at %.1f\n",
+                         pattern.name.c_str(), static_cast<double>(played.offRateFrom[0].value_or(-kSecond)) / kSecond,
+                         static_cast<double>(played.offRateFrom[1].value_or(-kSecond)) / kSecond,
+                         static_cast<double>(worst[0]) / kMs, static_cast<double>(worstAt[0]) / kSecond,
+                         static_cast<double>(worst[1]) / kMs, static_cast<double>(worstAt[1]) / kSecond,
+                         static_cast<double>(worst[2]) / kMs, static_cast<double>(worstAt[2]) / kSecond);
         EXPECT_FALSE(log.Contains("stepped")) << log.Text();
         if (row.ppm == 0)
         {
@@ -7377,6 +7391,10 @@ TEST(MediaClock, FindsSmallRatesUnderJitterAndBurstsAndGivesTrueClocksNone)
             (row.jitter == 20 * kMs || row.held == 250 * kMs))
         {
             EXPECT_LE(worst[2], kInStep) << worst[2] << " units from 20 s";
+        }
+        if (std::abs(row.ppm) == 1000 && row.origins == Origins::True && !row.reports && row.jitter >= 40 * kMs)
+        {
+            EXPECT_LE(worst[2], 32 * kMs) << worst[2] << " units from 20 s";
         }
     }
 }
