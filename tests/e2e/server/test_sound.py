@@ -624,10 +624,11 @@ SOUND_STEP_BACK_IN_PAUSE_SAID = r"the clock of its audio track stepped back by (
 SOUND_STEP_SAID = r"the clock of its audio track stepped ahead by (?:699\d|700\d) ms"
 PICTURES_STEP_SAID = r"the clock of its video track stepped ahead by (?:699\d|700\d) ms"
 RATE_SAID_AT = r"the sender reports put the clock of its audio track at {} Hz, not at the 8000 Hz of its sdp"
-# Behind bursts of 200 ms the order of the connection shows a 0.5 % rate only once it has drifted a block of sound, 20 ms, and
-# the reports measure it 3 to 4 s in: until then a fast clock drifts 5 ms a second.
-FAST_CLOCK_BEHIND_BURSTS = ("a sound clock 0.5 % fast behind bursts of 200 ms drifts until its reports measure its rate, 3 to 4 s"
-                            " in, and lies 20.2 to 20.9 ms off at its 3rd or 4th beep in about one run in six")
+# Behind bursts of 200 ms the sound's second report gives a 0.5 % rate where the order of the connection bears its line out,
+# some 4 s in, but the sound still lies 20 to 21 ms off at a beep in about one run in four: in one kept run the order's own rate
+# had carried it 0.11 % fast (8048.9 Hz for 8040) from before that report until its third one, which the order then left out.
+FAST_CLOCK_BEHIND_BURSTS = ("a sound clock 0.5 % fast behind bursts of 200 ms lies 20 to 21 ms off at a beep, in the store or at"
+                            " the start of a re-stream, in about one run in four")
 RESTART_SAID = (r"the rtp sender of its (?:video|audio) track started again, as ssrc [0-9A-F]{8}; its frames go on where their"
                 r" arrival and its sender reports put them")
 # A sound sent late with no RTP-Info is put in step by the camera's first sender reports, which come within 4 s.

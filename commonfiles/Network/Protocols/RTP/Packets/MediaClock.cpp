@@ -1010,8 +1010,14 @@ bool MediaClock::TakeReportedRate(TTrack& clock, const TReport& report)
 // pictures until a third report, or its arrivals alone, give its rate.
 void MediaClock::TakeRateOfTwoReports(TTrack& clock, const TReport& before, const TReport& last) const
 {
-    if (clock.reportedRate > 0 || last.wallTime - before.wallTime < kReportRateSpan ||
-        std::ranges::any_of(m_tracks, &TTrack::held) || (&clock == &Get(Track::Audio) && !PicturesKeepTheirReports()))
+    if (clock.reportedRate > 0 || last.wallTime - before.wallTime < kReportRateSpan)
+        return;
+    if (std::ranges::any_of(m_tracks, &TTrack::held))
+    {
+        TakeRateOfTwoHeldReports(clock, before, last);
+        return;
+    }
+    if (&clock == &Get(Track::Audio) && !PicturesKeepTheirReports())
         return;
     const std::optional<TSlopes> slopes = RecentSlopes(clock);
     const double rate = RateBetween(before, last);
@@ -1021,6 +1027,77 @@ void MediaClock::TakeRateOfTwoReports(TTrack& clock, const TReport& before, cons
     if (slopes && IsOffRate(rate / inUse) && (slopeInUse < slopes->least || slopeInUse > slopes->most) &&
         slope >= slopes->least && slope <= slopes->most && std::abs(slope - slopes->likeliest) * kMillion <= 2 * kMaxSlewPpm)
         clock.reportedRate = rate;
+}
+
+// Of a link that holds what it sends, the least delays bear nothing out, and a first pair of reports may be paired some 20 ms
+// off; but the order of the one connection tells where the sound stands against its pictures, and a pair of the sound's
+// reports (or of the pictures') whose line it bears out against the other track's last report is taken: a sound clock 0.5 %
+// off then keeps its place from its second report, rather than drifting by a whole block until the order shows its first stair.
+void MediaClock::TakeRateOfTwoHeldReports(TTrack& clock, const TReport& before, const TReport& last) const
+{
+    const bool isSound = &clock == &Get(Track::Audio);
+    const TTrack& other = Get(isSound ? Track::Video : Track::Audio);
+    const double rate = RateBetween(before, last);
+    if (!other.report || !IsOffRate(rate / clock.RateInUse()))
+        return;
+    const bool bears = isSound ? OrderBearsOut(last, rate, *other.report, other.RateInUse())
+                               : OrderBearsOut(*other.report, other.RateInUse(), last, rate);
+    if (bears)
+        clock.reportedRate = rate;
+}
+
+// The band of the order holds the lines that pass between each picture and the blocks of sound on either side of it. While the
+// pictures and the blocks keep one phase, as two true clocks of one camera do, the lines at a slope near theirs lie anywhere
+// within a block's width, and a report paired 20 ms off would lie among them too: the band bears the reports out only where,
+// at the rate in use, the sound has moved past most of a block against its pictures (the rate in use is leaving the band, as
+// a clock that runs off makes it some seconds before its first stair), and the line that the two reports draw, each track
+// carried from its report at its rate, lies among the band's lines where it crosses the sound's report, which are no further
+// apart there than kOrderWithin.
+bool MediaClock::OrderBearsOut(const TReport& sound, double soundRate, const TReport& pictures, double picturesRate) const
+{
+    const TTrack& soundTrack = Get(Track::Audio);
+    const TTrack& picturesTrack = Get(Track::Video);
+    const std::optional<int64_t> soundZero = OrderZero(soundTrack);
+    const std::optional<int64_t> picturesZero = OrderZero(picturesTrack);
+    if (!soundZero || !picturesZero || m_order.below.empty() || m_order.above.empty() || soundRate <= 0 || picturesRate <= 0 ||
+        !soundTrack.own.set || !picturesTrack.own.set)
+        return false;
+    const auto mediaOf = [](const TTrack& clock, uint32_t rtpTimestamp) {
+        return clock.own.lastMedia -
+               int64_t{static_cast<int32_t>(clock.lastTimestamp - rtpTimestamp)} * kSecond / clock.clockRate;
+    };
+    // Media time per wall time of each track, and the slope of the sound's against the pictures', less 1.
+    const double soundPace = soundRate / soundTrack.clockRate;
+    const double picturesPace = picturesRate / picturesTrack.clockRate;
+    const double slope = soundPace / picturesPace - 1;
+    const double inUse =
+        soundTrack.RateInUse() / soundTrack.clockRate / (picturesTrack.RateInUse() / picturesTrack.clockRate) - 1;
+    if (std::abs(slope) > kMaxEarlyDrift)
+        return false;
+    // The pictures' media time at the sound's report, and the sound's there, both from where the order counts them.
+    const auto picture = static_cast<double>(mediaOf(picturesTrack, pictures.rtpTimestamp) - *picturesZero) +
+                         static_cast<double>(sound.wallTime - pictures.wallTime) * picturesPace;
+    const auto own = static_cast<double>(mediaOf(soundTrack, sound.rtpTimestamp) - *soundZero);
+    // Where the band's lines at that slope lie at the sound's report.
+    const auto within = [&](double at) {
+        double lowest = -1e18;
+        double highest = 1e18;
+        const auto narrow = [&](const TOrderBand& band) {
+            for (const TPoint& point : band.below)
+                lowest = std::max(lowest, static_cast<double>(point.delay) + at * (picture - static_cast<double>(point.media)));
+            for (const TPoint& point : band.above)
+                highest = std::min(highest, static_cast<double>(point.delay) + at * (picture - static_cast<double>(point.media)));
+        };
+        narrow(m_order);
+        if (!m_orderFromOrigins.left && !m_orderFromOrigins.below.empty() && !m_orderFromOrigins.above.empty())
+            narrow(m_orderFromOrigins);
+        return std::pair{lowest, highest};
+    };
+    const auto [lowest, highest] = within(slope);
+    const auto [lowestInUse, highestInUse] = within(inUse);
+    const double line = own - picture;
+    return highest - lowest <= static_cast<double>(kOrderWithin) &&
+           highestInUse - lowestInUse <= static_cast<double>(kOrderWithin) && line >= lowest && line <= highest;
 }
 
 // The sound keeps its place by its pictures: it may leave the rate that carries it for its own reports' only where the

@@ -179,7 +179,12 @@
 // third where their own arrivals bear it out (the least delays of their last half seconds leave the rate in use out, allow the
 // two reports' rate and put their likeliest line within twice the slew of it: TakeRateOfTwoReports), as after a first report of
 // theirs that lay off, so that the sound does not stand on its own reports for seconds beside pictures that drift by what their
-// rate lacks; not through a link that holds what it is sent, whose least delays are its releases'. The sound's last two reports
+// rate lacks; not through a link that holds what it is sent, whose least delays are its releases'. There the order of the one
+// connection judges them instead (TakeRateOfTwoHeldReports, OrderBearsOut): a pair is taken where, at the rate in use, the
+// sound has moved past most of a block against its pictures (a clock that runs off does so seconds before its first stair,
+// two true clocks that keep one phase never do), and the line that the two reports draw against the other track's last one
+// lies among the order's lines where it crosses the sound's report, which lie within kOrderWithin of each other there; a first
+// pair paired some 20 ms off leaves them. The sound's last two reports
 // give its rate the same way beside pictures that keep to their reports (PicturesKeepTheirReports), so that without RTP-Info a
 // sound clock off by tenths of a percent with reports every 10 s does not drift from its pictures until a third report.
 // A report off the line by more than a jump, but by no more than a rate can make, waits for the next (TakeJump): one that
@@ -1244,6 +1249,11 @@ private:
     // Of a track whose rate in use its reports have not measured: the rate of their last two, where its arrivals bear it out; of
     // the sound, only beside pictures that keep to their own reports (PicturesKeepTheirReports).
     [[gnu::cold]] void TakeRateOfTwoReports(TTrack& clock, const TReport& before, const TReport& last) const;
+    // Whether the order of the one connection bears out the line on which the reports `sound` and `pictures`, at the rates
+    // `soundRate` and `picturesRate`, put the sound against the pictures: through a link that holds what it is sent.
+    bool OrderBearsOut(const TReport& sound, double soundRate, const TReport& pictures, double picturesRate) const;
+    // Of a link that holds what it is sent: the rate of the track's last two reports, where the order bears their line out.
+    void TakeRateOfTwoHeldReports(TTrack& clock, const TReport& before, const TReport& last) const;
     // Whether the pictures' times keep to their reports: their rate measured, or their last two on the line of the rate in use.
     bool PicturesKeepTheirReports() const;
     // Whether the track's least delays, from the frames of the report `from` to those of `to`, moved by about `off`, the way

@@ -102,6 +102,10 @@ struct Pattern
     int64_t reportsUntil = INT64_MAX; // and stop then
     // The times between one track's reports, in turn, in half seconds: a sender may space them unevenly, as RTCP's rules do.
     std::vector<int64_t> reportSpacings{6 * kSecond};
+    // Where given, the instants at which each track's reports are sent (the pictures', then the sound's), in place of
+    // firstReport and reportSpacings: a sender that draws each interval of its RTCP at random, track by track, as RFC 3550 6.2
+    // has it, sends them so.
+    std::array<std::vector<int64_t>, 2> reportsAt;
     // The pictures are sent at the spacing of the server's clock and only their RTP times run at videoSpeed (and from speedsFrom
     // on at videoSpeedFrom), as a sender's that stamps them by a clock of its own.
     bool picturesAtServerRate = false;
@@ -321,6 +325,12 @@ Played Play(const Pattern& pattern)
     int64_t nextReport = pattern.firstReport;
     std::vector<int64_t> media; // of each frame observed
     std::map<Track, int> reportsSent;
+    std::vector<std::pair<int64_t, Track>> drawnReports;
+    for (const Track track : {Track::Video, Track::Audio})
+        for (const int64_t at : pattern.reportsAt[track == Track::Audio])
+            drawnReports.emplace_back(at, track);
+    std::ranges::sort(drawnReports);
+    size_t drawnReport = 0;
     // Whether a block of sound was given: one that lies whole over the sound given already is not.
     const auto place = [&](size_t index) {
         const Frame& frame = frames[index];
@@ -399,7 +409,19 @@ Played Play(const Pattern& pattern)
                 turn();
         }
         lastStep = arrival;
-        for (; pattern.reports && kArrivalStart + nextReport + kBaseDelay + pattern.reportsLate <= arrival;
+        for (; pattern.reports && drawnReport < drawnReports.size() &&
+               kArrivalStart + drawnReports[drawnReport].first + kBaseDelay + pattern.reportsLate <= arrival;
+             ++drawnReport)
+        {
+            const auto [at, track] = drawnReports[drawnReport];
+            if (pattern.reportsHeld && kArrivalStart + at + kBaseDelay + pattern.delay(track, at) > arrival)
+                break;
+            const int64_t off = pattern.reportOff(track, reportsSent[track]++);
+            const auto wall = static_cast<int64_t>(static_cast<double>(at) * pattern.cameraSpeed);
+            clock.AddReport(track, NtpTime(wall - off), TimestampOf(pattern, track, at));
+        }
+        for (;
+             pattern.reports && drawnReports.empty() && kArrivalStart + nextReport + kBaseDelay + pattern.reportsLate <= arrival;
              nextReport += kSecond / 2)
         {
             const int64_t phase = ReportPhase(pattern, nextReport - pattern.firstReport);
@@ -7727,6 +7749,96 @@ TEST(MediaClock, KeepsAClockOffInStepByTheOrderOfOneConnectionInItsFirstSeconds)
                     {
                         EXPECT_EQ(log.Count("rtsp (warning)"), 0u) << log.Text();
                         EXPECT_FALSE(played.offRateFrom[0] || played.offRateFrom[1]);
+                    }
+                }
+}
+
+// A sound clock 0.5 % fast or slow behind bursts of 200 ms on one connection, with RTP-Info and true reports at the instants
+// that the camera of the sound tests drew for them in a run where the sound lay 21.6 ms off its pictures (the pictures' at 2 s,
+// the sound's at 1.2 s and 3.8 s, then some 5 s apart), after a backlog of 720 ms that the first release brings, the sound sent
+// with its pictures or 5 ms after them. Through a link that holds what it is sent, the half seconds of the first seconds come
+// in bunches and give the sound no rate, and the order of the frames shows its first stair only once it has drifted by a whole
+// block of 20 ms, some 4 s in; but by its second report the sound has moved past most of a block against its pictures, and the
+// line of its two reports lies among the order's lines there: that rate is taken, and the sound keeps within 20 ms of its
+// pictures throughout. Before, it ran at the rate of its SDP until the stair or its third report (9 s): 19.1 to 20.0 ms around
+// 4 s where the sound leaves with its pictures; where a fast one leaves 5 ms after them, 20.2 ms at 4.1 s and 23.6 ms at 5 s
+// (the camera itself, at its beep of 4 s: 19.1 ms in the middle of 43 runs, 21.6 ms in one).
+TEST(MediaClock, KeepsASoundClockOffInStepBehindBurstsBeforeTheFirstStairOfTheOrder)
+{
+    for (const double speed : {1.005, 0.995})
+        for (const int64_t lag : {int64_t{0}, 5 * kMs})
+            for (int64_t phase = 0; phase < 200 * kMs; phase += 40 * kMs)
+            {
+                Pattern pattern{.name = std::string("a sound clock ") + (speed > 1 ? "fast" : "slow") + ", sent " +
+                                        std::to_string(lag / kMs) + " ms after its pictures, bursts at a phase of " +
+                                        std::to_string(phase / kMs) + " ms",
+                                .length = 20 * kSecond,
+                                .delay = [phase](Track, int64_t sent) { return Burst(sent, phase); },
+                                .audioLag = lag,
+                                .audioSpeed = speed,
+                                .reports = true,
+                                .origins = Origins::True,
+                                .reportsHeld = true,
+                                .reportsAt = {std::vector<int64_t>{1900 * kMs, 6900 * kMs, 11900 * kMs, 16900 * kMs},
+                                              std::vector<int64_t>{1100 * kMs, 3700 * kMs, 8900 * kMs, 13900 * kMs}}};
+                pattern.backlog = 720 * kMs;
+                SCOPED_TRACE(pattern.name);
+                const Played played = Play(pattern);
+                for (int64_t at = kSecond / 2; at < pattern.length - kSecond; at += kSecond / 10)
+                {
+                    const std::optional<int64_t> offset = OffsetAt(played, at);
+                    ASSERT_TRUE(offset) << at / kMs << " ms";
+                    if (std::abs(*offset) > kInStep)
+                    {
+                        ADD_FAILURE() << "the sound " << static_cast<double>(*offset) / kMs << " ms off its pictures at "
+                                      << at / kMs << " ms";
+                        break;
+                    }
+                }
+            }
+}
+
+// Through the same link, a true sound clock whose second report, or the pictures' first, its camera paired 20 ms off: the line
+// of the sound's two reports, and the one from the origins' instant to its report, lie 0.5 to 0.8 % off its true rate, and the
+// order of the connection, whose blocks have moved past no picture yet, contradicts them where it crosses that report. The
+// sound keeps its own rate, and its place by the pictures, until its later reports measure it.
+TEST(MediaClock, RefusesHeldReportsOnALineThatTheOrderContradicts)
+{
+    for (const Track off : {Track::Audio, Track::Video})
+        for (const int64_t by : {20 * kMs, -20 * kMs})
+            for (const int64_t lag : {int64_t{0}, 5 * kMs})
+                for (int64_t phase = 0; phase < 200 * kMs; phase += 40 * kMs)
+                {
+                    // The sound's second report, or the pictures' first, which dates the origins' instant.
+                    const int index = off == Track::Audio ? 1 : 0;
+                    Pattern pattern{.name = std::string(off == Track::Audio ? "the sound's second" : "the pictures' first") +
+                                            " report " + std::to_string(by / kMs) + " ms off, the sound sent " +
+                                            std::to_string(lag / kMs) + " ms after its pictures, bursts at a phase of " +
+                                            std::to_string(phase / kMs) + " ms",
+                                    .length = 20 * kSecond,
+                                    .delay = [phase](Track, int64_t sent) { return Burst(sent, phase); },
+                                    .audioLag = lag,
+                                    .reports = true,
+                                    .origins = Origins::True,
+                                    .reportsHeld = true,
+                                    .reportOff = [off, by, index](Track track,
+                                                                  int count) { return track == off && count == index ? by : 0; }};
+                    pattern.reportsAt = {std::vector<int64_t>{1900 * kMs, 6900 * kMs, 11900 * kMs, 16900 * kMs},
+                                         std::vector<int64_t>{1100 * kMs, 3700 * kMs, 8900 * kMs, 13900 * kMs}};
+                    pattern.backlog = 720 * kMs;
+                    SCOPED_TRACE(pattern.name);
+                    const Played played = Play(pattern);
+                    EXPECT_FALSE(played.offRateFrom[1]) << played.offRateFrom[1].value_or(0) / kMs << " ms";
+                    for (int64_t at = kSecond / 2; at < pattern.length - kSecond; at += kSecond / 10)
+                    {
+                        const std::optional<int64_t> offset = OffsetAt(played, at);
+                        ASSERT_TRUE(offset) << at / kMs << " ms";
+                        if (std::abs(*offset) > kInStep)
+                        {
+                            ADD_FAILURE() << "the sound " << static_cast<double>(*offset) / kMs << " ms off its pictures at "
+                                          << at / kMs << " ms";
+                            break;
+                        }
                     }
                 }
 }
