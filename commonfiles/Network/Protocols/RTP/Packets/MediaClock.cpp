@@ -167,6 +167,13 @@ constexpr int64_t kLateReadNoise = 2 * kMillisecond;
 // gives its slope: exact clocks under 100 ms of jitter, their packets overtaking each other, read at once or late, gave no
 // such line in a thousand sessions of each kind.
 constexpr double kEarlyChance = 4;
+// A first rate of the half seconds is on trial for so long after it was taken (CheckEarlyRate), and given back where the half
+// seconds since lie nearer the rate before by kEarlyTrialChance times their scatter (which is kEarlyTrialScatter times what
+// their frames say, at least), once the two rates put them kEarlyTrialApart times that scatter apart.
+constexpr int64_t kEarlyTrialSpan = 8 * kSecond;
+constexpr double kEarlyTrialChance = 2;
+constexpr int64_t kEarlyTrialScatter = 2;
+constexpr double kEarlyTrialApart = 2 * kEarlyTrialChance;
 // The frames of a run, in groups of at least kFloorFrames over kEarlyWindow of media time or more, whose least delays bound its
 // clock's rate once there are kFloorGroups of them; at most kMaxPoints groups are kept, merged two by two.
 constexpr int kFloorFrames = 3;
@@ -3710,6 +3717,10 @@ auto MediaClock::Feed(TAnchor& anchor, TTrack& track, int64_t media, int64_t arr
     if (own && (settling || anchor.earlyIndex >= 0) && !anchor.rateMeasured)
         TakeEarlyRate(anchor, Other(track).own, media, delay, track.held && &track == &Get(Track::Video),
                       arrival - anchor.lastArrival <= kMillisecond);
+    if (own)
+        CheckEarlyRate(anchor, media, arrival);
+    // Either may have moved the anchor onto another rate: the frame's delay is against the anchor as it stands now.
+    delay = anchor.DelayOf(media, arrival);
 
     if (arrival - anchor.windowStart >= kWindow || arrival < anchor.windowStart)
     {
@@ -5168,14 +5179,104 @@ void MediaClock::TakeEarlyRate(TAnchor& anchor, const TAnchor& other, int64_t me
     const int side = !beyond ? 0 : slope > 0 ? 1 : -1;
     // A calm line lies within a calm link's noise of each of its windows: none of them tilts it beyond its bound.
     const int sideBefore = half ? std::exchange(anchor.earlySide, side) : side;
-    if ((sideBefore != side && !apart && !calm) || side == 0)
+    if ((sideBefore != side && !apart && !calm) || side == 0 || anchor.earlyTrial.givenBack == anchor.runStart)
         return;
+    // A line of half seconds that lies beyond its bound is still a chance of their least delays now and then: the half seconds
+    // after it tell, before it has moved the track far.
+    if (!calm && !apart && shared == 0)
+        StartEarlyTrial(anchor, line, from, media);
     const auto fitted = static_cast<int64_t>(static_cast<double>(line.origin.delay) + line.intercept +
                                              line.slope * static_cast<double>(media - line.origin.media));
     const int64_t least = anchor.base;
     Rebase(anchor, media, anchor.ratio + slope);
     anchor.base += fitted - least;
     anchor.earlyRateTaken = true;
+}
+
+// A first rate from the half seconds of a run's first seconds is taken on trial: the mean of their least delays, against the rate
+// before it, is where that rate would have put the half seconds since, and the line that they lay on is where the rate taken
+// puts them. Under some 60 to 150 ms of jitter, on one connection where a late frame holds back those after it, half a dozen
+// half seconds of a true clock lie on a line some tenths of a percent off now and then, as those of a clock half a percent off
+// do, with as little scatter about it: only the half seconds after them tell the two apart.
+void MediaClock::StartEarlyTrial(TAnchor& anchor, const TLine& line, size_t from, int64_t media) const
+{
+    TEarlyTrial& trial = anchor.earlyTrial;
+    const auto first = anchor.early.begin() + static_cast<std::ptrdiff_t>(from);
+    const auto count = static_cast<double>(anchor.early.end() - first);
+    double level = 0;
+    double off = 0;
+    std::vector<int64_t> noises;
+    for (auto point = first; point != anchor.early.end(); ++point)
+    {
+        level += static_cast<double>(point->delay) / count;
+        off += line.OffBy(*point) * line.OffBy(*point) / count;
+        noises.push_back(point->noise);
+    }
+    std::ranges::nth_element(noises, noises.begin() + static_cast<std::ptrdiff_t>(noises.size() / 2));
+    // On one connection a half second's least scatters by two to four times what its own frames say.
+    const int64_t noise = std::max(
+        {kEarlyNoise, kEarlyTrialScatter * noises[noises.size() / 2], static_cast<int64_t>(std::llround(std::sqrt(off)))});
+    trial = {.on = true,
+             .runStart = anchor.runStart,
+             .fromMedia = anchor.baseMedia,
+             .fromRatio = anchor.ratio,
+             .level = std::llround(level),
+             .noise = noise,
+             .takenAt = media,
+             .givenBack = trial.givenBack};
+}
+
+// The half seconds since a first rate was taken lie where it puts them, or where the rate before it did: the share of the way
+// from the one to the other that they lie at, weighed by how far the two lie apart at each, tells which. Once the two lie apart
+// by enough that a half second's scatter leaves the share within a quarter of either end by chance, the rate is given back
+// where the half seconds lie nearer the rate before, by more than that scatter: the track goes back onto the mean of all their
+// least delays at that rate, and takes no other first rate in that run. A rate that the run's windows measured ends the trial.
+void MediaClock::CheckEarlyRate(TAnchor& anchor, int64_t media, int64_t arrival) const
+{
+    TEarlyTrial& trial = anchor.earlyTrial;
+    if (!trial.on)
+        return;
+    if (trial.runStart != anchor.runStart || !anchor.earlyRateTaken || anchor.rateMeasured ||
+        media - trial.takenAt > kEarlyTrialSpan)
+    {
+        trial.on = false;
+        return;
+    }
+    const int64_t delay = arrival - Scale(media - trial.fromMedia, trial.fromRatio);
+    const int64_t index = (media - anchor.runStart) / kEarlyWindow;
+    if (trial.openIndex < 0 || index == trial.openIndex)
+    {
+        if (trial.openIndex < 0 && (media - anchor.runStart) / kEarlyWindow == (trial.takenAt - anchor.runStart) / kEarlyWindow)
+            return;
+        if (delay < trial.open.delay)
+            trial.open = {media, delay};
+        trial.openIndex = index;
+        return;
+    }
+    trial.since.push_back(trial.open);
+    trial.open = {media, delay};
+    trial.openIndex = index;
+    double apart = 0;
+    double toward = 0;
+    for (const TPoint& point : trial.since)
+    {
+        const auto taken =
+            static_cast<double>(anchor.Line(point.media) - Scale(point.media - trial.fromMedia, trial.fromRatio) - trial.level);
+        apart += taken * taken;
+        toward += static_cast<double>(point.delay - trial.level) * taken;
+    }
+    const auto noise = static_cast<double>(trial.noise);
+    if (apart < std::pow(kEarlyTrialApart * noise, 2) || 0.5 * apart - toward < kEarlyTrialChance * noise * std::sqrt(apart))
+        return;
+    double level = static_cast<double>(trial.level);
+    for (const TPoint& point : trial.since)
+        level += static_cast<double>(point.delay - trial.level) / static_cast<double>(trial.since.size() + 1);
+    Rebase(anchor, media, trial.fromRatio);
+    anchor.base = std::llround(level) + Scale(media - trial.fromMedia, trial.fromRatio);
+    anchor.earlyRateTaken = false;
+    anchor.earlySide = 0;
+    trial.on = false;
+    trial.givenBack = anchor.runStart;
 }
 
 // Under jitter the least delays of a run's frames lie above the line of its clock, and the frames that the network delayed least

@@ -63,7 +63,11 @@
 // chance (EarlyBound): the least of a half second's frames scatters as its jitter's width over their number, and the frames'
 // delays above it give that width, so that under 100 ms of jitter a line of some tenths of a percent is left to the run's
 // windows, and a calm link's is taken at once, from three quarter seconds, before a clock 2 % off has drifted 20 ms: a rise at
-// once, and a fall once the other track's first windows show what a queue that drains made both fall by. A clock slow by some
+// once, and a fall once the other track's first windows show what a queue that drains made both fall by. Under heavy jitter on
+// one connection a true clock's half seconds lie on such a line now and then, as those of a clock half a percent off do, so the
+// rate taken from them is on trial until the run's windows measure one (CheckEarlyRate): where the half seconds since lie nearer
+// where the rate before put them than where it puts them, by more than their scatter, it is given back, and the track goes back
+// onto the mean of their least delays at the rate before. A clock slow by some
 // percent is taken as the one as fast (ClockCanRunAt: the ratio of the rates, not the slope of the delays, which a slow clock
 // makes steeper). A half second that holds a single frame, as those of a sound in blocks of half
 // a second or more do, scatters by the whole width, which the half seconds' delays show about their line. Frames that come
@@ -718,6 +722,24 @@ private:
         int64_t frames = 0;
     };
 
+    // A rate that a run's first seconds took from the least delays of their half seconds, on trial until the run's windows
+    // measure one: the half seconds since it was taken, against where it and the rate before it put them (CheckEarlyRate).
+    struct TEarlyTrial
+    {
+        bool on = false;
+        int64_t runStart = 0;  // of the run that took it
+        int64_t fromMedia = 0; // the base media time and the ratio of the anchor before it, by which the delays are measured
+        double fromRatio = 1;
+        int64_t level = 0;         // the mean of the least delays that it was taken from, at that ratio
+        int64_t noise = 0;         // how far one of those least delays scatters
+        int64_t takenAt = 0;       // media time
+        std::vector<TPoint> since; // the half seconds since, at that ratio
+        TPoint open{.delay = kNoDelay};
+        int64_t openIndex = -1;
+        // The run whose first rate was given back: it takes no other in its first seconds.
+        std::optional<int64_t> givenBack;
+    };
+
     // Maps one clock's media times onto the ticks: base + (media - baseMedia) × ratio. The delays are arrivals less the same line
     // without its base, so that the base moves and they stay.
     struct TAnchor
@@ -781,6 +803,7 @@ private:
         // Its short windows fell with the other track's, as a queue that drains makes them: what it took for its rate is what
         // it fell by beyond that, and either track's clock may be the one that runs at another rate; the run's windows tell.
         bool earlyShared = false;
+        TEarlyTrial earlyTrial;
         // The least delays of the quarter seconds of the same seconds, by which a calm link shows such a rate within its first
         // second, and the open one's frames as above.
         std::vector<TPoint> calm;
@@ -1317,6 +1340,8 @@ private:
     // `readLate`: of pictures that come through a link that holds what it is sent, whose releases a busy server may read late.
     // `together`: the frame came at once with the one before it.
     void TakeEarlyRate(TAnchor& anchor, const TAnchor& other, int64_t media, int64_t delay, bool readLate, bool together) const;
+    void StartEarlyTrial(TAnchor& anchor, const TLine& line, size_t from, int64_t media) const;
+    void CheckEarlyRate(TAnchor& anchor, int64_t media, int64_t arrival) const;
     static void NoteLateRead(TAnchor& anchor, int64_t media, int64_t delay, int64_t index);
     // `open`: the release that is still coming.
     static std::optional<TLine> LateReadApart(const TAnchor& pictures, const TAnchor& sound, int64_t open);

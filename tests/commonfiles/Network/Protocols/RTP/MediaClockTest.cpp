@@ -205,6 +205,8 @@ struct Played
     int64_t unspaced = 0;                // the most that two pictures after the first second lie off their spacing as taken
     // Of each track, the instant of taking of the first frame placed once its clock ran at a rate beyond the slew.
     std::array<std::optional<int64_t>, 2> offRateFrom;
+    // Of each track, whether its clock's rate lay beyond the slew at the end.
+    std::array<bool, 2> offRateAtEnd{};
 };
 
 int64_t LeftOut(const Played& played)
@@ -473,6 +475,8 @@ Played Play(const Pattern& pattern)
         while (!waiting[0].empty() || !waiting[1].empty())
             turn();
     }
+    for (const Track track : {Track::Video, Track::Audio})
+        played.offRateAtEnd[track == Track::Audio] = std::abs(clock.GetRate(track) - 1) > MediaClock::kMaxSlewPpm / 1e6;
     return played;
 }
 
@@ -7459,6 +7463,42 @@ TEST(MediaClock, TakesNoChangeOfRateFromTheJitterOfTrueClocksOnOneConnection)
                         ++rated;
                     }
     EXPECT_LE(rated, 10) << rated << " of " << sessions << " sessions took a rate beyond the slew";
+}
+
+// True clocks whose half seconds of their first seconds lay on a line some tenths of a percent to a percent off, under 60 to 150
+// ms of jitter on the one connection, with nothing to go by: they show what a clock half a percent off shows then, and took that
+// rate at 3 to 3.5 s, which the run's windows put right only some ten seconds later, the sound 47 to 120 ms off its pictures
+// meanwhile. The half seconds since lie where the rate before put them, and it is given back within a few seconds: the sound
+// keeps within 40 ms of its pictures (measured 12.0 to 36.0 ms), and no rate beyond the slew is left.
+TEST(MediaClock, GivesBackTheFirstRateThatTheFirstSecondsOfTrueClocksTookByChance)
+{
+    struct Draw
+    {
+        int64_t most;
+        bool twoSided;
+        int fps;
+        int64_t draw;
+    };
+    for (const Draw& each : {Draw{100 * kMs, false, 25, 36}, Draw{100 * kMs, true, 25, 150}, Draw{100 * kMs, true, 25, 65},
+                             Draw{100 * kMs, true, 25, 81}, Draw{150 * kMs, true, 25, 144}, Draw{60 * kMs, false, 10, 101},
+                             Draw{60 * kMs, false, 25, 97}, Draw{60 * kMs, true, 25, 184}})
+    {
+        Pattern pattern{.name = std::to_string(each.most / kMs) + " ms " + (each.twoSided ? "two-sided" : "one-sided") + ", " +
+                                std::to_string(each.fps) + " pictures a second, draw " + std::to_string(each.draw),
+                        .length = 40 * kSecond,
+                        .delay = DrawnDelays(each.most, each.twoSided, each.draw)};
+        pattern.fps = each.fps;
+        SCOPED_TRACE(pattern.name);
+        const test::LogCapture log(LogLevel::Warning);
+        const Played played = Play(pattern);
+        int64_t worst = 0;
+        for (int64_t at = 0; at < pattern.length - kSecond; at += kSecond / 10)
+            if (const std::optional<int64_t> offset = OffsetAt(played, at))
+                worst = std::max(worst, std::abs(*offset));
+        EXPECT_LE(worst, 40 * kMs) << static_cast<double>(worst) / kMs << " ms";
+        EXPECT_FALSE(played.offRateAtEnd[0] || played.offRateAtEnd[1]);
+        EXPECT_EQ(log.Count("rtsp (warning)"), 0u) << log.Text();
+    }
 }
 
 // True clocks at ten pictures a second on RTP-Info, under 100 or 150 ms of one- or two-sided jitter on the one connection, sixty
