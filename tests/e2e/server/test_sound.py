@@ -7,6 +7,7 @@ import math
 import os
 import re
 import signal
+import socket
 import statistics
 import struct
 import subprocess
@@ -1039,15 +1040,35 @@ def test_two_cameras_of_one_server_keep_each_its_sound_in_step_by_its_own_clock(
     assert len(said) == 1 and re.search(RATE_SAID, said[0]) and said[0].startswith(f"rtsp://127.0.0.1:{ports[5]}:"), said
 
 
+def own_cpu():
+    """A processor that no other test of the machine keeps busy, with its reservation, which holds until it is closed: two
+    servers that shared one with their busy programs would get an eighth of it each, and one that came while the other ran
+    would halve the other's share at once, in its first seconds too."""
+
+    def take():
+        for cpu in sorted(os.sched_getaffinity(0)):
+            reservation = socket.socket(socket.AF_UNIX)
+            try:
+                reservation.bind(f"\0tovu-test-busy-cpu-{cpu}")
+            except OSError:
+                reservation.close()
+                continue
+            return cpu, reservation
+        return None
+
+    return wait_until(take, "a processor that no other test keeps busy", 4 * PATIENCE)
+
+
 def busy_cpu(server):
     """The server and three programs that never wait share one processor, so that its threads get a quarter of it or so and
-    come to their frames late and unevenly. The programs are ended by their ids."""
-    cpu = str(max(os.sched_getaffinity(0)))
+    come to their frames late and unevenly. The programs are ended by their ids, and the processor is let go, by the caller."""
+    number, reservation = own_cpu()
+    cpu = str(number)
     spinners = [popen(["taskset", "-c", cpu, "/usr/bin/python3", "-c", "while True: pass"], stdin=subprocess.DEVNULL)
                 for _ in range(3)]
     start = server.start
     server.start = lambda *arguments, **options: start(*arguments, **options, wrapper=("taskset", "-c", cpu))
-    return spinners
+    return spinners, reservation
 
 
 # A server that gets a fraction of a processor reads its camera's frames late and in heaps: their times, from their own RTP
@@ -1058,13 +1079,14 @@ def busy_cpu(server):
 ])
 def test_a_server_that_shares_its_processor_with_busy_programs_keeps_the_sound_in_step(server, cameras, tmp_path, camera_options,
                                                                                        said):
-    spinners = busy_cpu(server)
+    spinners, reservation = busy_cpu(server)
     try:
         test_the_sound_keeps_its_place_by_its_pictures_whatever_moves_its_arrival(server, cameras, tmp_path, camera_options, said)
     finally:
         for spinner in spinners:
             spinner.kill()
             spinner.wait()
+        reservation.close()
 
 
 WALL_STEP_SAID = r"the server's wall clock stepped {} by (?:1\.99\d|2\.0\d\d) s : the times of what is recorded keep their course"
