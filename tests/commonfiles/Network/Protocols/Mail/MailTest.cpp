@@ -4,12 +4,14 @@
 #include "System/Encoding.h"
 #include "System/QVTime.h"
 #include "System/Random.h"
+#include "platform/Clock.h"
 #include "support/App/TestApp.h"
 #include "support/Certificate.h"
 #include "support/LogCapture.h"
 #include "support/MailServer.h"
 #include "support/TcpPeer.h"
 
+#include <atomic>
 #include <future>
 
 using namespace std::chrono_literals;
@@ -134,6 +136,55 @@ TEST_F(Mail, GivesUpOnAReplyThatNeverEnds)
     EXPECT_EQ(mail.GetLastError(), MailError::Hello);
 }
 
+// A mail sent at once on a thread of its own, which marks its reads of the clock, for a test that moves the clock while the
+// sender waits for the server. Its connect counts a time-out of its own on that clock, and a move while it connects ends it,
+// though the server has already accepted the connection.
+class Sending
+{
+public:
+    Sending(CQVMail& mail, uint32_t finalReplyTimeoutMs)
+        : m_connected("tcp connect to " + mail.GetServer() + ":" + std::to_string(mail.GetPort())),
+          m_sent(std::async(std::launch::async, [this, &mail, finalReplyTimeoutMs] {
+              platform::MarkTestClockReads(&m_read);
+              const bool sent = mail.SendNow(MakeMessage("Alarm"), finalReplyTimeoutMs);
+              platform::MarkTestClockReads(nullptr);
+              return sent;
+          }))
+    {
+    }
+
+    bool IsOver() const { return m_sent.wait_for(0s) == std::future_status::ready; }
+    bool Get() { return m_sent.get(); }
+    std::string Log() const { return m_log.Text(); }
+
+    // True once the sender has connected and looked at the clock after that: it counts its wait for the greeting from then on.
+    [[nodiscard]] bool AwaitsTheGreeting()
+    {
+        if (!test::WaitUntil([&] { return m_log.Contains(m_connected) || IsOver(); }) || IsOver())
+            return false;
+        m_read = kNoRead;
+        return test::WaitUntil([&] { return m_read != kNoRead || IsOver(); }) && !IsOver();
+    }
+
+    // Moves the clock once the sender has seen the move before; false, with the clock left, once it is over instead.
+    [[nodiscard]] bool AdvanceSeen(platform::TestClock& clock, std::chrono::seconds step)
+    {
+        EXPECT_TRUE(test::WaitUntil([&] { return m_read == platform::CountTestClockMoves() || IsOver(); }));
+        if (IsOver())
+            return false;
+        clock.Advance(step);
+        return true;
+    }
+
+private:
+    static constexpr uint64_t kNoRead = UINT64_MAX;
+
+    const test::LogCapture m_log;
+    const std::string m_connected;
+    std::atomic<uint64_t> m_read{kNoRead};
+    std::future<bool> m_sent; // last, so that the sender ends before what it uses
+};
+
 // A server may pause minutes before it greets; whoever waits in person for the end of a mail waits no longer for its greeting.
 TEST_F(Mail, WaitsMinutesForAReplyUnlessItsCallerWaitsLess)
 {
@@ -150,24 +201,27 @@ TEST_F(Mail, WaitsMinutesForAReplyUnlessItsCallerWaitsLess)
             const test::TcpListener listener;
             CQVMail mail;
             Configure(mail, listener.Port());
-            auto sent = std::async(std::launch::async, [&] { return mail.SendNow(MakeMessage("Alarm"), finalReplyTimeoutMs); });
+            Sending sending(mail, finalReplyTimeoutMs);
             const test::TcpPeer peer = listener.Accept();
+            ASSERT_TRUE(sending.AwaitsTheGreeting()) << sending.Log();
             clock.Advance(wait - 10s);
             peer.Send("220 late\r\n");
             EXPECT_EQ(peer.ReceiveUntil("\r\n"), "EHLO localhost\r\n");
             peer.Send("554 go away\r\n");
-            EXPECT_FALSE(sent.get());
+            EXPECT_FALSE(sending.Get());
             EXPECT_EQ(mail.GetLastError(), MailError::Hello) << "a greeting within " << wait.count() << " s is taken";
         }
         const test::TcpListener listener;
         CQVMail mail;
         Configure(mail, listener.Port());
-        auto sent = std::async(std::launch::async, [&] { return mail.SendNow(MakeMessage("Alarm"), finalReplyTimeoutMs); });
+        Sending sending(mail, finalReplyTimeoutMs);
         const test::TcpPeer peer = listener.Accept();
-        std::chrono::seconds waited{0};
-        for (; sent.wait_for(50ms) != std::future_status::ready && waited < 20min; waited += 10s)
-            clock.Advance(10s);
-        EXPECT_FALSE(sent.get());
+        ASSERT_TRUE(sending.AwaitsTheGreeting()) << sending.Log();
+        std::chrono::seconds waited = wait - 10s;
+        clock.Advance(waited);
+        while (waited < 20min && sending.AdvanceSeen(clock, 10s))
+            waited += 10s;
+        EXPECT_FALSE(sending.Get());
         EXPECT_EQ(mail.GetLastError(), MailError::Connection);
         EXPECT_GE(waited, wait);
         EXPECT_LT(waited, atMost);
