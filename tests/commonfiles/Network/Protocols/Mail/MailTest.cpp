@@ -158,6 +158,8 @@ public:
     std::string Log() const { return m_log.Text(); }
 
     // True once the sender has connected and looked at the clock after that: it counts its wait for the greeting from then on.
+    // The moves that follow go each once the sender has seen the one before, so that a first short one is all that a wait
+    // begun a moment later would miss.
     [[nodiscard]] bool AwaitsTheGreeting()
     {
         if (!test::WaitUntil([&] { return m_log.Contains(m_connected) || IsOver(); }) || IsOver())
@@ -204,7 +206,7 @@ TEST_F(Mail, WaitsMinutesForAReplyUnlessItsCallerWaitsLess)
             Sending sending(mail, finalReplyTimeoutMs);
             const test::TcpPeer peer = listener.Accept();
             ASSERT_TRUE(sending.AwaitsTheGreeting()) << sending.Log();
-            clock.Advance(wait - 10s);
+            ASSERT_TRUE(sending.AdvanceSeen(clock, 10s) && sending.AdvanceSeen(clock, wait - 20s));
             peer.Send("220 late\r\n");
             EXPECT_EQ(peer.ReceiveUntil("\r\n"), "EHLO localhost\r\n");
             peer.Send("554 go away\r\n");
@@ -217,9 +219,9 @@ TEST_F(Mail, WaitsMinutesForAReplyUnlessItsCallerWaitsLess)
         Sending sending(mail, finalReplyTimeoutMs);
         const test::TcpPeer peer = listener.Accept();
         ASSERT_TRUE(sending.AwaitsTheGreeting()) << sending.Log();
+        ASSERT_TRUE(sending.AdvanceSeen(clock, 10s) && sending.AdvanceSeen(clock, wait - 20s));
         std::chrono::seconds waited = wait - 10s;
-        clock.Advance(waited);
-        while (waited < 20min && sending.AdvanceSeen(clock, 10s))
+        while (waited < 20min && mail.GetLastError() == MailError::None && sending.AdvanceSeen(clock, 10s))
             waited += 10s;
         EXPECT_FALSE(sending.Get());
         EXPECT_EQ(mail.GetLastError(), MailError::Connection);
