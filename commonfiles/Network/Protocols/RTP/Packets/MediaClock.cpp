@@ -99,6 +99,10 @@ constexpr double kLeanTilt = 3;
 // looked for only where that scatter is at most kLeanDrawnMost: beyond it, as on one connection under 100 ms of jitter, where a
 // late frame holds back those after it over more than a group, the groups since lie along a line off the floor by chance.
 constexpr int64_t kLeanDrawnMost = 4 * kMillisecond;
+// Where they scatter by no more than the least of a dozen pictures does under some 20 ms of jitter (about 2 ms), one of the
+// groups since a change may lie beyond a calm link's noise and that scatter, as a draw does now and then (LeanStrays). Beyond it,
+// as behind bursts or under a jitter of a pattern of its own, one such group tells of groups since that follow no line.
+constexpr int64_t kLeanStrayScatter = 5 * kMillisecond / 2;
 constexpr int64_t kLeanPause = kWindow; // of media time between two groups, across which the clock did what it did unseen
 // A report whose RTP time lies this much from the last frame's tells of a clock that the frames have not shown yet, as when the
 // sender's clock steps and its report comes before its next frame: it is left, and the frames are waited for.
@@ -4555,6 +4559,7 @@ auto MediaClock::LeanSince(const std::vector<TPoint>& groups, std::vector<TLeanT
     const auto same = [](const TPoint& one, const TPoint& other) { return one.media == other.media && one.delay == other.delay; };
     std::optional<TLine> nearest;
     double nearestOff = 0;
+    bool nearestDrawn = false;
     // The tries run in the order of their changes, as the groups do: those before `read` were kept or dropped, those before
     // `kept` are kept.
     size_t read = 0;
@@ -4645,23 +4650,30 @@ auto MediaClock::LeanSince(const std::vector<TPoint>& groups, std::vector<TLeanT
         if (beyond * span <= known.noise)
             continue;
         double off = 0;
-        double most = 0;
+        std::array<double, 2> farthest{}; // of the groups since, the two that lie furthest off the line
         double departed = 0;
         for (auto group = since; group != groups.end(); ++group)
         {
             const double each = std::abs(line.OffBy(*group));
             off += each;
-            most = std::max(most, each);
+            farthest = {std::max(farthest[0], each), std::max(farthest[1], std::min(farthest[0], each))};
             departed += beyond * static_cast<double>(group->media - origin.media);
         }
         off /= static_cast<double>(groups.end() - since);
         // Under jitter the groups since scatter about the line as those before did about their floor, and one of them lies
         // beyond a calm link's noise by that scatter now and then.
         const double within = known.calm ? known.noise : std::max(known.noise, static_cast<double>(kEarlyNoise) + known.drawn);
-        if (most > within || departed <= kLeanChance * known.drawn || (nearest && off >= nearestOff))
+        if (farthest[LeanStrays(known) ? 1 : 0] > within || departed <= kLeanChance * known.drawn)
+            continue;
+        // Of the changes that a floor of drawn groups allows, the first, not the one whose line the groups lie nearest: a later
+        // one takes the first groups of the new rate into its floor, as they lie within their draws of it, and a line from a
+        // floor that ends after the change leans further than the clock does, where no place that the groups after it find
+        // (PlaceOwnLean) lies before that floor's end; one placed too early is placed later there.
+        if (nearest && ((nearestDrawn && !known.calm) || off >= nearestOff))
             continue;
         nearest = line;
         nearestOff = off;
+        nearestDrawn = !known.calm;
         changed = since->media;
     }
     // Those of changes that the groups no longer hold go; those of changes not tried yet stay.
@@ -4676,6 +4688,16 @@ auto MediaClock::LeanSince(const std::vector<TPoint>& groups, std::vector<TLeanT
 bool MediaClock::DrawnFloor(const TLeanTry& known)
 {
     return known.drawn <= static_cast<double>(kLeanDrawnMost) && known.noise <= static_cast<double>(kEarlyNoise) + known.drawn;
+}
+
+// Whether one of the groups since a change may lie off its line beyond what the groups before it allow. The least of a dozen
+// frames lies more than three times what it scatters by above the floor once in twenty groups or so, and such a group stays
+// among the groups since a change for good, while the changes after it are tried from floors that take in the first groups of
+// the new rate: a change under some 20 ms of jitter was left to the windows, for seconds, now and then. Where the groups before
+// scatter by more than such draws, as behind bursts, one group far off tells of groups since that follow no line.
+bool MediaClock::LeanStrays(const TLeanTry& known)
+{
+    return !known.calm && known.drawn <= static_cast<double>(kLeanStrayScatter);
 }
 
 // How far a line of the groups since a change leans off the floor before it. A floor of groups whose least delays lie above it

@@ -51,9 +51,12 @@
 // is said from the half seconds. Under some 20 ms of jitter the half seconds before a change lie a millisecond or two above
 // their floor, as the least of a dozen draws does: there what the lean must leave by chance is their scatter as their own
 // distances above the floor show it (DrawnScatter), and the lean must leave the rate in use as well as the floor, which so few
-// of them tilt further than their scatter says now and then (LeanBeyond). Under more jitter, or where one of them lies further
-// above the floor than a calm link's noise and that scatter (DrawnFloor), their least delays scatter by more than such a lean,
-// and a floor of a few of them lies off the clock's line by chance: the windows alone find the change there, as below.
+// of them tilt further than their scatter says now and then (LeanBeyond). One of the groups since may lie off the line further
+// than that scatter allows, as a draw does one time in twenty or so, where they scatter by no more than under 20 ms of jitter
+// (LeanStrays), and of the changes that such drawn floors allow the first is taken, whose line the placing mends. Under more
+// jitter, or where one of them lies further above the floor than a calm link's noise and that scatter (DrawnFloor), their
+// least delays scatter by more than such a lean, and a floor of a few of them lies off the clock's line by chance: the windows
+// alone find the change there, as below.
 // A run that began at a rate that a run's windows measured, and whose windows
 // find a line beyond the slew from it, shows such a change too, before the windows since it are enough to leave that line: the
 // track is re-anchored where the new line puts it, whether the clock turned faster or slower, and the slew has nothing to give
@@ -1367,6 +1370,7 @@ private:
     static double DrawnScatter(bool calm, int64_t middle, double scatter);
     static double LeanBeyond(const TLeanTry& known, double slope);
     static bool DrawnFloor(const TLeanTry& known);
+    static bool LeanStrays(const TLeanTry& known);
     static std::optional<std::pair<int64_t, TLine>> PlaceLeanChange(const std::vector<TPoint>& around, const TLine& floor);
     static void ForgetFloor(TAnchor& anchor);
     // The slopes of the delays that the groups' least delays allow, if they agree: the least, the most, and the likeliest.

@@ -5256,17 +5256,15 @@ TEST(MediaClock, PlacesAChangeOfRateOfItsOwnArrivalsWhereTheirHalfSecondsBend)
 // and the track goes onto their line, so that it lacks what the new rate makes over those seconds and is back within 20 ms of the
 // other track for good some 3 s after the change. On the origins too, which would carry it at its old rate until its windows
 // found the new one, 8 to 20 s later. Under 20 ms of jitter the least delays of a dozen pictures lie a millisecond or two above
-// their floor, as the least of so many draws do, and the lean is judged against what they scatter by there; a floor that they
-// tilt now and then leaves the change to the windows. Measured over the 16 rows under 20 ms: 14 back within 20 ms by 2.7 s after
-// the change, at most 25.9 ms off, and two by 8 s, 60.7 ms off (before, when only a floor within a millisecond of its groups was
-// leaned from: 14 of them up to 114.5 ms off, and over 20 ms until up to 17 s after the change).
+// their floor, as the least of so many draws do, and the lean is judged against what they scatter by there, where one of them
+// lies further off now and then. Measured over the 16 rows under 20 ms: all back within 20 ms by 3 s after the change, at most
+// 25.6 ms off (before, when one half second that lay 6 to 9 ms above the line of the others refused the lean: two of them by 8 s,
+// 56.8 and 60.7 ms off).
 TEST(MediaClock, FollowsAChangeOfOnePercentUnderSomeJitterOnRtpInfoAsWithNothingToGoBy)
 {
     constexpr int64_t kAt = 40 * kSecond + 300 * kMs;
     constexpr double kWindowsMeasure = 350e-6;
-    constexpr int64_t kFollowed = 4 * kSecond;          // after the change, when the sound is back within 20 ms for good
-    constexpr int64_t kFollowedByWindows = 9 * kSecond; // of the rows whose floor the jitter tilted
-    int lateRows = 0;                                   // under 20 ms of jitter, of 16
+    constexpr int64_t kFollowed = 4 * kSecond; // after the change, when the sound is back within 20 ms for good
     for (const Origins origins : {Origins::None, Origins::True})
         for (const int64_t jitter : {5 * kMs, 10 * kMs, 20 * kMs})
             for (const Track track : {Track::Video, Track::Audio})
@@ -5291,24 +5289,18 @@ TEST(MediaClock, FollowsAChangeOfOnePercentUnderSomeJitterOnRtpInfoAsWithNothing
                         {
                             const std::optional<int64_t> offset = OffsetAt(played, at);
                             ASSERT_TRUE(offset) << at / kMs << " ms";
-                            if (std::abs(*offset) <= kInStep)
-                                continue;
-                            if (jitter >= 20 * kMs && at < kAt + kFollowedByWindows)
+                            if (std::abs(*offset) > kInStep)
                             {
-                                ++lateRows;
-                                at = kAt + kFollowedByWindows - kSecond / 4;
-                                continue;
+                                ADD_FAILURE() << "the sound " << static_cast<double>(*offset) / kMs << " ms off its pictures at "
+                                              << static_cast<double>(at) / kSecond << " s";
+                                break;
                             }
-                            ADD_FAILURE() << "the sound " << static_cast<double>(*offset) / kMs << " ms off its pictures at "
-                                          << static_cast<double>(at) / kSecond << " s";
-                            break;
                         }
                         const double rate = video ? kVideoRate : kAudioRate;
                         for (const double hz : RatesSaid(log.Text()))
                             EXPECT_LE(std::abs(hz - rate * change.after), 1 + rate * kWindowsMeasure) << hz << " Hz\n"
                                                                                                       << log.Text();
                     }
-    EXPECT_LE(lateRows, 2) << lateRows << " rows under 20 ms of jitter took longer than " << kFollowed / kSecond << " s";
 }
 
 // Clocks that keep their rate, true or 0.1 % to 1 % off, and clocks that change it by 0.3 % to 1 % at 40 s, under 10 to 60 ms of
