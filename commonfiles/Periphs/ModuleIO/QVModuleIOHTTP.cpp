@@ -89,9 +89,12 @@ std::optional<std::string> CQVModuleIOHTTP::Exchange(const std::string& path)
     return std::nullopt;
 }
 
+// A reply gives the inputs that it has a line for, whichever poll brought it. When every poll was answered, an input that no
+// reply gave is no longer known; while a poll goes unanswered, the device may be lost, and the watchdog decides.
 bool CQVModuleIOHTTP::PollInputs()
 {
     const std::vector<TPort> inputs = ListInputs();
+    std::vector<std::optional<bool>> states(inputs.size());
     bool answered = true;
     for (const std::string& path : BuildInputPolls(inputs))
     {
@@ -101,11 +104,18 @@ bool CQVModuleIOHTTP::PollInputs()
             answered = false;
             continue;
         }
-        for (const TPort& input : inputs)
+        for (size_t index = 0; index < inputs.size(); ++index)
         {
-            if (const std::optional<bool> state = FindInputState(*reply, input.number))
-                input.point->SetRawValue(*state ? 1 : 0);
+            if (const std::optional<bool> state = FindInputState(*reply, inputs[index].number))
+                states[index] = state;
         }
+    }
+    for (size_t index = 0; index < inputs.size(); ++index)
+    {
+        if (states[index])
+            inputs[index].point->SetRawValue(*states[index] ? 1 : 0);
+        else if (answered)
+            inputs[index].point->SetRawUndefined(true);
     }
     return answered;
 }

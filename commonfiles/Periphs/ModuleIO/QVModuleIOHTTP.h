@@ -1,7 +1,8 @@
 // The I/O modules of the cameras that report their contacts to HTTP GET requests and switch their outputs the same way. A
 // family says which requests to send and how to read the replies; this base polls the inputs every 500 ms and sends an
-// output's request each time its raw side changes. Inputs and outputs are numbered from 1; configurable ports follow them,
-// as inputs or as outputs by their current use.
+// output's request each time its raw side changes. An input that the device's answers leave out is undefined, as are all of
+// them once the device is lost. Inputs and outputs are numbered from 1; configurable ports follow them, as inputs or as
+// outputs by their current use.
 //
 // The device owns it; everything here belongs to the module's thread, which sleeps in the socket's waits, and ends them on stop.
 #pragma once
@@ -29,7 +30,7 @@ public:
     // A family's side. The paths are those of GET requests, query included.
     virtual std::optional<TDeviceRequest> GetSetupRequest() const { return std::nullopt; } // once a connection
     virtual std::vector<std::string> BuildInputPolls(const std::vector<TPort>& inputs) const = 0;
-    virtual std::optional<bool> FindInputState(std::string_view reply, int number) const = 0;
+    virtual std::optional<bool> FindInputState(std::string_view reply, int number) const = 0; // nothing: no line for it
     // For the outputs whose wanted state differs from the one that the camera confirmed; `wanted` has one state an output.
     virtual std::vector<std::string> BuildOutputRequests(const std::vector<TPort>& outputs, const std::vector<bool>& wanted,
                                                          const std::vector<size_t>& changed) const = 0;

@@ -99,6 +99,113 @@ TEST_F(VendorObjects, CanonContactsFollowTheCameraAndDriveIt)
     EXPECT_EQ(camera.Heard().front(), "/admin/-set-?pt=4&sp00=1&em=2");
 }
 
+// Two contacts of a camera as its replies give them: each a state, or no line for it; a silent camera answers no poll.
+struct TContacts
+{
+    static constexpr int kLeftOut = -1;
+    std::array<std::atomic<int>, 2> states{1, 1};
+    std::atomic<bool> silent{false};
+};
+
+struct TContactFamily
+{
+    const char* name;
+    PeriphType type;       // of a model with two inputs
+    std::string_view poll; // what each of its input polls begins with
+    size_t pollsARound;
+    std::string (*reply)(const std::string& target, const TContacts& contacts);
+};
+
+std::string AnswerAxis(const std::string& target, const TContacts& contacts)
+{
+    for (int number = 1; number <= 2; ++number)
+    {
+        if (!target.ends_with("check=" + std::to_string(number)))
+            continue;
+        const int state = contacts.states[number - 1];
+        return test::HttpCamera::Reply(
+            state == TContacts::kLeftOut ? "" : "input" + std::to_string(number) + "=" + std::to_string(state) + "\r\n");
+    }
+    return test::HttpCamera::Reply("OK\r\n");
+}
+
+// One reply gives every contact.
+std::string AnswerCanon(const std::string& target, const TContacts& contacts)
+{
+    if (target.find("o=") != std::string::npos || !target.starts_with("/-wvhttp-01-/ExternalIO"))
+        return test::HttpCamera::Reply("");
+    std::string lines;
+    for (int number = 1; number <= 2; ++number)
+    {
+        if (const int state = contacts.states[number - 1]; state != TContacts::kLeftOut)
+            lines += "i" + std::to_string(number) + "=" + std::to_string(state) + "\n";
+    }
+    return test::HttpCamera::Reply(lines + "o1=0\no2=0\n");
+}
+
+constexpr TContactFamily kContactFamilies[] = {
+    {"Axis", 0x0101003b, "/axis-cgi/io/input.cgi?check=", 2, AnswerAxis}, // an M1054
+    {"Canon", 0x01190001, "/-wvhttp-01-/ExternalIO", 1, AnswerCanon},     // a VB-C500
+};
+
+void PrintTo(const TContactFamily& family, std::ostream* out)
+{
+    *out << family.name;
+}
+
+class ContactsOfACamera : public testing::TestWithParam<TContactFamily>
+{
+};
+
+bool IsKnownAs(const CQVIOLogic& input, int state)
+{
+    return !input.IsRawUndefined() && input.GetRawValue() == state;
+}
+
+TEST_P(ContactsOfACamera, AreUndefinedWhileItsAnswersLeaveThemOutAndOnceItIsLost)
+{
+    const TContactFamily& family = GetParam();
+    platform::TestClock clock;
+    TContacts contacts;
+    test::HttpCamera camera([&](const std::string& target, const std::string& /*header*/) {
+        return contacts.silent && target.starts_with(family.poll) ? std::string() : family.reply(target, contacts);
+    });
+    CQVListPeriphBasic devices{GetDeviceFactory()};
+    CQVPeriphBasic* device = devices.Add(test::Create(family.type));
+    device->SetAddress("127.0.0.1");
+    device->SetPort(camera.Port());
+    CQVModuleIOBasic* module = device->CreateModuleIO();
+    ASSERT_NE(module, nullptr);
+    ASSERT_EQ(module->GetInputs().size(), 2u);
+    const CQVIOLogic& first = *module->GetInputs()[0];
+    const CQVIOLogic& second = *module->GetInputs()[1];
+    module->Start();
+    ASSERT_TRUE(test::WaitUntil([&] { return IsKnownAs(first, 1) && IsKnownAs(second, 1); }));
+
+    contacts.states[1] = TContacts::kLeftOut;
+    ASSERT_TRUE(test::WaitUntil([&] { return second.IsRawUndefined(); }));
+    EXPECT_TRUE(IsKnownAs(first, 1));
+    EXPECT_TRUE(module->IsConnected());
+    contacts.states[1] = 0;
+    ASSERT_TRUE(test::WaitUntil([&] { return IsKnownAs(second, 0); }));
+
+    // An unanswered poll may be a passing fault: what the contacts last said stands until the watchdog gives the camera up.
+    contacts.silent = true;
+    const size_t polled = camera.Heard(family.poll).size();
+    ASSERT_TRUE(camera.WaitToHear(family.poll, polled + 2 * family.pollsARound));
+    EXPECT_TRUE(IsKnownAs(first, 1));
+    EXPECT_TRUE(IsKnownAs(second, 0));
+    clock.Advance(std::chrono::seconds(31));
+    ASSERT_TRUE(test::WaitUntil([&] { return first.IsRawUndefined() && second.IsRawUndefined(); }));
+
+    contacts.silent = false;
+    EXPECT_TRUE(test::WaitUntil([&] { return IsKnownAs(first, 1) && IsKnownAs(second, 0); }));
+    module->Stop();
+}
+
+INSTANTIATE_TEST_SUITE_P(, ContactsOfACamera, testing::ValuesIn(kContactFamilies),
+                         [](const testing::TestParamInfo<TContactFamily>& info) { return std::string(info.param.name); });
+
 TEST_F(VendorObjects, AnOldCanonOpensItsSessionBeforeItsFirstMoveAndAgainWhenItIsRefused)
 {
     std::atomic<int> sessions{0};
