@@ -318,7 +318,7 @@ class Handler(BaseHTTPRequestHandler):
         pass
 
     # RCP+ over HTTP, which Bosch devices answer beside their ONVIF services: three inputs, four outputs, inputs of odd number
-    # closed. With --rcp-errors every command is refused.
+    # closed. With --rcp-errors every command is refused, and with --rcp-refused-input the reads of that input.
     RCP_VALUES = {"0x01db": 3, "0x01dc": 4}
     RCP_WRITES = ("0x01c1", "0x0bf6")
 
@@ -334,7 +334,9 @@ class Handler(BaseHTTPRequestHandler):
             value = int(number) % 2
         else:
             value = self.RCP_VALUES.get(command, 0 if command in self.RCP_WRITES else None)
-        result = "<err>0x40</err>" if value is None or self.server.camera.options.rcp_errors else f"<hex>0x{value:08x}</hex>"
+        options = self.server.camera.options
+        refused = options.rcp_errors or (command == "0x01c0" and number == str(options.rcp_refused_input))
+        result = "<err>0x40</err>" if value is None or refused else f"<hex>0x{value:08x}</hex>"
         text = f"<rcp><command><hex>{command}</hex></command><num>{number}</num><result>{result}</result></rcp>"
         self.reply_bytes(200, text.encode(), "text/xml")
 
@@ -425,6 +427,7 @@ def main():
     parser.add_argument("--one-profile", action="store_true")
     parser.add_argument("--udp-only", action="store_true")
     parser.add_argument("--rcp-errors", action="store_true", help="refuse every RCP+ command")
+    parser.add_argument("--rcp-refused-input", type=int, help="refuse the RCP+ reads of that input")
     parser.add_argument("--unusual", action="store_true", help="chunked replies, other prefixes, a byte-order mark")
     parser.add_argument("--tls", nargs=2, metavar=("CERTIFICATE", "KEY"))
     parser.add_argument("--discovery", nargs="+", metavar="TEXT", help="answer probes instead: an adapter's address, then scope lists")

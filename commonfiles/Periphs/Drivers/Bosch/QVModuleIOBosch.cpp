@@ -58,24 +58,30 @@ bool CQVModuleIOBosch::Process()
 
 bool CQVModuleIOBosch::Exchange(CQVRCPPlusClient& client, const TRCPPlusCommand& command, TRCPResult& result)
 {
-    TRCPPlusCommand reply;
-    if (!client.SendCommand(command) || !client.WaitReply(reply, result, kReplyMs))
-        return false;
-    return result.error == TRCPResult::kSuccess;
+    return Ask(client, command, result) && result.error == TRCPResult::kSuccess;
 }
 
+// True when the device answered with a result, its own error code included.
+bool CQVModuleIOBosch::Ask(CQVRCPPlusClient& client, const TRCPPlusCommand& command, TRCPResult& result)
+{
+    TRCPPlusCommand reply;
+    return client.SendCommand(command) && client.WaitReply(reply, result, kReplyMs) && result.error != TRCPResult::kNoResult;
+}
+
+// A device that refuses the read of one input no longer gives that input, which is undefined while the others go on being read.
 bool CQVModuleIOBosch::ReadInputs()
 {
     for (size_t index = 0; index < GetInputs().size(); ++index)
     {
         TRCPResult result;
-        if (!Exchange(m_inputClient,
-                      {.command = kReadInput, .direction = RCPDirection::Read, .number = static_cast<uint16_t>(index + 1)},
-                      result))
+        if (!Ask(m_inputClient,
+                 {.command = kReadInput, .direction = RCPDirection::Read, .number = static_cast<uint16_t>(index + 1)}, result))
             return false;
         CQVInputLogic& input = *GetInputs()[index];
-        input.SetRawUndefined(false);
-        input.SetRawValue(result.value != 0);
+        if (result.error == TRCPResult::kSuccess)
+            input.SetRawValue(result.value != 0);
+        else
+            input.SetRawUndefined(true);
     }
     return true;
 }

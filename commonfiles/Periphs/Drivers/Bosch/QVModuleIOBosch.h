@@ -1,6 +1,7 @@
 // The inputs and outputs of a Bosch device over RCP+, with one client for each direction. Inputs are read in turn every 500 ms;
-// each output follows the raw side of its point. A refused or unanswered command makes the inputs undefined for 5 s, after which
-// everything is asked again. The command numbers are those of the device's RCP+ examples, not of a published list.
+// each output follows the raw side of its point. An input whose read the device refuses is undefined; a command that goes
+// unanswered, or a refused output, makes every input undefined for 5 s, after which everything is asked again. The command
+// numbers are those of the device's RCP+ examples, not of a published list.
 //
 // The device owns it; everything here belongs to the module's thread.
 #pragma once
@@ -27,6 +28,7 @@ protected:
 
 private:
     bool Exchange(CQVRCPPlusClient& client, const TRCPPlusCommand& command, TRCPResult& result);
+    bool Ask(CQVRCPPlusClient& client, const TRCPPlusCommand& command, TRCPResult& result);
     bool ReadInputs();
     bool FollowOutputs();
     void EnterErrorState();

@@ -123,6 +123,25 @@ TEST_F(BoschOnvif, TakesItsCountsFromRcpAndItsInputsFollowTheCamera)
     device.StopDevice();
 }
 
+// The device answers for the others, so it is not lost: they go on being read, and only the refused one is unknown.
+TEST_F(BoschOnvif, AnInputWhoseReadIsRefusedIsUndefinedAndTheOthersFollowTheCamera)
+{
+    CQVPeriphBasic& device = Detect(CQVPeriphBoschONVIF::kCameraType, {"--rcp-refused-input", "2"});
+    device.CreateModuleIO();
+    CQVModuleIOBasic& module = *device.GetModuleIOList().GetHead();
+    ASSERT_EQ(module.GetInputs().size(), 3U);
+    device.StartDevice();
+    ASSERT_TRUE(m_camera->WaitForRequests("RCP 0x01c0 3", 2));
+    for (const int input : {0, 2})
+    {
+        EXPECT_FALSE(module.GetInputs()[input]->IsRawUndefined()) << input;
+        EXPECT_EQ(module.GetInputs()[input]->GetRawValue(), 1) << input;
+    }
+    EXPECT_TRUE(module.GetInputs()[1]->IsRawUndefined());
+    EXPECT_TRUE(module.IsConnected());
+    device.StopDevice();
+}
+
 TEST_F(BoschOnvif, ARefusedCountLeavesWhatOnvifFound)
 {
     CQVPeriphBasic& device = Detect(CQVPeriphBoschONVIF::kCameraType, {"--rcp-errors"});
