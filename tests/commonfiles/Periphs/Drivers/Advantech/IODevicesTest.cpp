@@ -370,6 +370,27 @@ TEST_F(ScriptedAdam, EachBadReplyIsLoggedOnceAndEndsTheConnection)
     module.GetPeriph()->StopDevice();
 }
 
+// A reply that gives fewer coils than asked, or none, leaves the inputs unknown until the module answers in full again.
+TEST_F(ScriptedAdam, ItsInputsAreUndefinedOnceAReplyNoLongerGivesThem)
+{
+    CQVModuleIOBasic& module = Add(m_listener.Port());
+    module.GetPeriph()->StartDevice();
+    for (const char* bad : {"0001000000040101010F", "000100000003018102"}) // a byte of coils for sixteen; a refused read
+    {
+        SCOPED_TRACE(bad);
+        test::TcpPeer connection = Accept();
+        ASSERT_TRUE(connection.Send(HexDecode("0000000000050101020580").GetText()));
+        ASSERT_TRUE(test::WaitUntil([&] { return ReadInputs(module) == Coils{1, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1}; }));
+        ASSERT_EQ(HexEncode(AsBytes(connection.Receive(12))), "000100000006010100000010");
+        ASSERT_TRUE(connection.Send(HexDecode(bad).GetText()));
+        EXPECT_TRUE(test::WaitUntil([&] {
+            return std::ranges::all_of(module.GetInputs(), [](const CQVInputLogic* input) { return input->IsRawUndefined(); });
+        }));
+        m_clock.Advance(30s); // past the pause
+    }
+    module.GetPeriph()->StopDevice();
+}
+
 // A module that never answers holds its own thread until its time-out, and nobody else's.
 TEST_F(AdamModule, ASilentModuleDelaysNeitherTheOthersNorAStop)
 {
