@@ -139,6 +139,16 @@ NativeString ResolvePath(const NativeString& path)
     return NativeString((resolved.has_filename() ? resolved : resolved.parent_path()).native());
 }
 
+NativeString AbsolutePath(const NativeString& path)
+{
+    const std::filesystem::path given(path.CStr());
+    std::error_code error;
+    if (given.empty() || given.is_absolute())
+        return path;
+    const std::filesystem::path absolute = std::filesystem::absolute(given, error);
+    return error ? path : NativeString(absolute.lexically_normal().native());
+}
+
 bool MakeDirectory(const NativeString& path, Privacy privacy)
 {
     return mkdir(path.CStr(), privacy == Privacy::OwnerOnly ? S_IRWXU : ACCESSPERMS) == 0;

@@ -61,6 +61,10 @@ NativeString ParentDirectory(const NativeString& path);
 // Absolute, with the links and dots resolved as far as the path exists; empty on failure.
 NativeString ResolvePath(const NativeString& path);
 
+// A relative path from the working directory, on the text alone: links are not followed; an absolute or empty one as it stands,
+// and so is a relative one when the working directory cannot be had.
+NativeString AbsolutePath(const NativeString& path);
+
 bool MakeDirectory(const NativeString& path, Privacy privacy = Privacy::Shared);
 
 // Makes every missing level; true when the directory is there afterwards.

@@ -244,6 +244,8 @@ public:
     // peer that went away without a word loses it.
     void SetLoggedIn(bool loggedIn);
     bool IsLoggedIn() const { return m_loggedIn; }
+    // Of a session accepted by a listener that guards its admission: its last byte either way, on the platform's ticks.
+    int64_t GetLastTrafficMs() const { return m_lastTrafficMs; }
 
     // Fills the peer record of a new session; every CreateAcceptedSocket calls it.
     void InitAccepted(const platform::Endpoint& peer);

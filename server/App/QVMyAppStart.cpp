@@ -137,9 +137,11 @@ void CQVMyApp::LoadOwnConfig()
 void CQVMyApp::ApplyOptions(const TCommandLine& options)
 {
     m_startMode = options.startMode;
+    // A relative folder is the one that its operator sees from where the command runs; kept as it stands, it would be another
+    // at the next start from elsewhere, as the watchdog's.
     if (options.storagePath)
     {
-        m_settings.storagePath = *options.storagePath;
+        m_settings.storagePath = AbsolutePath(*options.storagePath);
         MakeDirectoryPath(m_settings.storagePath);
     }
     m_settings.useMonitor = options.useMonitor.value_or(m_settings.useMonitor);

@@ -365,7 +365,7 @@ bool AddCamera(CQVListPeriphBasic& devices, const std::string& url, const std::s
 
 void ApplySettings(TServerSettings& settings, TSite& site)
 {
-    settings.storagePath = site.values["--storage"];
+    settings.storagePath = AbsolutePath(site.values["--storage"]);
     settings.http = {true, ParseUInt16(site.values["--http-port"])};
     settings.rtsp = {true, ParseUInt16(site.values["--rtsp-port"])};
     settings.realTime = {true, ParseUInt16(site.values["--native-port"])};

@@ -17,14 +17,20 @@ namespace
 
 constexpr size_t kLengthDigits = 4;
 
-// An answer that does not begin with a length is taken as it comes.
+// An answer that does not begin with a length is taken as it comes, but for one that opens an element, such as "<ack>1</ack>":
+// that one is whole once an element closes, so that an acknowledgement that comes in two pieces is not judged on its first.
 bool IsComplete(std::string_view answer)
 {
     if (answer.size() < kLengthDigits)
         return false;
     size_t length = 0;
-    std::from_chars(answer.data(), answer.data() + kLengthDigits, length, 16);
-    return answer.size() >= kLengthDigits + length;
+    if (std::from_chars(answer.data(), answer.data() + kLengthDigits, length, 16).ec == std::errc())
+        return answer.size() >= kLengthDigits + length;
+    const size_t start = answer.find_first_not_of(" \t\r\n");
+    if (start == std::string_view::npos || answer[start] != '<')
+        return true;
+    const size_t closing = answer.find("</", start);
+    return closing != std::string_view::npos && answer.find('>', closing) != std::string_view::npos;
 }
 
 bool IsAcknowledged(std::string_view answer)

@@ -63,6 +63,11 @@ bool MakeDirectory(std::string_view path, Privacy privacy)
     return LogChange(platform::MakeDirectory(ToNative(path), privacy), "create directory", path);
 }
 
+std::string AbsolutePath(std::string_view path)
+{
+    return FromNative(platform::AbsolutePath(ToNative(path)));
+}
+
 bool MakeDirectoryPath(std::string_view path, Privacy privacy)
 {
     const std::string directory = NormalizeDirectoryPath(path);

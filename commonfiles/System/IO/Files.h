@@ -12,6 +12,9 @@ bool FileExists(std::string_view path); // a directory counts
 
 bool MakeDirectory(std::string_view path, Privacy privacy = Privacy::Shared);
 
+// A relative path from the working directory, links not followed (platform::AbsolutePath).
+std::string AbsolutePath(std::string_view path);
+
 // Makes every missing level. True for an empty path.
 bool MakeDirectoryPath(std::string_view path, Privacy privacy = Privacy::Shared);
 

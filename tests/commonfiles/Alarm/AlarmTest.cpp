@@ -13,6 +13,12 @@
 #include "support/TcpPeer.h"
 #include "support/Threads/ClockSteps.h"
 
+#include <arpa/inet.h>
+#include <sys/socket.h>
+
+#include <fstream>
+#include <sstream>
+
 using namespace std::chrono_literals;
 using testing::HasSubstr;
 using testing::MatchesRegex;
@@ -454,6 +460,91 @@ INSTANTIATE_TEST_SUITE_P(AwayOrSilent, AlarmCentreAway,
                          [](const testing::TestParamInfo<TAbsence>& info) {
                              return NameOf(info.param.type) + (info.param.silent ? "Silent" : "Away");
                          });
+
+// Whether the bytes sent on this connection have reached its other end and been taken by it there, as the system lists the
+// queues of both ends: an end that the other closed has taken them.
+bool IsTakenByOtherEnd(const test::TcpPeer& peer)
+{
+    sockaddr_in address{};
+    socklen_t size = sizeof address;
+    getpeername(peer.Descriptor(), reinterpret_cast<sockaddr*>(&address), &size);
+    const uint16_t own = peer.LocalPort(), other = ntohs(address.sin_port);
+    std::optional<unsigned long> unacknowledged, unread;
+    std::ifstream table("/proc/net/tcp");
+    std::string line;
+    std::getline(table, line);
+    while (std::getline(table, line))
+    {
+        std::istringstream fields(line);
+        std::string slot, local, remote, state, queues;
+        fields >> slot >> local >> remote >> state >> queues;
+        const auto port = [](const std::string& endpoint) {
+            return std::stoul(endpoint.substr(endpoint.find(':') + 1), nullptr, 16);
+        };
+        const unsigned long sending = std::stoul(queues.substr(0, queues.find(':')), nullptr, 16);
+        const unsigned long receiving = std::stoul(queues.substr(queues.find(':') + 1), nullptr, 16);
+        if (port(local) == own && port(remote) == other)
+            unacknowledged = sending;
+        else if (port(local) == other && port(remote) == own)
+            unread = receiving;
+    }
+    return unacknowledged == 0u && unread.value_or(0) == 0u;
+}
+
+// An answer that comes in pieces, each of which the link has taken before the next is sent, is judged whole, as the centre
+// meant it: one that does not begin with a length, and opens an element, is whole once an element closes. Other answers keep
+// their rules: one without a length that is no element is whole at its fourth byte, a framed one at its length, an SIA one at
+// its CR.
+struct TSplitAnswer
+{
+    std::string name;
+    AlarmType type;
+    std::vector<std::string_view> pieces;
+    bool acknowledged;
+};
+
+void PrintTo(const TSplitAnswer& answer, std::ostream* out)
+{
+    *out << answer.name;
+}
+
+class AlarmSplitAnswer : public AlarmLink, public testing::WithParamInterface<TSplitAnswer>
+{
+};
+
+TEST_P(AlarmSplitAnswer, IsJudgedWhole)
+{
+    const TSplitAnswer& answer = GetParam();
+    const auto [ending, ack] = FormOf(answer.type);
+    link.SetMaxAttempts(1);
+    link.SendEvent(MakeEvent("ALARM", "1"));
+    link.SendEvent(MakeEvent("FIRE", "2"));
+    Start(answer.type);
+
+    {
+        const test::TcpPeer peer = centre->Accept();
+        EXPECT_THAT(peer.ReceiveUntil(ending), HasSubstr("ALARM"));
+        for (const std::string_view piece : answer.pieces)
+        {
+            peer.Send(piece);
+            ASSERT_TRUE(test::WaitUntil([&] { return IsTakenByOtherEnd(peer); })) << piece;
+        }
+        EXPECT_EQ(peer.ReceiveToEnd(), "");
+    }
+    EXPECT_THAT(AnswerNext(ending, ack), HasSubstr("FIRE"));
+    link.Stop();
+    EXPECT_EQ(CountLogged("'ALARM 1' dropped : refused"), answer.acknowledged ? 0u : 1u) << log.Text();
+    EXPECT_EQ(CountLogged("tried again"), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pieces, AlarmSplitAnswer,
+                         testing::Values(TSplitAnswer{"PFIGBareAck", AlarmType::PFIG, {"<ack", ">1</ack>"}, true},
+                                         TSplitAnswer{"PFIGBareResult", AlarmType::PFIG, {"<re", "sult>1", "</result>"}, true},
+                                         TSplitAnswer{"PFIGBareRefusal", AlarmType::PFIG, {"<ack>0", "</ack>"}, false},
+                                         TSplitAnswer{"PFIGBareText", AlarmType::PFIG, {"NAK!"}, false},
+                                         TSplitAnswer{"PFIGFramedAck", AlarmType::PFIG, {"00", "0C<ack>1</a", "ck>"}, true},
+                                         TSplitAnswer{"SIAAck", AlarmType::SIA, {kAck.substr(0, 12), kAck.substr(12)}, true}),
+                         [](const testing::TestParamInfo<TSplitAnswer>& info) { return info.param.name; });
 
 TEST_F(AlarmLink, IMMIXMailsOnceTheServerIsBackThoughTheKeepAlivePortIsDown)
 {

@@ -362,6 +362,54 @@ def test_a_viewer_gets_in_while_silent_connections_fill_the_rtsp_listener(watche
             peer.close()
 
 
+def read_header(peer):
+    reply = b""
+    while b"\r\n\r\n" not in reply:
+        data = peer.recv(4096)
+        if not data:
+            break
+        reply += data
+    return reply
+
+
+def tunnel(server, cookie, source):
+    """The halves of an RTSP tunnel through the web front, paired by their cookie, once the GET half has had its answer."""
+    halves = []
+    for method, header in (("GET", "Accept"), ("POST", "Content-Type")):
+        peer = connect(server, "http", source)
+        peer.sendall(f"{method} /stream?a HTTP/1.0\r\nx-sessioncookie: {cookie}\r\n{header}: application/x-rtsp-tunnelled\r\n\r\n"
+                     .encode())
+        halves.append(peer)
+        if method == "GET":
+            assert read_header(peer).startswith(b"HTTP/1.0 200 OK\r\n")
+    return halves
+
+
+def test_tunnels_that_never_log_in_hold_the_32_places_of_their_address_and_a_client_behind_it_gets_in(watched):
+    """A tunnel leaves the web front's connections once it is handed over, and counts toward the caps of the RTSP listener
+    instead: of forty that never log in from one address, the quietest make room, and so does one for a client of that address
+    that logs in through a tunnel of its own."""
+    flood = [tunnel(watched, f"flood {index}", "127.0.0.2") for index in range(40)]
+    get, post = tunnel(watched, "client", "127.0.0.2")
+    login = base64.b64encode(f"{USER}:{PASSWORD}".encode()).decode()
+    url = f"rtsp://127.0.0.1:{watched.rtsp_port}/stream?guid={watched.guids()[0]}"
+    post.sendall(base64.b64encode(f"DESCRIBE {url} RTSP/1.0\r\nCSeq: 1\r\nAccept: application/sdp\r\n"
+                                  f"Authorization: Basic {login}\r\n\r\n".encode()))
+    try:
+        assert read_header(get).startswith(b"RTSP/1.0 200 OK\r\n")
+        # The quietest are the oldest, but for those that the clock's millisecond does not tell apart.
+        def closed():
+            return sum(not is_open(flood_get, within=0.01) for flood_get, _ in flood)
+
+        wait_until(lambda: closed() >= 9, "nine tunnels of the flood closed")
+        assert closed() == 9, "and no other"
+        assert all(is_open(flood_get, within=0.01) for flood_get, _ in flood[20:]), "the newest stay"
+        assert watched.log().count("a tunnel makes room for a new one from 127.0.0.2") == 9
+    finally:
+        for peer in [get, post, *itertools.chain.from_iterable(flood)]:
+            peer.close()
+
+
 @pytest.mark.parametrize("listener", LISTENERS)
 def test_a_message_larger_than_a_login_before_it_closes_the_connection(watched, listener):
     message, line = OVERSIZED[listener]

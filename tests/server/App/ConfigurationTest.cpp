@@ -191,6 +191,29 @@ TEST_F(Configuration, ARecoveredConfigurationStaysRecoveredUntilAnOperatorAccept
     }
 }
 
+// A storage folder given relative on the command line is the one seen from where the command ran, and stays that one at a start
+// from elsewhere, as the watchdog's, which starts the server in its program's folder or at the root.
+TEST_F(Configuration, ARelativeStorageFolderIsKeptAsTheOneSeenWhereItWasGiven)
+{
+    const std::filesystem::path before = std::filesystem::current_path();
+    const std::string given = m_folder.MakeDirectory("given"), elsewhere = m_folder.MakeDirectory("elsewhere");
+    std::filesystem::current_path(given);
+    m_app->Stop();
+    m_app.reset();
+    m_app = std::make_unique<CQVMyApp>(m_folder.Path("tovuserver"));
+    const std::vector<std::string> arguments{"path=./records/../recordings"};
+    EXPECT_TRUE(m_app->Start(arguments));
+    const std::string expected = JoinPath(given, "recordings");
+    EXPECT_EQ(m_app->GetSettings().storagePath, expected);
+    EXPECT_TRUE(IsDirectory(expected));
+
+    std::filesystem::current_path(elsewhere);
+    SaveAndRelaunch();
+    std::filesystem::current_path(before);
+    EXPECT_EQ(m_app->GetSettings().storagePath, expected);
+    EXPECT_FALSE(IsDirectory(JoinPath(elsewhere, "recordings")));
+}
+
 // With both files damaged, the defaults have no storage folder: the start says where the damaged file went and what to do, and
 // that file is there, whole.
 TEST_F(Configuration, AStartThatTheDefaultsOfADamagedConfigurationStopSaysWhatToDo)

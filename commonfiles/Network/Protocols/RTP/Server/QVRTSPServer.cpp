@@ -4,6 +4,7 @@
 #include "Network/Protocols/RTP/Server/QVSockRTSP.h"
 #include "System/Log.h"
 #include "System/Text/Text.h"
+#include "platform/Clock.h"
 
 namespace
 {
@@ -27,6 +28,10 @@ bool CQVRTSPServer::Start(uint16_t port)
     QV_INFO(kRtspServerLog, "start on port %d", port);
     SetSendTimeout(kViewerSendStallMs);
     GuardAdmission(kRtspServerLog);
+    {
+        const std::lock_guard lock(m_tunnelMutex);
+        m_tunnelAdmission = std::make_unique<CQVAdmission>(kRtspServerLog, TAdmissionLimits::FromSetup());
+    }
     if (!GetWrapper() || !Create(port, kNoDelay) || !Listen() || !m_thread.Start())
     {
         Close();
@@ -76,11 +81,40 @@ bool CQVRTSPServer::AcceptTunnel(std::unique_ptr<CQVSocket> connection, std::str
     const std::lock_guard lock(m_tunnelMutex);
     if (!m_started || !qualifies)
         return false;
+    if (!m_tunnels.contains(cookie) && !AdmitsTunnel(connection->GetInfos().address))
+        return false;
     std::unique_ptr<CQVSockRTSP>& session = m_tunnels[cookie];
     if (!session)
         session = MakeSession();
     session->AttachTunnel(method == "GET" ? CQVSockRTSP::Half::Get : CQVSockRTSP::Half::Post, connection);
     m_thread.Wake(); // which may sleep for want of sessions
+    return true;
+}
+
+// A tunnel is a client of this server as a direct one is, and follows the same rule of admission: one that has not logged in
+// holds one of the places of its address, and the tunnels as many as the listener has, so that a flood of tunnels that never log
+// in makes room from its own, as it would on the port of the listener. Under the lock of the tunnels.
+bool CQVRTSPServer::AdmitsTunnel(const std::string& address)
+{
+    std::vector<CQVAdmission::TSeat> seats;
+    std::vector<CQVSockRTSP*> sessions;
+    for (const auto& [cookie, session] : m_tunnels)
+    {
+        if (session->HasTunnelEnded())
+            continue;
+        seats.push_back(session->GetTunnelSeat());
+        sessions.push_back(session.get());
+    }
+    const CQVAdmission::TJudgement judgement = m_tunnelAdmission->Judge(address, seats, platform::TickMs());
+    switch (judgement.verdict)
+    {
+    case CQVAdmission::Verdict::Admit: return true;
+    case CQVAdmission::Verdict::Refuse: return false;
+    case CQVAdmission::Verdict::Displace: break;
+    }
+    QV_INFO(kRtspServerLog, "%s: a tunnel makes room for a new one from %s -> close",
+            std::string(seats[judgement.victim].group).c_str(), address.c_str());
+    sessions[judgement.victim]->EndTunnel();
     return true;
 }
 

@@ -52,10 +52,13 @@ private:
     Tunnels DetachEndedTunnels();
     bool HasTunnels() const;
     std::unique_ptr<CQVSockRTSP> MakeSession();
+    bool AdmitsTunnel(const std::string& address);
 
     CQVAtomic<std::shared_ptr<CQVRTSPWrapper>> m_source;
     mutable std::mutex m_tunnelMutex;
     Tunnels m_tunnels;
+    // The caps of this listener, for the tunnels that the web server hands over: they left its listener and are no seats of ours.
+    std::unique_ptr<CQVAdmission> m_tunnelAdmission;
     std::atomic<bool> m_started{false};
     CQVThread m_thread{"CQVRTSPServer", [this] { return ServerStep(); }};
 };

@@ -73,11 +73,20 @@ void CQVSockRTSP::AttachTunnel(Half half, std::unique_ptr<CQVSocket>& connection
         return;
     place = std::move(connection);
     m_peerAddress = place->GetInfos().address;
+    m_tunnelGroup = AddressGroup(m_peerAddress);
     if (half == Half::Get)
         m_get->SendText("HTTP/1.0 200 OK\r\n" + HeaderLine("Content-Type", kTunnelContentType) + BuildDateLine() + "\r\n");
     QV_INFO(kRtspServerLog, "connection from http %s", m_peerAddress.c_str());
     if (m_get && m_post)
         StartThread();
+}
+
+CQVAdmission::TSeat CQVSockRTSP::GetTunnelSeat() const
+{
+    const auto lastTrafficMs = [](const std::unique_ptr<CQVSocket>& half) { return half ? half->GetLastTrafficMs() : 0; };
+    return {.group = m_tunnelGroup,
+            .quietSinceMs = std::max(lastTrafficMs(m_get), lastTrafficMs(m_post)),
+            .proven = m_post && m_post->IsLoggedIn()};
 }
 
 bool CQVSockRTSP::HasTunnelEnded() const

@@ -30,6 +30,10 @@ public:
     void TransferTunnelFlowStat();
     bool HasTunnelEnded() const;
     TInfos GetTunnelInfos() const { return (m_get ? m_get : m_post)->GetInfos(); }
+    // The tunnel as one connection to the caps of its server: its peer's address group, whether it has logged in, and the last
+    // byte of either half. Under the server's lock, as the halves are attached.
+    CQVAdmission::TSeat GetTunnelSeat() const;
+    void EndTunnel() { End(); }
 
 protected:
     void OnAttached() override;
@@ -99,6 +103,7 @@ private:
     std::unique_ptr<CQVSocket> m_post;
     CQVTimeout m_pairingTimeout;
     std::string m_peerAddress;
+    std::string m_tunnelGroup;
 
     std::string m_undecoded; // Base64 that does not make a whole group yet
     RtspInput m_input;
